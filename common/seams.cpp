@@ -1,0 +1,105 @@
+#include "common/seams.h"
+
+#include "platform/shell.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRandomGenerator>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+namespace rl {
+namespace {
+
+QList<QPair<QMessageBox::StandardButton, MsgAnswer>> buttonsFor(MsgButtons buttons) {
+    using B = QMessageBox::StandardButton;
+    switch (buttons) {
+    case MsgButtons::Ok: return {{B::Ok, MsgAnswer::Ok}};
+    case MsgButtons::OkCancel: return {{B::Ok, MsgAnswer::Ok}, {B::Cancel, MsgAnswer::Cancel}};
+    case MsgButtons::AbortRetryIgnore:
+        return {{B::Abort, MsgAnswer::Abort}, {B::Retry, MsgAnswer::Retry}, {B::Ignore, MsgAnswer::Ignore}};
+    case MsgButtons::YesNoCancel:
+        return {{B::Yes, MsgAnswer::Yes}, {B::No, MsgAnswer::No}, {B::Cancel, MsgAnswer::Cancel}};
+    case MsgButtons::YesNo: return {{B::Yes, MsgAnswer::Yes}, {B::No, MsgAnswer::No}};
+    case MsgButtons::RetryCancel: return {{B::Retry, MsgAnswer::Retry}, {B::Cancel, MsgAnswer::Cancel}};
+    }
+    return {{B::Ok, MsgAnswer::Ok}};
+}
+
+MsgAnswer realMessageBox(const MessageBoxRequest& request) {
+    QMessageBox box;
+    box.setWindowTitle(request.title);
+    box.setTextFormat(Qt::PlainText);
+    box.setText(request.text);
+    switch (request.icon) {
+    case MsgIcon::Critical: box.setIcon(QMessageBox::Critical); break;
+    case MsgIcon::Question: box.setIcon(QMessageBox::Question); break;
+    case MsgIcon::Exclamation: box.setIcon(QMessageBox::Warning); break;
+    case MsgIcon::Information: box.setIcon(QMessageBox::Information); break;
+    case MsgIcon::None: break;
+    }
+    const auto buttons = buttonsFor(request.buttons);
+    QMessageBox::StandardButtons set;
+    for (const auto& b : buttons)
+        set |= b.first;
+    box.setStandardButtons(set);
+    const int defaultIndex = qBound(0, request.defaultButton, static_cast<int>(buttons.size()) - 1);
+    box.setDefaultButton(buttons[defaultIndex].first);
+    const auto clicked = static_cast<QMessageBox::StandardButton>(box.exec());
+    for (const auto& b : buttons)
+        if (b.first == clicked)
+            return b.second;
+    // Closed with Escape or the close box: the cancelling answer where there is one.
+    for (const auto& b : buttons)
+        if (b.second == MsgAnswer::Cancel || b.second == MsgAnswer::No)
+            return b.second;
+    return buttons.front().second;
+}
+
+qint64 realMonotonicMs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+Seams realSeams() {
+    Seams s;
+    s.messageBox = realMessageBox;
+    s.utcNow = [] { return QDateTime::currentDateTimeUtc(); };
+    s.localNow = [] { return QDateTime::currentDateTime(); };
+    s.monotonicMs = realMonotonicMs;
+    s.sleepMs = [](int ms) {
+        if (ms <= 0)
+            std::this_thread::yield();
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    };
+    s.pumpEvents = [] {
+        if (QCoreApplication::instance())
+            QCoreApplication::processEvents();
+    };
+    s.openDocument = platform::openWithDesktop;
+    s.random = [] { return QRandomGenerator::global()->generateDouble(); };
+    s.exitProgram = [](int code) { std::exit(code); };
+    return s;
+}
+
+} // namespace
+
+Seams& seams() {
+    static Seams instance = realSeams();
+    return instance;
+}
+
+void resetSeams() {
+    seams() = realSeams();
+}
+
+MsgAnswer showMessageBox(const MessageBoxRequest& request) {
+    return seams().messageBox(request);
+}
+
+} // namespace rl

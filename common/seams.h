@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+
+#include <functional>
+
+namespace rl {
+
+/// Icons and buttons of a message box, numbered as the original's flags so that a caller's
+/// combination reads the same.
+enum class MsgIcon { None = 0, Critical = 16, Question = 32, Exclamation = 48, Information = 64 };
+enum class MsgButtons { Ok = 0, OkCancel = 1, AbortRetryIgnore = 2, YesNoCancel = 3, YesNo = 4, RetryCancel = 5 };
+enum class MsgAnswer { Ok = 1, Cancel = 2, Abort = 3, Retry = 4, Ignore = 5, Yes = 6, No = 7 };
+
+struct MessageBoxRequest {
+    QString text;
+    QString title;
+    MsgIcon icon = MsgIcon::None;
+    MsgButtons buttons = MsgButtons::Ok;
+    /// 0-based index of the default button (the original's second/third-button flags).
+    int defaultButton = 0;
+};
+
+/// Where the outside world comes in. Every program uses these instead of calling the desktop,
+/// the clock or the process directly, so that tests can answer a box, move the clock or stop an
+/// exit without blocking. resetSeams() puts the real ones back.
+struct Seams {
+    std::function<MsgAnswer(const MessageBoxRequest&)> messageBox;
+    std::function<QDateTime()> utcNow;
+    std::function<QDateTime()> localNow;
+    /// Milliseconds on a clock that never goes back (not a time of day).
+    std::function<qint64()> monotonicMs;
+    /// Blocks the calling thread without processing events.
+    std::function<void(int ms)> sleepMs;
+    /// Processes pending events (the original's message pumping).
+    std::function<void()> pumpEvents;
+    /// Hands a document, folder or address to the desktop; true when accepted.
+    std::function<bool(const QString&)> openDocument;
+    /// A random number in [0, 1).
+    std::function<double()> random;
+    /// Ends the program with the given code.
+    std::function<void(int code)> exitProgram;
+};
+
+Seams& seams();
+void resetSeams();
+
+/// Shows a message box through the seam.
+MsgAnswer showMessageBox(const MessageBoxRequest& request);
+
+} // namespace rl

@@ -1,0 +1,32 @@
+#include "common/shellproc.h"
+
+#include "common/numbers.h"
+#include "common/seams.h"
+#include "common/textfile.h"
+
+#include <QFileInfo>
+#include <QUrl>
+
+namespace rl {
+
+bool ShellOpen(const QString& target) {
+    if (target.trimmed().isEmpty())
+        return false;
+    const QUrl url(target);
+    const QString scheme = url.scheme().toLower();
+    const bool isAddress = scheme.size() > 1 && scheme != QLatin1String("file");
+    if (!isAddress) {
+        const QString path = scheme == QLatin1String("file") ? url.toLocalFile() : localPath(target);
+        if (!QFileInfo::exists(path))
+            return false;
+        return seams().openDocument(path);
+    }
+    return seams().openDocument(target);
+}
+
+void SleepSeconds(float seconds) {
+    const double ms = RoundHalfEven(static_cast<double>(seconds) * 1000.0);
+    seams().sleepMs(ms > 0 ? static_cast<int>(qMin(ms, 2147483647.0)) : 0);
+}
+
+} // namespace rl

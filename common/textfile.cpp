@@ -1,0 +1,174 @@
+#include "common/textfile.h"
+
+#include "common/errors.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStringDecoder>
+
+#include <array>
+#include <cerrno>
+
+namespace rl {
+namespace {
+
+// Windows-1252 differs from Latin-1 only in 0x80..0x9F; five of those are unassigned and kept as
+// the C1 code of the same value.
+constexpr std::array<char16_t, 32> kCp1252High = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+
+QString decodeCp1252(const QByteArray& bytes) {
+    QString text;
+    text.reserve(bytes.size());
+    for (char ch : bytes) {
+        const auto b = static_cast<unsigned char>(ch);
+        text += (b >= 0x80 && b < 0xA0) ? QChar(kCp1252High[b - 0x80]) : QChar(b);
+    }
+    return text;
+}
+
+RunlineError fileError(const QFileDevice& file, const QString& path) {
+    switch (file.error()) {
+    case QFileDevice::OpenError:
+    case QFileDevice::PermissionsError:
+        if (!QFileInfo(path).absoluteDir().exists())
+            return RunlineError(ErrPathNotFound);
+        if (file.error() == QFileDevice::OpenError && !QFileInfo::exists(path))
+            return RunlineError(ErrFileNotFound);
+        return RunlineError(ErrPathFileAccess);
+    case QFileDevice::ResourceError: return RunlineError(ErrDiskFull);
+    case QFileDevice::ReadError:
+    case QFileDevice::WriteError: return RunlineError(ErrDeviceIO);
+    default: return RunlineError(errorNumberFromErrno(errno ? errno : EIO));
+    }
+}
+
+} // namespace
+
+QString decodeText(const QByteArray& bytes) {
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8.decode(bytes);
+    if (utf8.hasError())
+        return decodeCp1252(bytes);
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
+    return text;
+}
+
+QStringList splitLines(const QString& text) {
+    QStringList lines;
+    qsizetype start = 0;
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const QChar c = text[i];
+        if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
+            lines << text.mid(start, i - start);
+            if (c == QLatin1Char('\r') && i + 1 < n && text[i + 1] == QLatin1Char('\n'))
+                ++i;
+            start = i + 1;
+        }
+    }
+    if (start < n)
+        lines << text.mid(start);
+    return lines;
+}
+
+QByteArray readFileBytes(const QString& path) {
+    const QFileInfo info(path);
+    if (info.isDir())
+        throw RunlineError(ErrPathFileAccess);
+    if (!info.exists())
+        throw RunlineError(info.absoluteDir().exists() ? ErrFileNotFound : ErrPathNotFound);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw fileError(file, path);
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw fileError(file, path);
+    return bytes;
+}
+
+QStringList readTextLines(const QString& path) {
+    return splitLines(decodeText(readFileBytes(path)));
+}
+
+QByteArray joinLinesCrlf(const QStringList& lines) {
+    QByteArray bytes;
+    for (const QString& line : lines) {
+        bytes += line.toUtf8();
+        bytes += "\r\n";
+    }
+    return bytes;
+}
+
+void writeFileBytes(const QString& path, const QByteArray& bytes) {
+    if (QFileInfo(path).isDir())
+        throw RunlineError(ErrPathFileAccess);
+    if (!QFileInfo(path).absoluteDir().exists())
+        throw RunlineError(ErrPathNotFound);
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw fileError(file, path);
+    errno = 0;
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
+        const int err = errno;
+        const RunlineError error = err ? errorFromErrno(err) : fileError(file, path);
+        file.cancelWriting();
+        throw error;
+    }
+    if (!file.commit())
+        throw fileError(file, path);
+}
+
+void writeTextLines(const QString& path, const QStringList& lines) {
+    writeFileBytes(path, joinLinesCrlf(lines));
+}
+
+void appendTextLines(const QString& path, const QStringList& lines) {
+    if (QFileInfo(path).isDir())
+        throw RunlineError(ErrPathFileAccess);
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+        throw fileError(file, path);
+    const QByteArray bytes = joinLinesCrlf(lines);
+    if (file.write(bytes) != bytes.size() || !file.flush())
+        throw fileError(file, path);
+}
+
+QString lineSafe(const QString& value) {
+    QString safe = value;
+    for (QChar& c : safe)
+        if (c == QLatin1Char('\r') || c == QLatin1Char('\n') || c == QLatin1Char('\t') || c == QChar(0))
+            c = QLatin1Char(' ');
+    return safe;
+}
+
+std::optional<QString> existingFileNoCase(const QString& folder, const QString& name) {
+    const QDir dir(folder);
+    const QString exact = dir.filePath(name);
+    if (QFileInfo::exists(exact))
+        return exact;
+    const QStringList entries = dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QString& entry : entries)
+        if (entry.compare(name, Qt::CaseInsensitive) == 0)
+            return dir.filePath(entry);
+    return std::nullopt;
+}
+
+QString findFileNoCase(const QString& folder, const QString& name) {
+    return existingFileNoCase(folder, name).value_or(QDir(folder).filePath(name));
+}
+
+QString localPath(const QString& stored, const QString& base) {
+    QString path = stored;
+    path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (!base.isEmpty() && QDir::isRelativePath(path) && !path.isEmpty())
+        path = QDir(base).filePath(path);
+    return path;
+}
+
+} // namespace rl

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace rl {
+
+/// File bytes as text: UTF-8 when they are valid UTF-8 (a leading byte-order mark is dropped),
+/// otherwise Windows-1252, so files made on Windows still load.
+QString decodeText(const QByteArray& bytes);
+
+/// Splits text into lines at CR LF, LF or a lone CR. A final line end closes the last line
+/// rather than starting an empty one.
+QStringList splitLines(const QString& text);
+
+/// Reads a whole text file as lines. Throws RunlineError (53 file not found, 75 access, ...).
+QStringList readTextLines(const QString& path);
+
+/// Reads a whole file's bytes. Throws RunlineError on failure.
+QByteArray readFileBytes(const QString& path);
+
+/// The bytes of lines as the system writes them: UTF-8, each line followed by CR LF.
+QByteArray joinLinesCrlf(const QStringList& lines);
+
+/// Writes the file whole or not at all (through a temporary file and a rename). Throws
+/// RunlineError when it cannot; the old file then stays as it was.
+void writeFileBytes(const QString& path, const QByteArray& bytes);
+void writeTextLines(const QString& path, const QStringList& lines);
+
+/// Appends lines (each with CR LF) to a growing file such as a log. Throws RunlineError.
+void appendTextLines(const QString& path, const QStringList& lines);
+
+/// A value made safe for a line-per-value or TAB-separated file: CR, LF, TAB and NUL become blanks.
+QString lineSafe(const QString& value);
+
+/// Looks a file name up in a folder the way a Windows file system would: the exact name first,
+/// then an entry whose name differs only in case. Returns the path found, or folder + "/" + name
+/// when there is none (so a writer creates it under the asked name).
+QString findFileNoCase(const QString& folder, const QString& name);
+
+/// Like findFileNoCase, but nothing when no such entry exists.
+std::optional<QString> existingFileNoCase(const QString& folder, const QString& name);
+
+/// A stored path made usable here: backslashes become slashes; a relative path is taken from base.
+QString localPath(const QString& stored, const QString& base = {});
+
+} // namespace rl

@@ -1,0 +1,81 @@
+#include "common/tracelog.h"
+
+#include "common/globals.h"
+#include "common/seams.h"
+#include "common/timeutil.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QWidget>
+
+#include <memory>
+
+namespace rl {
+namespace {
+
+std::unique_ptr<QFile>& traceFile() {
+    static std::unique_ptr<QFile> file;
+    return file;
+}
+
+} // namespace
+
+QString traceLine(const QString& timeStamp, const QString& message) {
+    const bool unindented = message.left(7).toUpper() == QLatin1String("WARNING") ||
+                            message.left(5).toUpper() == QLatin1String("ERROR");
+    return timeStamp + QLatin1Char(' ') + (unindented ? QString() : QStringLiteral("   ")) + message;
+}
+
+void OpenLogFile() {
+    if (TraceLogFileNumber != 0 && traceFile())
+        return;
+    auto file = std::make_unique<QFile>(QDir(AllUsersDataFolder).filePath(kTraceLogName));
+    if (!file->open(QIODevice::WriteOnly | QIODevice::Append)) {
+        TraceLogFileNumber = 0;
+        traceFile().reset();
+        showMessageBox({QStringLiteral("Warning, the Runline Log file could not be written to - Please ensure "
+                                       "that you have appropriate 'Modify' permissions within the directory "
+                                       "that the log file is stored ('") +
+                            AllUsersDataFolder + QStringLiteral("')\r\n\r\nLogging will be disabled for this Runline session"),
+                        AppTitle, MsgIcon::Exclamation, MsgButtons::Ok});
+        return;
+    }
+    traceFile() = std::move(file);
+    TraceLogFileNumber = 1;
+}
+
+void CloseLogFile() {
+    traceFile().reset();
+    TraceLogFileNumber = 0;
+}
+
+void WriteTrace(const QString& message) {
+    if (TraceLogFileNumber <= 0 || !traceFile())
+        return;
+    const QByteArray bytes = (traceLine(formatDateTime(localNow()), message) + QStringLiteral("\r\n")).toUtf8();
+    QFile& file = *traceFile();
+    if (file.write(bytes) == bytes.size() && file.flush())
+        return;
+    const QString reason = file.errorString();
+    file.unsetError();
+    // Straight to the message-box seam: a wrapper that traces would call us again.
+    showMessageBox({QStringLiteral("An unexpected error '57' (") + reason +
+                        QStringLiteral(") occurred in WriteTrace while attemping to update the log file.\r\n\r\n"
+                                       "The error occurred while attempting to write the message '") +
+                        message + QLatin1Char('\''),
+                    AppTitle, MsgIcon::Exclamation, MsgButtons::Ok});
+}
+
+void UnloadOtherForms(const QString& formName) {
+    const auto windows = QApplication::topLevelWidgets();
+    for (QWidget* window : windows) {
+        // Only the program's own forms; Qt's own top-level helpers (menus, tips) are not ours to close.
+        const QString name = window->objectName();
+        if (!window->isWindow() || !name.startsWith(QLatin1String("frm")) || name == formName)
+            continue;
+        window->close();
+    }
+}
+
+} // namespace rl

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+
+namespace rl {
+
+/// The console's trace log, "Runline Administrator.log" in the all-users data folder.
+inline const QString kTraceLogName = QStringLiteral("Runline Administrator.log");
+
+/// Opens the trace log for appending when it is not open. When it cannot be opened the
+/// administrator is told once and tracing stays off until a later open succeeds.
+void OpenLogFile();
+
+/// Appends one time-stamped line when the log is open; nothing otherwise. Lines that begin with
+/// "WARNING" or "ERROR" (any case) are not indented. Each line is flushed at once.
+void WriteTrace(const QString& message);
+
+/// Closes the trace log (the log viewer copies it while closed). Safe when it is not open.
+void CloseLogFile();
+
+/// The trace line for a message at a local time (time stamp, blank, indent, text).
+QString traceLine(const QString& timeStamp, const QString& message);
+
+/// Closes every form (a top-level window named "frm...") whose object name differs from formName.
+void UnloadOtherForms(const QString& formName);
+
+} // namespace rl

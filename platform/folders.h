@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+
+namespace platform {
+
+/// The machine-wide application-data folder (all users). RUNLINE_COMMON_APPDATA overrides it;
+/// otherwise /var/lib. Created when missing. Returns an empty string when it cannot be had,
+/// which callers treat as "the shell query failed".
+QString commonAppDataFolder();
+
+/// The current user's local application-data folder. RUNLINE_LOCAL_APPDATA overrides it;
+/// otherwise $XDG_DATA_HOME, else ~/.local/share. Created when missing; empty when it cannot be had.
+QString localAppDataFolder();
+
+/// The folder that holds the running program (the fallback data folder).
+QString programFolder();
+
+/// The folder for temporary files (the agent's HTTP cache lives there).
+QString tempFolder();
+
+} // namespace platform

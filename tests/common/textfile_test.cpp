@@ -1,0 +1,147 @@
+#include "common/errors.h"
+#include "common/textfile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
+
+using namespace rl;
+
+namespace {
+
+QByteArray fileBytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void putBytes(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+} // namespace
+
+TEST(TextFile, LinesSplitAtAnyLineEnd) {
+    const struct {
+        const char* text;
+        QStringList lines;
+    } cases[] = {
+        {"", {}},
+        {"a", {"a"}},
+        {"a\r\nb\r\n", {"a", "b"}},
+        {"a\nb", {"a", "b"}},
+        {"a\r\n\r\nb", {"a", "", "b"}},
+        {"a\rb\n", {"a", "b"}},
+        {"\r\n", {""}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(splitLines(QString::fromUtf8(c.text)), c.lines) << c.text;
+}
+
+TEST(TextFile, DecodesUtf8ElseWindows1252) {
+    EXPECT_EQ(decodeText("caf\xc3\xa9"), QString::fromUtf8("café"));
+    EXPECT_EQ(decodeText("\xef\xbb\xbfhi"), "hi");
+    // "café €5" as Windows would have saved it.
+    EXPECT_EQ(decodeText("caf\xe9 \x80"
+                         "5"),
+              QString::fromUtf8("café €5"));
+}
+
+TEST(TextFile, WritesCrlfAndReadsItBack) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("a.ini");
+    writeTextLines(path, {"one", QString::fromUtf8("twö"), ""});
+    EXPECT_EQ(fileBytes(path), QByteArray("one\r\ntw\xc3\xb6\r\n\r\n"));
+    EXPECT_EQ(readTextLines(path), (QStringList{"one", QString::fromUtf8("twö"), ""}));
+    putBytes(path, "x\ny\n");
+    EXPECT_EQ(readTextLines(path), (QStringList{"x", "y"}));
+}
+
+TEST(TextFile, FailedWriteLeavesTheOldFileWhole) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("keep.ini");
+    writeTextLines(path, {"old"});
+
+    // A file-size limit stands in for a full disk (CI runs as root, so permissions cannot fail it).
+    struct rlimit saved {};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    const auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+    struct rlimit tiny = saved;
+    tiny.rlim_cur = 64;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &tiny), 0);
+    bool threw = false;
+    try {
+        writeTextLines(path, {QString(500, QLatin1Char('n'))});
+    } catch (const RunlineError& e) {
+        threw = true;
+        EXPECT_EQ(e.number(), 61);
+    }
+    setrlimit(RLIMIT_FSIZE, &saved);
+    signal(SIGXFSZ, oldHandler);
+    EXPECT_TRUE(threw);
+    EXPECT_EQ(fileBytes(path), QByteArray("old\r\n"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"keep.ini"}) << "no temporary file left";
+
+    // Where the file or its folder cannot be: a folder in the file's place, a file in the folder's.
+    QDir(dir.path()).mkdir("target.ini");
+    putBytes(dir.filePath("blocker"), "I am a file");
+    const struct {
+        QString path;
+        int number;
+    } cases[] = {{dir.filePath("target.ini"), 75}, {dir.filePath("blocker/x.ini"), 76}};
+    for (const auto& c : cases) {
+        try {
+            writeTextLines(c.path, {"a"});
+            ADD_FAILURE() << c.path.toStdString();
+        } catch (const RunlineError& e) {
+            EXPECT_EQ(e.number(), c.number) << c.path.toStdString();
+        }
+    }
+}
+
+TEST(TextFile, ReadErrorsCarryTheirNumbers) {
+    QTemporaryDir dir;
+    const struct {
+        QString path;
+        int number;
+    } cases[] = {
+        {dir.filePath("missing.txt"), 53},
+        {dir.filePath("nofolder/missing.txt"), 76},
+        {dir.path(), 75},
+    };
+    for (const auto& c : cases) {
+        try {
+            readTextLines(c.path);
+            ADD_FAILURE() << c.path.toStdString();
+        } catch (const RunlineError& e) {
+            EXPECT_EQ(e.number(), c.number) << c.path.toStdString();
+        }
+    }
+}
+
+TEST(TextFile, LineSafeBlanksControlCharacters) {
+    EXPECT_EQ(lineSafe(QString("a\r\nb\tc") + QChar(0) + "d"), "a  b c d");
+}
+
+TEST(TextFile, FindsNamesWithoutRegardToCase) {
+    QTemporaryDir dir;
+    putBytes(dir.filePath("runlinemessage.rnl"), "x");
+    EXPECT_EQ(findFileNoCase(dir.path(), "RunlineMessage.rnl"), dir.filePath("runlinemessage.rnl"));
+    EXPECT_EQ(findFileNoCase(dir.path(), "Other.txt"), dir.filePath("Other.txt"));
+    EXPECT_FALSE(existingFileNoCase(dir.path(), "welcome.rl").has_value());
+    // The exact name wins over a case variant.
+    putBytes(dir.filePath("RunlineMessage.rnl"), "y");
+    EXPECT_EQ(findFileNoCase(dir.path(), "RunlineMessage.rnl"), dir.filePath("RunlineMessage.rnl"));
+}
+
+TEST(TextFile, StoredPathsBecomeLocal) {
+    EXPECT_EQ(localPath("TestSites\\TestSiteA", "/opt/runline"), "/opt/runline/TestSites/TestSiteA");
+    EXPECT_EQ(localPath("/mnt/sites/london"), "/mnt/sites/london");
+    EXPECT_EQ(localPath("", "/base"), "");
+}

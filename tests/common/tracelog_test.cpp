@@ -1,0 +1,150 @@
+#include "common/datafolders.h"
+#include "common/globals.h"
+#include "common/textfile.h"
+#include "common/tracelog.h"
+#include "tests/support/testsupport.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
+
+using namespace rl;
+
+namespace {
+
+QString logPath() {
+    return QDir(AllUsersDataFolder).filePath("Runline Administrator.log");
+}
+
+QByteArray logBytes() {
+    QFile f(logPath());
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+TEST(TraceLog, IndentsAllButWarningsAndErrors) {
+    const struct {
+        const char* message;
+        const char* line;
+    } cases[] = {
+        {"", "02/01/2026 03:04:05    "},
+        {"Info", "02/01/2026 03:04:05    Info"},
+        {"WARNING: x", "02/01/2026 03:04:05 WARNING: x"},
+        {"warning", "02/01/2026 03:04:05 warning"},
+        {"Warn x", "02/01/2026 03:04:05    Warn x"},
+        {"ERRORS", "02/01/2026 03:04:05 ERRORS"},
+        {"error", "02/01/2026 03:04:05 error"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(traceLine("02/01/2026 03:04:05", c.message), QString::fromUtf8(c.line)) << c.message;
+}
+
+TEST(TraceLog, WritesTimeStampedCrlfLinesOnlyWhileOpen) {
+    rltest::TempDataFolders folders;
+    rltest::FakeClock clock(QDateTime(QDate(2026, 3, 9), QTime(21, 5, 7), Qt::UTC), 3600);
+    rltest::ScriptedMessageBoxes boxes;
+    SetDataFolders();
+
+    WriteTrace("before open");
+    EXPECT_FALSE(QFile::exists(logPath()));
+
+    OpenLogFile();
+    OpenLogFile(); // a second open keeps the first
+    WriteTrace("Started");
+    clock.advanceMs(61000);
+    WriteTrace("WARNING: late");
+    EXPECT_EQ(logBytes(), QByteArray("09/03/2026 22:05:07    Started\r\n09/03/2026 22:06:08 WARNING: late\r\n"));
+
+    CloseLogFile();
+    WriteTrace("after close");
+    OpenLogFile();
+    WriteTrace("again");
+    EXPECT_TRUE(logBytes().endsWith("WARNING: late\r\n09/03/2026 22:06:08    again\r\n"));
+    EXPECT_TRUE(boxes.shown().isEmpty());
+}
+
+TEST(TraceLog, FailedOpenWarnsOnceAndTracingStaysOffUntilALaterOpen) {
+    rltest::TempDataFolders folders;
+    rltest::ScriptedMessageBoxes boxes;
+    SetDataFolders();
+    AppTitle = "Runline v1.0.0";
+    // A folder where the log file should be: CI runs as root, so permissions cannot make it fail.
+    ASSERT_TRUE(QDir(AllUsersDataFolder).mkdir("Runline Administrator.log"));
+
+    OpenLogFile();
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_EQ(boxes.shown()[0].title, "Runline v1.0.0");
+    EXPECT_EQ(boxes.shown()[0].icon, MsgIcon::Exclamation);
+    EXPECT_EQ(boxes.shown()[0].text,
+              "Warning, the Runline Log file could not be written to - Please ensure that you have appropriate "
+              "'Modify' permissions within the directory that the log file is stored ('" +
+                  AllUsersDataFolder + "')\r\n\r\nLogging will be disabled for this Runline session");
+    EXPECT_EQ(TraceLogFileNumber, 0);
+    WriteTrace("lost");
+    EXPECT_EQ(boxes.shown().size(), 1) << "writing while closed is silent";
+
+    ASSERT_TRUE(QDir(AllUsersDataFolder).rmdir("Runline Administrator.log"));
+    OpenLogFile();
+    WriteTrace("back");
+    EXPECT_TRUE(logBytes().endsWith("   back\r\n"));
+    EXPECT_FALSE(logBytes().contains("lost"));
+}
+
+TEST(TraceLog, WriteFailureBoxDoesNotTraceAgain) {
+    rltest::TempDataFolders folders;
+    rltest::ScriptedMessageBoxes boxes;
+    SetDataFolders();
+    OpenLogFile();
+    // A file-size limit makes the write itself fail after the log was opened.
+    WriteTrace("fits");
+    struct rlimit saved {};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    const auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+    struct rlimit tiny = saved;
+    tiny.rlim_cur = static_cast<rlim_t>(QFileInfo(logPath()).size());
+    setrlimit(RLIMIT_FSIZE, &tiny);
+    WriteTrace("does not fit");
+    setrlimit(RLIMIT_FSIZE, &saved);
+    signal(SIGXFSZ, oldHandler);
+
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_TRUE(boxes.shown()[0].text.startsWith("An unexpected error '"));
+    EXPECT_TRUE(boxes.shown()[0].text.endsWith(
+        "occurred in WriteTrace while attemping to update the log file.\r\n\r\nThe error occurred while "
+        "attempting to write the message 'does not fit'"));
+    WriteTrace("after");
+    EXPECT_TRUE(logBytes().endsWith("   after\r\n")) << "the log stays open";
+}
+
+TEST(DataFolders, CreatedUnderTheOverrides) {
+    rltest::TempDataFolders folders;
+    SetDataFolders();
+    EXPECT_EQ(AllUsersDataFolder, folders.adminAllUsers());
+    EXPECT_EQ(PerUserDataFolder, folders.adminPerUser());
+    EXPECT_TRUE(QFileInfo(AllUsersDataFolder).isDir());
+    EXPECT_TRUE(QFileInfo(PerUserDataFolder).isDir());
+    const DataFolders agent = resolveDataFolders(kAgentFolder);
+    EXPECT_EQ(agent.allUsers, folders.common() + "/Quillmere/Runline Agent");
+    EXPECT_EQ(agent.perUser, folders.local() + "/Quillmere/Runline Agent");
+}
+
+TEST(DataFolders, FallBackToTheProgramFolder) {
+    QTemporaryDir dir;
+    // Files where the base folders should be: neither can be used.
+    QFile(dir.filePath("common")).open(QIODevice::WriteOnly);
+    QFile(dir.filePath("local")).open(QIODevice::WriteOnly);
+    qputenv("RUNLINE_COMMON_APPDATA", dir.filePath("common").toUtf8());
+    qputenv("RUNLINE_LOCAL_APPDATA", dir.filePath("local").toUtf8());
+    SetDataFolders();
+    qunsetenv("RUNLINE_COMMON_APPDATA");
+    qunsetenv("RUNLINE_LOCAL_APPDATA");
+    EXPECT_EQ(AllUsersDataFolder, QCoreApplication::applicationDirPath());
+    EXPECT_EQ(PerUserDataFolder, QCoreApplication::applicationDirPath());
+}

@@ -1,0 +1,33 @@
+// The main of every test program: a real QApplication on the offscreen platform, and before
+// every test the seams and the console's globals as a fresh program has them, with message boxes
+// answered (a test that forgets to script one must not hang on a modal box).
+
+#include "common/globals.h"
+#include "common/seams.h"
+
+#include <QApplication>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class ResetBetweenTests : public testing::EmptyTestEventListener {
+    void OnTestStart(const testing::TestInfo&) override {
+        rl::resetSeams();
+        rl::resetConsoleGlobals();
+        rl::seams().messageBox = [](const rl::MessageBoxRequest&) { return rl::MsgAnswer::Ok; };
+        rl::seams().openDocument = [](const QString&) { return true; };
+        rl::seams().exitProgram = [](int) {};
+    }
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    testing::InitGoogleTest(&argc, argv);
+    testing::UnitTest::GetInstance()->listeners().Append(new ResetBetweenTests);
+    return RUN_ALL_TESTS();
+}

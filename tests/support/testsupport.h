@@ -1,0 +1,77 @@
+#pragma once
+
+#include "common/seams.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QTemporaryDir>
+
+#include <deque>
+
+namespace rltest {
+
+/// Points RUNLINE_COMMON_APPDATA and RUNLINE_LOCAL_APPDATA at two fresh temporary folders for the
+/// life of the object, and puts the earlier values back afterwards.
+class TempDataFolders {
+public:
+    TempDataFolders();
+    ~TempDataFolders();
+    TempDataFolders(const TempDataFolders&) = delete;
+    TempDataFolders& operator=(const TempDataFolders&) = delete;
+
+    QString common() const { return common_.path(); }
+    QString local() const { return local_.path(); }
+    /// The console's folders under them ("Quillmere/Runline Administrator").
+    QString adminAllUsers() const;
+    QString adminPerUser() const;
+
+private:
+    QTemporaryDir common_;
+    QTemporaryDir local_;
+    QByteArray oldCommon_, oldLocal_;
+    bool hadCommon_, hadLocal_;
+};
+
+/// Answers message boxes from a script and records every box shown. Boxes past the script get
+/// the first button's answer.
+class ScriptedMessageBoxes {
+public:
+    ScriptedMessageBoxes();
+    ~ScriptedMessageBoxes();
+
+    void answer(rl::MsgAnswer next) { answers_.push_back(next); }
+    const QList<rl::MessageBoxRequest>& shown() const { return shown_; }
+    QStringList texts() const;
+    void clear() { shown_.clear(); }
+
+private:
+    std::deque<rl::MsgAnswer> answers_;
+    QList<rl::MessageBoxRequest> shown_;
+};
+
+/// A clock that moves only when told. Local time is UTC plus a fixed offset.
+class FakeClock {
+public:
+    explicit FakeClock(const QDateTime& utc = QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5), Qt::UTC),
+                       int localOffsetSeconds = 0);
+    ~FakeClock();
+
+    void set(const QDateTime& utc) { utc_ = utc; }
+    void advanceMs(qint64 ms);
+    QDateTime utc() const { return utc_; }
+    qint64 monotonic() const { return monotonic_; }
+    /// Every sleep through the seam advances the clock instead of blocking; this totals them.
+    qint64 sleptMs() const { return slept_; }
+
+private:
+    QDateTime utc_;
+    int localOffset_;
+    qint64 monotonic_ = 1000000;
+    qint64 slept_ = 0;
+};
+
+/// A path under tests/fixtures.
+QString fixturePath(const QString& relative);
+
+} // namespace rltest
