@@ -9,6 +9,8 @@ QString AppTitle;
 QString AllUsersDataFolder;
 QString PerUserDataFolder;
 int TraceLogFileNumber = 0;
+AgentSettingsRecord AgentSettings;
+QString ActiveProfileDescription;
 
 void resetConsoleGlobals() {
     CloseLogFile();
@@ -17,6 +19,8 @@ void resetConsoleGlobals() {
     AllUsersDataFolder.clear();
     PerUserDataFolder.clear();
     TraceLogFileNumber = 0;
+    AgentSettings = {};
+    ActiveProfileDescription.clear();
 }
 
 } // namespace rl

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/agentprofile.h"
+
 #include <QString>
 
 // The console's process-wide state, under the names the rest of the code knows it by.
@@ -17,6 +19,10 @@ extern QString PerUserDataFolder;
 
 /// Non-zero while the trace log is open.
 extern int TraceLogFileNumber;
+
+/// The display settings of the agent profile loaded last, and that profile's description.
+extern AgentSettingsRecord AgentSettings;
+extern QString ActiveProfileDescription;
 
 void resetConsoleGlobals();
 

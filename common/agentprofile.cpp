@@ -1,0 +1,128 @@
+#include "common/agentprofile.h"
+
+#include "common/errors.h"
+#include "common/globals.h"
+#include "common/numbers.h"
+#include "common/seams.h"
+#include "common/textfile.h"
+#include "common/tracelog.h"
+
+#include <QFileInfo>
+
+namespace rl {
+namespace {
+
+QString flag(bool value) {
+    return value ? QStringLiteral("1") : QStringLiteral("0");
+}
+
+// Hands out the lines of a profile one at a time; running out is "Input past end of file", raised
+// at the caller's line like the conversions are.
+class LineReader {
+public:
+    explicit LineReader(const QStringList& lines) : lines_(lines) {}
+
+    const QString& next(std::source_location where = std::source_location::current()) {
+        if (index_ >= lines_.size())
+            throw RunlineError(ErrInputPastEnd, {}, where);
+        return lines_[index_++];
+    }
+
+private:
+    const QStringList& lines_;
+    qsizetype index_ = 0;
+};
+
+} // namespace
+
+QStringList agentProfileLines(const QString& description, const AgentSettingsRecord& s) {
+    const QStringList lines = {
+        description,
+        QString::number(s.INFORMATIONALBACKGROUND),
+        QString::number(s.INFORMATIONALFOREGROUND),
+        QString::number(s.WARNINGBACKGROUND),
+        QString::number(s.WARNINGFOREGROUND),
+        QString::number(s.CRITICALBACKGROUND),
+        QString::number(s.CRITICALFOREGROUND),
+        QString::number(s.DEFAULTRUNLINESPEED),
+        QString::number(s.MESSAGEWIDTHPERCENT),
+        s.MESSAGEFONTFAMILY,
+        QString::number(s.MESSAGEFONTSIZE),
+        QString::number(s.SUPPRESSAGENTONFULLSCREENAPP),
+        s.SUPPRESSAGENTONIPRANGES,
+        QString::number(s.ALLOWUSERTOUNLOADAGENT),
+        QString::number(s.MESSAGEPIXELSPERTICK),
+        QString::number(s.SHOWCUSTOMAGENTMENUCHOICE),
+        s.MENUCHOICETEXT,
+        s.MENUCHOICEURL,
+        flag(s.XAXISPERCENTAGEMODE),
+        QString::number(s.XAXISABSOLUTEPOSITIONFROMLEFT),
+        QString::number(s.XAXISABSOLUTEWIDTH),
+        flag(s.YAXISPERCENTAGEMODE),
+        QString::number(s.YAXISABSOLUTEPOSITIONFROMTOP),
+        QString::number(s.YAXISOFFSETPERCENT),
+        QString::number(s.REMOVESENDTOTRAYFUNCTIONALITYFROMAGENT),
+        QString::number(s.INCLUDELOGOONAGENTMESSAGE),
+        s.AGENTLOGOPATH,
+    };
+    QStringList safe;
+    safe.reserve(lines.size());
+    for (const QString& line : lines)
+        safe << lineSafe(line);
+    return safe;
+}
+
+void readAgentProfileLines(const QStringList& lines, QString& description, AgentSettingsRecord& s) {
+    LineReader in(lines);
+    // One statement per line, in file order: a failure leaves every earlier field read.
+    description = in.next();
+    s.INFORMATIONALBACKGROUND = CLng(Val(in.next()));
+    s.INFORMATIONALFOREGROUND = CLng(Val(in.next()));
+    s.WARNINGBACKGROUND = CLng(Val(in.next()));
+    s.WARNINGFOREGROUND = CLng(Val(in.next()));
+    s.CRITICALBACKGROUND = CLng(Val(in.next()));
+    s.CRITICALFOREGROUND = CLng(Val(in.next()));
+    s.DEFAULTRUNLINESPEED = CLng(Val(in.next()));
+    s.MESSAGEWIDTHPERCENT = CInt(Val(in.next()));
+    s.MESSAGEFONTFAMILY = in.next();
+    s.MESSAGEFONTSIZE = CInt(Val(in.next()));
+    s.SUPPRESSAGENTONFULLSCREENAPP = CInt(Val(in.next()));
+    s.SUPPRESSAGENTONIPRANGES = in.next();
+    s.ALLOWUSERTOUNLOADAGENT = CInt(Val(in.next()));
+    s.MESSAGEPIXELSPERTICK = CInt(Val(in.next()));
+    s.SHOWCUSTOMAGENTMENUCHOICE = CInt(Val(in.next()));
+    s.MENUCHOICETEXT = in.next();
+    s.MENUCHOICEURL = in.next();
+    s.XAXISPERCENTAGEMODE = Val(in.next()) != 0;
+    s.XAXISABSOLUTEPOSITIONFROMLEFT = CLng(Val(in.next()));
+    s.XAXISABSOLUTEWIDTH = CLng(Val(in.next()));
+    s.YAXISPERCENTAGEMODE = Val(in.next()) != 0;
+    s.YAXISABSOLUTEPOSITIONFROMTOP = CLng(Val(in.next()));
+    s.YAXISOFFSETPERCENT = CInt(Val(in.next()));
+    s.REMOVESENDTOTRAYFUNCTIONALITYFROMAGENT = CInt(Val(in.next()));
+    s.INCLUDELOGOONAGENTMESSAGE = CInt(Val(in.next()));
+    s.AGENTLOGOPATH = in.next();
+}
+
+bool LoadAgentConfigFile(QString& fileName) {
+    try {
+        const auto found = existingFileNoCase(AllUsersDataFolder, fileName);
+        if (!found || !QFileInfo(*found).isFile())
+            fileName = kDefaultProfileFile;
+        const QStringList lines = readTextLines(findFileNoCase(AllUsersDataFolder, fileName));
+        readAgentProfileLines(lines, ActiveProfileDescription, AgentSettings);
+        return true;
+    } catch (const RunlineError& error) {
+        const QString text = unexpectedErrorText(error, QStringLiteral("LoadAgentConfigFile"));
+        WriteTrace(text);
+        showMessageBox({text, AppTitle, MsgIcon::Exclamation, MsgButtons::Ok, 0});
+        return false;
+    }
+}
+
+bool SaveAgentConfigFile(const QString& fileName, const QString& description, const AgentSettingsRecord& settings) {
+    writeTextLines(findFileNoCase(AllUsersDataFolder, fileName), agentProfileLines(description, settings));
+    return true;
+}
+
+} // namespace rl

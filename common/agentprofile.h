@@ -1,0 +1,72 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace rl {
+
+/// The 26 display settings of an agent profile, under the upper-case names the profile lines, the
+/// legacy settings keys and the Message Control File know them by. The console's active record is
+/// the global `AgentSettings` (common/globals.h).
+struct AgentSettingsRecord {
+    qint32 INFORMATIONALBACKGROUND = 0; ///< colour references: red in the low byte
+    qint32 INFORMATIONALFOREGROUND = 0;
+    qint32 WARNINGBACKGROUND = 0;
+    qint32 WARNINGFOREGROUND = 0;
+    qint32 CRITICALBACKGROUND = 0;
+    qint32 CRITICALFOREGROUND = 0;
+    qint32 DEFAULTRUNLINESPEED = 0; ///< milliseconds between two scroll steps
+    qint16 MESSAGEWIDTHPERCENT = 0;
+    QString MESSAGEFONTFAMILY;
+    qint16 MESSAGEFONTSIZE = 0;
+    qint16 SUPPRESSAGENTONFULLSCREENAPP = 0;
+    QString SUPPRESSAGENTONIPRANGES; ///< ranges joined by "|"
+    qint16 ALLOWUSERTOUNLOADAGENT = 0;
+    qint16 MESSAGEPIXELSPERTICK = 0;
+    qint16 SHOWCUSTOMAGENTMENUCHOICE = 0;
+    QString MENUCHOICETEXT;
+    QString MENUCHOICEURL;
+    bool XAXISPERCENTAGEMODE = false; ///< true: absolute placement by the two values below
+    qint32 XAXISABSOLUTEPOSITIONFROMLEFT = 0;
+    qint32 XAXISABSOLUTEWIDTH = 0;
+    bool YAXISPERCENTAGEMODE = false; ///< true: absolute placement by the value below
+    qint32 YAXISABSOLUTEPOSITIONFROMTOP = 0;
+    qint16 YAXISOFFSETPERCENT = 0;
+    qint16 REMOVESENDTOTRAYFUNCTIONALITYFROMAGENT = 0;
+    qint16 INCLUDELOGOONAGENTMESSAGE = 0;
+    QString AGENTLOGOPATH;
+
+    bool operator==(const AgentSettingsRecord&) const = default;
+};
+
+/// The default profile every console creates and every Site without a profile of its own uses.
+inline const QString kDefaultProfileFile = QStringLiteral("AC000000.def");
+/// The number of lines of a profile file: the description and the 26 settings.
+inline constexpr int kAgentProfileLineCount = 27;
+/// What the editor's logo path shows while no logo file has been chosen.
+inline const QString kNoLogoPathText = QStringLiteral("(Use ellipse to choose logo file)");
+
+/// The 27 lines of a profile file: the description, then the settings in file order. Numbers are
+/// plain decimal, the two placement flags "1" or "0", texts as they stand except that CR, LF, TAB
+/// and NUL become blanks (a line break inside a value would shift every later line).
+QStringList agentProfileLines(const QString& description, const AgentSettingsRecord& settings);
+
+/// Reads profile lines in file order into description and settings. Numbers take the leading
+/// number of their line, rounded halves to even. Throws RunlineError at the first line that cannot
+/// be read (62 when the lines run out, 6 when a number does not fit its field); what was read
+/// before it has already been stored, later fields keep their values.
+void readAgentProfileLines(const QStringList& lines, QString& description, AgentSettingsRecord& settings);
+
+/// Loads the profile fileName of the all-users data folder into `AgentSettings` and
+/// `ActiveProfileDescription`. When no regular file of that name exists (the name is compared
+/// without regard to case), fileName becomes "AC000000.def" and that profile is read instead.
+/// Returns false after tracing and showing the error when the file cannot be read whole; the
+/// fields read before the failing line keep their new values.
+bool LoadAgentConfigFile(QString& fileName);
+
+/// Writes the profile fileName of the all-users data folder, whole or not at all: the description
+/// and the settings of the given record. Returns true; throws RunlineError when the file cannot be
+/// written (the old file then stays as it was).
+bool SaveAgentConfigFile(const QString& fileName, const QString& description, const AgentSettingsRecord& settings);
+
+} // namespace rl

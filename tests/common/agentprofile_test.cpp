@@ -1,0 +1,220 @@
+#include "common/agentprofile.h"
+#include "common/datafolders.h"
+#include "common/errors.h"
+#include "common/globals.h"
+#include "common/textfile.h"
+#include "common/tracelog.h"
+#include "tests/support/testsupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace rl;
+
+namespace {
+
+AgentSettingsRecord sampleSettings() {
+    AgentSettingsRecord s;
+    s.INFORMATIONALBACKGROUND = 16777215;
+    s.INFORMATIONALFOREGROUND = 0;
+    s.WARNINGBACKGROUND = 65535;
+    s.WARNINGFOREGROUND = 255;
+    s.CRITICALBACKGROUND = 255;
+    s.CRITICALFOREGROUND = -2147483633; // &H8000000F, a system colour
+    s.DEFAULTRUNLINESPEED = 30;
+    s.MESSAGEWIDTHPERCENT = 85;
+    s.MESSAGEFONTFAMILY = "DejaVu Sans";
+    s.MESSAGEFONTSIZE = 9;
+    s.SUPPRESSAGENTONFULLSCREENAPP = 1;
+    s.SUPPRESSAGENTONIPRANGES = "10.0.0.1-10.0.0.9|192.168.1.1-192.168.1.50";
+    s.ALLOWUSERTOUNLOADAGENT = 0;
+    s.MESSAGEPIXELSPERTICK = 2;
+    s.SHOWCUSTOMAGENTMENUCHOICE = 1;
+    s.MENUCHOICETEXT = " Intranet status page ";
+    s.MENUCHOICEURL = "http://intranet/status";
+    s.XAXISPERCENTAGEMODE = true;
+    s.XAXISABSOLUTEPOSITIONFROMLEFT = 100;
+    s.XAXISABSOLUTEWIDTH = 800;
+    s.YAXISPERCENTAGEMODE = false;
+    s.YAXISABSOLUTEPOSITIONFROMTOP = 0;
+    s.YAXISOFFSETPERCENT = 50;
+    s.REMOVESENDTOTRAYFUNCTIONALITYFROMAGENT = 0;
+    s.INCLUDELOGOONAGENTMESSAGE = 1;
+    s.AGENTLOGOPATH = "/srv/logo é.png";
+    return s;
+}
+
+const QByteArray kSampleBytes = "Head office\r\n"
+                                "16777215\r\n0\r\n65535\r\n255\r\n255\r\n-2147483633\r\n"
+                                "30\r\n85\r\nDejaVu Sans\r\n9\r\n1\r\n"
+                                "10.0.0.1-10.0.0.9|192.168.1.1-192.168.1.50\r\n"
+                                "0\r\n2\r\n1\r\n Intranet status page \r\nhttp://intranet/status\r\n"
+                                "1\r\n100\r\n800\r\n0\r\n0\r\n50\r\n0\r\n1\r\n/srv/logo \xc3\xa9.png\r\n";
+
+class AgentProfile : public testing::Test {
+protected:
+    void SetUp() override {
+        SetDataFolders();
+        AppTitle = "Runline v1.2.3";
+    }
+    QString path(const QString& name) const { return QDir(AllUsersDataFolder).filePath(name); }
+    void writeLines(const QString& name, const QStringList& lines) const { writeTextLines(path(name), lines); }
+
+    rltest::TempDataFolders folders;
+    rltest::ScriptedMessageBoxes boxes;
+};
+
+} // namespace
+
+TEST_F(AgentProfile, WritesTheTwentySevenLinesExactly) {
+    ASSERT_TRUE(SaveAgentConfigFile("AC000001.def", "Head office", sampleSettings()));
+    EXPECT_EQ(readFileBytes(path("AC000001.def")), kSampleBytes);
+    EXPECT_EQ(agentProfileLines("Head office", sampleSettings()).size(), kAgentProfileLineCount);
+}
+
+TEST_F(AgentProfile, LineBreaksInsideValuesBecomeBlanks) {
+    // A pasted line break must not shift every later line of the profile.
+    AgentSettingsRecord s = sampleSettings();
+    s.MENUCHOICETEXT = "two\r\nlines";
+    s.AGENTLOGOPATH = QString("nul") + QChar(0) + "led\n";
+    const QStringList lines = agentProfileLines("a\rb", s);
+    ASSERT_EQ(lines.size(), kAgentProfileLineCount);
+    EXPECT_EQ(lines[0], "a b");
+    EXPECT_EQ(lines[16], "two  lines");
+    EXPECT_EQ(lines[26], "nul led ");
+}
+
+TEST_F(AgentProfile, SavedProfileLoadsBackUnchanged) {
+    const AgentSettingsRecord saved = sampleSettings();
+    ASSERT_TRUE(SaveAgentConfigFile("AC000002.def", "Branch", saved));
+    QString name = "AC000002.def";
+    ASSERT_TRUE(LoadAgentConfigFile(name));
+    EXPECT_EQ(name, "AC000002.def");
+    EXPECT_EQ(ActiveProfileDescription, "Branch");
+    EXPECT_TRUE(AgentSettings == saved);
+    EXPECT_TRUE(boxes.shown().isEmpty());
+}
+
+TEST_F(AgentProfile, NumericLinesTakeTheirLeadingNumber) {
+    const QStringList base = splitLines(QString::fromUtf8(kSampleBytes));
+    const struct {
+        int line; // 1-based
+        const char* text;
+        std::function<double(const AgentSettingsRecord&)> field;
+        double expected;
+    } cases[] = {
+        {9, "12abc", [](const auto& s) { return s.MESSAGEWIDTHPERCENT; }, 12},
+        {9, "", [](const auto& s) { return s.MESSAGEWIDTHPERCENT; }, 0},
+        {11, "12.5", [](const auto& s) { return s.MESSAGEFONTSIZE; }, 12},
+        {11, "13.5", [](const auto& s) { return s.MESSAGEFONTSIZE; }, 14},
+        {2, "16777215", [](const auto& s) { return s.INFORMATIONALBACKGROUND; }, 16777215},
+        {8, " 25 ms", [](const auto& s) { return s.DEFAULTRUNLINESPEED; }, 25},
+        {19, "-1", [](const auto& s) { return s.XAXISPERCENTAGEMODE; }, 1},
+        {19, "0", [](const auto& s) { return s.XAXISPERCENTAGEMODE; }, 0},
+        {22, "-1", [](const auto& s) { return s.YAXISPERCENTAGEMODE; }, 1},
+        {22, "2", [](const auto& s) { return s.YAXISPERCENTAGEMODE; }, 1},
+        {22, "x", [](const auto& s) { return s.YAXISPERCENTAGEMODE; }, 0},
+    };
+    for (const auto& c : cases) {
+        QStringList lines = base;
+        lines[c.line - 1] = QString::fromUtf8(c.text);
+        writeLines("AC000003.def", lines);
+        AgentSettings = {};
+        QString name = "AC000003.def";
+        EXPECT_TRUE(LoadAgentConfigFile(name)) << c.line << " " << c.text;
+        EXPECT_EQ(c.field(AgentSettings), c.expected) << c.line << " " << c.text;
+    }
+    EXPECT_TRUE(boxes.shown().isEmpty());
+}
+
+TEST_F(AgentProfile, AFailedLoadKeepsWhatWasReadAndReportsTheError) {
+    OpenLogFile();
+    QStringList lines = splitLines(QString::fromUtf8(kSampleBytes));
+    lines[10] = "40000"; // MESSAGEFONTSIZE is 16-bit
+    writeLines("AC000004.def", lines);
+    AgentSettingsRecord before;
+    before.MESSAGEFONTFAMILY = "old font";
+    before.MESSAGEFONTSIZE = 7;
+    before.AGENTLOGOPATH = "old logo";
+    AgentSettings = before;
+
+    QString name = "AC000004.def";
+    EXPECT_FALSE(LoadAgentConfigFile(name));
+    EXPECT_EQ(ActiveProfileDescription, "Head office");
+    EXPECT_EQ(AgentSettings.MESSAGEWIDTHPERCENT, 85);
+    EXPECT_EQ(AgentSettings.MESSAGEFONTFAMILY, "DejaVu Sans"); // read before the failing line
+    EXPECT_EQ(AgentSettings.MESSAGEFONTSIZE, 7);               // the failing line and the rest stay
+    EXPECT_EQ(AgentSettings.SUPPRESSAGENTONIPRANGES, "");
+    EXPECT_EQ(AgentSettings.AGENTLOGOPATH, "old logo");
+
+    ASSERT_EQ(boxes.shown().size(), 1);
+    const MessageBoxRequest& box = boxes.shown().front();
+    const QRegularExpression exact(
+        R"(^ERROR: Unexpected error # 6 \(Overflow\) occurred at line [1-9][0-9]* in LoadAgentConfigFile$)");
+    EXPECT_TRUE(exact.match(box.text).hasMatch()) << box.text.toStdString();
+    EXPECT_EQ(box.title, "Runline v1.2.3");
+    EXPECT_EQ(box.icon, MsgIcon::Exclamation);
+    EXPECT_EQ(box.buttons, MsgButtons::Ok);
+    CloseLogFile();
+    const QString log = QString::fromUtf8(readFileBytes(path(kTraceLogName)));
+    EXPECT_TRUE(log.contains(" " + box.text + "\r\n")) << log.toStdString();
+}
+
+TEST_F(AgentProfile, AShortFileLoadsWhatItHolds) {
+    QStringList lines = splitLines(QString::fromUtf8(kSampleBytes));
+    lines.removeLast();
+    writeLines("AC000005.def", lines);
+    AgentSettings.AGENTLOGOPATH = "kept";
+    QString name = "AC000005.def";
+    EXPECT_FALSE(LoadAgentConfigFile(name));
+    EXPECT_EQ(AgentSettings.INCLUDELOGOONAGENTMESSAGE, 1);
+    EXPECT_EQ(AgentSettings.AGENTLOGOPATH, "kept");
+    ASSERT_EQ(boxes.texts().size(), 1);
+    EXPECT_TRUE(boxes.texts().front().startsWith("ERROR: Unexpected error # 62 (Input past end of file) occurred at line "));
+}
+
+TEST_F(AgentProfile, AMissingProfileFallsBackToTheDefaultInTheCallersName) {
+    // Missing twice: the name still changes, and the default's absence is reported.
+    QString name = "AC000077.def";
+    EXPECT_FALSE(LoadAgentConfigFile(name));
+    EXPECT_EQ(name, kDefaultProfileFile);
+    ASSERT_EQ(boxes.texts().size(), 1);
+    EXPECT_TRUE(boxes.texts().front().startsWith("ERROR: Unexpected error # 53 (File not found)"));
+
+    // A folder of that name is no profile either.
+    ASSERT_TRUE(SaveAgentConfigFile(kDefaultProfileFile, "Default", sampleSettings()));
+    ASSERT_TRUE(QDir(AllUsersDataFolder).mkdir("AC000078.def"));
+    name = "AC000078.def";
+    EXPECT_TRUE(LoadAgentConfigFile(name));
+    EXPECT_EQ(name, kDefaultProfileFile);
+    EXPECT_EQ(ActiveProfileDescription, "Default");
+}
+
+TEST_F(AgentProfile, NamesCompareWithoutRegardToCase) {
+    writeLines("ac000009.DEF", splitLines(QString::fromUtf8(kSampleBytes)));
+    QString name = "AC000009.def";
+    EXPECT_TRUE(LoadAgentConfigFile(name));
+    EXPECT_EQ(name, "AC000009.def");
+    EXPECT_EQ(ActiveProfileDescription, "Head office");
+
+    // Saving under the other spelling rewrites the one file rather than adding a second.
+    ASSERT_TRUE(SaveAgentConfigFile("AC000009.def", "Renamed", sampleSettings()));
+    EXPECT_EQ(QDir(AllUsersDataFolder).entryList({"*.def"}, QDir::Files, QDir::Name), QStringList{"ac000009.DEF"});
+    EXPECT_TRUE(readFileBytes(path("ac000009.DEF")).startsWith("Renamed\r\n"));
+}
+
+TEST_F(AgentProfile, AFailedSaveRaisesToTheCaller) {
+    ASSERT_TRUE(QDir(AllUsersDataFolder).mkdir("AC000010.def"));
+    try {
+        SaveAgentConfigFile("AC000010.def", "x", sampleSettings());
+        ADD_FAILURE() << "no error";
+    } catch (const RunlineError& e) {
+        EXPECT_EQ(e.number(), ErrPathFileAccess);
+    }
+    EXPECT_TRUE(boxes.shown().isEmpty());
+}
