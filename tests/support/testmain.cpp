@@ -4,6 +4,7 @@
 
 #include "common/globals.h"
 #include "common/seams.h"
+#include "common/tooltip.h"
 
 #include <QApplication>
 
@@ -15,6 +16,7 @@ class ResetBetweenTests : public testing::EmptyTestEventListener {
     void OnTestStart(const testing::TestInfo&) override {
         rl::resetSeams();
         rl::resetConsoleGlobals();
+        rl::resetToolTips();
         rl::seams().messageBox = [](const rl::MessageBoxRequest&) { return rl::MsgAnswer::Ok; };
         rl::seams().openDocument = [](const QString&) { return true; };
         rl::seams().exitProgram = [](int) {};
