@@ -120,7 +120,8 @@ bool LoadAgentConfigFile(QString& fileName) {
     }
 }
 
-bool SaveAgentConfigFile(const QString& fileName, const QString& description, const AgentSettingsRecord& settings) {
+bool SaveAgentConfigFile(const QString& fileName, const QString& description,
+                         const AgentSettingsRecord& settings) {
     writeTextLines(findFileNoCase(AllUsersDataFolder, fileName), agentProfileLines(description, settings));
     return true;
 }

@@ -67,6 +67,7 @@ bool LoadAgentConfigFile(QString& fileName);
 /// Writes the profile fileName of the all-users data folder, whole or not at all: the description
 /// and the settings of the given record. Returns true; throws RunlineError when the file cannot be
 /// written (the old file then stays as it was).
-bool SaveAgentConfigFile(const QString& fileName, const QString& description, const AgentSettingsRecord& settings);
+bool SaveAgentConfigFile(const QString& fileName, const QString& description,
+                         const AgentSettingsRecord& settings);
 
 } // namespace rl

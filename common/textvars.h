@@ -21,9 +21,10 @@ struct VariableSources {
 VariableSources currentVariableSources();
 
 /// What a text becomes when translating it fails.
-inline const QString kTranslateErrorText = QStringLiteral(
-    "An unexpected error occurred within the Translate function; please check to ensure that any variables used "
-    "are correctly specified. If the problem persists, please contact Quillmere support");
+inline const QString kTranslateErrorText =
+    QStringLiteral("An unexpected error occurred within the Translate function; please check to ensure that "
+                   "any variables used are correctly specified. If the problem persists, please contact "
+                   "Quillmere support");
 
 /// Fills the %%variables%% of a text: first the built-in %%shortdate%%, %%longdate%%,
 /// %%shorttime%% (24-hour "HH:mm"), %%longtime%%, %%shortday%% and %%longday%% (any case), then

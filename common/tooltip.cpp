@@ -23,8 +23,8 @@ namespace {
 class ToolTipFilter : public QObject {
 public:
     ToolTipFilter(QWidget* control, QString html, int autoPopMs, bool centered, QPalette palette)
-        : QObject(control), control_(control), html_(std::move(html)), autoPopMs_(autoPopMs), centered_(centered),
-          palette_(std::move(palette)) {}
+        : QObject(control), control_(control), html_(std::move(html)), autoPopMs_(autoPopMs),
+          centered_(centered), palette_(std::move(palette)) {}
 
     const QString& html() const { return html_; }
 

@@ -63,7 +63,9 @@ protected:
         AppTitle = "Runline v1.2.3";
     }
     QString path(const QString& name) const { return QDir(AllUsersDataFolder).filePath(name); }
-    void writeLines(const QString& name, const QStringList& lines) const { writeTextLines(path(name), lines); }
+    void writeLines(const QString& name, const QStringList& lines) const {
+        writeTextLines(path(name), lines);
+    }
 
     rltest::TempDataFolders folders;
     rltest::ScriptedMessageBoxes boxes;
@@ -175,7 +177,8 @@ TEST_F(AgentProfile, AShortFileLoadsWhatItHolds) {
     EXPECT_EQ(AgentSettings.INCLUDELOGOONAGENTMESSAGE, 1);
     EXPECT_EQ(AgentSettings.AGENTLOGOPATH, "kept");
     ASSERT_EQ(boxes.texts().size(), 1);
-    EXPECT_TRUE(boxes.texts().front().startsWith("ERROR: Unexpected error # 62 (Input past end of file) occurred at line "));
+    EXPECT_TRUE(boxes.texts().front().startsWith(
+        "ERROR: Unexpected error # 62 (Input past end of file) occurred at line "));
 }
 
 TEST_F(AgentProfile, AMissingProfileFallsBackToTheDefaultInTheCallersName) {
@@ -204,7 +207,8 @@ TEST_F(AgentProfile, NamesCompareWithoutRegardToCase) {
 
     // Saving under the other spelling rewrites the one file rather than adding a second.
     ASSERT_TRUE(SaveAgentConfigFile("AC000009.def", "Renamed", sampleSettings()));
-    EXPECT_EQ(QDir(AllUsersDataFolder).entryList({"*.def"}, QDir::Files, QDir::Name), QStringList{"ac000009.DEF"});
+    EXPECT_EQ(QDir(AllUsersDataFolder).entryList({"*.def"}, QDir::Files, QDir::Name),
+              QStringList{"ac000009.DEF"});
     EXPECT_TRUE(readFileBytes(path("ac000009.DEF")).startsWith("Renamed\r\n"));
 }
 

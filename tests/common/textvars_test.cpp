@@ -18,7 +18,7 @@ const QHash<QString, QString> kEnvironment = {
     {"EMPTY", ""},
     {"OUTER", "[%%INNER%%]"},
     {"INNER", "in"},
-    {"LOOP", "x%%LOOP%%"},             // holds its own name: a new first marker every round
+    {"LOOP", "x%%LOOP%%"},            // holds its own name: a new first marker every round
     {"TWICE", "y%%TWICE%%%%TWICE%%"}, // doubles the text every round
 };
 
@@ -30,7 +30,8 @@ VariableSources fixedSources(const char* locale) {
 // Saves an environment variable and puts it back afterwards.
 class EnvGuard {
 public:
-    explicit EnvGuard(const char* name) : name_(name), had_(qEnvironmentVariableIsSet(name)), old_(qgetenv(name)) {}
+    explicit EnvGuard(const char* name)
+        : name_(name), had_(qEnvironmentVariableIsSet(name)), old_(qgetenv(name)) {}
     ~EnvGuard() {
         if (had_)
             qputenv(name_, old_);
@@ -62,13 +63,14 @@ TEST(Translate, FillsBuiltInAndEnvironmentVariables) {
         // An unknown or empty name stops the rounds: what follows stays as written.
         {"en_GB", "%%NOSUCH%% %%USERNAME%%", "%%NOSUCH%% %%USERNAME%%"},
         {"en_GB", "%%USERNAME%% %%EMPTY%% %%COMPUTERNAME%%", "alice %%EMPTY%% %%COMPUTERNAME%%"},
-        {"en_GB", "50%% off", "50%% off"},               // a lone marker names the rest of the text
+        {"en_GB", "50%% off", "50%% off"}, // a lone marker names the rest of the text
         {"en_GB", "a %%%% b %%USERNAME%%", "a %%%% b %%USERNAME%%"}, // the empty name
-        {"en_GB", "%%OUTER%%", "[in]"},                   // a value's variables are filled in turn
+        {"en_GB", "%%OUTER%%", "[in]"},                              // a value's variables are filled in turn
         {"en_GB", "%%shortday%% %%longday%%", "Mon Monday"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(substituteVariables(QString::fromUtf8(c.text), fixedSources(c.locale)), QString::fromUtf8(c.expected))
+        EXPECT_EQ(substituteVariables(QString::fromUtf8(c.text), fixedSources(c.locale)),
+                  QString::fromUtf8(c.expected))
             << c.locale << " " << c.text;
 }
 

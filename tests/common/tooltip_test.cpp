@@ -49,7 +49,7 @@ void restPointerOn(QWidget* control) {
 TEST(ToolTip, StaysUpFiftyMillisecondsACharacterWithinFourToTwelveSeconds) {
     const struct {
         int titleLength, textLength, ms;
-    } cases[] = {{0, 100, 5000}, {0, 10, 4000}, {0, 400, 12000}, {0, 0, 4000},
+    } cases[] = {{0, 100, 5000}, {0, 10, 4000},    {0, 400, 12000}, {0, 0, 4000},
                  {10, 90, 5000}, {20, 219, 11950}, {0, 241, 12000}, {0, 81, 4050}};
     for (const auto& c : cases)
         EXPECT_EQ(toolTipAutoPopMs(QString(c.titleLength, 'T'), QString(c.textLength, 'x')), c.ms)
@@ -58,7 +58,8 @@ TEST(ToolTip, StaysUpFiftyMillisecondsACharacterWithinFourToTwelveSeconds) {
 
 TEST(ToolTip, BoldTitleAndTheTextsOwnLineBreaksAsPlainText) {
     EXPECT_EQ(toolTipHtml("Exit <now>", "Close Runline\r\ndown & out", true),
-              "<qt><p style=\"white-space:pre\"><b>Exit &lt;now&gt;</b><br>Close Runline<br>down &amp; out</p></qt>");
+              "<qt><p style=\"white-space:pre\"><b>Exit &lt;now&gt;</b><br>Close Runline<br>down &amp; "
+              "out</p></qt>");
     EXPECT_EQ(toolTipHtml("", "one\ntwo", false), "<qt><p style=\"white-space:pre\">one two</p></qt>");
     EXPECT_EQ(toolTipHtml("Title", "", true), "<qt><p style=\"white-space:pre\"><b>Title</b></p></qt>");
 }
