@@ -12,6 +12,28 @@ int TraceLogFileNumber = 0;
 AgentSettingsRecord AgentSettings;
 QString ActiveProfileDescription;
 
+namespace {
+std::array<Site, kSiteTableSlots> vacantSites() {
+    std::array<Site, kSiteTableSlots> table;
+    table.fill(Site::vacant());
+    return table;
+}
+} // namespace
+
+std::array<Site, kSiteTableSlots> Sites = vacantSites();
+qint16 SiteCount = -1;
+std::array<PredefinedMessage, kMessageTableSlots> PredefinedMessages;
+qint16 MessageCount = 0;
+QString APPENDMESSAGE;
+qint16 SITEREFRESHPERIOD = 0;
+qint32 UPDATECHECKFREQUENCY = 0;
+QString INTERNETSETTINGSSOURCE;
+QString INTERNETCONNECTIONTYPE;
+QString INTERNETPROXYADDRESS;
+QString INTERNETPROXYPORT;
+QString INTERNETPROXYUSERNAME;
+QString INTERNETPROXYPASSWORD;
+
 void resetConsoleGlobals() {
     CloseLogFile();
     AppVersion.clear();
@@ -21,6 +43,19 @@ void resetConsoleGlobals() {
     TraceLogFileNumber = 0;
     AgentSettings = {};
     ActiveProfileDescription.clear();
+    Sites = vacantSites();
+    SiteCount = -1;
+    PredefinedMessages.fill(PredefinedMessage{});
+    MessageCount = 0;
+    APPENDMESSAGE.clear();
+    SITEREFRESHPERIOD = 0;
+    UPDATECHECKFREQUENCY = 0;
+    INTERNETSETTINGSSOURCE.clear();
+    INTERNETCONNECTIONTYPE.clear();
+    INTERNETPROXYADDRESS.clear();
+    INTERNETPROXYPORT.clear();
+    INTERNETPROXYUSERNAME.clear();
+    INTERNETPROXYPASSWORD.clear();
 }
 
 } // namespace rl

@@ -1,8 +1,12 @@
 #pragma once
 
 #include "common/agentprofile.h"
+#include "common/predefinedmessage.h"
+#include "common/site.h"
 
 #include <QString>
+
+#include <array>
 
 // The console's process-wide state, under the names the rest of the code knows it by.
 // resetConsoleGlobals() puts every value back to its start-up state (for tests).
@@ -23,6 +27,34 @@ extern int TraceLogFileNumber;
 /// The display settings of the agent profile loaded last, and that profile's description.
 extern AgentSettingsRecord AgentSettings;
 extern QString ActiveProfileDescription;
+/// The Site table: slots 0 to 41 hold Sites (shown as 1 to 42), slot 42 always stays vacant.
+/// SiteCount is the index of the last stored Site, -1 for none.
+inline constexpr int kSiteTableSlots = 43;
+inline constexpr int kMaxSites = 42;
+extern std::array<Site, kSiteTableSlots> Sites;
+extern qint16 SiteCount;
+
+/// The predefined messages read at start-up; MessageCount counts the complete ones.
+inline constexpr int kMessageTableSlots = 101;
+extern std::array<PredefinedMessage, kMessageTableSlots> PredefinedMessages;
+extern qint16 MessageCount;
+
+/// Administrator settings of "RunlineAdmin.ini" (under their keys).
+extern QString APPENDMESSAGE;
+/// Minutes between two read-backs of every Site.
+extern qint16 SITEREFRESHPERIOD;
+/// Weeks between two update checks, 0 for never.
+extern qint32 UPDATECHECKFREQUENCY;
+
+/// Internet settings of "RunlineAdmin.ini": "Use IE" takes the system's proxy settings, otherwise
+/// a connection type of "Proxy" goes through INTERNETPROXYADDRESS, anything else connects
+/// directly. The proxy's port, user name and password are kept but not applied to sessions.
+extern QString INTERNETSETTINGSSOURCE;
+extern QString INTERNETCONNECTIONTYPE;
+extern QString INTERNETPROXYADDRESS;
+extern QString INTERNETPROXYPORT;
+extern QString INTERNETPROXYUSERNAME;
+extern QString INTERNETPROXYPASSWORD;
 
 void resetConsoleGlobals();
 

@@ -105,6 +105,29 @@ QByteArray joinLinesCrlf(const QStringList& lines) {
     return bytes;
 }
 
+QStringList splitListFields(const QString& line) {
+    QStringList fields;
+    const qsizetype n = line.size();
+    qsizetype i = 0;
+    while (true) {
+        if (i < n && line[i] == QLatin1Char('"')) {
+            const qsizetype close = line.indexOf(QLatin1Char('"'), i + 1);
+            fields << line.mid(i + 1, close < 0 ? -1 : close - i - 1);
+            const qsizetype comma = close < 0 ? -1 : line.indexOf(QLatin1Char(','), close + 1);
+            if (comma < 0)
+                break;
+            i = comma + 1;
+        } else {
+            const qsizetype comma = line.indexOf(QLatin1Char(','), i);
+            fields << line.mid(i, comma < 0 ? -1 : comma - i);
+            if (comma < 0)
+                break;
+            i = comma + 1;
+        }
+    }
+    return fields;
+}
+
 void writeFileBytes(const QString& path, const QByteArray& bytes) {
     if (QFileInfo(path).isDir())
         throw RunlineError(ErrPathFileAccess);

@@ -30,6 +30,12 @@ QByteArray joinLinesCrlf(const QStringList& lines);
 void writeFileBytes(const QString& path, const QByteArray& bytes);
 void writeTextLines(const QString& path, const QStringList& lines);
 
+/// The fields of one line of a comma-separated record file, by the list-input rules of the
+/// original's text files: a comma ends an unquoted field; a field that begins with a double quote
+/// runs to the closing quote (commas inside belong to it) and anything between that quote and the
+/// next comma is dropped. An empty line holds one empty field.
+QStringList splitListFields(const QString& line);
+
 /// Appends lines (each with CR LF) to a growing file such as a log. Throws RunlineError.
 void appendTextLines(const QString& path, const QStringList& lines);
 

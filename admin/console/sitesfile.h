@@ -1,0 +1,37 @@
+#pragma once
+
+#include "common/site.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace rl {
+
+/// Layouts of the Sites file, told apart by the number of fields of its first line.
+enum class SitesLayout {
+    Pre150,  ///< 3 fields: name, location, status (releases before 1.5.0)
+    V150,    ///< 7 fields: the current record without the agent profile (release 1.5.0)
+    Current, ///< anything else: the eight-field record
+};
+
+SitesLayout sitesFileLayout(const QString& firstLine);
+
+/// The download location a test Site's short value stands for: "TestSites\TestSiteA", "...B" or
+/// "...C" (exact case) become that folder under the program's own folder. Empty for any other
+/// location.
+QString testSiteLocation(const QString& location, const QString& programFolder);
+
+/// Fills `Sites` and `SiteCount` from the Sites file of the all-users data folder, converting a
+/// file of an older layout first. Every slot starts vacant; one record per line (missing fields are
+/// empty, fields past the eighth ignored, blank lines skipped); records past the 42nd Site are
+/// ignored. A missing file holds no Site. Throws RunlineError when the file exists but cannot be
+/// read (the start-up reports it).
+void ReadSitesFile();
+
+/// Rewrite the Sites file from the 3-field or the 7-field layout into the current one, after
+/// saving the old file as "RunlineSites.backup". The file is replaced whole, never left half
+/// written. An error is shown and traced and gives false; the Sites file then stays as it was.
+bool ReformatPre150Sites();
+bool Reformat150Sites();
+
+} // namespace rl

@@ -1,0 +1,46 @@
+#include "common/site.h"
+
+namespace rl {
+namespace {
+
+QString quotedWhenNeeded(const QString& field) {
+    if (field.contains(QLatin1Char(',')) || field.startsWith(QLatin1Char('"')))
+        return QLatin1Char('"') + field + QLatin1Char('"');
+    return field;
+}
+
+} // namespace
+
+Site Site::vacant() {
+    // Literals rather than file-scope constants: the Site table is built during static
+    // initialisation, before constants of this file are guaranteed to exist.
+    return Site{QStringLiteral("-"), {}, QStringLiteral("INACTIVE"), QStringLiteral("0"), {}, {}, {}, {}};
+}
+
+Site Site::vacantRecord() {
+    Site site = vacant();
+    site.AgentProfile = QStringLiteral("AC000000.def");
+    return site;
+}
+
+QStringList Site::fields() const {
+    return {Name, DownloadLocation, Status, DownloadType, UserID, Password, UploadLocation, AgentProfile};
+}
+
+Site Site::fromFields(const QStringList& fields) {
+    const auto at = [&fields](int i) { return i < fields.size() ? fields[i] : QString(); };
+    return Site{at(0), at(1), at(2), at(3), at(4), at(5), at(6), at(7)};
+}
+
+bool Site::isLive() const {
+    return Status != QLatin1String("INACTIVE") && Status != QLatin1String("IGNORED");
+}
+
+QString siteFileLine(const Site& site) {
+    QStringList out;
+    for (const QString& field : site.fields())
+        out << quotedWhenNeeded(field);
+    return out.join(QLatin1Char(','));
+}
+
+} // namespace rl

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace rl {
+
+/// The Sites file in the all-users data folder.
+inline const QString kSitesFileName = QStringLiteral("RunlineSites.ini");
+/// Fields of one Site record, in file order.
+inline constexpr int kSiteFieldCount = 8;
+
+/// One Site: a place the console writes a message file to and a group of agents reads it from.
+/// Eight text fields, in the order the Sites file holds them.
+struct Site {
+    QString Name;
+    /// Where the Site's agents (and the console's read-back) find the message file: a share
+    /// folder or an http:// folder.
+    QString DownloadLocation;
+    /// "ACTIVE" (upper-cased when read), "INACTIVE", or "IGNORED" in memory only.
+    QString Status;
+    /// "0" for a share Site; any other number for a Site read over HTTP.
+    QString DownloadType;
+    QString UserID;
+    /// Scrambled with the Site's slot index as key offset.
+    QString Password;
+    /// "ftp://..." or "http:/..." delivers there; anything else means a share Site.
+    QString UploadLocation;
+    /// "AC" + six digits + ".def".
+    QString AgentProfile;
+
+    bool operator==(const Site&) const = default;
+
+    /// A vacant slot as the console holds it: "-", INACTIVE, type "0", no profile.
+    static Site vacant();
+    /// A vacant slot as the configuration editor writes it: as vacant(), with the default profile.
+    static Site vacantRecord();
+
+    /// The fields in file order. fromFields takes them in that order; missing fields are empty and
+    /// fields past the eighth are ignored.
+    QStringList fields() const;
+    static Site fromFields(const QStringList& fields);
+
+    /// Every status other than INACTIVE and IGNORED counts as live.
+    bool isLive() const;
+};
+
+/// One line of the Sites file: the eight fields joined by ",". A field that holds a comma or
+/// begins with a double quote is written between double quotes, so that the reader gets it back
+/// whole; every other field is written as it stands.
+QString siteFileLine(const Site& site);
+
+} // namespace rl

@@ -1,0 +1,212 @@
+#include "admin/console/sitesfile.h"
+#include "common/datafolders.h"
+#include "common/globals.h"
+#include "common/textfile.h"
+#include "common/tracelog.h"
+#include "tests/support/testsupport.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+using namespace rl;
+
+namespace {
+
+QByteArray fileBytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+void putBytes(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(bytes);
+}
+
+class SitesFileTest : public testing::Test {
+protected:
+    void SetUp() override {
+        SetDataFolders();
+        AppTitle = QStringLiteral("Runline v1.0.0");
+    }
+    QString sitesPath() const { return QDir(AllUsersDataFolder).filePath("RunlineSites.ini"); }
+    QString backupPath() const { return QDir(AllUsersDataFolder).filePath("RunlineSites.backup"); }
+    QString logText() const {
+        return QString::fromUtf8(fileBytes(QDir(AllUsersDataFolder).filePath("Runline Administrator.log")));
+    }
+
+    rltest::TempDataFolders folders;
+    rltest::ScriptedMessageBoxes boxes;
+};
+
+} // namespace
+
+TEST(SiteRecord, FileLineQuotesOnlyWhatTheReaderWouldSplit) {
+    Site site = Site::vacantRecord();
+    EXPECT_EQ(siteFileLine(site), "-,,INACTIVE,0,,,,AC000000.def");
+    site.Name = "Berlin, Mitte";
+    site.DownloadLocation = "\"odd";
+    EXPECT_EQ(siteFileLine(site), "\"Berlin, Mitte\",\"\"odd\",INACTIVE,0,,,,AC000000.def");
+    EXPECT_EQ(Site::fromFields(splitListFields(siteFileLine(site))).Name, "Berlin, Mitte");
+}
+
+TEST(SiteRecord, ListFieldsFollowTheListInputRules) {
+    const struct {
+        const char* line;
+        QStringList fields;
+    } cases[] = {
+        {"", {""}},
+        {"a,b,,c", {"a", "b", "", "c"}},
+        {"a,", {"a", ""}},
+        {"\"x, y\",z", {"x, y", "z"}},
+        {"\"x\"tail,z", {"x", "z"}},
+        {"\"open", {"open"}},
+        {"in\"side,z", {"in\"side", "z"}},
+        {" blank ,z", {" blank ", "z"}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(splitListFields(c.line), c.fields) << c.line;
+}
+
+TEST(SiteRecord, LayoutIsTheFieldCountOfTheFirstLine) {
+    EXPECT_EQ(sitesFileLayout("a,b,c"), SitesLayout::Pre150);
+    EXPECT_EQ(sitesFileLayout("\"a,1\",b,c"), SitesLayout::Pre150);
+    EXPECT_EQ(sitesFileLayout("a,b,c,d,e,f,g"), SitesLayout::V150);
+    EXPECT_EQ(sitesFileLayout("a,b,c,d,e,f,g,h"), SitesLayout::Current);
+    EXPECT_EQ(sitesFileLayout("a,b,c,d,e"), SitesLayout::Current);
+    EXPECT_EQ(sitesFileLayout(""), SitesLayout::Current);
+}
+
+TEST_F(SitesFileTest, OlderLayoutsAreConvertedWithABackup) {
+    const struct {
+        const char* fixture;
+        const char* golden;
+        const char* trace;
+        int lastSite;
+    } cases[] = {
+        {"sites/pre150.ini", "sites/pre150.converted.ini",
+         "We're using an older (pre-v1.5.0) format Sites file, converting...", 2},
+        {"sites/v150.ini", "sites/v150.converted.ini", "We're using a v1.5.0 format Sites file, converting...", 2},
+    };
+    OpenLogFile();
+    for (const auto& c : cases) {
+        const QByteArray original = fileBytes(rltest::fixturePath(c.fixture));
+        ASSERT_FALSE(original.isEmpty()) << c.fixture;
+        putBytes(sitesPath(), original);
+        ReadSitesFile();
+        EXPECT_EQ(fileBytes(sitesPath()), fileBytes(rltest::fixturePath(c.golden))) << c.fixture;
+        EXPECT_EQ(fileBytes(backupPath()), original) << c.fixture;
+        EXPECT_EQ(SiteCount, c.lastSite) << c.fixture;
+        EXPECT_TRUE(logText().contains(c.trace)) << c.fixture;
+    }
+    EXPECT_TRUE(boxes.shown().isEmpty());
+    // The last case read: every Site of the 7-field file now names the default profile.
+    EXPECT_EQ(Sites[0], (Site{"Leeds", "http://web.example/leeds", "ACTIVE", "2", "upload", "A1B2C3",
+                              "http://web.example/recv.php", "AC000000.def"}));
+    EXPECT_EQ(Sites[2].AgentProfile, "AC000000.def");
+    EXPECT_FALSE(QFile::exists(QDir(PerUserDataFolder).filePath("RunlineSites.new")));
+    EXPECT_TRUE(logText().contains(" Converting data for: 'York'"));
+}
+
+TEST_F(SitesFileTest, ConvertedPre150SitesAreReadAsTheCurrentLayout) {
+    putBytes(sitesPath(), fileBytes(rltest::fixturePath("sites/pre150.ini")));
+    ReadSitesFile();
+    ASSERT_EQ(SiteCount, 2);
+    EXPECT_EQ(Sites[1], (Site{"Paris", "\\\\parfs01\\runline", "INACTIVE", "0", "", "", "\\\\parfs01\\runline",
+                              "AC000000.def"}));
+    EXPECT_EQ(Sites[2].Name, "Berlin, Mitte");
+    EXPECT_EQ(Sites[3], Site::vacant());
+}
+
+TEST_F(SitesFileTest, CurrentLayoutIsReadWithoutConversion) {
+    const QByteArray bytes = "A,\\\\fs\\a,Active,0,,,\\\\fs\\a,AC000001.def\r\n"
+                             "\"B, two\",http://h/b,inactive,2,u,0A0B,http://h/r.php,AC000002.def,extra\r\n"
+                             "Short,\\\\fs\\s\r\n"
+                             "\r\n"
+                             "C,\\\\fs\\c,Active,0,,,\\\\fs\\c,AC000000.def\r\n";
+    putBytes(sitesPath(), bytes);
+    ReadSitesFile();
+    EXPECT_EQ(fileBytes(sitesPath()), bytes);
+    EXPECT_FALSE(QFile::exists(backupPath()));
+    ASSERT_EQ(SiteCount, 3);
+    EXPECT_EQ(Sites[0], (Site{"A", "\\\\fs\\a", "ACTIVE", "0", "", "", "\\\\fs\\a", "AC000001.def"}));
+    EXPECT_EQ(Sites[1], (Site{"B, two", "http://h/b", "INACTIVE", "2", "u", "0A0B", "http://h/r.php", "AC000002.def"}));
+    // A short line does not take its missing fields from the next record.
+    EXPECT_EQ(Sites[2], (Site{"Short", "\\\\fs\\s", "", "", "", "", "", ""}));
+    EXPECT_EQ(Sites[3].Name, "C");
+}
+
+TEST_F(SitesFileTest, AFileOf43RecordsKeeps42) {
+    QStringList lines;
+    for (int i = 1; i <= 43; ++i)
+        lines << QStringLiteral("Site%1,\\\\fs\\s%1,Active,0,,,\\\\fs\\s%1,AC000000.def").arg(i);
+    writeTextLines(sitesPath(), lines);
+    ReadSitesFile();
+    EXPECT_EQ(SiteCount, 41);
+    EXPECT_EQ(Sites[41].Name, "Site42");
+    EXPECT_EQ(Sites[42], Site::vacant());
+}
+
+TEST_F(SitesFileTest, EditorFileWithVacantSlotsStoresEverySlot) {
+    QStringList lines{"London,\\\\fs\\l,Active,0,,,\\\\fs\\l,AC000000.def"};
+    for (int i = 1; i < 42; ++i)
+        lines << siteFileLine(Site::vacantRecord());
+    writeTextLines(sitesPath(), lines);
+    ReadSitesFile();
+    EXPECT_EQ(SiteCount, 41);
+    EXPECT_EQ(Sites[5].Name, "-");
+    EXPECT_FALSE(Sites[5].isLive());
+    EXPECT_TRUE(Sites[0].isLive());
+}
+
+TEST_F(SitesFileTest, MissingOrEmptyFileHoldsNoSites) {
+    SiteCount = 7;
+    ReadSitesFile();
+    EXPECT_EQ(SiteCount, -1);
+    putBytes(sitesPath(), "");
+    ReadSitesFile();
+    EXPECT_EQ(SiteCount, -1);
+    EXPECT_EQ(Sites[0], Site::vacant());
+    EXPECT_TRUE(boxes.shown().isEmpty());
+    EXPECT_EQ(fileBytes(sitesPath()), QByteArray());
+}
+
+TEST_F(SitesFileTest, TestSitesExpandUnderTheProgramFolderInMemoryOnly) {
+    const QByteArray bytes = "T,TestSites\\TestSiteB,Active,0,,,TestSites\\TestSiteB,AC000000.def\r\n"
+                             "U,testsites\\testsitea,Active,0,,,x,AC000000.def\r\n";
+    putBytes(sitesPath(), bytes);
+    ReadSitesFile();
+    const QString expanded = QCoreApplication::applicationDirPath() + "/TestSites/TestSiteB";
+    EXPECT_EQ(Sites[0].DownloadLocation, expanded);
+    EXPECT_EQ(Sites[0].UploadLocation, expanded);
+    EXPECT_EQ(Sites[1].DownloadLocation, "testsites\\testsitea");
+    EXPECT_EQ(Sites[1].UploadLocation, "x");
+    EXPECT_EQ(fileBytes(sitesPath()), bytes);
+}
+
+TEST_F(SitesFileTest, FailedConversionIsReportedAndLeavesTheFileAsItWas) {
+    const QByteArray original = fileBytes(rltest::fixturePath("sites/pre150.ini"));
+    putBytes(sitesPath(), original);
+    // A folder where the backup should go: the conversion cannot save the old file.
+    ASSERT_TRUE(QDir(AllUsersDataFolder).mkdir("RunlineSites.backup"));
+    OpenLogFile();
+    ReadSitesFile();
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_EQ(boxes.shown()[0].title, "Runline v1.0.0");
+    EXPECT_EQ(boxes.shown()[0].icon, MsgIcon::Exclamation);
+    EXPECT_TRUE(QRegularExpression("^ERROR: Unexpected error # 75 \\(Path/File access error\\) occurred at line \\d+ "
+                                   "in ReformatPre150Sites$")
+                    .match(boxes.shown()[0].text)
+                    .hasMatch())
+        << boxes.shown()[0].text.toStdString();
+    EXPECT_TRUE(logText().contains("ERROR: Unexpected error # 75"));
+    EXPECT_EQ(fileBytes(sitesPath()), original);
+    // The start-up goes on with the file as it stands.
+    EXPECT_EQ(SiteCount, 2);
+    EXPECT_EQ(Sites[0].Name, "London");
+    EXPECT_EQ(Sites[0].AgentProfile, "");
+}
