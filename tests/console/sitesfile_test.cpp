@@ -16,15 +16,10 @@ using namespace rl;
 
 namespace {
 
-QByteArray fileBytes(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
+using rltest::fileBytes;
 
 void putBytes(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
+    ASSERT_TRUE(rltest::putBytes(path, bytes)) << path.toStdString();
 }
 
 class SitesFileTest : public testing::Test {

@@ -1,6 +1,7 @@
 #include "tests/support/testsupport.h"
 
 #include <QDir>
+#include <QFile>
 #include <QTimeZone>
 
 namespace rltest {
@@ -84,6 +85,16 @@ FakeClock::~FakeClock() {
 void FakeClock::advanceMs(qint64 ms) {
     utc_ = utc_.addMSecs(ms);
     monotonic_ += ms;
+}
+
+QByteArray fileBytes(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+bool putBytes(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
 
 QString fixturePath(const QString& relative) {

@@ -71,6 +71,11 @@ private:
     qint64 slept_ = 0;
 };
 
+/// A file's bytes, empty when it cannot be read.
+QByteArray fileBytes(const QString& path);
+/// Writes bytes to a file as they are (no line-end conversion); false when it cannot.
+bool putBytes(const QString& path, const QByteArray& bytes);
+
 /// A path under tests/fixtures.
 QString fixturePath(const QString& relative);
 
