@@ -1,5 +1,7 @@
 #include "common/site.h"
 
+#include "common/agentprofile.h"
+
 namespace rl {
 namespace {
 
@@ -19,7 +21,7 @@ Site Site::vacant() {
 
 Site Site::vacantRecord() {
     Site site = vacant();
-    site.AgentProfile = QStringLiteral("AC000000.def");
+    site.AgentProfile = kDefaultProfileFile;
     return site;
 }
 

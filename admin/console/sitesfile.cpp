@@ -1,6 +1,7 @@
 #include "admin/console/sitesfile.h"
 
 #include "admin/console/filebox.h"
+#include "common/agentprofile.h"
 #include "common/errors.h"
 #include "common/globals.h"
 #include "common/textfile.h"
@@ -16,7 +17,6 @@ namespace rl {
 namespace {
 
 const QString kSitesBackupName = QStringLiteral("RunlineSites.backup");
-const QString kDefaultProfileFile = QStringLiteral("AC000000.def");
 
 QString sitesFilePath() {
     return findFileNoCase(AllUsersDataFolder, kSitesFileName);
