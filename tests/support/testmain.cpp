@@ -5,6 +5,7 @@
 #include "common/globals.h"
 #include "common/seams.h"
 #include "common/tooltip.h"
+#include "common/transfers.h"
 
 #include <QApplication>
 
@@ -17,6 +18,7 @@ class ResetBetweenTests : public testing::EmptyTestEventListener {
         rl::resetSeams();
         rl::resetConsoleGlobals();
         rl::resetToolTips();
+        rl::resetTransferSettings();
         rl::seams().messageBox = [](const rl::MessageBoxRequest&) { return rl::MsgAnswer::Ok; };
         rl::seams().openDocument = [](const QString&) { return true; };
         rl::seams().exitProgram = [](int) {};

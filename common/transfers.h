@@ -1,0 +1,114 @@
+#pragma once
+
+#include "platform/inet.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+// Internet transfers: fetching a file over HTTP, putting a file on an FTP server, posting it to a
+// Site's receiving script, and the update check. They never fail loudly: each returns "OK" or the
+// fetched text, or a text beginning "ERROR|" with an upper-case reason, and callers test the first
+// six characters. Every operation opens its own session and closes it before returning.
+//
+// The console's procedures take their settings from the console's globals and trace through
+// WriteTrace. The agent runs the same code with its own InternetContext (its user agent, the
+// system's proxy settings, warnings into its debug log).
+
+namespace rl {
+
+/// Who is transferring, and where its warnings go.
+struct InternetContext {
+    /// User-agent text of every request.
+    QString userAgent;
+    platform::inet::ProxyMode proxy = platform::inet::ProxyMode::System;
+    QString proxyName;
+    /// Receives the "WARNING: ..." and "Error ..." lines.
+    std::function<void(const QString&)> warn;
+    /// The agent's error text quotes the thread's last error, not the code it was given.
+    bool errorTextQuotesLastError = false;
+};
+
+/// The console's context: user agent "RunlineAdministrator-" + AppVersion, proxy from
+/// INTERNETSETTINGSSOURCE, INTERNETCONNECTIONTYPE and INTERNETPROXYADDRESS, warnings to WriteTrace.
+InternetContext consoleInternetContext();
+
+/// The agent's context: user agent "RunlineAgent-" + versionText, always the system's proxy
+/// settings, warnings to writeLog (the agent's debug log).
+InternetContext agentInternetContext(const QString& versionText, std::function<void(const QString&)> writeLog);
+
+/// Time-out of every connect, send and receive in milliseconds: 7000. Tests shorten it.
+extern int InternetTimeoutMs;
+
+/// Address of the maker's version file that the update check reads. Tests point it at a local server.
+extern QString UpdateVersionFileUrl;
+
+/// Puts InternetTimeoutMs and UpdateVersionFileUrl back to their defaults.
+void resetTransferSettings();
+
+/// A session with the context's user agent, proxy and time-outs; nullptr when none can be opened.
+std::unique_ptr<platform::inet::Session> OpenInternetConnection(const InternetContext& context);
+std::unique_ptr<platform::inet::Session> OpenInternetConnection();
+
+/// The resource at url: at most its first 2048 bytes, blanks trimmed at both ends.
+/// "ERROR|PAGE NOT FOUND" for a 404 answer (any other status returns its body);
+/// a GetInternetErrorText text when the request fails; "ERROR|Function Failure" after an
+/// unexpected error. Takes no credentials.
+QString GetHTTPFile(const InternetContext& context, const QString& url);
+QString GetHTTPFile(const QString& url);
+
+/// Puts localFile on the FTP server host ("name" or "name:port", port 21 when none) as remoteFile
+/// in remoteDir (empty: the login folder), in passive binary mode. "OK"; "ERROR|DIR NOT FOUND"
+/// when the server refuses the folder; "ERROR|PUT FILE FAILED" when it refuses the file; a
+/// GetInternetErrorText text when connecting or logging in fails; "False" after an unexpected error.
+QString UpdateFTPSite(const QString& localFile, const QString& host, const QString& remoteDir,
+                      const QString& remoteFile, const QString& user, const QString& password);
+
+/// Posts localFile (at most 2048 bytes) as the form part "file" named remoteFileName to the
+/// receiving script at scriptPath on host ("name" or "name:port", port 80 when none), over HTTP/1.0.
+/// "OK" when the script answers "RECEIVED"; "ERROR|FAILED TO STORE FILE" when its answer contains
+/// that; "ERROR|Unexpected Script Response|" + the answer otherwise; "" when the status text is
+/// not "OK"; "FILE NOT FOUND" / "FILE TOO LARGE" for the local file (nothing is sent then); or a
+/// GetInternetErrorText text. The password is not sent.
+QString UpdateHTTPSite(const QString& localFile, const QString& host, const QString& scriptPath,
+                       const QString& remoteFileName, const QString& user, const QString& password);
+
+/// The result text of an internet error number: "ERROR|REQUEST TIMED OUT", "ERROR|SERVER NOT
+/// FOUND", "ERROR|INVALID CREDENTIALS", "ERROR|CONNECT FAILED", or for any other number
+/// "ERROR|Result: " + the number (nothing for 0) + " (" + the server's last response + ")".
+QString GetInternetErrorText(const InternetContext& context, quint32 code);
+QString GetInternetErrorText(quint32 code);
+
+/// A value of an HTTP answer by query level (19 status code, 20 status text, ...), blanks
+/// trimmed; empty when the answer has none.
+QString GetHTTPQueryInfo(const platform::inet::HttpReply& request, quint32 infoLevel);
+
+/// The text of the server's last response on this thread (for FTP the last reply).
+QString GetInternetLastResponse();
+
+/// One part of an address: 1 scheme, 2 host name, 3 user name, 4 password, 5 port, 6 query.
+/// With keepScheme the part is prefixed by the scheme and ":". Empty for an empty address, one
+/// that is not an address, or a part it does not have.
+QString GetURLPart(const QString& url, quint32 part, bool keepScheme);
+
+/// s cut before its first NUL when that NUL is not its first character; otherwise s.
+QString StripNull(const QString& s);
+
+/// s with one NUL appended, unless it already ends with one.
+QString AddNullTerminator(const QString& s);
+
+/// The version text of the maker's version file when it is a version ("v" + major + "." + minor
+/// + "." + revision) other than AppVersion; empty otherwise or when the check fails.
+QString UpdateAvailable();
+
+/// A Site's upload or download address taken apart for the transfers: the server ("name", or
+/// "name:port" when the address gives a port; user information is dropped) and the path after
+/// it as written, beginning with "/" (empty when there is none).
+struct SiteAddress {
+    QString host;
+    QString path;
+};
+SiteAddress splitSiteAddress(const QString& location);
+
+} // namespace rl

@@ -1,0 +1,122 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+// The internet layer under the transfers: a session with its proxy choice, user agent and
+// time-outs, an HTTP GET, an HTTP/1.0 POST of a ready-made body, and an FTP upload that tells in
+// which stage it stopped. Failures are reported as the WinINet error numbers the transfers'
+// result texts are keyed on; errorFromCurl() holds the one table that maps libcurl's results to
+// them. Everything is synchronous, on the calling thread.
+
+namespace platform::inet {
+
+/// Error numbers of the internet layer (WinINet's numbering).
+enum InetError : quint32 {
+    ErrNone = 0,
+    ErrTimeout = 12002,              ///< no answer within the time-out
+    ErrExtended = 12003,             ///< any other failure; the server's last response tells more
+    ErrInvalidUrl = 12005,
+    ErrUnrecognizedScheme = 12006,
+    ErrNameNotResolved = 12007,
+    ErrIncorrectPassword = 12014,    ///< the server refused the login
+    ErrLoginFailure = 12015,
+    ErrCannotConnect = 12029,
+    ErrConnectionAborted = 12030,
+    ErrConnectionReset = 12031,
+    ErrInvalidServerResponse = 12152,
+};
+
+/// The error number for a libcurl result code (CURLcode); ErrNone for CURLE_OK.
+quint32 errorFromCurl(int curlCode);
+
+/// The error number of the calling thread's last failed operation (0 after a success).
+quint32 lastError();
+
+/// The text of the server's last response on this thread, as the last operation received it
+/// (for FTP the reply lines of the last command). Empty when there is none.
+QString lastResponse();
+
+/// How a session reaches the internet.
+enum class ProxyMode {
+    System, ///< the system's settings: the http_proxy, https_proxy, ftp_proxy, all_proxy and no_proxy variables
+    Named,  ///< the proxy named in SessionSettings::proxyName ("host" or "host:port"; port 80 when none)
+    Direct, ///< no proxy, whatever the environment says
+};
+
+struct SessionSettings {
+    QString userAgent;
+    ProxyMode proxy = ProxyMode::System;
+    QString proxyName;
+    /// Time-out of the connect and of every wait for data to go or come, in milliseconds.
+    int timeoutMs = 7000;
+};
+
+/// One session: the settings every operation on it uses. Operations run one at a time.
+class Session {
+public:
+    /// Nullptr when the internet library cannot start (lastError() then tells why).
+    static std::unique_ptr<Session> open(const SessionSettings& settings);
+    ~Session();
+    Session(const Session&) = delete;
+    Session& operator=(const Session&) = delete;
+
+    const SessionSettings& settings() const { return settings_; }
+    void* handle() const { return handle_; }
+
+private:
+    Session(const SessionSettings& settings, void* handle) : settings_(settings), handle_(handle) {}
+    SessionSettings settings_;
+    void* handle_;
+};
+
+/// What an HTTP exchange brought back.
+struct HttpReply {
+    quint32 error = ErrNone;  ///< ErrNone when an answer arrived (whatever its status)
+    int statusCode = 0;
+    QByteArray statusText;    ///< the reason phrase of the status line ("OK", "Not Found", ...)
+    QByteArray statusLine;
+    QByteArray rawHeaders;    ///< the header lines of the final answer, each with CR LF
+    QByteArray body;          ///< at most the number of bytes asked for
+};
+
+/// The value of a query level of WinINet's numbering on a reply: 1 content type, 5 content
+/// length, 18 version, 19 status code, 20 status text, 21/22 all headers (NUL- or CR LF-separated).
+/// Nothing when the reply has no such value.
+std::optional<QByteArray> queryInfo(const HttpReply& reply, quint32 level);
+
+/// Address made usable: blanks and other characters an address may not hold are percent-encoded,
+/// existing escapes are kept.
+QByteArray encodeUrl(const QString& url);
+
+/// Fetches url (http, https or ftp), always from the server, following redirects. Reads the body
+/// until maxBody bytes or its end.
+HttpReply httpGet(Session& session, const QString& url, qsizetype maxBody);
+
+/// Sends an HTTP/1.0 POST to url with the given header lines (without CR LF) and body, sent
+/// exactly as given. Reads at most maxBody bytes of the answer's body.
+HttpReply httpPost(Session& session, const QString& url, const QList<QByteArray>& headers,
+                   const QByteArray& body, qsizetype maxBody);
+
+/// The stage in which an FTP upload stopped.
+enum class FtpStage {
+    Connect, ///< connecting or logging in
+    Folder,  ///< changing to the target folder
+    Put,     ///< storing the file
+};
+
+struct FtpReply {
+    quint32 error = ErrNone;
+    FtpStage stage = FtpStage::Connect;
+};
+
+/// Logs in to host:port with user and password (passive mode), changes to folder unless it is
+/// empty (an empty folder means the login folder), and stores data as remoteName in binary mode.
+FtpReply ftpPut(Session& session, const QString& host, int port, const QString& user, const QString& password,
+                const QString& folder, const QString& remoteName, const QByteArray& data);
+
+} // namespace platform::inet

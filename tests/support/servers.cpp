@@ -1,0 +1,225 @@
+#include "tests/support/servers.h"
+
+#include "tests/support/testsupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace rltest {
+namespace {
+
+const QString kPython = QStringLiteral("/usr/bin/python3");
+constexpr int kStartTimeoutMs = 15000;
+
+QByteArray readAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+std::optional<QByteArray> readIfFile(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    return file.readAll();
+}
+
+// The recorded requests of a state folder, oldest first.
+QList<QByteArray> recordedRequests(const QString& state) {
+    QList<QByteArray> result;
+    const QDir folder(state + QStringLiteral("/requests"));
+    for (const QString& name : folder.entryList({QStringLiteral("*.raw")}, QDir::Files, QDir::Name))
+        result << readAll(folder.filePath(name));
+    return result;
+}
+
+// Binds a loopback TCP socket to a free port; -1 on failure.
+int boundSocket(quint16& port) {
+    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (s < 0)
+        return -1;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = 0;
+    socklen_t length = sizeof address;
+    if (::bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::getsockname(s, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        ::close(s);
+        return -1;
+    }
+    port = ntohs(address.sin_port);
+    return s;
+}
+
+QString loopbackUrl(const char* scheme, quint16 port, const QString& path) {
+    return QString::fromLatin1(scheme) + QStringLiteral("://127.0.0.1:") + QString::number(port) + path;
+}
+
+} // namespace
+
+FixtureProcess::FixtureProcess(const QString& script, const QStringList& arguments) {
+    process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process_.start(kPython, QStringList{QStringLiteral("-B"), fixturePath(script)} + arguments);
+    if (!process_.waitForStarted(kStartTimeoutMs)) {
+        ADD_FAILURE() << "cannot start " << script.toStdString() << ": " << process_.errorString().toStdString();
+        return;
+    }
+    QByteArray output;
+    while (!output.contains('\n') && process_.waitForReadyRead(kStartTimeoutMs))
+        output += process_.readAllStandardOutput();
+    if (output.startsWith("PORT "))
+        port_ = static_cast<quint16>(output.mid(5).trimmed().toUInt());
+    if (port_ == 0)
+        ADD_FAILURE() << script.toStdString() << " did not start: " << output.toStdString();
+}
+
+FixtureProcess::~FixtureProcess() {
+    if (process_.state() == QProcess::NotRunning)
+        return;
+    process_.terminate();
+    if (!process_.waitForFinished(5000)) {
+        process_.kill();
+        process_.waitForFinished(5000);
+    }
+}
+
+HttpServer::HttpServer()
+    : process_(std::make_unique<FixtureProcess>(QStringLiteral("http_server.py"),
+                                                QStringList{QStringLiteral("--root"), root_.path(),
+                                                            QStringLiteral("--state"), state_.path()})) {}
+
+QString HttpServer::hostPort() const {
+    return QStringLiteral("127.0.0.1:") + QString::number(port());
+}
+
+QString HttpServer::url(const QString& path) const {
+    return loopbackUrl("http", port(), path);
+}
+
+void HttpServer::putFile(const QString& path, const QByteArray& bytes) {
+    const QString full = root() + QLatin1Char('/') + QString(path).remove(0, path.startsWith(QLatin1Char('/')) ? 1 : 0);
+    QDir().mkpath(QFileInfo(full).path());
+    QFile file(full);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << full.toStdString();
+    file.write(bytes);
+}
+
+std::optional<QByteArray> HttpServer::file(const QString& path) const {
+    return readIfFile(root() + QLatin1Char('/') + path);
+}
+
+void HttpServer::setAnswer(const QString& path, const Answer& answer) {
+    QJsonObject all = QJsonDocument::fromJson(readAll(state_.filePath(QStringLiteral("answers.json")))).object();
+    QJsonObject one;
+    if (answer.status)
+        one[QStringLiteral("status")] = answer.status;
+    if (answer.reason)
+        one[QStringLiteral("reason")] = QString::fromLatin1(*answer.reason);
+    if (answer.body)
+        one[QStringLiteral("body_b64")] = QString::fromLatin1(answer.body->toBase64());
+    if (answer.blankLineFirst)
+        one[QStringLiteral("blank_line_first")] = true;
+    if (answer.length)
+        one[QStringLiteral("length")] = answer.length;
+    if (answer.delayMs)
+        one[QStringLiteral("delay_ms")] = answer.delayMs;
+    if (answer.chunkBytes) {
+        one[QStringLiteral("chunk_bytes")] = answer.chunkBytes;
+        one[QStringLiteral("chunk_delay_ms")] = answer.chunkDelayMs;
+    }
+    if (answer.scriptAnswer)
+        one[QStringLiteral("answer")] = QString::fromUtf8(*answer.scriptAnswer);
+    all[path] = one;
+    QSaveFile file(state_.filePath(QStringLiteral("answers.json")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QJsonDocument(all).toJson());
+    ASSERT_TRUE(file.commit());
+}
+
+void HttpServer::clearAnswers() {
+    QFile::remove(state_.filePath(QStringLiteral("answers.json")));
+}
+
+int HttpServer::requestCount(const QString& path) const {
+    const QJsonObject counts = QJsonDocument::fromJson(readAll(state_.filePath(QStringLiteral("counts.json")))).object();
+    return counts.value(path).toInt(0);
+}
+
+QList<QByteArray> HttpServer::requests() const {
+    return recordedRequests(state_.path());
+}
+
+QByteArray HttpServer::lastRequest() const {
+    const QList<QByteArray> all = requests();
+    return all.isEmpty() ? QByteArray() : all.last();
+}
+
+FtpServer::FtpServer(const QString& user, const QString& password)
+    : user_(user), password_(password),
+      process_(std::make_unique<FixtureProcess>(
+          QStringLiteral("ftp_server.py"),
+          QStringList{QStringLiteral("--root"), root_.path(), QStringLiteral("--user"), user,
+                      QStringLiteral("--password"), password, QStringLiteral("--readonly"), readOnlyFolder()})) {}
+
+QString FtpServer::hostPort() const {
+    return QStringLiteral("127.0.0.1:") + QString::number(port());
+}
+
+QString FtpServer::url(const QString& path) const {
+    return loopbackUrl("ftp", port(), path);
+}
+
+std::optional<QByteArray> FtpServer::file(const QString& path) const {
+    return readIfFile(root() + QLatin1Char('/') + path);
+}
+
+RecordingProxy::RecordingProxy()
+    : process_(std::make_unique<FixtureProcess>(QStringLiteral("proxy_server.py"),
+                                                QStringList{QStringLiteral("--state"), state_.path()})) {}
+
+QString RecordingProxy::address() const {
+    return QStringLiteral("127.0.0.1:") + QString::number(port());
+}
+
+QList<QByteArray> RecordingProxy::requests() const {
+    return recordedRequests(state_.path());
+}
+
+SilentListener::SilentListener() {
+    socket_ = boundSocket(port_);
+    if (socket_ < 0 || ::listen(socket_, 16) != 0)
+        ADD_FAILURE() << "cannot open a silent listener";
+}
+
+SilentListener::~SilentListener() {
+    if (socket_ >= 0)
+        ::close(socket_);
+}
+
+QString SilentListener::hostPort() const {
+    return QStringLiteral("127.0.0.1:") + QString::number(port_);
+}
+
+QString SilentListener::url(const QString& path) const {
+    return loopbackUrl("http", port_, path);
+}
+
+quint16 closedPort() {
+    quint16 port = 0;
+    const int s = boundSocket(port);
+    if (s >= 0)
+        ::close(s);
+    return port;
+}
+
+} // namespace rltest

@@ -1,0 +1,153 @@
+#pragma once
+
+// Real servers for the tests, on 127.0.0.1 and a free port each: a web server, an FTP server,
+// a recording forward proxy, a listener that never answers, and a port where nothing listens.
+// Each is started by its constructor and stopped by its destructor; create one in a test or in
+// a fixture's SetUp. The Python servers run with /usr/bin/python3 from tests/fixtures; the test
+// talks to them through files in their state folders, so no test needs an HTTP client of its own.
+//
+//   rltest::HttpServer web;
+//   web.putFile("/site/runlinemessage.rnl", bytes);
+//   rl::GetHTTPFile(web.url("/site/runlinemessage.rnl"));
+//   web.setAnswer("/site/runlinemessage.rnl", {.status = 500});
+//   EXPECT_EQ(web.requestCount("/site/runlinemessage.rnl"), 2);
+
+#include <QByteArray>
+#include <QList>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <memory>
+#include <optional>
+
+namespace rltest {
+
+/// A Python fixture server as a child process. Waits for the server's "PORT <n>" line.
+class FixtureProcess {
+public:
+    FixtureProcess(const QString& script, const QStringList& arguments);
+    ~FixtureProcess();
+    FixtureProcess(const FixtureProcess&) = delete;
+    FixtureProcess& operator=(const FixtureProcess&) = delete;
+
+    /// 0 when the server did not start (the test has then already failed).
+    quint16 port() const { return port_; }
+
+private:
+    QProcess process_;
+    quint16 port_ = 0;
+};
+
+/// The web server of a Site. GET serves files under root() (names matched with case); a POST to
+/// any path is the Site's receiving script: it stores the form part "file" under its announced
+/// name in the folder of the script's path and answers "RECEIVED".
+class HttpServer {
+public:
+    HttpServer();
+
+    quint16 port() const { return process_->port(); }
+    /// "127.0.0.1:<port>", the host of a Site address with its port.
+    QString hostPort() const;
+    /// "http://127.0.0.1:<port>" + path.
+    QString url(const QString& path = QStringLiteral("/")) const;
+    /// The served folder.
+    QString root() const { return root_.path(); }
+
+    /// Writes a file to be served at path ("/folder/name").
+    void putFile(const QString& path, const QByteArray& bytes);
+    /// The bytes stored at path (by putFile or by a POST); nothing when there is no such file.
+    std::optional<QByteArray> file(const QString& path) const;
+
+    /// How the server answers requests for one path instead of its usual answer.
+    struct Answer {
+        int status = 0;                       ///< status code (0: the usual one)
+        std::optional<QByteArray> reason = {};   ///< reason phrase of the status line
+        std::optional<QByteArray> body = {};   ///< body in place of the file's or the script's
+        bool blankLineFirst = false;          ///< CR LF before the body
+        int length = 0;                       ///< body repeated or cut to this many bytes
+        int delayMs = 0;                      ///< wait before answering at all
+        int chunkBytes = 0;                   ///< send the body in pieces of this size...
+        int chunkDelayMs = 20;                ///< ...with this pause after each
+        std::optional<QByteArray> scriptAnswer = {}; ///< the receiving script's answer text
+    };
+    /// Switches the answer for path ("*": every path without an answer of its own).
+    void setAnswer(const QString& path, const Answer& answer);
+    void clearAnswers();
+
+    /// Requests received for path (any method, query ignored).
+    int requestCount(const QString& path) const;
+    /// Every request as received (request line, headers, body), oldest first.
+    QList<QByteArray> requests() const;
+    /// The last request, empty when none came.
+    QByteArray lastRequest() const;
+
+private:
+    QTemporaryDir root_;
+    QTemporaryDir state_;
+    std::unique_ptr<FixtureProcess> process_;
+};
+
+/// An FTP server with one user whose login folder is root(), and a folder "readonly" in it where
+/// the user may not store.
+class FtpServer {
+public:
+    explicit FtpServer(const QString& user = QStringLiteral("runline"), const QString& password = QStringLiteral("s3cret"));
+
+    quint16 port() const { return process_->port(); }
+    QString hostPort() const;
+    /// "ftp://127.0.0.1:<port>" + path.
+    QString url(const QString& path = QStringLiteral("/")) const;
+    QString root() const { return root_.path(); }
+    QString user() const { return user_; }
+    QString password() const { return password_; }
+    static QString readOnlyFolder() { return QStringLiteral("readonly"); }
+
+    /// The bytes of a file under root(); nothing when there is none.
+    std::optional<QByteArray> file(const QString& path) const;
+
+private:
+    QTemporaryDir root_;
+    QString user_, password_;
+    std::unique_ptr<FixtureProcess> process_;
+};
+
+/// A forward proxy that records every request and passes it on to loopback addresses only.
+class RecordingProxy {
+public:
+    RecordingProxy();
+
+    quint16 port() const { return process_->port(); }
+    /// "127.0.0.1:<port>", as the proxy address setting holds it.
+    QString address() const;
+    /// Every request head as the proxy received it, oldest first.
+    QList<QByteArray> requests() const;
+    int requestCount() const { return static_cast<int>(requests().size()); }
+
+private:
+    QTemporaryDir state_;
+    std::unique_ptr<FixtureProcess> process_;
+};
+
+/// A port that accepts connections and never answers (for time-outs).
+class SilentListener {
+public:
+    SilentListener();
+    ~SilentListener();
+    SilentListener(const SilentListener&) = delete;
+    SilentListener& operator=(const SilentListener&) = delete;
+
+    quint16 port() const { return port_; }
+    QString hostPort() const;
+    QString url(const QString& path = QStringLiteral("/")) const;
+
+private:
+    int socket_ = -1;
+    quint16 port_ = 0;
+};
+
+/// A loopback port where nothing listens (connections are refused).
+quint16 closedPort();
+
+} // namespace rltest
