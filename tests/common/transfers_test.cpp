@@ -511,3 +511,30 @@ TEST(NullTerminators, StripAndAdd) {
     EXPECT_EQ(rl::AddNullTerminator("abc" + nul), "abc" + nul);
     EXPECT_EQ(rl::AddNullTerminator(""), nul);
 }
+
+TEST(ProxySettings, FtpUploadIsTunnelledThroughANamedProxy) {
+    rltest::FtpServer ftp;
+    rltest::RecordingProxy proxy;
+    QTemporaryDir dir;
+    rl::INTERNETSETTINGSSOURCE = "User Defined";
+    rl::INTERNETCONNECTIONTYPE = "Proxy";
+    rl::INTERNETPROXYADDRESS = proxy.address();
+    const QString file = writeTemp(dir, "RunlineUploadMessage.cache", kMessageBytes);
+    EXPECT_EQ(UpdateFTPSite(file, ftp.hostPort(), "", "runlinemessage.rnl", ftp.user(), ftp.password()), "OK");
+    EXPECT_EQ(ftp.file("runlinemessage.rnl"), kMessageBytes);
+    ASSERT_GE(proxy.requestCount(), 2); // the control connection and the data connection
+    EXPECT_TRUE(proxy.requests()[0].startsWith("CONNECT " + ftp.hostPort().toLatin1() + " HTTP/1.1\r\n"));
+}
+
+TEST(ProxySettings, ProxyNamedWithoutAPortIsReachedOnPort80) {
+    if (!rltest::loopbackPortFree(80))
+        GTEST_SKIP() << "port 80 of 127.0.0.1 is taken or may not be opened here";
+    HttpServer web;
+    rltest::RecordingProxy proxy(80);
+    web.putFile("/m.rnl", "Info");
+    rl::INTERNETSETTINGSSOURCE = "User Defined";
+    rl::INTERNETCONNECTIONTYPE = "Proxy";
+    rl::INTERNETPROXYADDRESS = "127.0.0.1";
+    EXPECT_EQ(GetHTTPFile(web.url("/m.rnl")), "Info");
+    EXPECT_EQ(proxy.requestCount(), 1);
+}

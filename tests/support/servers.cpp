@@ -42,15 +42,17 @@ QList<QByteArray> recordedRequests(const QString& state) {
     return result;
 }
 
-// Binds a loopback TCP socket to a free port; -1 on failure.
+// Binds a loopback TCP socket to port (0: a free one, whose number is put in port); -1 on failure.
 int boundSocket(quint16& port) {
     const int s = ::socket(AF_INET, SOCK_STREAM, 0);
     if (s < 0)
         return -1;
+    const int reuse = 1; // a port whose last connections still linger counts as free, as it does for the servers
+    ::setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    address.sin_port = 0;
+    address.sin_port = htons(port);
     socklen_t length = sizeof address;
     if (::bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
         ::getsockname(s, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
@@ -183,9 +185,10 @@ std::optional<QByteArray> FtpServer::file(const QString& path) const {
     return readIfFile(root() + QLatin1Char('/') + path);
 }
 
-RecordingProxy::RecordingProxy()
+RecordingProxy::RecordingProxy(quint16 port)
     : process_(std::make_unique<FixtureProcess>(QStringLiteral("proxy_server.py"),
-                                                QStringList{QStringLiteral("--state"), state_.path()})) {}
+                                                QStringList{QStringLiteral("--state"), state_.path(),
+                                                            QStringLiteral("--port"), QString::number(port)})) {}
 
 QString RecordingProxy::address() const {
     return QStringLiteral("127.0.0.1:") + QString::number(port());
@@ -212,6 +215,14 @@ QString SilentListener::hostPort() const {
 
 QString SilentListener::url(const QString& path) const {
     return loopbackUrl("http", port_, path);
+}
+
+bool loopbackPortFree(quint16 port) {
+    const int s = boundSocket(port);
+    if (s < 0)
+        return false;
+    ::close(s);
+    return true;
 }
 
 quint16 closedPort() {

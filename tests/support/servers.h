@@ -116,7 +116,8 @@ private:
 /// A forward proxy that records every request and passes it on to loopback addresses only.
 class RecordingProxy {
 public:
-    RecordingProxy();
+    /// Listens on port, or on a free port when it is 0.
+    explicit RecordingProxy(quint16 port = 0);
 
     quint16 port() const { return process_->port(); }
     /// "127.0.0.1:<port>", as the proxy address setting holds it.
@@ -149,5 +150,8 @@ private:
 
 /// A loopback port where nothing listens (connections are refused).
 quint16 closedPort();
+
+/// Whether a server could listen on this loopback port now.
+bool loopbackPortFree(quint16 port);
 
 } // namespace rltest
