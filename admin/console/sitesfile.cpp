@@ -58,9 +58,12 @@ bool reformatSites(const QString& procedure, const std::function<Site(const QStr
 SitesLayout sitesFileLayout(const QString& firstLine) {
     // Fields are counted as the reader takes them, so a quoted comma does not change the layout.
     switch (splitListFields(firstLine).size()) {
-    case 3: return SitesLayout::Pre150;
-    case 7: return SitesLayout::V150;
-    default: return SitesLayout::Current;
+    case 3:
+        return SitesLayout::Pre150;
+    case 7:
+        return SitesLayout::V150;
+    default:
+        return SitesLayout::Current;
     }
 }
 
@@ -76,8 +79,8 @@ QString testSiteLocation(const QString& location, const QString& programFolder) 
 bool ReformatPre150Sites() {
     return reformatSites(QStringLiteral("ReformatPre150Sites"), [](const QStringList& fields) {
         const Site old = Site::fromFields(fields.mid(0, 3));
-        return Site{old.Name, old.DownloadLocation, old.Status, QStringLiteral("0"), {}, {}, old.DownloadLocation,
-                    kDefaultProfileFile};
+        return Site{old.Name, old.DownloadLocation, old.Status,         QStringLiteral("0"), {},
+                    {},       old.DownloadLocation, kDefaultProfileFile};
     });
 }
 
@@ -112,7 +115,9 @@ void ReadSitesFile() {
         Reformat150Sites();
         lines = readTextLines(path);
         break;
-    case SitesLayout::Current: WriteTrace(QStringLiteral("We're using a newer format Sites file..")); break;
+    case SitesLayout::Current:
+        WriteTrace(QStringLiteral("We're using a newer format Sites file.."));
+        break;
     }
 
     const QString programFolder = platform::programFolder();
@@ -122,10 +127,10 @@ void ReadSitesFile() {
             continue;
         Site site = Site::fromFields(splitListFields(line));
         WriteTrace(QStringLiteral(" Read office: ") + quoted(site.Name) + QStringLiteral(", MCF Path: ") +
-                   quoted(site.DownloadLocation) + QStringLiteral(", Upload Path: ") + quoted(site.UploadLocation) +
-                   QStringLiteral(", Status: ") + quoted(site.Status) + QStringLiteral(", type: ") +
-                   quoted(site.DownloadType) + QStringLiteral(", UserID: ") + quoted(site.UserID) +
-                   QStringLiteral(", Agent Config: ") + quoted(site.AgentProfile));
+                   quoted(site.DownloadLocation) + QStringLiteral(", Upload Path: ") +
+                   quoted(site.UploadLocation) + QStringLiteral(", Status: ") + quoted(site.Status) +
+                   QStringLiteral(", type: ") + quoted(site.DownloadType) + QStringLiteral(", UserID: ") +
+                   quoted(site.UserID) + QStringLiteral(", Agent Config: ") + quoted(site.AgentProfile));
         const QString testLocation = testSiteLocation(site.DownloadLocation, programFolder);
         if (!testLocation.isEmpty()) {
             site.DownloadLocation = testLocation;
@@ -133,7 +138,8 @@ void ReadSitesFile() {
         }
         if (SiteCount + 1 >= kMaxSites) {
             if (!overflowTraced)
-                WriteTrace(QStringLiteral("WARNING: More than 42 Sites in the Sites file, the rest are ignored"));
+                WriteTrace(
+                    QStringLiteral("WARNING: More than 42 Sites in the Sites file, the rest are ignored"));
             overflowTraced = true;
             continue;
         }

@@ -85,7 +85,8 @@ TEST_F(SitesFileTest, OlderLayoutsAreConvertedWithABackup) {
     } cases[] = {
         {"sites/pre150.ini", "sites/pre150.converted.ini",
          "We're using an older (pre-v1.5.0) format Sites file, converting...", 2},
-        {"sites/v150.ini", "sites/v150.converted.ini", "We're using a v1.5.0 format Sites file, converting...", 2},
+        {"sites/v150.ini", "sites/v150.converted.ini",
+         "We're using a v1.5.0 format Sites file, converting...", 2},
     };
     OpenLogFile();
     for (const auto& c : cases) {
@@ -111,8 +112,8 @@ TEST_F(SitesFileTest, ConvertedPre150SitesAreReadAsTheCurrentLayout) {
     putBytes(sitesPath(), fileBytes(rltest::fixturePath("sites/pre150.ini")));
     ReadSitesFile();
     ASSERT_EQ(SiteCount, 2);
-    EXPECT_EQ(Sites[1], (Site{"Paris", "\\\\parfs01\\runline", "INACTIVE", "0", "", "", "\\\\parfs01\\runline",
-                              "AC000000.def"}));
+    EXPECT_EQ(Sites[1], (Site{"Paris", "\\\\parfs01\\runline", "INACTIVE", "0", "", "",
+                              "\\\\parfs01\\runline", "AC000000.def"}));
     EXPECT_EQ(Sites[2].Name, "Berlin, Mitte");
     EXPECT_EQ(Sites[3], Site::vacant());
 }
@@ -129,7 +130,8 @@ TEST_F(SitesFileTest, CurrentLayoutIsReadWithoutConversion) {
     EXPECT_FALSE(QFile::exists(backupPath()));
     ASSERT_EQ(SiteCount, 3);
     EXPECT_EQ(Sites[0], (Site{"A", "\\\\fs\\a", "ACTIVE", "0", "", "", "\\\\fs\\a", "AC000001.def"}));
-    EXPECT_EQ(Sites[1], (Site{"B, two", "http://h/b", "INACTIVE", "2", "u", "0A0B", "http://h/r.php", "AC000002.def"}));
+    EXPECT_EQ(Sites[1],
+              (Site{"B, two", "http://h/b", "INACTIVE", "2", "u", "0A0B", "http://h/r.php", "AC000002.def"}));
     // A short line does not take its missing fields from the next record.
     EXPECT_EQ(Sites[2], (Site{"Short", "\\\\fs\\s", "", "", "", "", "", ""}));
     EXPECT_EQ(Sites[3].Name, "C");
@@ -193,10 +195,11 @@ TEST_F(SitesFileTest, FailedConversionIsReportedAndLeavesTheFileAsItWas) {
     ASSERT_EQ(boxes.shown().size(), 1);
     EXPECT_EQ(boxes.shown()[0].title, "Runline v1.0.0");
     EXPECT_EQ(boxes.shown()[0].icon, MsgIcon::Exclamation);
-    EXPECT_TRUE(QRegularExpression("^ERROR: Unexpected error # 75 \\(Path/File access error\\) occurred at line \\d+ "
-                                   "in ReformatPre150Sites$")
-                    .match(boxes.shown()[0].text)
-                    .hasMatch())
+    EXPECT_TRUE(
+        QRegularExpression("^ERROR: Unexpected error # 75 \\(Path/File access error\\) occurred at line \\d+ "
+                           "in ReformatPre150Sites$")
+            .match(boxes.shown()[0].text)
+            .hasMatch())
         << boxes.shown()[0].text.toStdString();
     EXPECT_TRUE(logText().contains("ERROR: Unexpected error # 75"));
     EXPECT_EQ(fileBytes(sitesPath()), original);

@@ -1,0 +1,184 @@
+#include "admin/console/options.h"
+
+#include "admin/console/filebox.h"
+#include "common/agentprofile.h"
+#include "common/errors.h"
+#include "common/globals.h"
+#include "common/numbers.h"
+#include "common/textfile.h"
+#include "common/tracelog.h"
+
+namespace rl {
+namespace {
+
+// What the reading has seen so far besides the settings themselves.
+struct ReadState {
+    bool versionSeen = false;
+    bool speedSeen = false;
+};
+
+using Setter = void (*)(const QString& value, ReadState& state);
+
+struct OptionKey {
+    const char* key;
+    Setter set;
+};
+
+// "number": the leading number, rounded halves to even; "whole" (CIntText, CLngText): the value
+// must be a number as a whole.
+qint32 number32(const QString& value) {
+    return CLng(Val(value));
+}
+
+qint16 number16(const QString& value) {
+    return CInt(Val(value));
+}
+
+// The keys of the file and what each sets; a key not listed is ignored.
+const OptionKey kOptionKeys[] = {
+    {"INTERNETSETTINGSSOURCE", [](const QString& v, ReadState&) { INTERNETSETTINGSSOURCE = v; }},
+    {"INTERNETCONNECTIONTYPE", [](const QString& v, ReadState&) { INTERNETCONNECTIONTYPE = v; }},
+    {"INTERNETPROXYADDRESS", [](const QString& v, ReadState&) { INTERNETPROXYADDRESS = v; }},
+    {"INTERNETPROXYPORT", [](const QString& v, ReadState&) { INTERNETPROXYPORT = v; }},
+    {"INTERNETPROXYUSERNAME", [](const QString& v, ReadState&) { INTERNETPROXYUSERNAME = v; }},
+    {"INTERNETPROXYPASSWORD", [](const QString& v, ReadState&) { INTERNETPROXYPASSWORD = v; }},
+    {"APPENDMESSAGE", [](const QString& v, ReadState&) { APPENDMESSAGE = v; }},
+    {"SITEREFRESHPERIOD", [](const QString& v, ReadState&) { SITEREFRESHPERIOD = CIntText(v); }},
+    {"VERSION", [](const QString&, ReadState& s) { s.versionSeen = true; }},
+    {"UPDATECHECKFREQUENCY", [](const QString& v, ReadState&) { UPDATECHECKFREQUENCY = CLngText(v); }},
+    {"INFORMATIONALBACKGROUND",
+     [](const QString& v, ReadState&) { AgentSettings.INFORMATIONALBACKGROUND = number32(v); }},
+    {"INFORMATIONALFOREGROUND",
+     [](const QString& v, ReadState&) { AgentSettings.INFORMATIONALFOREGROUND = number32(v); }},
+    {"WARNINGBACKGROUND",
+     [](const QString& v, ReadState&) { AgentSettings.WARNINGBACKGROUND = number32(v); }},
+    {"WARNINGFOREGROUND",
+     [](const QString& v, ReadState&) { AgentSettings.WARNINGFOREGROUND = number32(v); }},
+    {"CRITICALBACKGROUND",
+     [](const QString& v, ReadState&) { AgentSettings.CRITICALBACKGROUND = number32(v); }},
+    {"CRITICALFOREGROUND",
+     [](const QString& v, ReadState&) { AgentSettings.CRITICALFOREGROUND = number32(v); }},
+    {"DEFAULTRUNLINESPEED",
+     [](const QString& v, ReadState& s) {
+         AgentSettings.DEFAULTRUNLINESPEED = number32(v);
+         s.speedSeen = true;
+     }},
+    {"MESSAGEWIDTHPERCENT",
+     [](const QString& v, ReadState&) { AgentSettings.MESSAGEWIDTHPERCENT = CIntText(v); }},
+    {"MESSAGEFONTSIZE", [](const QString& v, ReadState&) { AgentSettings.MESSAGEFONTSIZE = CIntText(v); }},
+    {"MESSAGEPIXELSPERTICK",
+     [](const QString& v, ReadState&) { AgentSettings.MESSAGEPIXELSPERTICK = CIntText(v); }},
+    {"YAXISOFFSETPERCENT",
+     [](const QString& v, ReadState&) { AgentSettings.YAXISOFFSETPERCENT = CIntText(v); }},
+    {"SUPPRESSAGENTONFULLSCREENAPP",
+     [](const QString& v, ReadState&) { AgentSettings.SUPPRESSAGENTONFULLSCREENAPP = number16(v); }},
+    {"ALLOWUSERTOUNLOADAGENT",
+     [](const QString& v, ReadState&) { AgentSettings.ALLOWUSERTOUNLOADAGENT = number16(v); }},
+    {"SHOWCUSTOMAGENTMENUCHOICE",
+     [](const QString& v, ReadState&) { AgentSettings.SHOWCUSTOMAGENTMENUCHOICE = number16(v); }},
+    {"REMOVESENDTOTRAYFUNCTIONALITYFROMAGENT",
+     [](const QString& v, ReadState&) {
+         AgentSettings.REMOVESENDTOTRAYFUNCTIONALITYFROMAGENT = number16(v);
+     }},
+    {"INCLUDELOGOONAGENTMESSAGE",
+     [](const QString& v, ReadState&) { AgentSettings.INCLUDELOGOONAGENTMESSAGE = number16(v); }},
+    {"MESSAGEFONTFAMILY", [](const QString& v, ReadState&) { AgentSettings.MESSAGEFONTFAMILY = v; }},
+    {"SUPPRESSAGENTONIPRANGES",
+     [](const QString& v, ReadState&) { AgentSettings.SUPPRESSAGENTONIPRANGES = v; }},
+    {"MENUCHOICETEXT", [](const QString& v, ReadState&) { AgentSettings.MENUCHOICETEXT = v; }},
+    {"MENUCHOICEURL", [](const QString& v, ReadState&) { AgentSettings.MENUCHOICEURL = v; }},
+    {"AGENTLOGOPATH", [](const QString& v, ReadState&) { AgentSettings.AGENTLOGOPATH = v; }},
+    {"XAXISPERCENTAGEMODE",
+     [](const QString& v, ReadState&) { AgentSettings.XAXISPERCENTAGEMODE = Val(v) != 0; }},
+    {"YAXISPERCENTAGEMODE",
+     [](const QString& v, ReadState&) { AgentSettings.YAXISPERCENTAGEMODE = Val(v) != 0; }},
+    {"XAXISABSOLUTEPOSITIONFROMLEFT",
+     [](const QString& v, ReadState&) { AgentSettings.XAXISABSOLUTEPOSITIONFROMLEFT = number32(v); }},
+    {"XAXISABSOLUTEWIDTH",
+     [](const QString& v, ReadState&) { AgentSettings.XAXISABSOLUTEWIDTH = number32(v); }},
+    {"YAXISABSOLUTEPOSITIONFROMTOP",
+     [](const QString& v, ReadState&) { AgentSettings.YAXISABSOLUTEPOSITIONFROMTOP = number32(v); }},
+};
+
+void applyOption(const QString& key, const QString& value, ReadState& state) {
+    const QString upper = key.toUpper();
+    for (const OptionKey& option : kOptionKeys) {
+        if (upper == QLatin1String(option.key)) {
+            option.set(value, state);
+            return;
+        }
+    }
+}
+
+// Values that would stall the console: a refresh period below a minute would read every Site back
+// on every tick, and a scroll speed of 0 would make the scroll timer spin.
+void keepWorkableValues(const ReadState& state) {
+    if (SITEREFRESHPERIOD < 1) {
+        WriteTrace(QStringLiteral("WARNING: Site refresh period of") + Str(SITEREFRESHPERIOD) +
+                   QStringLiteral(" minutes taken as 1 minute"));
+        SITEREFRESHPERIOD = 1;
+    }
+    if (state.speedSeen && AgentSettings.DEFAULTRUNLINESPEED <= 0) {
+        WriteTrace(QStringLiteral("WARNING: Runline speed of") + Str(AgentSettings.DEFAULTRUNLINESPEED) +
+                   QStringLiteral(" ms taken as ") + QString::number(kMinimumRunlineSpeedMs) +
+                   QStringLiteral(" ms"));
+        AgentSettings.DEFAULTRUNLINESPEED = kMinimumRunlineSpeedMs;
+    }
+}
+
+} // namespace
+
+void SetDefaultOptions() {
+    AgentSettingsRecord& a = AgentSettings;
+    a = AgentSettingsRecord{};
+    a.MESSAGEWIDTHPERCENT = 85;
+    a.MESSAGEFONTFAMILY = QStringLiteral("Verdana");
+    a.MESSAGEFONTSIZE = 9;
+    a.SUPPRESSAGENTONFULLSCREENAPP = 1;
+    a.MESSAGEPIXELSPERTICK = 1;
+    a.ALLOWUSERTOUNLOADAGENT = 0;
+    a.SHOWCUSTOMAGENTMENUCHOICE = 0;
+    a.MENUCHOICETEXT = QStringLiteral("Intranet status page");
+    a.MENUCHOICEURL = kMenuChoiceUrlPlaceholder;
+    a.XAXISPERCENTAGEMODE = false;
+    a.YAXISPERCENTAGEMODE = false;
+    a.REMOVESENDTOTRAYFUNCTIONALITYFROMAGENT = 0;
+    a.INCLUDELOGOONAGENTMESSAGE = 0;
+    a.AGENTLOGOPATH = kNoLogoPathText;
+    SITEREFRESHPERIOD = 5;
+    UPDATECHECKFREQUENCY = 4;
+    APPENDMESSAGE.clear();
+    INTERNETSETTINGSSOURCE = QStringLiteral("Use IE");
+    INTERNETCONNECTIONTYPE = QStringLiteral("Direct");
+    INTERNETPROXYADDRESS.clear();
+    INTERNETPROXYPORT.clear();
+    INTERNETPROXYUSERNAME.clear();
+    INTERNETPROXYPASSWORD.clear();
+}
+
+bool ReadOptions() {
+    ReadState state;
+    try {
+        const QStringList lines = readTextLines(findFileNoCase(AllUsersDataFolder, kAdminSettingsFileName));
+        for (const QString& line : lines) {
+            WriteTrace(QStringLiteral(" Read '") + line + QLatin1Char('\''));
+            // A line without "=" is no setting: the writer never makes one, and taking it as a
+            // value of the previous key would let a stray line overwrite that setting.
+            const qsizetype p = line.indexOf(QLatin1Char('='));
+            if (p < 0)
+                continue;
+            applyOption(line.left(p), line.mid(p + 1), state);
+        }
+        // Files written before the Version key held the speed in a unit 6.5 times smaller.
+        if (!state.versionSeen)
+            AgentSettings.DEFAULTRUNLINESPEED = CLng(AgentSettings.DEFAULTRUNLINESPEED / 6.5);
+        keepWorkableValues(state);
+        return true;
+    } catch (const RunlineError& error) {
+        reportUnexpectedError(error, QStringLiteral("ReadOptions"));
+        keepWorkableValues(state);
+        return false;
+    }
+}
+
+} // namespace rl

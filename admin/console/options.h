@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+
+namespace rl {
+
+/// The administrator settings file in the all-users data folder.
+inline const QString kAdminSettingsFileName = QStringLiteral("RunlineAdmin.ini");
+/// The address the custom agent menu item opens until the administrator names one.
+inline const QString kMenuChoiceUrlPlaceholder = QStringLiteral("http://intranet.example/runline-status");
+/// The smallest scroll interval a settings file may give; 0 would make the scroll timer spin.
+inline constexpr int kMinimumRunlineSpeedMs = 10;
+
+/// The built-in settings, before the settings file is read: `AgentSettings` and the console's
+/// administrator settings (SITEREFRESHPERIOD 5 minutes, UPDATECHECKFREQUENCY 4 weeks, "Use IE",
+/// "Direct"; no colours, no speed, no append text).
+void SetDefaultOptions();
+
+/// Reads "RunlineAdmin.ini" into the administrator settings and `AgentSettings` (KEY=VALUE lines,
+/// the key matched in any case, the value as it stands after the first "="; lines without "=" are
+/// ignored). A file without a Version line holds the scroll speed in the older unit, which is
+/// converted to milliseconds. A refresh period below 1 counts as 1 minute, and a scroll speed of
+/// 0 or below from the file as kMinimumRunlineSpeedMs. Returns false after showing and tracing
+/// the error when the file is missing or a value cannot be read; settings read before the failing
+/// line keep their new values, the rest keep theirs.
+bool ReadOptions();
+
+} // namespace rl

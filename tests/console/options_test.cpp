@@ -1,0 +1,130 @@
+#include "admin/console/options.h"
+#include "common/datafolders.h"
+#include "common/globals.h"
+#include "tests/support/testsupport.h"
+
+#include <QDir>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace rl;
+
+namespace {
+
+class ReadOptionsTest : public testing::Test {
+protected:
+    void SetUp() override {
+        SetDataFolders();
+        AppTitle = QStringLiteral("Runline v1.0.0");
+        SetDefaultOptions();
+    }
+    void writeSettings(const QByteArray& bytes) {
+        ASSERT_TRUE(rltest::putBytes(QDir(AllUsersDataFolder).filePath("RunlineAdmin.ini"), bytes));
+    }
+
+    rltest::TempDataFolders folders;
+    rltest::ScriptedMessageBoxes boxes;
+};
+
+} // namespace
+
+TEST(Options, BuiltInDefaults) {
+    SetDefaultOptions();
+    EXPECT_EQ(SITEREFRESHPERIOD, 5);
+    EXPECT_EQ(UPDATECHECKFREQUENCY, 4);
+    EXPECT_EQ(INTERNETSETTINGSSOURCE, "Use IE");
+    EXPECT_EQ(INTERNETCONNECTIONTYPE, "Direct");
+    EXPECT_EQ(AgentSettings.MESSAGEWIDTHPERCENT, 85);
+    EXPECT_EQ(AgentSettings.MESSAGEFONTFAMILY, "Verdana");
+    EXPECT_EQ(AgentSettings.AGENTLOGOPATH, "(Use ellipse to choose logo file)");
+    EXPECT_EQ(AgentSettings.DEFAULTRUNLINESPEED, 0);
+    EXPECT_EQ(AgentSettings.INFORMATIONALBACKGROUND, 0);
+}
+
+TEST_F(ReadOptionsTest, ReadsEveryKindOfValue) {
+    const struct {
+        const char* file;
+        std::function<void()> check;
+    } cases[] = {
+        {"sitereFreshPeriod=10\r\nVersion=1.0.0\r\n", [] { EXPECT_EQ(SITEREFRESHPERIOD, 10); }},
+        {"INTERNETPROXYADDRESS=proxy:8080=x\r\nAppendMessage= - see the intranet "
+         "\r\nInternetProxyUsername=\r\n",
+         [] {
+             EXPECT_EQ(INTERNETPROXYADDRESS, "proxy:8080=x");
+             EXPECT_EQ(APPENDMESSAGE, " - see the intranet ");
+             EXPECT_EQ(INTERNETPROXYUSERNAME, "");
+         }},
+        {"UpdateCheckFrequency=2\nUpdateCheckFrequency=0\n", [] { EXPECT_EQ(UPDATECHECKFREQUENCY, 0); }},
+        {"DEFAULTRUNLINESPEED=130\r\nVersion=1.0.0\r\n",
+         [] { EXPECT_EQ(AgentSettings.DEFAULTRUNLINESPEED, 130); }},
+        {"DEFAULTRUNLINESPEED=130\r\n", [] { EXPECT_EQ(AgentSettings.DEFAULTRUNLINESPEED, 20); }},
+        {"DEFAULTRUNLINESPEED=45\r\n", [] { EXPECT_EQ(AgentSettings.DEFAULTRUNLINESPEED, 7); }},
+        {"DEFAULTRUNLINESPEED=0\r\n",
+         [] { EXPECT_EQ(AgentSettings.DEFAULTRUNLINESPEED, kMinimumRunlineSpeedMs); }},
+        {"DEFAULTRUNLINESPEED=3\r\n",
+         [] { EXPECT_EQ(AgentSettings.DEFAULTRUNLINESPEED, kMinimumRunlineSpeedMs); }},
+        {"SiteRefreshPeriod=0\r\nVersion=1\r\n", [] { EXPECT_EQ(SITEREFRESHPERIOD, 1); }},
+        {"SiteRefreshPeriod=-4\r\n", [] { EXPECT_EQ(SITEREFRESHPERIOD, 1); }},
+        {"InformationalBackground=255.5px\r\nXAxisPercentageMode=-1\r\nYAxisPercentageMode=0\r\n"
+         "MessageFontSize=12\r\nMessageFontFamily=Arial Narrow\r\nAllowUserToUnloadAgent=1 yes\r\n",
+         [] {
+             EXPECT_EQ(AgentSettings.INFORMATIONALBACKGROUND, 256);
+             EXPECT_TRUE(AgentSettings.XAXISPERCENTAGEMODE);
+             EXPECT_FALSE(AgentSettings.YAXISPERCENTAGEMODE);
+             EXPECT_EQ(AgentSettings.MESSAGEFONTSIZE, 12);
+             EXPECT_EQ(AgentSettings.MESSAGEFONTFAMILY, "Arial Narrow");
+             EXPECT_EQ(AgentSettings.ALLOWUSERTOUNLOADAGENT, 1);
+         }},
+        // A line without "=" sets nothing; unknown keys are ignored.
+        {"AppendMessage=kept\r\nstray line\r\nColour=5\r\n", [] { EXPECT_EQ(APPENDMESSAGE, "kept"); }},
+    };
+    for (const auto& c : cases) {
+        SetDefaultOptions();
+        writeSettings(c.file);
+        EXPECT_TRUE(ReadOptions()) << c.file;
+        c.check();
+        EXPECT_TRUE(boxes.shown().isEmpty()) << c.file;
+    }
+}
+
+TEST_F(ReadOptionsTest, BadNumberStopsAtItsLineWithTheErrorBox) {
+    writeSettings("InternetProxyPort=3128\r\nDEFAULTRUNLINESPEED=130\r\nSiteRefreshPeriod=ten\r\n"
+                  "AppendMessage=never read\r\n");
+    EXPECT_FALSE(ReadOptions());
+    ASSERT_EQ(boxes.shown().size(), 1);
+    const MessageBoxRequest& box = boxes.shown()[0];
+    EXPECT_EQ(box.title, "Runline v1.0.0");
+    EXPECT_EQ(box.icon, MsgIcon::Exclamation);
+    EXPECT_TRUE(
+        QRegularExpression("^ERROR: Unexpected error # 13 \\(Type mismatch\\) occurred at line [1-9]\\d* in "
+                           "ReadOptions$")
+            .match(box.text)
+            .hasMatch())
+        << box.text.toStdString();
+    EXPECT_EQ(INTERNETPROXYPORT, "3128");
+    EXPECT_EQ(SITEREFRESHPERIOD, 5);
+    EXPECT_EQ(APPENDMESSAGE, "");
+    // The speed conversion is skipped after a failure.
+    EXPECT_EQ(AgentSettings.DEFAULTRUNLINESPEED, 130);
+}
+
+TEST_F(ReadOptionsTest, OutOfRangeWholeNumberIsAnOverflow) {
+    writeSettings("SiteRefreshPeriod=40000\r\n");
+    EXPECT_FALSE(ReadOptions());
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_TRUE(boxes.shown()[0].text.startsWith("ERROR: Unexpected error # 6 (Overflow) occurred at line "));
+    EXPECT_EQ(SITEREFRESHPERIOD, 5);
+}
+
+TEST_F(ReadOptionsTest, MissingFileKeepsEverySetting) {
+    EXPECT_FALSE(ReadOptions());
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_TRUE(
+        boxes.shown()[0].text.startsWith("ERROR: Unexpected error # 53 (File not found) occurred at line "));
+    EXPECT_TRUE(boxes.shown()[0].text.endsWith(" in ReadOptions"));
+    EXPECT_EQ(SITEREFRESHPERIOD, 5);
+    EXPECT_EQ(INTERNETSETTINGSSOURCE, "Use IE");
+}
