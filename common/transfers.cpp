@@ -1,20 +1,17 @@
 #include "common/transfers.h"
 
-#include "common/errors.h"
-#include "common/globals.h"
 #include "common/textfile.h"
-#include "common/tracelog.h"
+#include "common/transferdetail.h"
 
-#include <QCursor>
-#include <QFile>
-#include <QFileInfo>
-#include <QGuiApplication>
-#include <QRegularExpression>
 #include <QUrl>
+
+// The transfers both programs carry. The console's own (its session settings, the uploads and
+// the update check) are in consoletransfers.cpp, so that the agent links none of the console's state.
 
 namespace rl {
 
 namespace inet = platform::inet;
+using namespace transferdetail;
 
 namespace {
 const QString kDefaultVersionFileUrl = QStringLiteral("http://www.quillmere.com/downloads/runline/runline.version");
@@ -23,86 +20,9 @@ const QString kDefaultVersionFileUrl = QStringLiteral("http://www.quillmere.com/
 int InternetTimeoutMs = 7000;
 QString UpdateVersionFileUrl = kDefaultVersionFileUrl;
 
-namespace {
-
-constexpr qsizetype kMaxTransferBytes = 2048;
-const QByteArray kBoundary = "6sYiGsPurKHjZhSYQ0JNNaTAh4GOe35m";
-
-// Blanks only: line ends and tabs are part of the content.
-QString trimBlanks(const QString& s) {
-    qsizetype first = 0, last = s.size();
-    while (first < last && s[first] == QLatin1Char(' '))
-        ++first;
-    while (last > first && s[last - 1] == QLatin1Char(' '))
-        --last;
-    return s.mid(first, last - first);
-}
-
-QString failedWarning(const QString& call, quint32 code) {
-    return QStringLiteral("WARNING: ") + call + QStringLiteral(" failed, LastDLLError =") + QString::number(code);
-}
-
-void warn(const InternetContext& context, const QString& line) {
-    if (context.warn)
-        context.warn(line);
-}
-
-// "name", "name:port", "[v6]" or "[v6]:port"; the port is taken only when it is one.
-std::pair<QString, int> hostAndPort(const QString& host, int defaultPort) {
-    const qsizetype colon = host.lastIndexOf(QLatin1Char(':'));
-    const bool bracketed = host.startsWith(QLatin1Char('['));
-    const bool separatesPort = bracketed ? colon > host.indexOf(QLatin1Char(']'))
-                                         : colon > 0 && host.indexOf(QLatin1Char(':')) == colon;
-    if (separatesPort) {
-        bool ok = false;
-        const int port = host.mid(colon + 1).toInt(&ok);
-        if (ok && port > 0 && port < 65536)
-            return {host.left(colon), port};
-    }
-    return {host, defaultPort};
-}
-
-QString errorNumberText(const std::exception& e, int& number) {
-    if (const auto* r = dynamic_cast<const RunlineError*>(&e)) {
-        number = r->number();
-        return r->description();
-    }
-    number = ErrInvalidCall;
-    return QString::fromLocal8Bit(e.what());
-}
-
-// The body of the form post: one part named "file", closed right after the file's own bytes.
-QByteArray multipartBody(const QString& remoteFileName, const QByteArray& content) {
-    QByteArray body;
-    body += "--" + kBoundary + "\r\n";
-    body += "Content-Disposition: form-data; name=\"file\"; filename=\"" + remoteFileName.toUtf8() + "\"\r\n";
-    body += "Content-Type: text/plain\r\n";
-    body += "\r\n";
-    body += content;
-    body += "--" + kBoundary + "--";
-    return body;
-}
-
-} // namespace
-
 void resetTransferSettings() {
     InternetTimeoutMs = 7000;
     UpdateVersionFileUrl = kDefaultVersionFileUrl;
-}
-
-InternetContext consoleInternetContext() {
-    InternetContext c;
-    c.userAgent = QStringLiteral("RunlineAdministrator-") + AppVersion;
-    if (INTERNETSETTINGSSOURCE == QLatin1String("Use IE")) {
-        c.proxy = inet::ProxyMode::System;
-    } else if (INTERNETCONNECTIONTYPE == QLatin1String("Proxy")) {
-        c.proxy = inet::ProxyMode::Named;
-        c.proxyName = INTERNETPROXYADDRESS;
-    } else {
-        c.proxy = inet::ProxyMode::Direct;
-    }
-    c.warn = [](const QString& line) { WriteTrace(line); };
-    return c;
 }
 
 InternetContext agentInternetContext(const QString& versionText, std::function<void(const QString&)> writeLog) {
@@ -121,10 +41,6 @@ std::unique_ptr<inet::Session> OpenInternetConnection(const InternetContext& con
     s.proxyName = context.proxyName;
     s.timeoutMs = InternetTimeoutMs;
     return inet::Session::open(s);
-}
-
-std::unique_ptr<inet::Session> OpenInternetConnection() {
-    return OpenInternetConnection(consoleInternetContext());
 }
 
 QString GetHTTPFile(const InternetContext& context, const QString& url) {
@@ -150,116 +66,6 @@ QString GetHTTPFile(const InternetContext& context, const QString& url) {
         warn(context, errorOccurredText(number, description, QStringLiteral("GetHTTPFile")));
         return QStringLiteral("ERROR|Function Failure");
     }
-}
-
-QString GetHTTPFile(const QString& url) {
-    return GetHTTPFile(consoleInternetContext(), url);
-}
-
-QString UpdateFTPSite(const QString& localFile, const QString& host, const QString& remoteDir,
-                      const QString& remoteFile, const QString& user, const QString& password) {
-    const InternetContext context = consoleInternetContext();
-    QString result = QStringLiteral("False");
-    try {
-        const auto session = OpenInternetConnection(context);
-        if (!session) {
-            warn(context, failedWarning(QStringLiteral("OpenInternetConnection"), inet::lastError()));
-            return GetInternetErrorText(context, inet::lastError());
-        }
-        QByteArray content;
-        {
-            QFile file(localPath(localFile));
-            if (!file.open(QIODevice::ReadOnly)) {
-                constexpr quint32 kFileNotFound = 2;
-                warn(context, failedWarning(QStringLiteral("FTPPutFile"), kFileNotFound));
-                return QStringLiteral("ERROR|PUT FILE FAILED");
-            }
-            content = file.readAll();
-        }
-        const auto [name, port] = hostAndPort(host, 21);
-        const inet::FtpReply reply = inet::ftpPut(*session, name, port, user, password, remoteDir, remoteFile, content);
-        if (reply.error == inet::ErrNone) {
-            result = QStringLiteral("OK");
-        } else {
-            switch (reply.stage) {
-            case inet::FtpStage::Connect:
-                warn(context, failedWarning(QStringLiteral("InternetConnect"), reply.error));
-                result = GetInternetErrorText(context, reply.error);
-                break;
-            case inet::FtpStage::Folder:
-                warn(context, failedWarning(QStringLiteral("FTPSetCurrentDirectory"), reply.error));
-                result = QStringLiteral("ERROR|DIR NOT FOUND");
-                break;
-            case inet::FtpStage::Put:
-                warn(context, failedWarning(QStringLiteral("FTPPutFile"), reply.error));
-                result = QStringLiteral("ERROR|PUT FILE FAILED");
-                break;
-            }
-        }
-    } catch (const std::exception& e) {
-        int number = 0;
-        const QString description = errorNumberText(e, number);
-        warn(context, errorOccurredText(number, description, QStringLiteral("UpdateFTPSite")));
-    }
-    return result;
-}
-
-QString UpdateHTTPSite(const QString& localFile, const QString& host, const QString& scriptPath,
-                       const QString& remoteFileName, const QString& user, const QString& password) {
-    Q_UNUSED(user)     // WinINet offered it to the server only when challenged; no Site's script asks
-    Q_UNUSED(password) // never sent
-    const InternetContext context = consoleInternetContext();
-    QString result;
-    try {
-        const QFileInfo info(localPath(localFile));
-        if (!info.isFile())
-            return QStringLiteral("FILE NOT FOUND");
-        if (info.size() > kMaxTransferBytes)
-            return QStringLiteral("FILE TOO LARGE");
-        const QByteArray content = readFileBytes(info.filePath());
-        if (content.size() > kMaxTransferBytes)
-            return QStringLiteral("FILE TOO LARGE");
-
-        const auto session = OpenInternetConnection(context);
-        if (!session) {
-            warn(context, failedWarning(QStringLiteral("OpenInternetConnection"), inet::lastError()));
-            return GetInternetErrorText(context, inet::lastError());
-        }
-        const auto [name, port] = hostAndPort(host, 80);
-        const QString hostPart = name.contains(QLatin1Char(':')) && !name.startsWith(QLatin1Char('['))
-                                     ? QLatin1Char('[') + name + QLatin1Char(']')
-                                     : name;
-        const QString path = scriptPath.startsWith(QLatin1Char('/')) ? scriptPath : QLatin1Char('/') + scriptPath;
-        const QString url = QStringLiteral("http://") + hostPart +
-                            (port == 80 ? QString() : QLatin1Char(':') + QString::number(port)) + path;
-        const QList<QByteArray> headers = {
-            "Accept-Language: en",
-            "Connection: Keep-Alive",
-            "Content-Type: multipart/form-data; boundary=" + kBoundary,
-        };
-        const inet::HttpReply reply =
-            inet::httpPost(*session, url, headers, multipartBody(remoteFileName, content), kMaxTransferBytes);
-        if (reply.error != inet::ErrNone && reply.statusLine.isEmpty()) {
-            warn(context, failedWarning(QStringLiteral("HTTPSendRequest"), reply.error));
-            return GetInternetErrorText(context, reply.error);
-        }
-        if (StripNull(GetHTTPQueryInfo(reply, 20)) != QLatin1String("OK"))
-            return result;
-        const QString answer = trimBlanks(decodeText(reply.body));
-        if (answer == QLatin1String("RECEIVED")) {
-            result = QStringLiteral("OK");
-        } else if (answer.contains(QLatin1String("FAILED TO STORE FILE"))) {
-            result = QStringLiteral("ERROR|FAILED TO STORE FILE");
-        } else {
-            warn(context, QStringLiteral("WARNING: Unexpected Response from PHP script '") + answer + QLatin1Char('\''));
-            result = QStringLiteral("ERROR|Unexpected Script Response|") + answer;
-        }
-    } catch (const std::exception& e) {
-        int number = 0;
-        const QString description = errorNumberText(e, number);
-        warn(context, errorOccurredText(number, description, QStringLiteral("UpdateHTTPSite")));
-    }
-    return result;
 }
 
 QString GetInternetErrorText(const InternetContext& context, quint32 code) {
@@ -317,29 +123,6 @@ QString StripNull(const QString& s) {
 
 QString AddNullTerminator(const QString& s) {
     return s.endsWith(QChar(0)) ? s : s + QChar(0);
-}
-
-QString UpdateAvailable() {
-    const bool hourglass = qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
-    if (hourglass)
-        QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
-    QString result;
-    try {
-        const QString answer = GetHTTPFile(UpdateVersionFileUrl);
-        // Only a version text counts: an error page or a captive portal's answer is no update.
-        const QString firstLine = splitLines(answer).value(0).trimmed();
-        static const QRegularExpression version(QStringLiteral("^v\\d+\\.\\d+\\.\\d+$"));
-        if (!answer.startsWith(QLatin1String("ERROR|")) && version.match(firstLine).hasMatch() && firstLine != AppVersion)
-            result = firstLine;
-    } catch (const std::exception& e) {
-        int number = 0;
-        const QString description = errorNumberText(e, number);
-        WriteTrace(errorOccurredText(number, description, QStringLiteral("UpdateAvailable")));
-        result.clear();
-    }
-    if (hourglass)
-        QGuiApplication::restoreOverrideCursor();
-    return result;
 }
 
 SiteAddress splitSiteAddress(const QString& location) {

@@ -1,0 +1,46 @@
+#pragma once
+
+// Pieces the transfers of both programs (transfers.cpp) and the console's own transfers
+// (consoletransfers.cpp) share. Not for use elsewhere.
+
+#include "common/errors.h"
+#include "common/transfers.h"
+
+#include <QString>
+
+#include <exception>
+
+namespace rl::transferdetail {
+
+/// The most a transfer fetches, and the largest file an HTTP upload sends.
+inline constexpr qsizetype kMaxTransferBytes = 2048;
+
+// Blanks only: line ends and tabs are part of the content.
+inline QString trimBlanks(const QString& s) {
+    qsizetype first = 0, last = s.size();
+    while (first < last && s[first] == QLatin1Char(' '))
+        ++first;
+    while (last > first && s[last - 1] == QLatin1Char(' '))
+        --last;
+    return s.mid(first, last - first);
+}
+
+inline QString failedWarning(const QString& call, quint32 code) {
+    return QStringLiteral("WARNING: ") + call + QStringLiteral(" failed, LastDLLError =") + QString::number(code);
+}
+
+inline void warn(const InternetContext& context, const QString& line) {
+    if (context.warn)
+        context.warn(line);
+}
+
+inline QString errorNumberText(const std::exception& e, int& number) {
+    if (const auto* r = dynamic_cast<const RunlineError*>(&e)) {
+        number = r->number();
+        return r->description();
+    }
+    number = ErrInvalidCall;
+    return QString::fromLocal8Bit(e.what());
+}
+
+} // namespace rl::transferdetail
