@@ -19,6 +19,9 @@ class ResetBetweenTests : public testing::EmptyTestEventListener {
         rl::resetConsoleGlobals();
         rl::resetToolTips();
         rl::resetTransferSettings();
+        // A test that reaches the update check without a server of its own must not look up the
+        // maker's host: a loopback port where nothing listens answers "connect failed" at once.
+        rl::UpdateVersionFileUrl = QStringLiteral("http://127.0.0.1:9/downloads/runline/runline.version");
         rl::seams().messageBox = [](const rl::MessageBoxRequest&) { return rl::MsgAnswer::Ok; };
         rl::seams().openDocument = [](const QString&) { return true; };
         rl::seams().exitProgram = [](int) {};
