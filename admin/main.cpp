@@ -1,25 +1,12 @@
-#include "common/datafolders.h"
-#include "common/globals.h"
-#include "common/tracelog.h"
+#include "admin/console/frmRunlineAdmin.h"
 
 #include <QApplication>
-#include <QMainWindow>
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
-    rl::AppVersion = rl::versionText();
-    rl::AppTitle = QStringLiteral("Runline ") + rl::AppVersion;
-    rl::SetDataFolders();
-    rl::OpenLogFile();
-    rl::WriteTrace(QStringLiteral("Runline Administrator ") + rl::AppVersion + QStringLiteral(" started"));
-
-    QMainWindow window;
-    window.setObjectName(QStringLiteral("frmRunlineAdmin"));
-    window.setWindowTitle(rl::AppTitle);
-    window.resize(800, 600);
-    window.show();
-    const int code = app.exec();
-    rl::WriteTrace(QStringLiteral("Runline Administrator exiting"));
-    rl::CloseLogFile();
-    return code;
+    // The windows of the other parts of the console register here as they are built
+    // (rl::registerForm("frmConfig", ...)); until then their menu items stay disabled.
+    rl::frmRunlineAdmin window;
+    window.Form_Load();
+    return app.exec();
 }

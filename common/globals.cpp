@@ -33,6 +33,17 @@ QString INTERNETPROXYADDRESS;
 QString INTERNETPROXYPORT;
 QString INTERNETPROXYUSERNAME;
 QString INTERNETPROXYPASSWORD;
+bool MessageBoxOpen = false;
+bool SettingsChanged = false;
+bool PreviewPaused = false;
+bool ConfigDialogOpen = false;
+bool SendConfirmed = false;
+bool AllSitesSelected = false;
+QString PopupMenuCommand;
+QString OutputMenuCommand;
+QString VariableMenuCommand;
+QString InfoFileName;
+QString ProposedMessageText;
 
 void resetConsoleGlobals() {
     CloseLogFile();
@@ -56,6 +67,17 @@ void resetConsoleGlobals() {
     INTERNETPROXYPORT.clear();
     INTERNETPROXYUSERNAME.clear();
     INTERNETPROXYPASSWORD.clear();
+    MessageBoxOpen = false;
+    SettingsChanged = false;
+    PreviewPaused = false;
+    ConfigDialogOpen = false;
+    SendConfirmed = false;
+    AllSitesSelected = false;
+    PopupMenuCommand.clear();
+    OutputMenuCommand.clear();
+    VariableMenuCommand.clear();
+    InfoFileName.clear();
+    ProposedMessageText.clear();
 }
 
 } // namespace rl

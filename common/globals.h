@@ -56,6 +56,31 @@ extern QString INTERNETPROXYPORT;
 extern QString INTERNETPROXYUSERNAME;
 extern QString INTERNETPROXYPASSWORD;
 
+// Flags and command words by which the console's windows hand results to one another.
+
+/// True while a console message box (or the confirmation dialog) waits: the Site refresh
+/// countdown stands still meanwhile.
+extern bool MessageBoxOpen;
+/// The composition changed since the last send.
+extern bool SettingsChanged;
+/// The preview of the proposed message is paused.
+extern bool PreviewPaused;
+/// True while the configuration window is open.
+extern bool ConfigDialogOpen;
+/// Set by the confirmation dialog; whether the send goes ahead, and whether it goes to all Sites.
+extern bool SendConfirmed;
+extern bool AllSitesSelected;
+/// The word chosen in the preview's sample popup menu (PAUSETOGGLE, VIEWINDIALOG, CUSTOMLINK, ...).
+extern QString PopupMenuCommand;
+/// The word chosen in the current-output pane's popup menu (SENDTOFREETEXT).
+extern QString OutputMenuCommand;
+/// The word chosen in the free-text box's variables menu (CANCEL or a variable name).
+extern QString VariableMenuCommand;
+/// The document the Info window shows, relative to the program folder.
+extern QString InfoFileName;
+/// The previewed message text (time-stamp prefix, message, append text; variables not replaced).
+extern QString ProposedMessageText;
+
 void resetConsoleGlobals();
 
 } // namespace rl

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRandomGenerator>
@@ -84,6 +85,7 @@ Seams realSeams() {
     s.openDocument = platform::openWithDesktop;
     s.random = [] { return QRandomGenerator::global()->generateDouble(); };
     s.exitProgram = [](int code) { std::exit(code); };
+    s.popupMenu = [](QMenu& menu, const QPoint& globalPos) { return menu.exec(globalPos); };
     return s;
 }
 
@@ -100,6 +102,24 @@ void resetSeams() {
 
 MsgAnswer showMessageBox(const MessageBoxRequest& request) {
     return seams().messageBox(request);
+}
+
+MessageBoxRequest messageBoxRequest(const QString& text, const QString& title, int style) {
+    MessageBoxRequest request;
+    request.text = text;
+    request.title = title;
+    const int buttons = style & 0x7;
+    request.buttons = buttons <= static_cast<int>(MsgButtons::RetryCancel) ? static_cast<MsgButtons>(buttons)
+                                                                          : MsgButtons::Ok;
+    switch (style & 0x70) {
+    case 16: request.icon = MsgIcon::Critical; break;
+    case 32: request.icon = MsgIcon::Question; break;
+    case 48: request.icon = MsgIcon::Exclamation; break;
+    case 64: request.icon = MsgIcon::Information; break;
+    default: request.icon = MsgIcon::None; break;
+    }
+    request.defaultButton = (style & 0x300) >> 8;
+    return request;
 }
 
 } // namespace rl

@@ -5,6 +5,10 @@
 
 #include <functional>
 
+class QAction;
+class QMenu;
+class QPoint;
+
 namespace rl {
 
 /// Icons and buttons of a message box, numbered as the original's flags so that a caller's
@@ -41,6 +45,9 @@ struct Seams {
     std::function<double()> random;
     /// Ends the program with the given code.
     std::function<void(int code)> exitProgram;
+    /// Pops a menu up at a global screen position and waits until it closes. Returns the action
+    /// chosen (its triggered signal has run) or nullptr when the menu was dismissed.
+    std::function<QAction*(QMenu& menu, const QPoint& globalPos)> popupMenu;
 };
 
 Seams& seams();
@@ -48,5 +55,9 @@ void resetSeams();
 
 /// Shows a message box through the seam.
 MsgAnswer showMessageBox(const MessageBoxRequest& request);
+
+/// A request from the original's combined style number: buttons in the low bits (0 to 5), the
+/// icon in 16/32/48/64, the default button in 0/256/512 (vbDefaultButton1 to 3).
+MessageBoxRequest messageBoxRequest(const QString& text, const QString& title, int style);
 
 } // namespace rl

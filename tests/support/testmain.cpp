@@ -1,6 +1,6 @@
 // The main of every test program: a real QApplication on the offscreen platform, and before
 // every test the seams and the console's globals as a fresh program has them, with message boxes
-// answered (a test that forgets to script one must not hang on a modal box).
+// answered and popup menus dismissed (a test that forgets to script one must not hang on a modal box).
 
 #include "common/globals.h"
 #include "common/seams.h"
@@ -8,6 +8,7 @@
 #include "common/transfers.h"
 
 #include <QApplication>
+#include <QMenu>
 
 #include <gtest/gtest.h>
 
@@ -25,6 +26,7 @@ class ResetBetweenTests : public testing::EmptyTestEventListener {
         rl::seams().messageBox = [](const rl::MessageBoxRequest&) { return rl::MsgAnswer::Ok; };
         rl::seams().openDocument = [](const QString&) { return true; };
         rl::seams().exitProgram = [](int) {};
+        rl::seams().popupMenu = [](QMenu&, const QPoint&) -> QAction* { return nullptr; };
     }
 };
 

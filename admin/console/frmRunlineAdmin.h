@@ -1,0 +1,164 @@
+#pragma once
+
+#include <QHash>
+#include <QMainWindow>
+#include <QPointer>
+#include <QString>
+
+#include <array>
+#include <memory>
+
+class QAction;
+class QCheckBox;
+class QLabel;
+class QPushButton;
+class QRadioButton;
+class QToolButton;
+
+namespace Ui {
+class frmRunlineAdmin;
+}
+
+namespace rl {
+
+class FormTimer;
+class PictureBox;
+class StatusShape;
+class frmStart;
+class frmVariableMenu;
+
+/// Site slots 0 to 41 (shown to the administrator as 1 to 42), two panes of 21.
+inline constexpr int kSiteSlots = 42;
+inline constexpr int kPaneSlots = 21;
+/// Rows of the current-output pane.
+inline constexpr int kOutputRows = 4;
+
+/// The administrator's console: the main window, whose loading is the program's start.
+///
+/// The window's work is split by concern over several files: frmRunlineAdmin.cpp builds the
+/// window and its control arrays, startup.cpp runs the start-up and the shut-down, menus.cpp the
+/// menu bar, statusbar.cpp the status bar and the Site refresh countdown. Controls carry the
+/// design's names; arrays of like controls are std::arrays indexed as designed.
+class frmRunlineAdmin : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit frmRunlineAdmin(QWidget* parent = nullptr);
+    ~frmRunlineAdmin() override;
+
+    /// The console's one main window while it exists (other windows report progress through it).
+    static frmRunlineAdmin* instance();
+
+    // ---- start-up and shut-down (startup.cpp) ----
+    /// The whole start-up, in its fixed order; shows the window.
+    void Form_Load();
+    void Form_Activate();
+    /// The exit question.
+    void butCancel_Click();
+    void mnuFileExit_Click(int index);
+    /// Ends the program; every way out passes through here. Never returns to a caller in the
+    /// program (tests replace the exit and see it return).
+    void TidyUpAndTerminate();
+
+    // ---- status bar, progress and the Site refresh countdown (statusbar.cpp) ----
+    /// Writes panels 1 and 3: a status text held for holdSeconds, or the clocks when text is empty.
+    void UpdateStatus(const QString& text, int holdSeconds);
+    /// The progress window's text; lets pending window events run once.
+    void status(const QString& text);
+    /// The ten-second refresh countdown.
+    void tmrUpdate_Timer();
+    /// "Refresh Site Status", F5 and a click on panel 3: poll every Site now.
+    void RefreshSitesNow();
+    void StatusBar_PanelClick(int panel);
+    void StatusBar_MouseMove(int panel);
+    /// Reads Site slots first to last back and shows what each carries.
+    virtual void PopulateCurrentOutput(int first, int last);
+    /// The preview's tick and the current-output pane's scroll tick.
+    void tmrTick_Timer();
+    void tmrTickCurrent_Timer();
+    /// The refresh period in minutes as the countdown uses it (1 or more).
+    int siteRefreshMinutes() const;
+
+    // ---- menus (menus.cpp) ----
+    /// A menu item by its control name and index ("mnuToolsItem", 12), or by the bare name of a
+    /// submenu header ("mnuHelp1", 0).
+    QAction* menuItem(const QString& control, int index) const;
+    void mnuEditPreferences_Click(int index);
+    void mnuToolsItem_Click(int index);
+    void mnuHelpItem_Click(int index);
+    void mnuHelp11_Click(int index);
+    void mnuHelp2_Click(int index);
+    /// The right-button menu of %%variables%% in the free-text box.
+    void txtMessage_MouseDown(Qt::MouseButton button, const QPoint& position);
+    /// Enables the items whose windows are part of this build and disables the others.
+    void updateMenuAvailability();
+    /// The open modeless window of that name (frmConfig, frmDeploy), or nullptr.
+    QWidget* openForm(const QString& name) const;
+
+    // ---- configuration export and import (configtransfer.cpp) ----
+    bool configTransferAvailable() const;
+    void ExportConfig();
+    void ImportConfig();
+
+    // ---- controls ----
+    std::unique_ptr<Ui::frmRunlineAdmin> ui;
+    std::array<QRadioButton*, 3> optionMessage{};
+    std::array<QRadioButton*, 4> optionMessageFilter{};
+    std::array<QRadioButton*, 3> optionType{};
+    std::array<QRadioButton*, 2> optionRegions{};
+    std::array<QPushButton*, 2> butSitePane{};
+    std::array<QToolButton*, 5> butOffices{};
+    std::array<QCheckBox*, kSiteSlots> chkRegions{};
+    std::array<StatusShape*, kSiteSlots> shapeStatus{};
+    std::array<QLabel*, kSiteSlots> labStatus{};
+    std::array<PictureBox*, kOutputRows> picCurrentOutput{};
+    std::array<QLabel*, kOutputRows> labCurrentOutput{};
+    std::array<QLabel*, kOutputRows> labRegionNumber{};
+    std::array<QLabel*, kOutputRows> labRegion{};
+    /// The three panels of the status bar, 1 to 3 (index 0 unused).
+    std::array<QLabel*, 4> StatusPanel{};
+    QPushButton* butHide = nullptr;
+    FormTimer* tmrUpdate = nullptr;
+    FormTimer* tmrTick = nullptr;
+    FormTimer* tmrTickCurrent = nullptr;
+    /// The start-up and progress window.
+    frmStart* startWindow = nullptr;
+
+    // ---- state of the window ----
+    /// 10-second ticks left until every Site is read back again.
+    int RefreshCountdown = 0;
+    bool TerminateStarted = false;
+    QString NewVersionText;
+    bool UpdateIsAvailable = false;
+    /// Monotonic milliseconds up to which panel 1 keeps a held text; 0 for none.
+    qint64 StatusHoldUntilMs = 0;
+    /// What the current-output pane shows per Site slot ("EMPTY" until first polled).
+    std::array<QString, kSiteSlots> SiteOutput{};
+    /// The Site slots in the current-output pane's first and last rows.
+    int FirstShownSite = 0;
+    int LastShownSite = 3;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildControlArrays();
+    void buildSitePanel();
+    void buildCurrentOutputRows();
+    void buildStatusBar();
+    void buildMenus();
+    void buildTimers();
+    void menuItemHighlighted(const QString& helpText);
+    void menuClosed();
+    /// Shows a window of another part of the console modally, or modeless when asked; false when
+    /// that window is not part of this build.
+    bool showForm(const QString& name, bool modal, const QString& caption = {});
+    void ReEnableWelcomeScreen();
+
+    QHash<QString, QAction*> menuItems_;
+    QHash<QString, QPointer<QWidget>> modelessForms_;
+    std::unique_ptr<frmVariableMenu> variableMenu_;
+};
+
+} // namespace rl

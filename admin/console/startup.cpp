@@ -1,0 +1,210 @@
+// The console's start-up, in its fixed order, and its shut-down.
+
+#include "admin/console/frmRunlineAdmin.h"
+
+#include "ui_frmRunlineAdmin.h"
+
+#include "admin/console/formregistry.h"
+#include "admin/console/frmStart.h"
+#include "admin/console/message.h"
+#include "admin/console/sitesfile.h"
+#include "common/datafolders.h"
+#include "common/errors.h"
+#include "common/formtimer.h"
+#include "common/globals.h"
+#include "common/seams.h"
+#include "common/shellproc.h"
+#include "common/textfile.h"
+#include "common/tracelog.h"
+#include "common/twips.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDialog>
+#include <QPushButton>
+
+namespace rl {
+namespace {
+
+const QString kFreeTextPrompt = QStringLiteral(
+    "(Please enter your custom message or use the 'Free-text' button to copy a predefined message into this text box)");
+
+} // namespace
+
+void frmRunlineAdmin::Form_Load() {
+    try {
+        // 1. Version and title.
+        AppVersion = versionText();
+        AppTitle = QStringLiteral("Runline ") + AppVersion;
+
+        // 2. Menus (built with the window); the items of windows that are not built stay disabled.
+        updateMenuAvailability();
+
+        // 4. The Site panel on its first pane, the focus button out of sight, the window on screen
+        //    while the data files are read.
+        butSitePane[0]->setEnabled(false);
+        butSitePane[1]->setEnabled(true);
+        butHide->move(-pixelsFromTwipsX(500, *this), -pixelsFromTwipsY(500, *this));
+        setWindowTitle(AppTitle);
+        show();
+        repaint();
+
+        // 5. Data folders.
+        SetDataFolders();
+
+        // 7. The trace log.
+        OpenLogFile();
+        WriteTrace(QString());
+        WriteTrace(QString(45, QLatin1Char('-')));
+        WriteTrace(AppTitle);
+        WriteTrace(QString(45, QLatin1Char('-')));
+        WriteTrace(QStringLiteral("Command line parameters: ") + QApplication::arguments().mid(1).join(QLatin1Char(' ')));
+        WriteTrace(QStringLiteral("Initial Initialization..."));
+        WriteTrace(QStringLiteral("Reading options..."));
+
+        // 11. The append text as the caption of its check box.
+        ui->txtAppendMessage->setText(QStringLiteral("Append message with '") + QStringLiteral("'"));
+
+        // 12. The preview's and the current-output pane's speed.
+        tmrTick->setInterval(200);
+        tmrTickCurrent->setInterval(tmrTick->interval());
+
+        // 15. The free-text prompt and 16. the caption.
+        ui->txtMessage->setPlainText(kFreeTextPrompt);
+        setWindowTitle(AppTitle);
+
+        // 17. The progress window.
+        startWindow->setWindowTitle(AppTitle);
+        startWindow->show();
+        startWindow->repaint();
+
+        // 18. and 19. The Sites: each stored Site's box takes the start of its name, the pane's
+        //     first four rows the whole name.
+        WriteTrace(QStringLiteral("Reading Sites File..."));
+        status(QStringLiteral("Reading Runline Sites File..."));
+        SleepSeconds(0.3f);
+        ReadSitesFile();
+        for (int i = 0; i <= SiteCount && i < kSiteSlots; ++i) {
+            chkRegions[i]->setText(Sites[i].Name.left(15));
+            if (i < kOutputRows)
+                labRegion[i]->setText(Sites[i].Name);
+        }
+
+        // 20. The predefined messages.
+        status(QStringLiteral("Reading Runline Messages..."));
+        SleepSeconds(0.3f);
+        WriteTrace(QStringLiteral("Reading Runline Messages..."));
+
+        // 21. and 22. Nothing to send to, or nothing predefined.
+        if (SiteCount < 0)
+            Message(QStringLiteral("No Sites appear to exist!\n\nPlease create some via the Edit/Configuration menu "
+                                   "option prior to attempting to use Runline"),
+                    MsgStyle::Exclamation, false);
+        if (MessageCount == 0)
+            Message(QStringLiteral("No predefined messages appear to exist!\n\nPlease create some via the "
+                                   "Edit/Configuration menu option"),
+                    MsgStyle::Exclamation, false);
+
+        // 23. The current-output pane from the first Site; every stored Site not yet polled.
+        FirstShownSite = 0;
+        LastShownSite = 3;
+        for (int i = 0; i <= SiteCount && i < kSiteSlots; ++i)
+            SiteOutput[i] = QStringLiteral("EMPTY");
+
+        // 24. The two commands.
+        ui->comboSpecialCommand->clear();
+        ui->comboSpecialCommand->addItem(QStringLiteral("Clear Runline Messages On Agents"));
+        ui->comboSpecialCommand->addItem(QStringLiteral("Terminate The Runline Agent On Agents"));
+        ui->comboSpecialCommand->setCurrentIndex(0);
+
+        // 25. The first read-back of every Site, which also starts the countdown.
+        RefreshCountdown = 0;
+        tmrUpdate_Timer();
+
+        // 26. The progress window goes.
+        startWindow->hide();
+
+        // 28. The timers.
+        tmrTick->setEnabled(true);
+        tmrTickCurrent->setEnabled(true);
+        tmrUpdate->setEnabled(true);
+        WriteTrace(QStringLiteral("Initial Initialization finished"));
+
+        // 29. The welcome dialog on first use.
+        QAction* reEnableWelcome = menuItem(QStringLiteral("mnuToolsItem"), 7);
+        if (!existingFileNoCase(PerUserDataFolder, QStringLiteral("welcome.rl"))) {
+            reEnableWelcome->setEnabled(false);
+            if (!showForm(QStringLiteral("frmWelcome"), true))
+                WriteTrace(QStringLiteral("Welcome screen skipped - it is not part of this build"));
+        } else {
+            reEnableWelcome->setEnabled(true);
+        }
+
+        // 30. Repaint.
+        repaint();
+
+        // 32. Panel 2.
+        StatusPanel[2]->setText(UpdateIsAvailable ? QStringLiteral("Update Available!")
+                                                  : QStringLiteral("Help improve Runline"));
+        UpdateStatus(QString(), 0);
+    } catch (const RunlineError& error) {
+        Message(unexpectedErrorText(error, QStringLiteral("FormLoad")) +
+                    QStringLiteral(" - Runline will now exit but please report the circumstances to Quillmere!"),
+                MsgStyle::Exclamation, true);
+        seams().exitProgram(1);
+    }
+}
+
+void frmRunlineAdmin::Form_Activate() {
+    if (!ConfigDialogOpen)
+        return;
+    if (QWidget* config = openForm(QStringLiteral("frmConfig"))) {
+        config->raise();
+        config->activateWindow();
+    }
+}
+
+void frmRunlineAdmin::butCancel_Click() {
+    MessageBoxOpen = true;
+    const MsgAnswer answer = showMessageBox(messageBoxRequest(QStringLiteral("Are you sure you wish to exit Runline?"),
+                                                              AppTitle, MsgStyle::YesNo + MsgStyle::Question));
+    if (answer == MsgAnswer::Yes)
+        TidyUpAndTerminate();
+    else
+        MessageBoxOpen = false;
+}
+
+void frmRunlineAdmin::mnuFileExit_Click(int index) {
+    if (index == 1)
+        butCancel_Click();
+}
+
+void frmRunlineAdmin::TidyUpAndTerminate() {
+    if (!TerminateStarted) {
+        TerminateStarted = true;
+        WriteTrace(QStringLiteral("Runline exiting at user request..."));
+        tmrUpdate->setEnabled(false);
+        tmrTick->setEnabled(false);
+        tmrTickCurrent->setEnabled(false);
+        UnloadOtherForms(objectName());
+        CloseLogFile();
+        SleepSeconds(0.3f);
+        // Closing the window comes back here through closeEvent; the flag sends that call straight on.
+        close();
+    }
+    seams().exitProgram(0);
+}
+
+void frmRunlineAdmin::closeEvent(QCloseEvent* event) {
+    TidyUpAndTerminate();
+    event->accept();
+}
+
+void frmRunlineAdmin::changeEvent(QEvent* event) {
+    if (event->type() == QEvent::ActivationChange && isActiveWindow())
+        Form_Activate();
+    QMainWindow::changeEvent(event);
+}
+
+} // namespace rl

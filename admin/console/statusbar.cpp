@@ -1,0 +1,176 @@
+// The status bar's three panels, the progress window's text and the ten-second Site refresh
+// countdown.
+
+#include "admin/console/frmRunlineAdmin.h"
+
+#include "ui_frmRunlineAdmin.h"
+
+#include "admin/console/frmStart.h"
+#include "admin/console/makerweb.h"
+#include "common/globals.h"
+#include "common/seams.h"
+#include "common/shellproc.h"
+#include "common/timeutil.h"
+#include "common/tooltip.h"
+#include "common/tracelog.h"
+#include "common/twips.h"
+
+#include <QLabel>
+#include <QMouseEvent>
+#include <QStatusBar>
+
+#include <algorithm>
+
+#include "ui_frmStart.h"
+
+namespace rl {
+namespace {
+
+QString clockLine() {
+    return QStringLiteral("Current local time is ") + formatDateTime(localNow()) + QStringLiteral(";   UTC time is ") +
+           formatDateTime(GetUTCDateTime()) + QStringLiteral(";");
+}
+
+} // namespace
+
+void frmRunlineAdmin::buildStatusBar() {
+    QStatusBar* bar = ui->StatusBar;
+    bar->setSizeGripEnabled(false);
+    // Panel widths as designed: the clocks, then two narrower panels that can be clicked.
+    const int designWidths[] = {0, 6440, 2040, 2340};
+    for (int panel = 1; panel <= 3; ++panel) {
+        auto* label = new QLabel(bar);
+        label->setObjectName(QStringLiteral("StatusPanel(%1)").arg(panel));
+        label->setTextFormat(Qt::PlainText);
+        label->setFrameShape(QFrame::StyledPanel);
+        label->setFrameShadow(QFrame::Sunken);
+        label->setContentsMargins(3, 0, 3, 0);
+        label->setMinimumWidth(pixelsFromTwipsX(designWidths[panel], *label));
+        label->setMouseTracking(true);
+        label->installEventFilter(this);
+        StatusPanel[panel] = label;
+        if (panel == 1)
+            bar->addWidget(label, 1);
+        else
+            bar->addPermanentWidget(label);
+    }
+    StatusPanel[2]->setAlignment(Qt::AlignCenter);
+    StatusPanel[3]->setAlignment(Qt::AlignCenter);
+    StatusPanel[2]->setCursor(Qt::PointingHandCursor);
+    StatusPanel[3]->setCursor(Qt::PointingHandCursor);
+}
+
+void frmRunlineAdmin::StatusBar_MouseMove(int panel) {
+    // Each panel has its own tip (the design told them apart by the pointer's position on the bar).
+    QString title;
+    QString text;
+    switch (panel) {
+    case 1:
+        title = QStringLiteral("Current Status");
+        text = QStringLiteral("This area displays Runline Administrator status messages or the\r\nlocal and UTC times");
+        break;
+    case 2:
+        if (UpdateIsAvailable) {
+            title = QStringLiteral("Update Available");
+            text = QStringLiteral("A new version of Runline (") + NewVersionText +
+                   QStringLiteral(") is available!\r\n\r\nClick here to visit the download page");
+        } else {
+            title = QStringLiteral("Help Improve Runline");
+            text = QStringLiteral("Take a very short survey about Runline and suggest ways to make it better");
+        }
+        break;
+    case 3:
+        title = QStringLiteral("Refresh Site Status");
+        text = QStringLiteral("Click here to query the status of the messages across all Sites immediately");
+        break;
+    default: break;
+    }
+    ShowToolTip(this, StatusPanel[panel], title, text);
+}
+
+void frmRunlineAdmin::UpdateStatus(const QString& text, int holdSeconds) {
+    // The hold runs on a clock that never goes back, so a held text cannot stick past midnight.
+    const qint64 now = seams().monotonicMs();
+    if (StatusHoldUntilMs != 0 && now < StatusHoldUntilMs)
+        return;
+    QString panel1;
+    if (!text.isEmpty()) {
+        panel1 = text;
+        if (holdSeconds > 0)
+            StatusHoldUntilMs = now + static_cast<qint64>(holdSeconds) * 1000;
+    } else {
+        panel1 = clockLine();
+        StatusHoldUntilMs = 0;
+    }
+    const QString panel3 =
+        QStringLiteral("Site refresh due in ") + QString::number(RefreshCountdown * 10) + QStringLiteral(" seconds");
+    if (StatusPanel[1]->text() != panel1)
+        StatusPanel[1]->setText(panel1);
+    if (StatusPanel[3]->text() != panel3)
+        StatusPanel[3]->setText(panel3);
+}
+
+void frmRunlineAdmin::status(const QString& text) {
+    startWindow->ui->labStatus->setText(text);
+    startWindow->ui->labStatus->repaint();
+    seams().pumpEvents();
+}
+
+int frmRunlineAdmin::siteRefreshMinutes() const {
+    // A period of 0 or below (a hand-edited or damaged settings file) would poll on every tick.
+    return std::max(1, static_cast<int>(SITEREFRESHPERIOD));
+}
+
+void frmRunlineAdmin::tmrUpdate_Timer() {
+    if (MessageBoxOpen)
+        return;
+    RefreshCountdown -= 1;
+    if (RefreshCountdown < 1) {
+        RefreshCountdown = siteRefreshMinutes() * 6;
+        PopulateCurrentOutput(0, kSiteSlots - 1);
+    }
+    UpdateStatus(QString(), 0);
+}
+
+void frmRunlineAdmin::RefreshSitesNow() {
+    RefreshCountdown = 0;
+    tmrUpdate_Timer();
+}
+
+void frmRunlineAdmin::PopulateCurrentOutput(int first, int last) {
+    WriteTrace(QStringLiteral("Reading Site message files back, slots %1 to %2").arg(first).arg(last));
+}
+
+void frmRunlineAdmin::tmrTick_Timer() {
+    UpdateStatus(QString(), 0);
+}
+
+void frmRunlineAdmin::tmrTickCurrent_Timer() {}
+
+void frmRunlineAdmin::StatusBar_PanelClick(int panel) {
+    if (panel == 2)
+        ShellOpen(makerPage(UpdateIsAvailable ? QStringLiteral("/downloads_runline.htm") : kSurveyPagePath));
+    else if (panel == 3)
+        RefreshSitesNow();
+}
+
+bool frmRunlineAdmin::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseMove) {
+        if (watched == ui->butCancel)
+            ShowToolTip(this, ui->butCancel, QStringLiteral("Exit Runline"),
+                        QStringLiteral("Close Runline Administrator down"));
+        for (int panel = 1; panel <= 3; ++panel)
+            if (watched == StatusPanel[panel])
+                StatusBar_MouseMove(panel);
+    } else if (event->type() == QEvent::MouseButtonPress) {
+        for (int panel = 1; panel <= 3; ++panel) {
+            if (watched == StatusPanel[panel] && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+                StatusBar_PanelClick(panel);
+                return true;
+            }
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+} // namespace rl

@@ -1,0 +1,155 @@
+#include "common/globals.h"
+#include "common/textfile.h"
+#include "tests/console/consoletestwindow.h"
+#include "tests/support/testsupport.h"
+
+#include "ui_frmRunlineAdmin.h"
+
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+
+#include <gtest/gtest.h>
+
+using namespace rl;
+
+namespace {
+
+const QString kNoSites = QStringLiteral(
+    "No Sites appear to exist!\n\nPlease create some via the Edit/Configuration menu option prior to attempting to "
+    "use Runline");
+const QString kNoMessages =
+    QStringLiteral("No predefined messages appear to exist!\n\nPlease create some via the Edit/Configuration menu option");
+
+QString traceLog(const rltest::TempDataFolders& folders) {
+    QFile file(folders.adminAllUsers() + QStringLiteral("/Runline Administrator.log"));
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
+/// A loaded window whose program exits are recorded instead of ending the test.
+struct ExitingWindow {
+    rltest::TempDataFolders folders;
+    rltest::FakeClock clock;
+    rltest::ScriptedMessageBoxes boxes;
+    QList<int> exits;
+    RecordingWindow window;
+
+    ExitingWindow() {
+        seams().exitProgram = [this](int code) { exits << code; };
+        window.Form_Load();
+        boxes.clear();
+    }
+};
+
+} // namespace
+
+TEST(ConsoleStartup, CleanMachineStartsAndWarnsOfNoSitesAndNoMessages) {
+    rltest::TempDataFolders folders;
+    rltest::FakeClock clock;
+    rltest::ScriptedMessageBoxes boxes;
+    RecordingWindow window;
+    window.Form_Load();
+
+    EXPECT_EQ(boxes.texts(), QStringList({kNoSites, kNoMessages}));
+    for (const auto& box : boxes.shown()) {
+        EXPECT_EQ(box.icon, MsgIcon::Exclamation);
+        EXPECT_EQ(box.title, AppTitle);
+    }
+    EXPECT_EQ(AppTitle, QStringLiteral("Runline ") + versionText());
+    EXPECT_EQ(window.windowTitle(), AppTitle);
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_FALSE(window.startWindow->isVisible());
+    EXPECT_EQ(AllUsersDataFolder, folders.adminAllUsers());
+    EXPECT_EQ(PerUserDataFolder, folders.adminPerUser());
+
+    // The first read-back polled every slot and started the countdown at the default five minutes.
+    EXPECT_EQ(window.polls, (QList<QPair<int, int>>{{0, 41}}));
+    EXPECT_EQ(window.RefreshCountdown, 30);
+    EXPECT_EQ(window.StatusPanel[2]->text(), QStringLiteral("Help improve Runline"));
+    EXPECT_EQ(window.StatusPanel[3]->text(), QStringLiteral("Site refresh due in 300 seconds"));
+    EXPECT_TRUE(window.tmrUpdate->isActive());
+    EXPECT_TRUE(window.tmrTick->isActive());
+    EXPECT_EQ(window.ui->comboSpecialCommand->count(), 2);
+    EXPECT_EQ(window.ui->comboSpecialCommand->currentText(), QStringLiteral("Clear Runline Messages On Agents"));
+
+    const QString log = traceLog(folders);
+    for (const char* line : {"   ---------------------------------------------\r\n", "   Initial Initialization...\r\n",
+                             "   Reading Sites File...\r\n", "   Initial Initialization finished\r\n",
+                             "   Welcome screen skipped - it is not part of this build\r\n"})
+        EXPECT_TRUE(log.contains(QString::fromLatin1(line))) << line;
+    // No welcome marker: the item that re-enables the welcome screen has nothing to do.
+    EXPECT_FALSE(window.menuItem(QStringLiteral("mnuToolsItem"), 7)->isEnabled());
+}
+
+TEST(ConsoleStartup, WelcomeMarkerEnablesItsMenuItemWhichDeletesIt) {
+    rltest::TempDataFolders folders;
+    rltest::FakeClock clock;
+    rltest::ScriptedMessageBoxes boxes;
+    QDir().mkpath(folders.adminPerUser());
+    writeTextLines(folders.adminPerUser() + QStringLiteral("/Welcome.rl"),
+                   {QStringLiteral("Welcome screen suppressed - delete this file to re-instate")});
+    RecordingWindow window;
+    window.Form_Load();
+    QAction* item = window.menuItem(QStringLiteral("mnuToolsItem"), 7);
+    EXPECT_TRUE(item->isEnabled());
+    EXPECT_FALSE(traceLog(folders).contains(QStringLiteral("Welcome screen skipped")));
+
+    boxes.clear();
+    item->trigger();
+    EXPECT_FALSE(QFile::exists(folders.adminPerUser() + QStringLiteral("/Welcome.rl")));
+    EXPECT_FALSE(item->isEnabled());
+    EXPECT_EQ(boxes.texts(), QStringList({QStringLiteral("Welcome screen will now be shown on future launches")}));
+    EXPECT_EQ(boxes.shown()[0].icon, MsgIcon::Information);
+}
+
+TEST(ConsoleStartup, WelcomeMarkerThatCannotBeDeletedIsWarned) {
+    rltest::TempDataFolders folders;
+    rltest::FakeClock clock;
+    rltest::ScriptedMessageBoxes boxes;
+    // A folder where the marker file should be cannot be removed as a file.
+    QDir().mkpath(folders.adminPerUser() + QStringLiteral("/welcome.rl/inside"));
+    RecordingWindow window;
+    window.Form_Load();
+    boxes.clear();
+    window.mnuToolsItem_Click(7);
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_TRUE(boxes.shown()[0].text.startsWith(
+        QStringLiteral("WARNING: The Runline Welcome screen could not be re-enabled - please ensure you have the "
+                       "appropriate permissions to Modify files in your user data directory ('")));
+    EXPECT_EQ(boxes.shown()[0].icon, MsgIcon::Exclamation);
+    EXPECT_TRUE(window.menuItem(QStringLiteral("mnuToolsItem"), 7)->isEnabled());
+}
+
+TEST(ConsoleStartup, ExitAsksFirstAndTheCloseBoxDoesNot) {
+    ExitingWindow exiting;
+    auto& [folders, clock, boxes, exits, window] = exiting;
+
+    boxes.answer(MsgAnswer::No);
+    window.mnuFileExit_Click(1);
+    EXPECT_EQ(boxes.texts(), QStringList({QStringLiteral("Are you sure you wish to exit Runline?")}));
+    EXPECT_TRUE(exits.isEmpty());
+    EXPECT_TRUE(window.isVisible());
+    EXPECT_FALSE(MessageBoxOpen);
+
+    boxes.answer(MsgAnswer::Yes);
+    window.butCancel_Click();
+    ASSERT_FALSE(exits.isEmpty());
+    EXPECT_EQ(exits.count(0), exits.size());
+    EXPECT_FALSE(window.isVisible());
+    EXPECT_TRUE(traceLog(folders).endsWith(QStringLiteral("   Runline exiting at user request...\r\n")));
+    // A second way out ends at once without tracing again.
+    const qsizetype before = exits.size();
+    window.TidyUpAndTerminate();
+    EXPECT_EQ(exits.size(), before + 1);
+    EXPECT_EQ(traceLog(folders).count(QStringLiteral("exiting at user request")), 1);
+}
+
+TEST(ConsoleStartup, CloseBoxEndsWithoutTheQuestion) {
+    ExitingWindow exiting;
+    auto& [folders, clock, boxes, exits, window] = exiting;
+    window.close();
+    EXPECT_TRUE(boxes.shown().isEmpty());
+    EXPECT_FALSE(exits.isEmpty());
+    EXPECT_TRUE(window.TerminateStarted);
+}

@@ -1,0 +1,221 @@
+#include "admin/console/consolemenus.h"
+#include "admin/console/formregistry.h"
+#include "admin/console/frmVariableMenu.h"
+#include "admin/console/sitepanellayout.h"
+#include "common/globals.h"
+#include "tests/console/consoletestwindow.h"
+#include "tests/support/testsupport.h"
+
+#include "ui_frmRunlineAdmin.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDialog>
+#include <QLabel>
+#include <QListWidget>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+using namespace rl;
+
+namespace {
+
+struct ShownWindow {
+    rltest::TempDataFolders folders;
+    rltest::FakeClock clock;
+    rltest::ScriptedMessageBoxes boxes;
+    RecordingWindow window;
+
+    ShownWindow() {
+        window.Form_Load();
+        boxes.clear();
+        makeActive(window);
+    }
+};
+
+} // namespace
+
+TEST(ConsoleWindow, MenuBarHoldsEveryItemWithItsCaptionAndShortcut) {
+    RecordingWindow window;
+    const struct {
+        const char* key;
+        const char* caption;
+        const char* shortcut;
+    } items[] = {
+        {"mnuFile", "&File", ""},
+        {"mnuFileExit(1)", "E&xit", "Ctrl+X"},
+        {"mnuEdit", "&Edit", ""},
+        {"mnuEditPreferences(1)", "&Configuration", ""},
+        {"mnuTools", "&Tools", ""},
+        {"mnuToolsItem(1)", "Agent Maintenance Wizard...", "Ctrl+M"},
+        {"mnuToolsItem(5)", "Upload Data to Quillmere...", ""},
+        {"mnuToolsItem(7)", "Re-enable Welcome screen", ""},
+        {"mnuToolsItem(9)", "Export Configuration...", ""},
+        {"mnuToolsItem(10)", "Import Configuration...", ""},
+        {"mnuToolsItem(12)", "Refresh Site Status", "F5"},
+        {"mnuHelp", "&Help", ""},
+        {"mnuHelpItem(1)", "Runline Help...", "F1"},
+        {"mnuHelpItem(3)", "Program History...", ""},
+        {"mnuHelpItem(4)", "Runline Log File...", ""},
+        {"mnuHelpItem(5)", "View Message Log...", ""},
+        {"mnuHelp1", "On the Web", ""},
+        {"mnuHelp11(1)", "Quillmere Home Page...", ""},
+        {"mnuHelp11(2)", "Quillmere Downloads...", ""},
+        {"mnuHelp11(3)", "Quillmere F.A.Q...", ""},
+        {"mnuHelp11(4)", "Quillmere Support...", ""},
+        {"mnuHelp11(6)", "Take the short Runline Survey...", ""},
+        {"mnuHelp2(2)", "&About...", ""},
+    };
+    for (const auto& item : items) {
+        QAction* action = window.menuItem(QString::fromLatin1(item.key), 0);
+        ASSERT_NE(action, nullptr) << item.key;
+        EXPECT_EQ(action->text(), QString::fromLatin1(item.caption)) << item.key;
+        EXPECT_EQ(action->shortcut(), QKeySequence(QString::fromLatin1(item.shortcut))) << item.key;
+    }
+    for (const char* separator : {"mnuToolsItem(2)", "mnuToolsItem(6)", "mnuToolsItem(8)", "mnuToolsItem(11)",
+                                  "mnuHelpItem(2)", "mnuHelpItem(6)", "mnuHelp11(5)", "mnuHelp2(1)"})
+        EXPECT_TRUE(window.menuItem(QString::fromLatin1(separator), 0)->isSeparator()) << separator;
+    // Top-level menus and separators carry no help text; every item does.
+    for (const MenuEntry& entry : menuTable())
+        EXPECT_EQ(entry.helpText.isEmpty(), entry.kind == MenuEntry::TopMenu || entry.kind == MenuEntry::Separator)
+            << entry.key().toStdString();
+}
+
+TEST(ConsoleWindow, ItemsOfWindowsNotBuiltAreDisabledUntilRegistered) {
+    const char* awaiting[] = {"mnuEditPreferences(1)", "mnuToolsItem(1)", "mnuToolsItem(5)", "mnuToolsItem(9)",
+                              "mnuToolsItem(10)",      "mnuHelpItem(3)",  "mnuHelpItem(4)",  "mnuHelpItem(5)",
+                              "mnuHelp2(2)"};
+    RecordingWindow window;
+    for (const char* key : awaiting)
+        EXPECT_FALSE(window.menuItem(QString::fromLatin1(key), 0)->isEnabled()) << key;
+    for (const char* key : {"mnuFileExit(1)", "mnuToolsItem(12)", "mnuHelpItem(1)", "mnuHelp11(1)"})
+        EXPECT_TRUE(window.menuItem(QString::fromLatin1(key), 0)->isEnabled()) << key;
+
+    int shown = 0;
+    registerForm(QStringLiteral("frmAbout"), [&] {
+        auto* dialog = new QDialog;
+        QTimer::singleShot(0, dialog, &QDialog::accept);
+        ++shown;
+        return dialog;
+    });
+    window.updateMenuAvailability();
+    QAction* about = window.menuItem(QStringLiteral("mnuHelp2"), 2);
+    EXPECT_TRUE(about->isEnabled());
+    about->trigger();
+    EXPECT_EQ(shown, 1);
+    unregisterForm(QStringLiteral("frmAbout"));
+}
+
+TEST(ConsoleWindow, ControlArraysAreBuiltWithTheSecondPaneHidden) {
+    RecordingWindow window;
+    for (int i = 0; i < kSiteSlots; ++i) {
+        ASSERT_NE(window.chkRegions[i], nullptr);
+        EXPECT_EQ(window.chkRegions[i]->text(), QStringLiteral("-"));
+        EXPECT_EQ(window.chkRegions[i]->objectName(), QStringLiteral("chkRegions(%1)").arg(i));
+        EXPECT_EQ(window.chkRegions[i]->isVisibleTo(&window), i < kPaneSlots) << i;
+        // Slot i + 21 takes slot i's place.
+        if (i >= kPaneSlots) {
+            EXPECT_EQ(window.chkRegions[i]->geometry(), window.chkRegions[i - kPaneSlots]->geometry());
+        }
+    }
+    EXPECT_FALSE(window.butSitePane[0]->isEnabled());
+    EXPECT_TRUE(window.butSitePane[1]->isEnabled());
+    // Three columns of seven, each indicator just left of its box.
+    const SiteSlotRects eighth = siteSlotTwips(8);
+    EXPECT_EQ(eighth.box, QRect(2385, 900, 1545, 240));
+    EXPECT_EQ(eighth.shape, QRect(2250, 945, 135, 135));
+    EXPECT_EQ(siteSlotTwips(29).box, eighth.box);
+    EXPECT_LT(window.shapeStatus[8]->geometry().right(), window.chkRegions[8]->geometry().left());
+}
+
+TEST(ConsoleWindow, MenuHelpTextIsShownAndHeld) {
+    ShownWindow shown;
+    RecordingWindow& window = shown.window;
+    QMenu* tools = window.findChild<QMenu*>(QStringLiteral("mnuTools"));
+    ASSERT_NE(tools, nullptr);
+    emit tools->hovered(window.menuItem(QStringLiteral("mnuToolsItem"), 12));
+    EXPECT_EQ(window.StatusPanel[1]->text(),
+              QStringLiteral("Query your Site Message Control File locations for their current status"));
+    // The clock refresh does not replace it while it is held...
+    window.tmrTick_Timer();
+    EXPECT_TRUE(window.StatusPanel[1]->text().startsWith(QStringLiteral("Query")));
+    // ...a separator leaves it in place...
+    emit tools->hovered(window.menuItem(QStringLiteral("mnuToolsItem"), 11));
+    EXPECT_TRUE(window.StatusPanel[1]->text().startsWith(QStringLiteral("Query")));
+    // ...and closing the menu gives the clocks back at the next refresh.
+    emit tools->aboutToHide();
+    window.tmrTick_Timer();
+    EXPECT_TRUE(window.StatusPanel[1]->text().startsWith(QStringLiteral("Current local time is ")));
+}
+
+TEST(ConsoleWindow, CtrlXCutsInATextBoxAndAsksToExitElsewhere) {
+    ShownWindow shown;
+    RecordingWindow& window = shown.window;
+    QPlainTextEdit* text = window.ui->txtMessage;
+    text->setEnabled(true);
+    text->setPlainText(QStringLiteral("Server maintenance tonight"));
+    text->setFocus();
+    text->selectAll();
+    QTest::keyClick(text, Qt::Key_X, Qt::ControlModifier);
+    EXPECT_EQ(text->toPlainText(), QString());
+    EXPECT_TRUE(shown.boxes.shown().isEmpty());
+
+    shown.boxes.answer(MsgAnswer::No);
+    window.ui->lstMessage->setFocus();
+    QTest::keyClick(window.ui->lstMessage, Qt::Key_X, Qt::ControlModifier);
+    ASSERT_EQ(shown.boxes.shown().size(), 1);
+    EXPECT_EQ(shown.boxes.shown()[0].text, QStringLiteral("Are you sure you wish to exit Runline?"));
+    EXPECT_EQ(shown.boxes.shown()[0].icon, MsgIcon::Question);
+    EXPECT_FALSE(MessageBoxOpen);
+    EXPECT_FALSE(window.TerminateStarted);
+}
+
+TEST(ConsoleWindow, VariablesMenuInsertsTheChosenVariableAtTheCursor) {
+    const struct {
+        const char* text;
+        int cursor;
+        int item; // -1: the menu is dismissed
+        const char* result;
+        int resultCursor;
+    } cases[] = {
+        {"", 0, 7, "%%LongDay%%", 11},
+        {"Back at ", 8, 4, "Back at %%ShortTime%%", 21},
+        {"abcd", 2, 2, "ab%%ShortDate%%cd", 15},
+        {"abcd", 0, 3, "%%LongDate%%abcd", 12},
+        {"abcd", 2, 0, "abcd", 2},
+        {"abcd", 2, -1, "abcd", 2},
+    };
+    ShownWindow shown;
+    RecordingWindow& window = shown.window;
+    QPlainTextEdit* text = window.ui->txtMessage;
+    text->setEnabled(true);
+    for (const auto& c : cases) {
+        text->setPlainText(QString::fromLatin1(c.text));
+        QTextCursor cursor = text->textCursor();
+        cursor.setPosition(c.cursor);
+        text->setTextCursor(cursor);
+        seams().popupMenu = [&](QMenu& menu, const QPoint&) -> QAction* {
+            if (c.item < 0)
+                return nullptr;
+            QAction* chosen = menu.actions().at(c.item);
+            chosen->trigger();
+            return chosen;
+        };
+        window.txtMessage_MouseDown(Qt::RightButton, QPoint(5, 5));
+        EXPECT_EQ(text->toPlainText(), QString::fromLatin1(c.result)) << c.text << " " << c.item;
+        EXPECT_EQ(text->textCursor().position(), c.resultCursor) << c.text << " " << c.item;
+    }
+    // Only the right button opens the menu.
+    bool popped = false;
+    seams().popupMenu = [&](QMenu&, const QPoint&) -> QAction* {
+        popped = true;
+        return nullptr;
+    };
+    window.txtMessage_MouseDown(Qt::LeftButton, QPoint(5, 5));
+    EXPECT_FALSE(popped);
+}
