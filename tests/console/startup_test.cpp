@@ -49,6 +49,7 @@ TEST(ConsoleStartup, CleanMachineStartsAndWarnsOfNoSitesAndNoMessages) {
     rltest::FakeClock clock;
     rltest::ScriptedMessageBoxes boxes;
     RecordingWindow window;
+    SITEREFRESHPERIOD = 5;
     window.Form_Load();
 
     EXPECT_EQ(boxes.texts(), QStringList({kNoSites, kNoMessages}));

@@ -19,6 +19,7 @@ struct LoadedWindow {
     RecordingWindow window;
 
     LoadedWindow() {
+        SITEREFRESHPERIOD = 5;
         window.Form_Load();
         window.polls.clear();
         boxes.clear();
