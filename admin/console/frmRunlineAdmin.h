@@ -52,6 +52,8 @@ public:
     /// The whole start-up, in its fixed order; shows the window.
     void Form_Load();
     void Form_Activate();
+    /// The preview banner's font and height from the active agent profile.
+    void SizePreview();
     /// The exit question.
     void butCancel_Click();
     void mnuFileExit_Click(int index);

@@ -7,7 +7,11 @@
 #include "admin/console/formregistry.h"
 #include "admin/console/frmStart.h"
 #include "admin/console/message.h"
+#include "admin/console/picturebox.h"
+#include "admin/console/options.h"
 #include "admin/console/sitesfile.h"
+#include "common/agentprofile.h"
+#include "common/colour.h"
 #include "common/datafolders.h"
 #include "common/errors.h"
 #include "common/formtimer.h"
@@ -22,7 +26,12 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDialog>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QRadioButton>
 #include <QPushButton>
+
+#include <algorithm>
 
 namespace rl {
 namespace {
@@ -40,6 +49,9 @@ void frmRunlineAdmin::Form_Load() {
 
         // 2. Menus (built with the window); the items of windows that are not built stay disabled.
         updateMenuAvailability();
+
+        // 3. The built-in settings.
+        SetDefaultOptions();
 
         // 4. The Site panel on its first pane, the focus button out of sight, the window on screen
         //    while the data files are read.
@@ -63,12 +75,38 @@ void frmRunlineAdmin::Form_Load() {
         WriteTrace(QStringLiteral("Initial Initialization..."));
         WriteTrace(QStringLiteral("Reading options..."));
 
+        // 8. The administrator's settings.
+        ReadOptions();
+
+        // 9. The default agent profile, made from the settings when it is missing, then loaded.
+        WriteTrace(QStringLiteral("Checking for default Agent configuration file..."));
+        if (!existingFileNoCase(AllUsersDataFolder, kDefaultProfileFile)) {
+            WriteTrace(QStringLiteral(" ... doesn't exist, creating."));
+            SaveAgentConfigFile(kDefaultProfileFile, QStringLiteral("Default"), AgentSettings);
+        } else {
+            WriteTrace(QStringLiteral(" ... already exists"));
+        }
+        QString profile = kDefaultProfileFile;
+        LoadAgentConfigFile(profile);
+
+        // 10. The preview banner's size.
+        SizePreview();
+
         // 11. The append text as the caption of its check box.
-        ui->txtAppendMessage->setText(QStringLiteral("Append message with '") + QStringLiteral("'"));
+        ui->txtAppendMessage->setText(QStringLiteral("Append message with '") + APPENDMESSAGE + QStringLiteral("'"));
 
         // 12. The preview's and the current-output pane's speed.
-        tmrTick->setInterval(200);
+        tmrTick->setInterval(AgentSettings.DEFAULTRUNLINESPEED);
         tmrTickCurrent->setInterval(tmrTick->interval());
+
+        // 14. The type options in their background colours.
+        const qint64 typeColours[] = {AgentSettings.INFORMATIONALBACKGROUND, AgentSettings.WARNINGBACKGROUND,
+                                      AgentSettings.CRITICALBACKGROUND};
+        for (int i = 0; i < 3; ++i) {
+            QPalette captionColour = optionType[i]->palette();
+            captionColour.setColor(QPalette::WindowText, colorFromColorRef(typeColours[i], captionColour));
+            optionType[i]->setPalette(captionColour);
+        }
 
         // 15. The free-text prompt and 16. the caption.
         ui->txtMessage->setPlainText(kFreeTextPrompt);
@@ -154,6 +192,18 @@ void frmRunlineAdmin::Form_Load() {
                 MsgStyle::Exclamation, true);
         seams().exitProgram(1);
     }
+}
+
+void frmRunlineAdmin::SizePreview() {
+    // The banner line is as high as the profile's font plus one pixel, at most 540 twips.
+    QFont font(AgentSettings.MESSAGEFONTFAMILY);
+    font.setPointSize(AgentSettings.MESSAGEFONTSIZE > 0 ? AgentSettings.MESSAGEFONTSIZE : 9);
+    font.setItalic(false);
+    const int h = static_cast<int>(twipsFromPixelsY(QFontMetrics(font, this).height(), *this) +
+                                   twipsPerPixelY(*this));
+    ui->lblText->setFont(font);
+    ui->pbscrollbox->setFont(font);
+    ui->pbscrollbox->setFixedHeight(pixelsFromTwipsY(std::min(h, 540), *this));
 }
 
 void frmRunlineAdmin::Form_Activate() {

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QRadioButton>
 
 #include <gtest/gtest.h>
 
@@ -49,10 +50,11 @@ TEST(ConsoleStartup, CleanMachineStartsAndWarnsOfNoSitesAndNoMessages) {
     rltest::FakeClock clock;
     rltest::ScriptedMessageBoxes boxes;
     RecordingWindow window;
-    SITEREFRESHPERIOD = 5;
     window.Form_Load();
 
-    EXPECT_EQ(boxes.texts(), QStringList({kNoSites, kNoMessages}));
+    // The two warnings close the list (the missing settings file is reported before them).
+    ASSERT_GE(boxes.shown().size(), 2);
+    EXPECT_EQ(boxes.texts().mid(boxes.texts().size() - 2), QStringList({kNoSites, kNoMessages}));
     for (const auto& box : boxes.shown()) {
         EXPECT_EQ(box.icon, MsgIcon::Exclamation);
         EXPECT_EQ(box.title, AppTitle);
@@ -70,7 +72,7 @@ TEST(ConsoleStartup, CleanMachineStartsAndWarnsOfNoSitesAndNoMessages) {
     EXPECT_EQ(window.StatusPanel[2]->text(), QStringLiteral("Help improve Runline"));
     EXPECT_EQ(window.StatusPanel[3]->text(), QStringLiteral("Site refresh due in 300 seconds"));
     EXPECT_TRUE(window.tmrUpdate->isActive());
-    EXPECT_TRUE(window.tmrTick->isActive());
+    EXPECT_TRUE(window.tmrTick->isEnabled());
     EXPECT_EQ(window.ui->comboSpecialCommand->count(), 2);
     EXPECT_EQ(window.ui->comboSpecialCommand->currentText(), QStringLiteral("Clear Runline Messages On Agents"));
 
@@ -81,6 +83,53 @@ TEST(ConsoleStartup, CleanMachineStartsAndWarnsOfNoSitesAndNoMessages) {
         EXPECT_TRUE(log.contains(QString::fromLatin1(line))) << line;
     // No welcome marker: the item that re-enables the welcome screen has nothing to do.
     EXPECT_FALSE(window.menuItem(QStringLiteral("mnuToolsItem"), 7)->isEnabled());
+}
+
+TEST(ConsoleStartup, CleanMachineWritesTheDefaultProfileFromTheBuiltInSettings) {
+    rltest::TempDataFolders folders;
+    rltest::FakeClock clock;
+    rltest::ScriptedMessageBoxes boxes;
+    RecordingWindow window;
+    window.Form_Load();
+    EXPECT_EQ(rltest::fileBytes(folders.adminAllUsers() + QStringLiteral("/AC000000.def")),
+              QByteArray("Default\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n85\r\nVerdana\r\n9\r\n1\r\n\r\n0\r\n1\r\n0\r\n"
+                         "Intranet status page\r\nhttp://intranet.example/runline-status\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n"
+                         "0\r\n0\r\n(Use ellipse to choose logo file)\r\n"));
+    const QString log = traceLog(folders);
+    EXPECT_TRUE(log.contains(QStringLiteral("    ... doesn't exist, creating.\r\n")));
+    // No speed anywhere: the preview timer stays still instead of spinning.
+    EXPECT_EQ(window.tmrTick->interval(), 0);
+    EXPECT_FALSE(window.tmrTick->isActive());
+}
+
+TEST(ConsoleStartup, ExistingProfileAndSettingsAreReadAndTheProfileLeftAlone) {
+    rltest::TempDataFolders folders;
+    rltest::FakeClock clock;
+    rltest::ScriptedMessageBoxes boxes;
+    QDir().mkpath(folders.adminAllUsers());
+    const QString profilePath = folders.adminAllUsers() + QStringLiteral("/AC000000.def");
+    const QByteArray profile("Default\r\n16777215\r\n8388608\r\n65535\r\n0\r\n255\r\n16777215\r\n25\r\n90\r\n"
+                             "DejaVu Sans\r\n12\r\n1\r\n\r\n0\r\n2\r\n0\r\nIntranet\r\nhttp://intranet.example/\r\n"
+                             "0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n(Use ellipse to choose logo file)\r\n");
+    ASSERT_TRUE(rltest::putBytes(profilePath, profile));
+    writeTextLines(folders.adminAllUsers() + QStringLiteral("/RunlineAdmin.ini"),
+                   {QStringLiteral("AppendMessage=Call the Service Desk on 4444"), QStringLiteral("SiteRefreshPeriod=2"),
+                    QStringLiteral("UpdateCheckFrequency=0"), QStringLiteral("DefaultRunlineSpeed=40"),
+                    QStringLiteral("Version=v1.0.0")});
+    RecordingWindow window;
+    window.Form_Load();
+
+    EXPECT_EQ(rltest::fileBytes(profilePath), profile);
+    EXPECT_TRUE(traceLog(folders).contains(QStringLiteral("    ... already exists\r\n")));
+    EXPECT_EQ(boxes.texts(), QStringList({kNoSites, kNoMessages}));
+    // The profile's speed drives both scroll timers; the settings give the refresh period and the
+    // append text.
+    EXPECT_EQ(window.tmrTick->interval(), 25);
+    EXPECT_EQ(window.tmrTickCurrent->interval(), 25);
+    EXPECT_EQ(window.RefreshCountdown, 12);
+    EXPECT_EQ(window.ui->txtAppendMessage->text(), QStringLiteral("Append message with 'Call the Service Desk on 4444'"));
+    EXPECT_EQ(window.ui->pbscrollbox->font().family(), QStringLiteral("DejaVu Sans"));
+    EXPECT_EQ(window.optionType[0]->palette().color(QPalette::WindowText), QColor(255, 255, 255));
 }
 
 TEST(ConsoleStartup, WelcomeMarkerEnablesItsMenuItemWhichDeletesIt) {

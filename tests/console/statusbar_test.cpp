@@ -19,7 +19,6 @@ struct LoadedWindow {
     RecordingWindow window;
 
     LoadedWindow() {
-        SITEREFRESHPERIOD = 5;
         window.Form_Load();
         window.polls.clear();
         boxes.clear();
