@@ -1,0 +1,678 @@
+#include "agent/agentcore.h"
+
+#include "agent/agentglobals.h"
+#include "agent/agentlog.h"
+#include "agent/bannerview.h"
+#include "agent/commandline.h"
+#include "agent/suppression.h"
+#include "common/datafolders.h"
+#include "common/errors.h"
+#include "common/globals.h"
+#include "common/mcf.h"
+#include "common/numbers.h"
+#include "common/seams.h"
+#include "common/textfile.h"
+#include "common/textvars.h"
+#include "common/timeutil.h"
+#include "platform/files.h"
+#include "platform/folders.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QThread>
+
+#include <limits>
+
+namespace rl::agent {
+namespace {
+
+using mcf::Line;
+
+// A logo comes from a path the network names: a picture file of modest size, nothing else.
+constexpr qint64 kMaxLogoBytes = 4 * 1024 * 1024;
+constexpr int kMaxLogoSide = 4096;
+
+// The scroll timer never runs faster than this, nor slower than the original's 16-bit interval.
+constexpr int kMinTickMs = 10;
+constexpr int kMaxTickMs = 65535;
+
+// The change mark of a fetch whose text equals the text held.
+const QString kUnchangedHttpMark = QStringLiteral("01/01/1970 00:00:00");
+
+const QString& line(const QStringList& lines, Line n) {
+    return lines[n - 1];
+}
+
+bool isFileError(int number) {
+    return number == ErrBadFileName || number == ErrFileNotFound || number == ErrDeviceIO ||
+           number == ErrPathFileAccess || number == ErrPathNotFound;
+}
+
+// A FILETIME count as the files write it: a decimal whole number, compared exactly. Anything
+// else is read with the leading-number rule.
+qint64 fileTimeNumber(const QString& text) {
+    bool ok = false;
+    const qint64 exact = text.trimmed().toLongLong(&ok);
+    if (ok)
+        return exact;
+    const double value = Val(text);
+    if (value >= 9.2e18)
+        return std::numeric_limits<qint64>::max();
+    if (value <= -9.2e18)
+        return std::numeric_limits<qint64>::min();
+    return static_cast<qint64>(value);
+}
+
+// The date of line 4 after "TIMEOUT ": day first, UTC.
+QDateTime legacyExpiryFrom(const QString& text) {
+    static const char* const kFormats[] = {"dd/MM/yyyy HH:mm:ss", "d/M/yyyy H:mm:ss", "d/M/yyyy H:mm",
+                                           "d/M/yyyy"};
+    const QString value = text.trimmed();
+    for (const char* format : kFormats) {
+        QDateTime when = QDateTime::fromString(value, QLatin1String(format));
+        if (when.isValid()) {
+            when.setTimeSpec(Qt::UTC);
+            return when;
+        }
+    }
+    throw RunlineError(ErrTypeMismatch);
+}
+
+QString instanceLockPath() {
+    QString folder = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        folder = platform::tempFolder();
+    return QDir(folder).filePath(QStringLiteral("RunlineAgent.lock"));
+}
+
+} // namespace
+
+AgentCore::AgentCore(BannerView& view, QObject* parent) : QObject(parent), view_(view) {
+    fullScreenTest = [] { return IsFullScreenAppRunning(); };
+    localAddresses = [] { return LocalIPAddresses(QStringLiteral("+")); };
+    tmrStatus.setInterval(60000);
+    tmrTick.setInterval(100);
+    connect(&tmrStatus, &QTimer::timeout, this, &AgentCore::tmrStatus_Timer);
+}
+
+AgentCore::~AgentCore() {
+    if (fetchThread_) {
+        fetchThread_->wait();
+        delete fetchThread_;
+    }
+}
+
+QString AgentCore::httpCachePath() {
+    return QDir(platform::tempFolder()).filePath(QStringLiteral("RunlineAgentMessage.cache"));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Start-up
+
+bool AgentCore::start(const QString& commandLine) {
+    AppVersion = versionText();
+    AppTitle = QStringLiteral("Runline Agent ") + AppVersion;
+    const AgentCommandLine parsed = parseAgentCommandLine(commandLine);
+
+    // A second agent in the session writes its own log rather than emptying the first one's.
+    instanceLock_ = std::make_unique<QLockFile>(instanceLockPath());
+    instanceLock_->setStaleLockTime(0);
+    const QString suffix = instanceLock_->tryLock(0)
+                               ? QString()
+                               : QStringLiteral("_") + QString::number(QCoreApplication::applicationPid());
+
+    AgentDataFolder = resolveDataFolders(kAgentFolder).allUsers;
+    if (parsed.debug) {
+        OpenAgentLog(QDir(AgentDataFolder).filePath(QStringLiteral("RunlineAgent") + suffix + QStringLiteral(".log")));
+        WriteAgentLog(AppTitle);
+        WriteAgentLog(QString(AppTitle.size(), QLatin1Char('-')));
+    }
+    WriteAgentLog(QStringLiteral("Command line parameters: '") + commandLine + QStringLiteral("'"));
+
+    if (!parsed.hasMessageFile) {
+        MessageBoxRequest box;
+        box.text = usageText();
+        box.title = AppTitle;
+        box.icon = MsgIcon::Exclamation;
+        showMessageBox(box);
+        seams().exitProgram(1);
+        return false;
+    }
+
+    BannerState& s = state_;
+    s.mcfFolder = parsed.messageFile;
+    s.httpMode = parsed.httpMode;
+    s.mcfLocation = s.mcfFolder + QLatin1Char('/') + mcf::kAgentFileName;
+    s.pollRate = parsed.pollRate;
+
+    view_.prepareWindow();
+    s.lastLaidOutWidth = 0;
+    s.lastLaidOutHeight = 0;
+    MonitorCount = qMin(view_.EnumMonitors(), 8);
+    s.currentMonitor = 1;
+    s.monitorLeft = 0;
+    s.monitorTop = 0;
+    s.widthPercent = 85;
+    s.relayout = false;
+    s.bannerHeight = static_cast<qint32>(RoundHalfEven(15 * view_.twipsPerPixelY()));
+    FullScreenRule = true;
+    AlertOn = false;
+    LocalIPList = localAddresses();
+    WriteAgentLog(QStringLiteral("Local IP Addresses: '") + LocalIPList + QStringLiteral("'"));
+    AllowUnload = false;
+    s.pixelsPerTick = 1;
+    RemoveTray = false;
+    s.messageLive = false;
+    s.fadedOut = true;
+    tmrStatus.setInterval(60000);
+    tmrStatus.start();
+    view_.makeTopMost();
+    Paused = false;
+    s.throwFinished = true;
+    s.forceNextPoll = true;
+    s.inTray = false;
+    tmrStatus_Timer();
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The poll
+
+void AgentCore::tmrStatus_Timer() {
+    // The poll's steps assume they run one at a time; a fade pumps events, so a tick can arrive
+    // in the middle of one.
+    if (terminated_ || pollBusy_)
+        return;
+    BannerState& s = state_;
+    if (!s.forceNextPoll) {
+        ++s.pollTickCounter;
+        if (s.pollTickCounter < s.pollRate)
+            return;
+        s.pollTickCounter = 0;
+    }
+    s.forceNextPoll = false;
+    pollBusy_ = true;
+    try {
+        WriteAgentLog(QStringLiteral("Polling..."));
+        ShowPoll(true);
+        suppressionFirstHalf();
+    } catch (const RunlineError& error) {
+        generalError(error);
+        return;
+    }
+    if (s.httpMode)
+        startFetch();
+    else
+        pollShare();
+}
+
+void AgentCore::refresh() {
+    state_.forceNextPoll = true;
+    tmrStatus_Timer();
+}
+
+void AgentCore::pollShare() {
+    BannerState& s = state_;
+    std::optional<QString> path;
+    try {
+        path = existingFileNoCase(localPath(s.mcfFolder), mcf::kAgentFileName);
+    } catch (const RunlineError&) {
+        path.reset();
+    }
+    if (!path || !QFileInfo(*path).isFile()) {
+        WriteAgentLog(QStringLiteral("Warning: Message file '") + s.mcfLocation + QStringLiteral("' wasn't found."));
+        ShowPoll(false);
+        endPoll();
+        return;
+    }
+    QString mark = s.heldChangeMark;
+    if (const auto stamp = platform::fileStamp(*path))
+        mark = QStringLiteral("%1:%2").arg(stamp->modifiedNs).arg(stamp->size);
+    if (mark != s.heldChangeMark)
+        changedPoll(mark, *path, {}, {});
+    else
+        unchangedPoll();
+}
+
+void AgentCore::startFetch() {
+    const QString url = state_.mcfLocation;
+    // Web servers on Linux match names case-sensitively; the console uploads the lower-case name.
+    const QString lowerUrl = state_.mcfFolder + QLatin1Char('/') + mcf::kFileName;
+    const HttpFetch fetch = httpFetch_;
+    // The fetch may wait for its time-outs; the banner keeps scrolling meanwhile.
+    fetchThread_ = QThread::create([this, fetch, url, lowerUrl] {
+        HttpResult result;
+        if (fetch) {
+            result = fetch(url);
+            if (result.text == QStringLiteral("ERROR|PAGE NOT FOUND"))
+                result = fetch(lowerUrl);
+        } else {
+            result.text = QStringLiteral("ERROR|Function Failure");
+        }
+        fetched_ = result;
+    });
+    connect(fetchThread_, &QThread::finished, this, [this] {
+        QThread* thread = fetchThread_;
+        fetchThread_ = nullptr;
+        thread->wait();
+        delete thread;
+        httpFetched(fetched_);
+    }, Qt::QueuedConnection);
+    fetchThread_->start();
+}
+
+void AgentCore::httpFetched(const HttpResult& result) {
+    BannerState& s = state_;
+    QString mark = s.heldChangeMark;
+    QStringList lines;
+    if (result.text.isEmpty() || result.text.startsWith(QStringLiteral("ERROR|"))) {
+        WriteAgentLog(QStringLiteral("Warning: Unexpected content returned from GetHTTP file"));
+    } else {
+        lines = splitLines(result.text);
+        // A body cut at the byte limit ends in a piece of a line: it is not a value.
+        if (result.cut && !lines.isEmpty() && !result.text.endsWith(QLatin1Char('\n')) &&
+            !result.text.endsWith(QLatin1Char('\r')))
+            lines.removeLast();
+        if (lines.isEmpty() || !mcf::kKindWords.contains(lines.first())) {
+            WriteAgentLog(QStringLiteral("Warning: Invalid content returned from GetHTTP file"));
+        } else if (result.text != s.heldHttpText) {
+            mark = QStringLiteral("http:%1").arg(++httpGeneration_);
+            // Only a copy: the lines are read from the text in memory.
+            try {
+                writeFileBytes(httpCachePath(), (result.text + QStringLiteral("\r\n")).toUtf8());
+            } catch (const RunlineError& error) {
+                WriteAgentLog(QStringLiteral("Error #") + Str(error.number()) + QStringLiteral(" writing '") +
+                              httpCachePath() + QStringLiteral("'"));
+            }
+        } else {
+            mark = kUnchangedHttpMark;
+            s.heldChangeMark = kUnchangedHttpMark;
+        }
+    }
+    if (mark != s.heldChangeMark)
+        changedPoll(mark, {}, lines, result.text);
+    else
+        unchangedPoll();
+}
+
+void AgentCore::changedPoll(const QString& mark, const QString& sharePath, const QStringList& httpLines,
+                            const QString& httpText) {
+    BannerState& s = state_;
+    const Snapshot before {s.expired, s.hasExpiry, s.fileTimeExpiry, s.heldChangeMark};
+    s.expired = false;
+    s.hasExpiry = false;
+    s.fileTimeExpiry = false;
+    s.heldChangeMark = mark;
+    WriteAgentLog(QStringLiteral("MCF '") + s.mcfLocation + QStringLiteral("' changed. Re-reading"));
+
+    QStringList fileLines;
+    try {
+        fileLines = s.httpMode ? httpLines : readTextLines(sharePath);
+    } catch (const RunlineError& error) {
+        if (isFileError(error.number()))
+            failBeforeActing(before, QStringLiteral("Error #") + Str(error.number()) + QStringLiteral(" reading MCF '") +
+                                         s.mcfLocation + QStringLiteral("'"));
+        else
+            failBeforeActing(before, generalErrorText(error));
+        return;
+    }
+    if (fileLines.size() < mcf::kMinimumLineCount) {
+        failBeforeActing(before, generalErrorText(RunlineError(ErrInputPastEnd)));
+        return;
+    }
+    const QString warning = mcf::olderLayoutWarning(static_cast<int>(fileLines.size()));
+    if (!warning.isEmpty())
+        WriteAgentLog(warning);
+    const QStringList lines = mcf::toCurrentLayout(fileLines);
+    s.fileTimeExpiry = !line(lines, mcf::Expiry).isEmpty();
+    for (int n = 1; n <= mcf::kLineCount; ++n)
+        WriteAgentLog(mcf::lineLabel(n) + lines[n - 1] + QStringLiteral("'"));
+
+    try {
+        applyEveryReread(lines);
+    } catch (const RunlineError& error) {
+        failBeforeActing(before, generalErrorText(error));
+        return;
+    }
+    if (s.httpMode)
+        s.heldHttpText = httpText;
+    try {
+        actOnLine1(lines);
+    } catch (const RunlineError& error) {
+        generalError(error);
+    }
+}
+
+void AgentCore::failBeforeActing(const Snapshot& before, const QString& logText) {
+    // A file caught half-written must not cost the live message its expiry, and must be read
+    // again once it is whole: the poll counts as one that found no change.
+    WriteAgentLog(logText);
+    state_.expired = before.expired;
+    state_.hasExpiry = before.hasExpiry;
+    state_.fileTimeExpiry = before.fileTimeExpiry;
+    state_.heldChangeMark = before.heldChangeMark;
+    unchangedPoll();
+}
+
+QString AgentCore::generalErrorText(const RunlineError& error) {
+    return QStringLiteral("Error") + Str(error.number()) + QStringLiteral(" occurred in tmrStatus at line") +
+           Str(error.line());
+}
+
+void AgentCore::generalError(const RunlineError& error) {
+    WriteAgentLog(generalErrorText(error));
+    ShowPoll(false);
+    endPoll();
+}
+
+void AgentCore::endPoll() {
+    pollBusy_ = false;
+    emit pollFinished();
+}
+
+void AgentCore::unchangedPoll() {
+    BannerState& s = state_;
+    if (!s.expired && s.hasExpiry) {
+        bool expiredNow = false;
+        QString text;
+        if (!s.fileTimeExpiry) {
+            expiredNow = GetUTCDateTime() >= s.legacyExpiry;
+            text = QStringLiteral("Message has expired (at ") + formatDateTime(s.legacyExpiry) +
+                   QStringLiteral(") - removing from screen");
+        } else {
+            expiredNow = fileTimeNumber(s.fileTimeExpiryText) <= fileTimeNumber(GetCurrentFileTime());
+            text = QStringLiteral("Message has expired (at '") + s.fileTimeExpiryText +
+                   QStringLiteral("') - removing from screen");
+        }
+        if (expiredNow) {
+            WriteAgentLog(text);
+            takeBannerDown(false);
+        }
+    }
+    ShowPoll(false);
+    endPoll();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Suppression
+
+void AgentCore::suppressionFirstHalf() {
+    Suppressed = false;
+    if (FullScreenRule && fullScreenTest()) {
+        Suppressed = true;
+        WriteAgentLog(QStringLiteral("Full screen application detected, agent supressed."));
+    }
+    if (SuppressMarkerPresent()) {
+        Suppressed = true;
+        WriteAgentLog(QStringLiteral("SuppressRunline.dat file found on System Drive, agent supressed."));
+    }
+}
+
+void AgentCore::suppressionSecondHalf(const QStringList& lines) {
+    if (FullScreenRule && fullScreenTest()) {
+        Suppressed = true;
+        WriteAgentLog(QStringLiteral("Full screen application detected, agent supressed."));
+    }
+    const QString& ranges = line(lines, mcf::SuppressIpRanges);
+    if (!ranges.isEmpty()) {
+        // Networks come up after log-on: the addresses are read again at every test.
+        LocalIPList = localAddresses();
+        if (LocalIPWithinSuppressedRanges(LocalIPList, ranges)) {
+            Suppressed = true;
+            WriteAgentLog(QStringLiteral("Local IP falls within suppressed IP ranges, agent supressed."));
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Settings that hold for every content, commands included
+
+void AgentCore::applyEveryReread(const QStringList& lines) {
+    BannerState& s = state_;
+    const QString& pixels = line(lines, mcf::PixelsPerTick);
+    if (!pixels.isEmpty()) {
+        const qint16 step = CInt(Val(pixels));
+        if (step >= 1)
+            s.pixelsPerTick = step;
+    }
+    const QString& speed = line(lines, mcf::Speed);
+    const double interval = speed.isEmpty() ? Val(line(lines, mcf::LegacySpeed)) / 6.5 : Val(speed);
+    s.speedMs = static_cast<int>(RoundHalfEven(qBound(double(kMinTickMs), interval, double(kMaxTickMs))));
+
+    if (line(lines, mcf::ShowCustomItem) == QStringLiteral("1")) {
+        ShowCustomMenu = true;
+        CustomMenuText = line(lines, mcf::CustomItemText);
+        CustomMenuURL = line(lines, mcf::CustomItemUrl);
+    } else {
+        ShowCustomMenu = false;
+    }
+    AllowUnload = line(lines, mcf::AllowUnload) == QStringLiteral("1");
+    const bool removeTray = line(lines, mcf::RemoveTray) == QStringLiteral("1");
+    if (removeTray != RemoveTray)
+        s.relayout = true;
+    RemoveTray = removeTray;
+    FullScreenRule = line(lines, mcf::SuppressFullScreen) == QStringLiteral("1");
+    applyLogo(line(lines, mcf::IncludeLogo), line(lines, mcf::LogoPath));
+    suppressionSecondHalf(lines);
+    AlertOn = line(lines, mcf::Alert) == QStringLiteral("1");
+}
+
+void AgentCore::applyLogo(const QString& include, const QString& path) {
+    BannerState& s = state_;
+    const bool wanted = include == QStringLiteral("1");
+    if (wanted != s.logoShown)
+        s.relayout = true;
+    QImage logo;
+    if (wanted && !path.isEmpty()) {
+        const QString file = localPath(path);
+        const QFileInfo info(file);
+        if (info.exists()) {
+            // A logo that cannot be had is left out; the message (or command) still comes through.
+            QImageReader reader(file);
+            const QSize size = reader.size();
+            if (info.isFile() && info.size() <= kMaxLogoBytes && size.width() <= kMaxLogoSide &&
+                size.height() <= kMaxLogoSide)
+                logo = reader.read();
+            if (logo.isNull())
+                WriteAgentLog(QStringLiteral("Warning: Logo '") + path + QStringLiteral("' could not be loaded"));
+        }
+    }
+    s.logo = logo;
+    s.logoShown = !logo.isNull();
+    view_.applyLogo(logo);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Acting on line 1
+
+void AgentCore::actOnLine1(const QStringList& lines) {
+    const QString kind = line(lines, mcf::Kind).toUpper();
+    if (kind == mcf::kClear) {
+        WriteAgentLog(QStringLiteral("Runline Agent instructed to clear messages!"));
+        takeBannerDown(true);
+        ShowPoll(false);
+        endPoll();
+        return;
+    }
+    if (kind == mcf::kTerminate) {
+        WriteAgentLog(QStringLiteral("Runline Agent instructed to Terminate!"));
+        if (state_.messageLive)
+            FadeRunline(QStringLiteral("DOWN"));
+        if (state_.inTray) {
+            view_.RemoveTrayIcon();
+            state_.inTray = false;
+        }
+        CloseAgentLog();
+        terminated_ = true;
+        tmrStatus.stop();
+        tmrTick.stop();
+        endPoll();
+        seams().exitProgram(0);
+        return;
+    }
+    newMessage(lines);
+}
+
+void AgentCore::newMessage(const QStringList& lines) {
+    BannerState& s = state_;
+    if (s.messageLive)
+        FadeRunline(QStringLiteral("DOWN"));
+
+    // Placement.
+    const bool xAbsolute = line(lines, mcf::XAbsolute) == QStringLiteral("-1");
+    const bool yAbsolute = line(lines, mcf::YAbsolute) == QStringLiteral("-1");
+    const qint32 xLeft = CLng(Val(line(lines, mcf::XLeft)));
+    const qint32 xWidth = CLng(Val(line(lines, mcf::XWidth)));
+    const qint32 yTop = CLng(Val(line(lines, mcf::YTop)));
+    if (xAbsolute != s.xAbsolute || yAbsolute != s.yAbsolute)
+        s.relayout = true;
+    if (xAbsolute && (xLeft != s.xLeft || xWidth != s.xWidth))
+        s.relayout = true;
+    if (yAbsolute && yTop != s.yTop)
+        s.relayout = true;
+    s.xAbsolute = xAbsolute;
+    s.yAbsolute = yAbsolute;
+    s.xLeft = xLeft;
+    s.xWidth = xWidth;
+    s.yTop = yTop;
+
+    // Type, text and receipt time.
+    s.messageType = line(lines, mcf::Kind);
+    s.messageText = line(lines, mcf::Text);
+    s.receiptTime = localNow().toString(QStringLiteral("HH:mm:ss"));
+    if (line(lines, mcf::TimeStamp).toUpper() == QStringLiteral("TIME ON"))
+        s.messageText = QStringLiteral("[Message received at ") + s.receiptTime + QStringLiteral("]>> ") +
+                        line(lines, mcf::Text);
+
+    // Expiry at arrival.
+    const QString& expiry = line(lines, mcf::Expiry);
+    if (expiry.isEmpty()) {
+        const QString& legacy = line(lines, mcf::LegacyExpiry);
+        if (legacy.toUpper() != QStringLiteral("TIMEOUT NEVER")) {
+            s.hasExpiry = true;
+            s.legacyExpiry = legacyExpiryFrom(legacy.mid(8));
+            if (GetUTCDateTime() >= s.legacyExpiry) {
+                WriteAgentLog(QStringLiteral("Message will not be shown as it'd ALREADY expired on ") +
+                              formatDateTime(s.legacyExpiry));
+                takeBannerDown(false);
+                ShowPoll(false);
+                endPoll();
+                return;
+            }
+        }
+    } else if (expiry != mcf::kNeverText) {
+        s.hasExpiry = true;
+        s.fileTimeExpiryText = expiry;
+        if (fileTimeNumber(expiry) <= fileTimeNumber(GetCurrentFileTime())) {
+            WriteAgentLog(QStringLiteral("Message will not be shown as it'd ALREADY expired on '") + expiry +
+                          QStringLiteral("'"));
+            takeBannerDown(false);
+            ShowPoll(false);
+            endPoll();
+            return;
+        }
+    }
+
+    // Colours and caption.
+    s.backColour = CLng(Val(line(lines, mcf::Background)));
+    s.foreColour = CLng(Val(line(lines, mcf::Foreground)));
+    view_.applyColours(s.foreColour, s.backColour);
+    s.caption.clear();
+    s.caption = Translate(s.messageText);
+    view_.applyCaption(s.caption);
+
+    // Width, vertical offset and font.
+    const qint16 width = CInt(Val(line(lines, mcf::WidthPercent)));
+    if (width >= 5 && width <= 100 && width != s.widthPercent) {
+        s.widthPercent = width;
+        s.relayout = true;
+    }
+    const qint16 offset = CInt(Val(line(lines, mcf::YOffsetPercent)));
+    if (offset >= 0 && offset <= 100 && offset != s.yOffsetPercent) {
+        s.yOffsetPercent = offset;
+        s.relayout = true;
+    }
+    const QString& fontSizeText = line(lines, mcf::FontSize);
+    if (!IsNumeric(fontSizeText))
+        throw RunlineError(ErrTypeMismatch);
+    const float fontSize = static_cast<float>(Val(fontSizeText));
+    const QString& fontName = line(lines, mcf::FontName);
+    if (fontName != s.fontName || fontSize != s.fontSize)
+        s.relayout = true;
+    s.fontName = fontName;
+    s.fontSize = fontSize;
+    view_.applyFont(fontName, fontSize);
+    const double twipsPerPixel = view_.twipsPerPixelY();
+    s.bannerHeight = static_cast<qint32>(RoundHalfEven(view_.textHeightPixels() * twipsPerPixel));
+    const auto minimumHeight = static_cast<qint32>(RoundHalfEven(12 * twipsPerPixel));
+    if (s.bannerHeight < minimumHeight)
+        s.bannerHeight = minimumHeight;
+
+    // Lay out, fade up and scroll.
+    view_.PositionMe();
+    s.textX = view_.scrollAreaInnerWidth();
+    FadeRunline(QStringLiteral("UP"));
+    tmrTick.setInterval(s.speedMs);
+    tmrTick.start();
+    s.messageLive = true;
+    if (s.inTray) {
+        view_.RemoveTrayIcon();
+        s.inTray = false;
+        FadeRunline(QStringLiteral("UP"));
+    }
+    Paused = false;
+    ShowPoll(false);
+    endPoll();
+}
+
+void AgentCore::takeBannerDown(bool stopTickFirst) {
+    BannerState& s = state_;
+    s.expired = true;
+    if (stopTickFirst)
+        tmrTick.stop();
+    if (s.messageLive)
+        FadeRunline(QStringLiteral("DOWN"));
+    tmrTick.stop();
+    s.messageLive = false;
+    if (s.inTray) {
+        view_.RemoveTrayIcon();
+        s.inTray = false;
+    }
+    view_.hideBanner();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Fades, poll indicator, text variables
+
+void AgentCore::FadeRunline(const QString& direction) {
+    const QString word = direction.toUpper();
+    const bool up = word == QStringLiteral("UP");
+    if (!up && word != QStringLiteral("DOWN"))
+        return;
+    const bool ticking = tmrTick.isActive();
+    tmrTick.stop();
+    if (up && state_.fadedOut && !Suppressed) {
+        view_.fade(true);
+        state_.fadedOut = false;
+    } else if (!up && !state_.fadedOut) {
+        view_.fade(false);
+        state_.fadedOut = true;
+    }
+    if (ticking)
+        tmrTick.start();
+}
+
+void AgentCore::ShowPoll(bool flash) {
+    if (!RemoveTray)
+        view_.showPoll(flash);
+}
+
+QString AgentCore::Translate(const QString& text) const {
+    if (!text.contains(QStringLiteral("%%")) && !state_.caption.isEmpty())
+        return state_.caption;
+    return translateVariables(text);
+}
+
+} // namespace rl::agent

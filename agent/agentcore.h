@@ -1,0 +1,118 @@
+#pragma once
+
+#include "agent/bannerstate.h"
+
+#include <QLockFile>
+#include <QObject>
+#include <QStringList>
+#include <QTimer>
+
+#include <functional>
+#include <memory>
+
+class QThread;
+
+namespace rl {
+class RunlineError;
+}
+
+namespace rl::agent {
+
+class BannerView;
+
+/// The agent's state machine: start-up, the poll of the Site's message file, acting on what it
+/// says (CLEAR, TERMINATE, a new message, expiry) and the suppression rules. It drives the banner
+/// through BannerView and keeps the banner's state (state()).
+class AgentCore : public QObject {
+    Q_OBJECT
+public:
+    /// What one HTTP fetch brought: the body (at most 2048 bytes, blanks trimmed) or a text
+    /// beginning "ERROR|"; cut when the body went on past the bytes read.
+    struct HttpResult {
+        QString text;
+        bool cut = false;
+    };
+    using HttpFetch = std::function<HttpResult(const QString& url)>;
+
+    explicit AgentCore(BannerView& view, QObject* parent = nullptr);
+    ~AgentCore() override;
+
+    /// Start-up from the command line (the arguments joined with blanks). False when the program
+    /// must end: /MESSAGEFILE= is missing (the usage box has been shown and the exit asked for).
+    bool start(const QString& commandLine);
+
+    /// The poll: every poll-rate-th tick of tmrStatus, or at once when the force flag is set.
+    void tmrStatus_Timer();
+    /// The popup command REFRESH: poll now whatever the poll rate. While a poll runs, the next
+    /// tick polls instead.
+    void refresh();
+
+    /// Fades the banner "UP" or "DOWN" (any case; other words do nothing). Up only from faded
+    /// out and while not suppressed, down only when not faded out. The scroll tick stands still
+    /// meanwhile.
+    void FadeRunline(const QString& direction);
+    /// The poll indicator (nothing when the message removed the tray function).
+    void ShowPoll(bool flash);
+    /// The message text with its %%variables%% filled. A text without "%%" gives the banner's
+    /// caption as it stands, once there is one, without reading the clock.
+    QString Translate(const QString& text) const;
+
+    BannerState& state() { return state_; }
+    const BannerState& state() const { return state_; }
+    bool pollInProgress() const { return pollBusy_; }
+    /// TERMINATE was acted on: nothing polls any more.
+    bool terminated() const { return terminated_; }
+
+    /// The HTTP fetch used by the poll; it runs off the user-interface thread.
+    void setHttpFetch(HttpFetch fetch) { httpFetch_ = std::move(fetch); }
+    /// Where the suppression rules learn about the desktop and the network (tests replace them).
+    std::function<bool()> fullScreenTest;
+    std::function<QString()> localAddresses;
+
+    /// The poll timer (60 s) and the scroll timer (the message's speed; the banner scrolls on it).
+    QTimer tmrStatus;
+    QTimer tmrTick;
+
+    /// The file the last text fetched over HTTP is copied to.
+    static QString httpCachePath();
+
+signals:
+    /// A poll has ended (whatever its outcome).
+    void pollFinished();
+
+private:
+    struct Snapshot {
+        bool expired, hasExpiry, fileTimeExpiry;
+        QString heldChangeMark;
+    };
+
+    void pollShare();
+    void startFetch();
+    void httpFetched(const HttpResult& result);
+    void changedPoll(const QString& mark, const QString& sharePath, const QStringList& httpLines,
+                     const QString& httpText);
+    void unchangedPoll();
+    void suppressionFirstHalf();
+    void suppressionSecondHalf(const QStringList& lines);
+    void applyEveryReread(const QStringList& lines);
+    void applyLogo(const QString& include, const QString& path);
+    void actOnLine1(const QStringList& lines);
+    void newMessage(const QStringList& lines);
+    void takeBannerDown(bool stopTickFirst);
+    void generalError(const RunlineError& error);
+    static QString generalErrorText(const RunlineError& error);
+    void failBeforeActing(const Snapshot& before, const QString& logText);
+    void endPoll();
+
+    BannerView& view_;
+    BannerState state_;
+    HttpFetch httpFetch_;
+    bool pollBusy_ = false;
+    bool terminated_ = false;
+    quint64 httpGeneration_ = 0;
+    QThread* fetchThread_ = nullptr;
+    HttpResult fetched_;
+    std::unique_ptr<QLockFile> instanceLock_;
+};
+
+} // namespace rl::agent
