@@ -14,6 +14,7 @@
 #include "common/textfile.h"
 #include "common/textvars.h"
 #include "common/timeutil.h"
+#include "common/transfers.h"
 #include "platform/files.h"
 #include "platform/folders.h"
 
@@ -90,6 +91,11 @@ QString instanceLockPath() {
 } // namespace
 
 AgentCore::AgentCore(BannerView& view, QObject* parent) : QObject(parent), view_(view) {
+    httpFetch_ = [](const QString& url) {
+        const InternetContext context = agentInternetContext(AppVersion, [](const QString& text) { WriteAgentLog(text); });
+        bool cutLine = false;
+        return GetHTTPFile(context, url, &cutLine);
+    };
     fullScreenTest = [] { return IsFullScreenAppRunning(); };
     localAddresses = [] { return LocalIPAddresses(QStringLiteral("+")); };
     tmrStatus.setInterval(60000);
@@ -229,7 +235,7 @@ void AgentCore::pollShare() {
     }
     QString mark = s.heldChangeMark;
     if (const auto stamp = platform::fileStamp(*path))
-        mark = QStringLiteral("%1:%2").arg(stamp->modifiedNs).arg(stamp->size);
+        mark = QStringLiteral("%1:%2:%3").arg(stamp->modifiedNs).arg(stamp->size).arg(stamp->fileNumber);
     if (mark != s.heldChangeMark)
         changedPoll(mark, *path, {}, {});
     else
@@ -243,15 +249,10 @@ void AgentCore::startFetch() {
     const HttpFetch fetch = httpFetch_;
     // The fetch may wait for its time-outs; the banner keeps scrolling meanwhile.
     fetchThread_ = QThread::create([this, fetch, url, lowerUrl] {
-        HttpResult result;
-        if (fetch) {
-            result = fetch(url);
-            if (result.text == QStringLiteral("ERROR|PAGE NOT FOUND"))
-                result = fetch(lowerUrl);
-        } else {
-            result.text = QStringLiteral("ERROR|Function Failure");
-        }
-        fetched_ = result;
+        QString text = fetch(url);
+        if (text == QStringLiteral("ERROR|PAGE NOT FOUND"))
+            text = fetch(lowerUrl);
+        fetched_ = text;
     });
     connect(fetchThread_, &QThread::finished, this, [this] {
         QThread* thread = fetchThread_;
@@ -263,25 +264,22 @@ void AgentCore::startFetch() {
     fetchThread_->start();
 }
 
-void AgentCore::httpFetched(const HttpResult& result) {
+void AgentCore::httpFetched(const QString& text) {
     BannerState& s = state_;
     QString mark = s.heldChangeMark;
     QStringList lines;
-    if (result.text.isEmpty() || result.text.startsWith(QStringLiteral("ERROR|"))) {
+    if (text.isEmpty() || text.startsWith(QStringLiteral("ERROR|"))) {
         WriteAgentLog(QStringLiteral("Warning: Unexpected content returned from GetHTTP file"));
     } else {
-        lines = splitLines(result.text);
-        // A body cut at the byte limit ends in a piece of a line: it is not a value.
-        if (result.cut && !lines.isEmpty() && !result.text.endsWith(QLatin1Char('\n')) &&
-            !result.text.endsWith(QLatin1Char('\r')))
-            lines.removeLast();
-        if (lines.isEmpty() || !mcf::kKindWords.contains(lines.first())) {
+        lines = splitLines(text);
+        // Only a file the console wrote counts: an error page or a portal's answer is no message.
+        if (!mcf::kKindWords.contains(lines.value(0))) {
             WriteAgentLog(QStringLiteral("Warning: Invalid content returned from GetHTTP file"));
-        } else if (result.text != s.heldHttpText) {
+        } else if (text != s.heldHttpText) {
             mark = QStringLiteral("http:%1").arg(++httpGeneration_);
             // Only a copy: the lines are read from the text in memory.
             try {
-                writeFileBytes(httpCachePath(), (result.text + QStringLiteral("\r\n")).toUtf8());
+                writeFileBytes(httpCachePath(), (text + QStringLiteral("\r\n")).toUtf8());
             } catch (const RunlineError& error) {
                 WriteAgentLog(QStringLiteral("Error #") + Str(error.number()) + QStringLiteral(" writing '") +
                               httpCachePath() + QStringLiteral("'"));
@@ -292,7 +290,7 @@ void AgentCore::httpFetched(const HttpResult& result) {
         }
     }
     if (mark != s.heldChangeMark)
-        changedPoll(mark, {}, lines, result.text);
+        changedPoll(mark, {}, lines, text);
     else
         unchangedPoll();
 }

@@ -26,13 +26,8 @@ class BannerView;
 class AgentCore : public QObject {
     Q_OBJECT
 public:
-    /// What one HTTP fetch brought: the body (at most 2048 bytes, blanks trimmed) or a text
-    /// beginning "ERROR|"; cut when the body went on past the bytes read.
-    struct HttpResult {
-        QString text;
-        bool cut = false;
-    };
-    using HttpFetch = std::function<HttpResult(const QString& url)>;
+    /// One HTTP fetch: the body (at most 2048 bytes, blanks trimmed) or a text beginning "ERROR|".
+    using HttpFetch = std::function<QString(const QString& url)>;
 
     explicit AgentCore(BannerView& view, QObject* parent = nullptr);
     ~AgentCore() override;
@@ -63,7 +58,8 @@ public:
     /// TERMINATE was acted on: nothing polls any more.
     bool terminated() const { return terminated_; }
 
-    /// The HTTP fetch used by the poll; it runs off the user-interface thread.
+    /// The HTTP fetch used by the poll (GetHTTPFile with the agent's context); it runs off the
+    /// user-interface thread.
     void setHttpFetch(HttpFetch fetch) { httpFetch_ = std::move(fetch); }
     /// Where the suppression rules learn about the desktop and the network (tests replace them).
     std::function<bool()> fullScreenTest;
@@ -88,7 +84,7 @@ private:
 
     void pollShare();
     void startFetch();
-    void httpFetched(const HttpResult& result);
+    void httpFetched(const QString& text);
     void changedPoll(const QString& mark, const QString& sharePath, const QStringList& httpLines,
                      const QString& httpText);
     void unchangedPoll();
@@ -111,7 +107,7 @@ private:
     bool terminated_ = false;
     quint64 httpGeneration_ = 0;
     QThread* fetchThread_ = nullptr;
-    HttpResult fetched_;
+    QString fetched_;
     std::unique_ptr<QLockFile> instanceLock_;
 };
 

@@ -43,7 +43,9 @@ std::unique_ptr<inet::Session> OpenInternetConnection(const InternetContext& con
     return inet::Session::open(s);
 }
 
-QString GetHTTPFile(const InternetContext& context, const QString& url) {
+QString GetHTTPFile(const InternetContext& context, const QString& url, bool* cutLine) {
+    if (cutLine)
+        *cutLine = false;
     try {
         const auto session = OpenInternetConnection(context);
         if (!session)
@@ -59,7 +61,12 @@ QString GetHTTPFile(const InternetContext& context, const QString& url) {
             warn(context, failedWarning(QStringLiteral("InternetReadFile"), reply.error));
             return GetInternetErrorText(context, reply.error);
         }
-        return trimBlanks(decodeText(reply.body));
+        QByteArray body = reply.body;
+        if (cutLine && body.size() >= kMaxTransferBytes && !body.endsWith('\n') && !body.endsWith('\r')) {
+            body.truncate(qMax(body.lastIndexOf('\n'), body.lastIndexOf('\r')) + 1);
+            *cutLine = true;
+        }
+        return trimBlanks(decodeText(body));
     } catch (const std::exception& e) {
         int number = 0;
         const QString description = errorNumberText(e, number);

@@ -55,7 +55,9 @@ std::unique_ptr<platform::inet::Session> OpenInternetConnection();
 /// "ERROR|PAGE NOT FOUND" for a 404 answer (any other status returns its body);
 /// a GetInternetErrorText text when the request fails; "ERROR|Function Failure" after an
 /// unexpected error. Takes no credentials.
-QString GetHTTPFile(const InternetContext& context, const QString& url);
+/// With cutLine given, a body that fills the 2048 bytes without ending in a line end loses its
+/// unfinished last line (a value cut in two is no value) and *cutLine tells whether that happened.
+QString GetHTTPFile(const InternetContext& context, const QString& url, bool* cutLine = nullptr);
 QString GetHTTPFile(const QString& url);
 
 /// Puts localFile on the FTP server host ("name" or "name:port", port 21 when none) as remoteFile

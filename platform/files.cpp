@@ -62,6 +62,7 @@ std::optional<FileStamp> fileStamp(const QString& path) {
     FileStamp stamp;
     stamp.modifiedNs = static_cast<qint64>(info.st_mtim.tv_sec) * 1000000000LL + info.st_mtim.tv_nsec;
     stamp.size = static_cast<qint64>(info.st_size);
+    stamp.fileNumber = static_cast<quint64>(info.st_ino);
     return stamp;
 }
 

@@ -28,11 +28,12 @@ private:
     int fd_ = -1;
 };
 
-/// What tells one version of a file from the next: its modification time to the nanosecond and
-/// its size (a file rewritten within the same second still differs).
+/// What tells one version of a file from the next: its modification time to the nanosecond, its
+/// size and its file number (a file replaced within the same second still differs).
 struct FileStamp {
     qint64 modifiedNs = 0;
     qint64 size = 0;
+    quint64 fileNumber = 0;
     bool operator==(const FileStamp&) const = default;
 };
 

@@ -1,7 +1,8 @@
 // The main of every test program: a real QApplication on the offscreen platform, and before
-// every test the seams and the console's globals as a fresh program has them, with message boxes
+// every test the seams and both programs' globals as a fresh program has them, with message boxes
 // answered and popup menus dismissed (a test that forgets to script one must not hang on a modal box).
 
+#include "agent/agentglobals.h"
 #include "common/globals.h"
 #include "common/seams.h"
 #include "common/tooltip.h"
@@ -18,6 +19,7 @@ class ResetBetweenTests : public testing::EmptyTestEventListener {
     void OnTestStart(const testing::TestInfo&) override {
         rl::resetSeams();
         rl::resetConsoleGlobals();
+        rl::agent::resetAgentGlobals();
         rl::resetToolTips();
         rl::resetTransferSettings();
         // A test that reaches the update check without a server of its own must not look up the

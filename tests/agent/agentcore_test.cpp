@@ -1,0 +1,518 @@
+#include "agent/agentcore.h"
+
+#include "agent/agentglobals.h"
+#include "agent/agentlog.h"
+#include "agent/commandline.h"
+#include "common/globals.h"
+#include "common/mcf.h"
+#include "common/textfile.h"
+#include "common/timeutil.h"
+#include "platform/files.h"
+#include "tests/agent/recordingbanner.h"
+#include "tests/support/testsupport.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+using rl::agent::AgentCore;
+namespace g = rl::agent;
+
+namespace {
+
+const QDateTime kStart(QDate(2026, 3, 4), QTime(10, 0, 0), Qt::UTC);
+
+// A message file as the console writes it; tests change single lines.
+QStringList messageLines(const QString& kind = QStringLiteral("Info"), const QString& text = QStringLiteral("Hello"),
+                         const QString& expiry = rl::mcf::kNeverText) {
+    return {kind,           text,          QStringLiteral("TIME OFF"), QStringLiteral("TIMEOUT NEVER"),
+            QStringLiteral("0"), QStringLiteral("16777215"), QStringLiteral("130"), QStringLiteral("85"),
+            QStringLiteral("Arial"), QStringLiteral("10"), QStringLiteral("0"), QString(),
+            QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("1"), QStringLiteral("20"),
+            QStringLiteral("0"), QString(), QString(), QStringLiteral("0"),
+            QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"),
+            QStringLiteral("0"), QStringLiteral("0"), QStringLiteral("0"), QString(),
+            expiry};
+}
+
+QStringList withLine(QStringList lines, int line, const QString& value) {
+    lines[line - 1] = value;
+    return lines;
+}
+
+class AgentTest : public testing::Test {
+protected:
+    void SetUp() override {
+        qputenv("SystemDrive", systemDrive_.path().toUtf8());
+        qputenv("XDG_RUNTIME_DIR", runtime_.path().toUtf8());
+        qputenv("TMPDIR", temp_.path().toUtf8());
+        rl::seams().exitProgram = [this](int code) { exitCode = code; };
+        core = std::make_unique<AgentCore>(banner);
+        core->fullScreenTest = [this] { return fullScreen; };
+        core->localAddresses = [this] { return localAddresses; };
+    }
+
+    void TearDown() override {
+        core.reset();
+        qunsetenv("SystemDrive");
+        qunsetenv("XDG_RUNTIME_DIR");
+        qunsetenv("TMPDIR");
+    }
+
+    bool start(const QString& switches = QStringLiteral(" /DEBUG")) {
+        const bool started = core->start(QStringLiteral("/MESSAGEFILE=") + site_.path() + switches);
+        waitForPoll();
+        return started;
+    }
+
+    // Each version of the file gets a modification time of its own, as a later send would.
+    void writeMcf(const QStringList& lines, const QString& name = rl::mcf::kFileName) {
+        const QString path = site_.filePath(name);
+        rl::writeTextLines(path, lines);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        file.setFileTime(QDateTime::currentDateTimeUtc().addSecs(++fileVersion_), QFileDevice::FileModificationTime);
+    }
+
+    void waitForPoll() {
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !core->pollInProgress(); }, 30000));
+    }
+
+    void poll() {
+        core->refresh();
+        waitForPoll();
+    }
+
+    // The debug log without its time stamps.
+    QStringList log(const QString& name = QStringLiteral("RunlineAgent.log")) const {
+        QStringList texts;
+        QFile file(QDir(g::AgentDataFolder).filePath(name));
+        if (!file.open(QIODevice::ReadOnly))
+            return texts;
+        for (const QString& line : rl::splitLines(QString::fromUtf8(file.readAll())))
+            texts << line.mid(22);
+        return texts;
+    }
+
+    int logCount(const QString& text) const { return static_cast<int>(log().count(text)); }
+    bool logHas(const QString& start) const {
+        for (const QString& line : log())
+            if (line.startsWith(start))
+                return true;
+        return false;
+    }
+    QString changedLine() const {
+        return QStringLiteral("MCF '") + site_.path() + QStringLiteral("/RunlineMessage.rnl' changed. Re-reading");
+    }
+
+    rltest::TempDataFolders folders_;
+    rltest::FakeClock clock {kStart};
+    QTemporaryDir site_, systemDrive_, runtime_, temp_;
+    RecordingBanner banner;
+    std::unique_ptr<AgentCore> core;
+    bool fullScreen = false;
+    QString localAddresses = QStringLiteral("192.168.1.10");
+    int exitCode = -1;
+    int fileVersion_ = 0;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Start-up and the debug log
+
+TEST_F(AgentTest, StartUpLogsItsHeaderAndPollsAtOnce) {
+    ASSERT_TRUE(start(QStringLiteral(" /debug /pollrate=5")));
+    const QStringList lines = log();
+    ASSERT_GE(lines.size(), 5);
+    EXPECT_EQ(lines[0], QStringLiteral("Runline Agent ") + rl::versionText());
+    EXPECT_EQ(lines[1], QString(lines[0].size(), QLatin1Char('-')));
+    EXPECT_EQ(lines[2], QStringLiteral("Command line parameters: '/MESSAGEFILE=") + site_.path() +
+                            QStringLiteral(" /debug /pollrate=5'"));
+    EXPECT_EQ(lines[3], QStringLiteral("Local IP Addresses: '192.168.1.10'"));
+    EXPECT_EQ(lines[4], QStringLiteral("Polling..."));
+    EXPECT_EQ(lines[5], QStringLiteral("Warning: Message file '") + site_.path() +
+                            QStringLiteral("/RunlineMessage.rnl' wasn't found."));
+    EXPECT_EQ(core->state().pollRate, 5);
+    EXPECT_EQ(core->state().mcfLocation, site_.path() + QStringLiteral("/RunlineMessage.rnl"));
+    EXPECT_EQ(g::AgentDataFolder, folders_.common() + QStringLiteral("/Quillmere/Runline Agent"));
+    EXPECT_TRUE(core->tmrStatus.isActive());
+    EXPECT_EQ(core->tmrStatus.interval(), 60000);
+    EXPECT_EQ(core->state().bannerHeight, 225);
+    EXPECT_EQ(banner.calls.mid(0, 2), (QStringList {QStringLiteral("prepare"), QStringLiteral("top-most")}));
+}
+
+TEST_F(AgentTest, WithoutMessageFileTheUsageBoxShowsAndTheAgentEnds) {
+    rltest::ScriptedMessageBoxes boxes;
+    EXPECT_FALSE(core->start(QStringLiteral("/DEBUG /POLLRATE=2")));
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_EQ(boxes.shown()[0].text, g::usageText());
+    EXPECT_EQ(boxes.shown()[0].title, g::AppTitle);
+    EXPECT_EQ(boxes.shown()[0].icon, rl::MsgIcon::Exclamation);
+    EXPECT_EQ(exitCode, 1);
+    EXPECT_EQ(log().value(2), QStringLiteral("Command line parameters: '/DEBUG /POLLRATE=2'"));
+    EXPECT_FALSE(logHas(QStringLiteral("Polling")));
+}
+
+TEST_F(AgentTest, WithoutDebugNoLogIsMadeOrEmptied) {
+    const QString folder = folders_.common() + QStringLiteral("/Quillmere/Runline Agent");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    rl::writeFileBytes(folder + QStringLiteral("/RunlineAgent.log"), "earlier run\r\n");
+    ASSERT_TRUE(start(QString()));
+    EXPECT_FALSE(g::AgentLogOn());
+    EXPECT_EQ(rl::readFileBytes(folder + QStringLiteral("/RunlineAgent.log")), QByteArray("earlier run\r\n"));
+}
+
+TEST_F(AgentTest, ASecondAgentLogsUnderItsOwnName) {
+    ASSERT_TRUE(start());
+    const QStringList first = log();
+    RecordingBanner secondBanner;
+    g::CloseAgentLog(); // one log per process: the second agent's open would take over the handle
+    AgentCore second(secondBanner);
+    second.fullScreenTest = [] { return false; };
+    ASSERT_TRUE(second.start(QStringLiteral("/MESSAGEFILE=") + site_.path() + QStringLiteral(" /DEBUG")));
+    const QString name = QStringLiteral("RunlineAgent_%1.log").arg(QCoreApplication::applicationPid());
+    EXPECT_TRUE(QFile::exists(QDir(g::AgentDataFolder).filePath(name)));
+    EXPECT_EQ(log(), first);
+}
+
+TEST_F(AgentTest, ALogHeldByAnotherAgentIsLeftAlone) {
+    const QString folder = folders_.common() + QStringLiteral("/Quillmere/Runline Agent");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    platform::ExclusiveLogFile other;
+    ASSERT_TRUE(other.open(folder + QStringLiteral("/RunlineAgent.log")));
+    ASSERT_TRUE(other.write("another user's agent\r\n"));
+    ASSERT_TRUE(start());
+    EXPECT_FALSE(g::AgentLogOn());
+    EXPECT_EQ(rl::readFileBytes(folder + QStringLiteral("/RunlineAgent.log")), QByteArray("another user's agent\r\n"));
+}
+
+TEST_F(AgentTest, TheLogIsNotFollowedThroughASymbolicLink) {
+    const QString folder = folders_.common() + QStringLiteral("/Quillmere/Runline Agent");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString target = temp_.filePath(QStringLiteral("precious.txt"));
+    rl::writeFileBytes(target, "keep me\r\n");
+    ASSERT_TRUE(QFile::link(target, folder + QStringLiteral("/RunlineAgent.log")));
+    ASSERT_TRUE(start());
+    EXPECT_FALSE(g::AgentLogOn());
+    EXPECT_EQ(rl::readFileBytes(target), QByteArray("keep me\r\n"));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Counting polls
+
+TEST_F(AgentTest, PollRateCountsTicksAndRefreshDoesNotRestartTheCount) {
+    writeMcf(messageLines());
+    ASSERT_TRUE(start(QStringLiteral(" /DEBUG /POLLRATE=5")));
+    EXPECT_EQ(logCount(QStringLiteral("Polling...")), 1);
+    for (int tick = 1; tick <= 10; ++tick) {
+        core->tmrStatus_Timer();
+        if (tick == 3) {
+            poll();
+            EXPECT_EQ(logCount(QStringLiteral("Polling...")), 2);
+        }
+        const int expected = 1 + (tick >= 3 ? 1 : 0) + tick / 5;
+        EXPECT_EQ(logCount(QStringLiteral("Polling...")), expected) << "after tick " << tick;
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Reading the file
+
+TEST_F(AgentTest, ANewMessageIsReadLoggedAndShown) {
+    writeMcf(withLine(messageLines(QStringLiteral("Warning"), QStringLiteral("Fire drill at noon")), 5, QStringLiteral("255")));
+    ASSERT_TRUE(start());
+    EXPECT_EQ(logCount(changedLine()), 1);
+    EXPECT_EQ(logCount(QStringLiteral("Type: 'Warning'")), 1);
+    EXPECT_EQ(logCount(QStringLiteral("Message: 'Fire drill at noon'")), 1);
+    EXPECT_EQ(logCount(QStringLiteral("Validity: '157469363990000000'")), 1);
+    EXPECT_TRUE(banner.calls.contains(QStringLiteral("colours 255 16777215")));
+    EXPECT_TRUE(banner.calls.contains(QStringLiteral("caption Fire drill at noon")));
+    EXPECT_TRUE(banner.calls.contains(QStringLiteral("font Arial 10")));
+    EXPECT_EQ(banner.visible(), QStringList {QStringLiteral("fade up")});
+    EXPECT_TRUE(core->state().messageLive);
+    EXPECT_EQ(core->state().messageType, QStringLiteral("Warning"));
+    EXPECT_EQ(core->state().textX, 800);
+    EXPECT_TRUE(core->tmrTick.isActive());
+    EXPECT_EQ(core->tmrTick.interval(), 20);
+}
+
+TEST_F(AgentTest, TheSameFileIsReadOnceAndAReplacedOneAgain) {
+    writeMcf(messageLines());
+    ASSERT_TRUE(start());
+    poll();
+    poll();
+    EXPECT_EQ(logCount(changedLine()), 1);
+    // The same text sent again is a new file: the banner fades down and up again.
+    writeMcf(messageLines());
+    poll();
+    EXPECT_EQ(logCount(changedLine()), 2);
+    EXPECT_EQ(banner.visible(), (QStringList {QStringLiteral("fade up"), QStringLiteral("fade down"), QStringLiteral("fade up")}));
+}
+
+TEST_F(AgentTest, TheFileNameIsFoundInAnyCase) {
+    writeMcf(messageLines(), QStringLiteral("RUNLINEMESSAGE.RNL"));
+    ASSERT_TRUE(start());
+    EXPECT_TRUE(core->state().messageLive);
+}
+
+TEST_F(AgentTest, OlderLayoutsAreReadWithTheirWarnings) {
+    const struct {
+        int lines;
+        const char* warning;
+        bool shown;
+    } cases[] = {
+        {7, "Warning: Appear to be reading from a pre-v1.1.0 message file", false},
+        {10, "Warning: Appear to be reading from a pre-v1.2.1 message file", true},
+        {13, "Warning: Appear to be reading from a pre-v1.3 message file", true},
+        {19, "Warning: Appear to be reading from a pre-v1.3.3 message file", true},
+        {25, "Warning: Appear to be reading from a pre-v1.5 message file", true},
+        {28, "Warning: Appear to be reading from a pre-v1.5.1 message file", true},
+    };
+    ASSERT_TRUE(start());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lines);
+        banner.calls.clear();
+        writeMcf(messageLines(QStringLiteral("Info"), QStringLiteral("Layout %1").arg(c.lines)).mid(0, c.lines));
+        poll();
+        EXPECT_EQ(logCount(QString::fromLatin1(c.warning)), 1);
+        EXPECT_EQ(banner.visible().contains(QStringLiteral("fade up")), c.shown);
+        if (c.lines == 7) { // an empty font size stops the message before it is put up
+            EXPECT_TRUE(logHas(QStringLiteral("Error 13 occurred in tmrStatus at line ")));
+        }
+    }
+}
+
+TEST_F(AgentTest, AnOlderSpeedLineIsUsedWhenTheNewOneIsEmpty) {
+    writeMcf(withLine(withLine(messageLines(), rl::mcf::Speed, QString()), rl::mcf::LegacySpeed, QStringLiteral("325")));
+    ASSERT_TRUE(start());
+    EXPECT_EQ(core->tmrTick.interval(), 50);
+}
+
+TEST_F(AgentTest, ScrollSpeedAndStepStayUsable) {
+    const struct {
+        const char* speed;
+        const char* pixels;
+        int interval;
+        int step;
+    } cases[] = {
+        {"1", "3", 10, 3},           // never faster than 10 ms
+        {"99999999999", "2", 65535, 2},
+        {"35", "0", 35, 2},          // a step below 1 keeps the earlier one
+        {"40", "-4", 40, 2},
+        {"20", "", 20, 2},
+    };
+    ASSERT_TRUE(start());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.speed);
+        writeMcf(withLine(withLine(messageLines(), rl::mcf::Speed, QString::fromLatin1(c.speed)), rl::mcf::PixelsPerTick,
+                          QString::fromLatin1(c.pixels)));
+        poll();
+        EXPECT_EQ(core->tmrTick.interval(), c.interval);
+        EXPECT_EQ(core->state().pixelsPerTick, c.step);
+    }
+}
+
+TEST_F(AgentTest, AShortFileChangesNothingAndIsReadAgainWhenComplete) {
+    writeMcf(messageLines(QStringLiteral("Info"), QStringLiteral("First"), QString::number(rl::fileTimeFromDateTime(kStart.addSecs(600)))));
+    ASSERT_TRUE(start());
+    banner.calls.clear();
+    // A file caught half-written.
+    writeMcf(messageLines(QStringLiteral("Critical"), QStringLiteral("Second")).mid(0, 5));
+    poll();
+    EXPECT_TRUE(logHas(QStringLiteral("Error 62 occurred in tmrStatus at line ")));
+    EXPECT_TRUE(banner.calls.isEmpty());
+    EXPECT_EQ(core->state().messageType, QStringLiteral("Info"));
+    // The old message still expires...
+    clock.advanceMs(601 * 1000);
+    poll();
+    EXPECT_TRUE(logHas(QStringLiteral("Message has expired (at '")));
+    EXPECT_EQ(banner.visible(), (QStringList {QStringLiteral("fade down"), QStringLiteral("hide")}));
+    // ...and the finished file is read at the next poll.
+    writeMcf(messageLines(QStringLiteral("Critical"), QStringLiteral("Second")));
+    poll();
+    EXPECT_EQ(core->state().messageType, QStringLiteral("Critical"));
+    EXPECT_TRUE(core->state().messageLive);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Commands, expiry and the text
+
+TEST_F(AgentTest, ClearTakesTheBannerDownAndStillAppliesTheSettings) {
+    writeMcf(messageLines());
+    ASSERT_TRUE(start());
+    banner.calls.clear();
+    QStringList clear = messageLines(QStringLiteral("CLEAR"), QStringLiteral("(none)"));
+    clear[rl::mcf::ShowCustomItem - 1] = QStringLiteral("1");
+    clear[rl::mcf::CustomItemText - 1] = QStringLiteral("Intranet");
+    clear[rl::mcf::CustomItemUrl - 1] = QStringLiteral("http://intranet/");
+    writeMcf(clear);
+    poll();
+    EXPECT_TRUE(logHas(QStringLiteral("Runline Agent instructed to clear messages!")));
+    EXPECT_EQ(banner.visible(), (QStringList {QStringLiteral("fade down"), QStringLiteral("hide")}));
+    EXPECT_FALSE(core->state().messageLive);
+    EXPECT_FALSE(core->tmrTick.isActive());
+    EXPECT_TRUE(g::ShowCustomMenu);
+    EXPECT_EQ(g::CustomMenuText, QStringLiteral("Intranet"));
+    EXPECT_EQ(g::CustomMenuURL, QStringLiteral("http://intranet/"));
+}
+
+TEST_F(AgentTest, TerminateEndsTheAgentAfterTakingItsTrayIconAway) {
+    writeMcf(messageLines());
+    ASSERT_TRUE(start());
+    core->state().inTray = true;
+    banner.calls.clear();
+    writeMcf(messageLines(QStringLiteral("terminate"), QStringLiteral("(none)")));
+    poll();
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_TRUE(core->terminated());
+    EXPECT_EQ(banner.visible(), (QStringList {QStringLiteral("fade down"), QStringLiteral("remove tray icon")}));
+    EXPECT_FALSE(g::AgentLogOn());
+    EXPECT_TRUE(logHas(QStringLiteral("Runline Agent instructed to Terminate!")));
+    EXPECT_FALSE(core->tmrStatus.isActive());
+}
+
+TEST_F(AgentTest, ExpiryAtArrivalAndAtLaterPolls) {
+    const auto fileTime = [](qint64 seconds) { return QString::number(rl::fileTimeFromDateTime(kStart.addSecs(seconds))); };
+    const auto legacy = [](qint64 seconds) { return QStringLiteral("TIMEOUT ") + rl::formatDateTime(kStart.addSecs(seconds)); };
+    const struct {
+        const char* name;
+        QString line4;
+        QString line29;
+        bool shownAtArrival;
+        bool expiresLater; // after the clock moves on by two minutes
+    } cases[] = {
+        {"FILETIME equal to now", QStringLiteral("TIMEOUT NEVER"), fileTime(0), false, false},
+        {"FILETIME one tick later", QStringLiteral("TIMEOUT NEVER"), QString::number(rl::fileTimeFromDateTime(kStart) + 1), true, true},
+        {"FILETIME in a minute", QStringLiteral("TIMEOUT NEVER"), fileTime(60), true, true},
+        {"never", legacy(-60), rl::mcf::kNeverText, true, false},
+        {"older form, past", legacy(-1), QString(), false, false},
+        {"older form, now", legacy(0), QString(), false, false},
+        {"older form, in a minute", legacy(60), QString(), true, true},
+        {"older form, short date", QStringLiteral("TIMEOUT 4/3/2026 10:01:00"), QString(), true, true},
+        {"older form, never", QStringLiteral("timeout never"), QString(), true, false},
+    };
+    ASSERT_TRUE(start());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        clock.set(kStart);
+        writeMcf(messageLines(QStringLiteral("Info"), QString::fromLatin1(c.name), c.line29).replaceInStrings(QStringLiteral("TIMEOUT NEVER"), c.line4));
+        banner.calls.clear();
+        poll();
+        EXPECT_EQ(banner.calls.contains(QStringLiteral("caption ") + QString::fromLatin1(c.name)), c.shownAtArrival);
+        EXPECT_EQ(core->state().messageLive, c.shownAtArrival);
+        clock.advanceMs(120 * 1000);
+        core->tmrStatus_Timer(); // a tick that is counted (poll rate 1)
+        waitForPoll();
+        EXPECT_EQ(core->state().messageLive, c.shownAtArrival && !c.expiresLater);
+    }
+    EXPECT_TRUE(logHas(QStringLiteral("Message will not be shown as it'd ALREADY expired on '")));
+    EXPECT_TRUE(logHas(QStringLiteral("Message will not be shown as it'd ALREADY expired on 04/03/2026 09:59:59")));
+    EXPECT_TRUE(logHas(QStringLiteral("Message has expired (at 04/03/2026 10:01:00) - removing from screen")));
+}
+
+TEST_F(AgentTest, TimeOnPrefixesTheReceiptTime) {
+    clock.set(QDateTime(QDate(2026, 3, 4), QTime(14, 5, 9), Qt::UTC));
+    writeMcf(withLine(messageLines(QStringLiteral("Info"), QStringLiteral("Coffee")), rl::mcf::TimeStamp, QStringLiteral("time on")));
+    ASSERT_TRUE(start());
+    EXPECT_EQ(core->state().messageText, QStringLiteral("[Message received at 14:05:09]>> Coffee"));
+    EXPECT_EQ(core->state().caption, core->state().messageText);
+}
+
+TEST_F(AgentTest, TranslateFillsVariablesAndKeepsAPlainCaption) {
+    qputenv("RUNLINE_TEST_ROOM", "Room 4");
+    writeMcf(messageLines(QStringLiteral("Info"), QStringLiteral("Meet in %%runline_test_room%%")));
+    ASSERT_TRUE(start());
+    EXPECT_EQ(core->state().caption, QStringLiteral("Meet in Room 4"));
+    // A text without variables gives the caption as it stands.
+    EXPECT_EQ(core->Translate(QStringLiteral("anything")), QStringLiteral("Meet in Room 4"));
+    qunsetenv("RUNLINE_TEST_ROOM");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Suppression
+
+TEST_F(AgentTest, AMessageThatArrivesWhileSuppressedStaysLiveButHidden) {
+    QFile marker(systemDrive_.filePath(QStringLiteral("SuppressRunline.dat")));
+    ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
+    marker.close();
+    writeMcf(messageLines());
+    ASSERT_TRUE(start());
+    EXPECT_TRUE(logHas(QStringLiteral("SuppressRunline.dat file found on System Drive, agent supressed.")));
+    EXPECT_TRUE(core->state().messageLive);
+    EXPECT_TRUE(banner.visible().isEmpty());
+    // The marker goes; unchanged polls do not bring the message up.
+    ASSERT_TRUE(marker.remove());
+    poll();
+    EXPECT_FALSE(g::Suppressed);
+    EXPECT_TRUE(banner.visible().isEmpty());
+}
+
+TEST_F(AgentTest, AFullScreenProgramSuppressesUnderTheRuleOfTheFileLastRead) {
+    fullScreen = true;
+    // Start-up's rule is on: the first poll is suppressed although the file turns the rule off.
+    writeMcf(messageLines());
+    ASSERT_TRUE(start());
+    EXPECT_TRUE(g::Suppressed);
+    EXPECT_EQ(logCount(QStringLiteral("Full screen application detected, agent supressed.")), 1);
+    EXPECT_TRUE(banner.visible().isEmpty());
+    // Now the rule is off: a new message is shown despite the full-screen window.
+    writeMcf(messageLines(QStringLiteral("Info"), QStringLiteral("Second")));
+    poll();
+    EXPECT_FALSE(g::Suppressed);
+    EXPECT_EQ(banner.visible(), QStringList {QStringLiteral("fade up")});
+    // A file that turns it on again suppresses the next message.
+    banner.calls.clear();
+    writeMcf(withLine(messageLines(QStringLiteral("Info"), QStringLiteral("Third")), rl::mcf::SuppressFullScreen, QStringLiteral("1")));
+    poll();
+    EXPECT_TRUE(g::Suppressed);
+    EXPECT_EQ(banner.visible(), QStringList {QStringLiteral("fade down")});
+}
+
+TEST_F(AgentTest, AnAddressInASuppressedRangeHidesTheMessage) {
+    localAddresses = QStringLiteral("10.0.0.5");
+    writeMcf(withLine(messageLines(), rl::mcf::SuppressIpRanges, QStringLiteral("192.168.0.0-192.168.255.255")));
+    ASSERT_TRUE(start());
+    EXPECT_FALSE(g::Suppressed);
+    // The network came up after log-on: the addresses are read again.
+    localAddresses = QStringLiteral("10.0.0.5+192.168.1.10");
+    writeMcf(withLine(messageLines(QStringLiteral("Info"), QStringLiteral("Again")), rl::mcf::SuppressIpRanges,
+                      QStringLiteral("192.168.0.0-192.168.255.255")));
+    banner.calls.clear();
+    poll();
+    EXPECT_TRUE(g::Suppressed);
+    EXPECT_TRUE(logHas(QStringLiteral("Local IP falls within suppressed IP ranges, agent supressed.")));
+    EXPECT_EQ(g::LocalIPList, QStringLiteral("10.0.0.5+192.168.1.10"));
+    EXPECT_EQ(banner.visible(), QStringList {QStringLiteral("fade down")});
+}
+
+// ---------------------------------------------------------------------------------------------
+// The logo
+
+TEST_F(AgentTest, ALogoIsLoadedAndABadOneDoesNotStopAClear) {
+    const QString good = temp_.filePath(QStringLiteral("logo.png"));
+    QImage picture(40, 20, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    ASSERT_TRUE(picture.save(good));
+    writeMcf(withLine(withLine(messageLines(), rl::mcf::IncludeLogo, QStringLiteral("1")), rl::mcf::LogoPath, good));
+    ASSERT_TRUE(start());
+    EXPECT_TRUE(banner.calls.contains(QStringLiteral("logo 40x20")));
+    EXPECT_TRUE(core->state().logoShown);
+
+    const QString bad = temp_.filePath(QStringLiteral("logo.bmp"));
+    rl::writeFileBytes(bad, "not a picture");
+    writeMcf(withLine(withLine(messageLines(QStringLiteral("CLEAR"), QStringLiteral("(none)")), rl::mcf::IncludeLogo,
+                               QStringLiteral("1")),
+                      rl::mcf::LogoPath, bad));
+    poll();
+    EXPECT_TRUE(logHas(QStringLiteral("Warning: Logo '") + bad + QStringLiteral("' could not be loaded")));
+    EXPECT_FALSE(core->state().logoShown);
+    EXPECT_FALSE(core->state().messageLive);
+}
+
+} // namespace
