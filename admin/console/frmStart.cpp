@@ -15,4 +15,11 @@ frmStart::frmStart(QWidget* owner) : QWidget(owner, Qt::Dialog), ui(std::make_un
 
 frmStart::~frmStart() = default;
 
+void frmStart::showEvent(QShowEvent* event) {
+    // In front of the middle of the main window, which is on screen while the files are read.
+    if (QWidget* owner = parentWidget())
+        move(owner->frameGeometry().center() - rect().center());
+    QWidget::showEvent(event);
+}
+
 } // namespace rl

@@ -19,6 +19,9 @@ public:
     ~frmStart() override;
 
     std::unique_ptr<Ui::frmStart> ui;
+
+protected:
+    void showEvent(QShowEvent* event) override;
 };
 
 } // namespace rl

@@ -26,6 +26,8 @@ constexpr int kAreaRight = 4185 + kBoxWidth + 30;
 constexpr int kAreaBottom = 2145 + kBoxHeight + 30;
 // Line height in pixels of the 8-point font the design was drawn with, at 96 DPI.
 constexpr double kDesignFontHeight = 13.0;
+// What a box must hold beside its text: the tick box and the gap after it, in pixels.
+constexpr int kCheckIndicatorWidth = 24;
 
 } // namespace
 
@@ -41,9 +43,12 @@ SiteSlotRects siteSlotTwips(int slot) {
 }
 
 SitePanelGeometry::SitePanelGeometry(const QPaintDevice& device, const QFont& font) {
-    const double scale = std::max(1.0, QFontMetrics(font, &device).height() / kDesignFontHeight);
-    pixelsPerTwipX_ = scale / twipsPerPixelX(device);
-    pixelsPerTwipY_ = scale / twipsPerPixelY(device);
+    const QFontMetrics metrics(font, &device);
+    const double designBoxWidth = kBoxWidth / twipsPerPixelX(device);
+    // Fifteen lower-case n's are about as wide as a Site name cut to its fifteen characters.
+    const double neededBoxWidth = kCheckIndicatorWidth + metrics.horizontalAdvance(QString(15, QLatin1Char('n')));
+    pixelsPerTwipX_ = std::max(1.0, neededBoxWidth / designBoxWidth) / twipsPerPixelX(device);
+    pixelsPerTwipY_ = std::max(1.0, metrics.height() / kDesignFontHeight) / twipsPerPixelY(device);
 }
 
 QRect SitePanelGeometry::toPixels(const QRect& twips) const {

@@ -21,7 +21,7 @@ struct SiteSlotRects {
 SiteSlotRects siteSlotTwips(int slot);
 
 /// The design's twips turned into pixels of the Site area. The design was drawn for a small
-/// 8-point system font; with a larger font the whole panel grows in proportion so that a
+/// 8-point system font; with a wider or taller font the panel grows in proportion so that a
 /// 15-character Site name still fits its box.
 class SitePanelGeometry {
 public:
