@@ -100,7 +100,7 @@ AgentCore::AgentCore(BannerView& view, QObject* parent) : QObject(parent), view_
     localAddresses = [] { return LocalIPAddresses(QStringLiteral("+")); };
     tmrStatus.setInterval(60000);
     tmrTick.setInterval(100);
-    connect(&tmrStatus, &QTimer::timeout, this, &AgentCore::tmrStatus_Timer);
+    connect(&tmrStatus, &FormTimer::timeout, this, &AgentCore::tmrStatus_Timer);
 }
 
 AgentCore::~AgentCore() {
@@ -173,7 +173,7 @@ bool AgentCore::start(const QString& commandLine) {
     s.messageLive = false;
     s.fadedOut = true;
     tmrStatus.setInterval(60000);
-    tmrStatus.start();
+    tmrStatus.setEnabled(true);
     view_.makeTopMost();
     Paused = false;
     s.throwFinished = true;
@@ -279,7 +279,8 @@ void AgentCore::httpFetched(const QString& text) {
             mark = QStringLiteral("http:%1").arg(++httpGeneration_);
             // Only a copy: the lines are read from the text in memory.
             try {
-                writeFileBytes(httpCachePath(), (text + QStringLiteral("\r\n")).toUtf8());
+                const bool ended = text.endsWith(QLatin1Char('\n')) || text.endsWith(QLatin1Char('\r'));
+                writeFileBytes(httpCachePath(), (ended ? text : text + QStringLiteral("\r\n")).toUtf8());
             } catch (const RunlineError& error) {
                 WriteAgentLog(QStringLiteral("Error #") + Str(error.number()) + QStringLiteral(" writing '") +
                               httpCachePath() + QStringLiteral("'"));
@@ -504,8 +505,8 @@ void AgentCore::actOnLine1(const QStringList& lines) {
         }
         CloseAgentLog();
         terminated_ = true;
-        tmrStatus.stop();
-        tmrTick.stop();
+        tmrStatus.setEnabled(false);
+        tmrTick.setEnabled(false);
         endPoll();
         seams().exitProgram(0);
         return;
@@ -613,7 +614,7 @@ void AgentCore::newMessage(const QStringList& lines) {
     s.textX = view_.scrollAreaInnerWidth();
     FadeRunline(QStringLiteral("UP"));
     tmrTick.setInterval(s.speedMs);
-    tmrTick.start();
+    tmrTick.setEnabled(true);
     s.messageLive = true;
     if (s.inTray) {
         view_.RemoveTrayIcon();
@@ -629,10 +630,10 @@ void AgentCore::takeBannerDown(bool stopTickFirst) {
     BannerState& s = state_;
     s.expired = true;
     if (stopTickFirst)
-        tmrTick.stop();
+        tmrTick.setEnabled(false);
     if (s.messageLive)
         FadeRunline(QStringLiteral("DOWN"));
-    tmrTick.stop();
+    tmrTick.setEnabled(false);
     s.messageLive = false;
     if (s.inTray) {
         view_.RemoveTrayIcon();
@@ -649,8 +650,8 @@ void AgentCore::FadeRunline(const QString& direction) {
     const bool up = word == QStringLiteral("UP");
     if (!up && word != QStringLiteral("DOWN"))
         return;
-    const bool ticking = tmrTick.isActive();
-    tmrTick.stop();
+    const bool ticking = tmrTick.isEnabled();
+    tmrTick.setEnabled(false);
     if (up && state_.fadedOut && !Suppressed) {
         view_.fade(true);
         state_.fadedOut = false;
@@ -659,7 +660,7 @@ void AgentCore::FadeRunline(const QString& direction) {
         state_.fadedOut = true;
     }
     if (ticking)
-        tmrTick.start();
+        tmrTick.setEnabled(true);
 }
 
 void AgentCore::ShowPoll(bool flash) {

@@ -2,10 +2,11 @@
 
 #include "agent/bannerstate.h"
 
+#include "common/formtimer.h"
+
 #include <QLockFile>
 #include <QObject>
 #include <QStringList>
-#include <QTimer>
 
 #include <functional>
 #include <memory>
@@ -66,8 +67,8 @@ public:
     std::function<QString()> localAddresses;
 
     /// The poll timer (60 s) and the scroll timer (the message's speed; the banner scrolls on it).
-    QTimer tmrStatus;
-    QTimer tmrTick;
+    FormTimer tmrStatus;
+    FormTimer tmrTick {nullptr, 10};
 
     /// The file the last text fetched over HTTP is copied to.
     static QString httpCachePath();

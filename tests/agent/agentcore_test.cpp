@@ -7,8 +7,10 @@
 #include "common/mcf.h"
 #include "common/textfile.h"
 #include "common/timeutil.h"
+#include "common/transfers.h"
 #include "platform/files.h"
 #include "tests/agent/recordingbanner.h"
+#include "tests/support/servers.h"
 #include "tests/support/testsupport.h"
 
 #include <QCoreApplication>
@@ -513,6 +515,153 @@ TEST_F(AgentTest, ALogoIsLoadedAndABadOneDoesNotStopAClear) {
     EXPECT_TRUE(logHas(QStringLiteral("Warning: Logo '") + bad + QStringLiteral("' could not be loaded")));
     EXPECT_FALSE(core->state().logoShown);
     EXPECT_FALSE(core->state().messageLive);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The poll over HTTP
+
+class AgentHttpTest : public AgentTest {
+protected:
+    void SetUp() override {
+        AgentTest::SetUp();
+        web = std::make_unique<rltest::HttpServer>();
+    }
+
+    bool startHttp(const QString& switches = QStringLiteral(" /DEBUG")) {
+        const bool started = core->start(QStringLiteral("/MESSAGEFILE=") + web->url(QStringLiteral("/site")) + switches);
+        waitForPoll();
+        return started;
+    }
+
+    void serve(const QStringList& lines, const QString& name = rl::mcf::kAgentFileName) {
+        web->putFile(QStringLiteral("/site/") + name, rl::joinLinesCrlf(lines));
+    }
+
+    int gets() const {
+        return web->requestCount(QStringLiteral("/site/RunlineMessage.rnl")) +
+               web->requestCount(QStringLiteral("/site/runlinemessage.rnl"));
+    }
+
+    QString httpChangedLine() const {
+        return QStringLiteral("MCF '") + web->url(QStringLiteral("/site")) + QStringLiteral("/RunlineMessage.rnl' changed. Re-reading");
+    }
+
+    std::unique_ptr<rltest::HttpServer> web;
+};
+
+TEST_F(AgentHttpTest, OneGetPerCountedOrForcedPollAndTheSameTextIsReadOnce) {
+    serve(messageLines(QStringLiteral("Info"), QStringLiteral("Over the web")));
+    ASSERT_TRUE(startHttp(QStringLiteral(" /DEBUG /POLLRATE=2")));
+    EXPECT_EQ(gets(), 1);
+    EXPECT_EQ(core->state().caption, QStringLiteral("Over the web"));
+    core->tmrStatus_Timer();
+    waitForPoll();
+    EXPECT_EQ(gets(), 1);
+    core->tmrStatus_Timer();
+    waitForPoll();
+    EXPECT_EQ(gets(), 2);
+    poll();
+    EXPECT_EQ(gets(), 3);
+    EXPECT_EQ(logCount(httpChangedLine()), 1);
+    EXPECT_EQ(banner.visible(), QStringList {QStringLiteral("fade up")});
+    // The copy in the temporary folder.
+    EXPECT_EQ(rl::readFileBytes(AgentCore::httpCachePath()), rl::joinLinesCrlf(messageLines(QStringLiteral("Info"), QStringLiteral("Over the web"))));
+    // A new text is read at once.
+    serve(messageLines(QStringLiteral("Info"), QStringLiteral("Second")));
+    poll();
+    EXPECT_EQ(logCount(httpChangedLine()), 2);
+    EXPECT_EQ(core->state().caption, QStringLiteral("Second"));
+}
+
+TEST_F(AgentHttpTest, TheConsolesLowerCaseNameIsAskedForAfterA404) {
+    serve(messageLines(), rl::mcf::kFileName);
+    ASSERT_TRUE(startHttp());
+    EXPECT_EQ(web->requestCount(QStringLiteral("/site/RunlineMessage.rnl")), 1);
+    EXPECT_EQ(web->requestCount(QStringLiteral("/site/runlinemessage.rnl")), 1);
+    EXPECT_TRUE(core->state().messageLive);
+}
+
+TEST_F(AgentHttpTest, FailedFetchesChangeNothing) {
+    rl::InternetTimeoutMs = 700;
+    serve(messageLines(QStringLiteral("Info"), QStringLiteral("Standing"), QString::number(rl::fileTimeFromDateTime(kStart.addSecs(600)))));
+    ASSERT_TRUE(startHttp());
+    ASSERT_TRUE(core->state().messageLive);
+    using Answer = rltest::HttpServer::Answer;
+    const struct {
+        const char* name;
+        Answer answer;
+        const char* warning;
+    } cases[] = {
+        {"not found", Answer {.status = 404}, "Warning: Unexpected content returned from GetHTTP file"},
+        {"silent server", Answer {.delayMs = 3000}, "Warning: Unexpected content returned from GetHTTP file"},
+        {"error page", Answer {.status = 500, .body = QByteArray("<html>Internal error</html>")},
+         "Warning: Invalid content returned from GetHTTP file"},
+        {"kind in capitals", Answer {.body = rl::joinLinesCrlf(messageLines(QStringLiteral("INFO")))},
+         "Warning: Invalid content returned from GetHTTP file"},
+        {"empty body", Answer {.body = QByteArray()}, "Warning: Unexpected content returned from GetHTTP file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        web->setAnswer(QStringLiteral("*"), c.answer);
+        banner.calls.clear();
+        poll();
+        EXPECT_EQ(log().last(), QString::fromLatin1(c.warning));
+        EXPECT_TRUE(banner.calls.isEmpty());
+        EXPECT_EQ(logCount(httpChangedLine()), 1);
+        EXPECT_TRUE(core->state().messageLive);
+    }
+    // A failed fetch still lets the live message expire.
+    clock.advanceMs(601 * 1000);
+    poll();
+    EXPECT_FALSE(core->state().messageLive);
+    // A server that is gone: the connection is refused.
+    const QString unexpected = QStringLiteral("Warning: Unexpected content returned from GetHTTP file");
+    const int before = logCount(unexpected);
+    web.reset();
+    poll();
+    EXPECT_EQ(logCount(unexpected), before + 1);
+    EXPECT_TRUE(logHas(QStringLiteral("WARNING: InternetOpenUrl failed")));
+}
+
+TEST_F(AgentHttpTest, ABodyCutAtTheByteLimitLosesItsUnfinishedLine) {
+    // Line 28 (the logo path) runs past byte 2048: lines 1 to 27 are whole.
+    QStringList lines = messageLines(QStringLiteral("Info"), QStringLiteral("Long"));
+    lines[rl::mcf::LogoPath - 1] = QString(2100, QLatin1Char('x'));
+    serve(lines);
+    ASSERT_TRUE(startHttp());
+    EXPECT_EQ(logCount(QStringLiteral("Warning: Appear to be reading from a pre-v1.5 message file")), 1);
+    EXPECT_EQ(logCount(QStringLiteral("Path to Logo: ''")), 1);
+    EXPECT_TRUE(core->state().messageLive);
+}
+
+TEST_F(AgentHttpTest, AFailedCacheWriteLosesNoMessage) {
+    ASSERT_TRUE(QDir().mkpath(AgentCore::httpCachePath()));
+    serve(messageLines(QStringLiteral("Info"), QStringLiteral("Kept")));
+    ASSERT_TRUE(startHttp());
+    EXPECT_TRUE(logHas(QStringLiteral("Error # 75 writing '")));
+    EXPECT_EQ(core->state().caption, QStringLiteral("Kept"));
+    EXPECT_TRUE(core->state().messageLive);
+}
+
+TEST_F(AgentHttpTest, TheBannerKeepsScrollingWhileTheServerIsSlowAndNoSecondPollStarts) {
+    serve(messageLines());
+    ASSERT_TRUE(startHttp());
+    ASSERT_TRUE(core->tmrTick.isActive());
+    web->setAnswer(QStringLiteral("*"), rltest::HttpServer::Answer {.delayMs = 1500});
+    int ticks = 0;
+    QObject::connect(&core->tmrTick, &rl::FormTimer::timeout, [&ticks] { ++ticks; });
+    core->refresh();
+    EXPECT_TRUE(core->pollInProgress());
+    core->refresh(); // a REFRESH in the middle: no second fetch now, a forced poll next
+    core->tmrStatus_Timer();
+    waitForPoll();
+    EXPECT_GT(ticks, 10);
+    EXPECT_EQ(gets(), 2);
+    EXPECT_TRUE(core->state().forceNextPoll);
+    web->clearAnswers();
+    core->tmrStatus_Timer();
+    waitForPoll();
+    EXPECT_EQ(gets(), 3);
 }
 
 } // namespace
