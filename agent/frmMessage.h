@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QDialog>
+
+#include <memory>
+
+namespace Ui {
+class frmMessage;
+}
+
+namespace rl::agent {
+
+/// The message in a window of its own: the whole text, when it was delivered and the agent's
+/// version, with buttons to close the window or to send the banner to the tray.
+class frmMessage : public QDialog {
+    Q_OBJECT
+public:
+    explicit frmMessage(QWidget* parent = nullptr);
+    ~frmMessage() override;
+
+    void Form_Load();
+    /// The message (plain text) in the banner's font family, delivered at "hh:mm".
+    void setMessage(const QString& text, const QString& fontFamily, const QString& deliveredAt);
+
+    void butClose_Click();
+    void butToTray_Click();
+
+    std::unique_ptr<Ui::frmMessage> ui;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+};
+
+} // namespace rl::agent
