@@ -135,7 +135,7 @@ frmRunlineAgent::frmRunlineAgent(QWidget* parent)
     connect(picToTray_, &TrayButton::clicked, this, &frmRunlineAgent::picToTray_Click);
 
     core_ = std::make_unique<AgentCore>(*this);
-    connect(&core_->tmrTick, &QTimer::timeout, this, &frmRunlineAgent::tmrTick_Timer);
+    connect(&core_->tmrTick, &FormTimer::timeout, this, &frmRunlineAgent::tmrTick_Timer);
 
     blinkTimer_.setSingleShot(true);
     blinkTimer_.setInterval(kBlinkOffMs);
@@ -549,7 +549,7 @@ void frmRunlineAgent::pbscrollbox_MouseDown(Qt::MouseButton, double) {
     scroller_.press();
     state().throwFinished = true;
     dragging_ = true;
-    core_->tmrTick.stop();
+    core_->tmrTick.setEnabled(false);
     QGuiApplication::setOverrideCursor(Qt::ClosedHandCursor);
 }
 
@@ -558,7 +558,7 @@ void frmRunlineAgent::pbscrollbox_MouseMove(Qt::MouseButtons buttons, double x) 
         ShowToolTip(this, scroll_, AppTitle, kScrollTip);
         return;
     }
-    if (!dragging_ || core_->tmrTick.isActive())
+    if (!dragging_ || core_->tmrTick.isEnabled())
         return;
     BannerState& s = state();
     scroller_.textX = s.textX;
@@ -575,7 +575,7 @@ void frmRunlineAgent::pbscrollbox_MouseUp() {
     scroller_.throwFinished = false;
     // With no message up there is nothing to scroll: the tick stays off.
     if (state().messageLive)
-        core_->tmrTick.start();
+        core_->tmrTick.setEnabled(true);
     if (QGuiApplication::overrideCursor())
         QGuiApplication::restoreOverrideCursor();
 }
@@ -639,9 +639,9 @@ void frmRunlineAgent::pbscrollbox_DblClick() {
         frmMessage window;
         window.Form_Load();
         window.setMessage(core_->Translate(s.messageText), font_.family(), s.receiptTime.left(5));
-        core_->tmrStatus.stop();
+        core_->tmrStatus.setEnabled(false);
         window.exec();
-        core_->tmrStatus.start();
+        core_->tmrStatus.setEnabled(true);
     }
     if (SendToTrayRequested) {
         SendToTrayRequested = false;
