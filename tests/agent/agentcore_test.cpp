@@ -223,6 +223,26 @@ TEST_F(AgentTest, PollRateCountsTicksAndRefreshDoesNotRestartTheCount) {
     }
 }
 
+TEST_F(AgentTest, NoPollStartsInsideAFade) {
+    writeMcf(messageLines());
+    int ticksDuringFade = 0;
+    banner.duringFade = [&] {
+        // A poll tick and a REFRESH handled while the fade pumps events.
+        core->tmrStatus_Timer();
+        core->refresh();
+        ++ticksDuringFade;
+    };
+    ASSERT_TRUE(start());
+    EXPECT_EQ(ticksDuringFade, 1);
+    EXPECT_EQ(logCount(QStringLiteral("Polling...")), 1);
+    EXPECT_EQ(core->state().pollTickCounter, 0);
+    // The REFRESH is not lost: the next tick polls whatever the poll rate.
+    EXPECT_TRUE(core->state().forceNextPoll);
+    banner.duringFade = nullptr;
+    core->tmrStatus_Timer();
+    EXPECT_EQ(logCount(QStringLiteral("Polling...")), 2);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Reading the file
 

@@ -4,17 +4,25 @@
 
 #include <QStringList>
 
+#include <functional>
+
 // Stands in for the banner window: records what the poll asked of it, in order.
 class RecordingBanner : public rl::agent::BannerView {
 public:
     QStringList calls;
     int monitors = 1;
+    /// Runs in the middle of every fade, as events pumped by a real fade would.
+    std::function<void()> duringFade;
 
     int EnumMonitors() override { return monitors; }
     double twipsPerPixelY() const override { return 15; }
     void prepareWindow() override { calls << QStringLiteral("prepare"); }
     void makeTopMost() override { calls << QStringLiteral("top-most"); }
-    void fade(bool up) override { calls << (up ? QStringLiteral("fade up") : QStringLiteral("fade down")); }
+    void fade(bool up) override {
+        calls << (up ? QStringLiteral("fade up") : QStringLiteral("fade down"));
+        if (duringFade)
+            duringFade();
+    }
     void hideBanner() override { calls << QStringLiteral("hide"); }
     void showPoll(bool) override {}
     void RemoveTrayIcon() override { calls << QStringLiteral("remove tray icon"); }
