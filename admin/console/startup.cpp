@@ -6,10 +6,14 @@
 
 #include "admin/console/formregistry.h"
 #include "admin/console/frmStart.h"
+#include "admin/console/makerweb.h"
 #include "admin/console/message.h"
+#include "admin/console/messagesfile.h"
+#include "admin/console/migration.h"
 #include "admin/console/picturebox.h"
 #include "admin/console/options.h"
 #include "admin/console/sitesfile.h"
+#include "admin/console/startupfiles.h"
 #include "common/agentprofile.h"
 #include "common/colour.h"
 #include "common/datafolders.h"
@@ -18,9 +22,10 @@
 #include "common/globals.h"
 #include "common/seams.h"
 #include "common/shellproc.h"
-#include "common/textfile.h"
 #include "common/tracelog.h"
+#include "common/transfers.h"
 #include "common/twips.h"
+#include "platform/folders.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -65,29 +70,25 @@ void frmRunlineAdmin::Form_Load() {
         // 5. Data folders.
         SetDataFolders();
 
+        // 6. Old data files from the program's folder, before the trace log (one of them) opens.
+        const QString programFolder = platform::programFolder();
+        if (MigrationDue(programFolder)) {
+            UpdateStatus(QStringLiteral("Migrating files from application install directory..."), 0);
+            MigrateFiles(kMigrateFileList, programFolder, [this](const QString& text) {
+                UpdateStatus(text, 0);
+                status(text);
+            });
+        }
+
         // 7. The trace log.
         OpenLogFile();
-        WriteTrace(QString());
-        WriteTrace(QString(45, QLatin1Char('-')));
-        WriteTrace(AppTitle);
-        WriteTrace(QString(45, QLatin1Char('-')));
-        WriteTrace(QStringLiteral("Command line parameters: ") + QApplication::arguments().mid(1).join(QLatin1Char(' ')));
-        WriteTrace(QStringLiteral("Initial Initialization..."));
-        WriteTrace(QStringLiteral("Reading options..."));
+        TraceStartBanner(QApplication::arguments().mid(1).join(QLatin1Char(' ')));
 
         // 8. The administrator's settings.
         ReadOptions();
 
         // 9. The default agent profile, made from the settings when it is missing, then loaded.
-        WriteTrace(QStringLiteral("Checking for default Agent configuration file..."));
-        if (!existingFileNoCase(AllUsersDataFolder, kDefaultProfileFile)) {
-            WriteTrace(QStringLiteral(" ... doesn't exist, creating."));
-            SaveAgentConfigFile(kDefaultProfileFile, QStringLiteral("Default"), AgentSettings);
-        } else {
-            WriteTrace(QStringLiteral(" ... already exists"));
-        }
-        QString profile = kDefaultProfileFile;
-        LoadAgentConfigFile(profile);
+        PrepareDefaultAgentProfile();
 
         // 10. The preview banner's size.
         SizePreview();
@@ -133,6 +134,9 @@ void frmRunlineAdmin::Form_Load() {
         status(QStringLiteral("Reading Runline Messages..."));
         SleepSeconds(0.3f);
         WriteTrace(QStringLiteral("Reading Runline Messages..."));
+        const MessageTypesFound typesFound = ReadPredefinedMessages();
+        for (int i = 0; i < 3; ++i)
+            optionMessageFilter[i]->setEnabled(typesFound[i]);
 
         // 21. and 22. Nothing to send to, or nothing predefined.
         if (SiteCount < 0)
@@ -163,6 +167,10 @@ void frmRunlineAdmin::Form_Load() {
         // 26. The progress window goes.
         startWindow->hide();
 
+        // 27. Now and then, the survey prompt.
+        if (SurveyPromptDue())
+            AskForSurvey(makerPage(kSurveyPagePath));
+
         // 28. The timers.
         tmrTick->setEnabled(true);
         tmrTickCurrent->setEnabled(true);
@@ -171,7 +179,7 @@ void frmRunlineAdmin::Form_Load() {
 
         // 29. The welcome dialog on first use.
         QAction* reEnableWelcome = menuItem(QStringLiteral("mnuToolsItem"), 7);
-        if (!existingFileNoCase(PerUserDataFolder, QStringLiteral("welcome.rl"))) {
+        if (!WelcomeSuppressed()) {
             reEnableWelcome->setEnabled(false);
             if (!showForm(QStringLiteral("frmWelcome"), true))
                 WriteTrace(QStringLiteral("Welcome screen skipped - it is not part of this build"));
@@ -181,6 +189,13 @@ void frmRunlineAdmin::Form_Load() {
 
         // 30. Repaint.
         repaint();
+
+        // 31. The update check when it is due.
+        if (UpdateCheckDue()) {
+            UpdateStatus(QStringLiteral("Checking for Runline Updates..."), 0);
+            NewVersionText = RunUpdateCheck(UpdateAvailable);
+            UpdateIsAvailable = !NewVersionText.isEmpty();
+        }
 
         // 32. Panel 2.
         StatusPanel[2]->setText(UpdateIsAvailable ? QStringLiteral("Update Available!")
@@ -233,13 +248,10 @@ void frmRunlineAdmin::mnuFileExit_Click(int index) {
 void frmRunlineAdmin::TidyUpAndTerminate() {
     if (!TerminateStarted) {
         TerminateStarted = true;
-        WriteTrace(QStringLiteral("Runline exiting at user request..."));
         tmrUpdate->setEnabled(false);
         tmrTick->setEnabled(false);
         tmrTickCurrent->setEnabled(false);
-        UnloadOtherForms(objectName());
-        CloseLogFile();
-        SleepSeconds(0.3f);
+        TidyUpBeforeExit(objectName());
         // Closing the window comes back here through closeEvent; the flag sends that call straight on.
         close();
     }

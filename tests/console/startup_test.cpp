@@ -49,6 +49,7 @@ TEST(ConsoleStartup, CleanMachineStartsAndWarnsOfNoSitesAndNoMessages) {
     rltest::TempDataFolders folders;
     rltest::FakeClock clock;
     rltest::ScriptedMessageBoxes boxes;
+    seams().random = [] { return 0.5; }; // no survey prompt this start
     RecordingWindow window;
     window.Form_Load();
 
@@ -116,6 +117,7 @@ TEST(ConsoleStartup, ExistingProfileAndSettingsAreReadAndTheProfileLeftAlone) {
                    {QStringLiteral("AppendMessage=Call the Service Desk on 4444"), QStringLiteral("SiteRefreshPeriod=2"),
                     QStringLiteral("UpdateCheckFrequency=0"), QStringLiteral("DefaultRunlineSpeed=40"),
                     QStringLiteral("Version=v1.0.0")});
+    seams().random = [] { return 0.5; }; // no survey prompt this start
     RecordingWindow window;
     window.Form_Load();
 
@@ -130,6 +132,39 @@ TEST(ConsoleStartup, ExistingProfileAndSettingsAreReadAndTheProfileLeftAlone) {
     EXPECT_EQ(window.ui->txtAppendMessage->text(), QStringLiteral("Append message with 'Call the Service Desk on 4444'"));
     EXPECT_EQ(window.ui->pbscrollbox->font().family(), QStringLiteral("DejaVu Sans"));
     EXPECT_EQ(window.optionType[0]->palette().color(QPalette::WindowText), QColor(255, 255, 255));
+}
+
+TEST(ConsoleStartup, MessagesEnableTheirFiltersThenSurveyAndUpdateCheckEndTheStartUp) {
+    rltest::TempDataFolders folders;
+    rltest::FakeClock clock;
+    rltest::ScriptedMessageBoxes boxes;
+    QDir().mkpath(folders.adminAllUsers());
+    writeTextLines(folders.adminAllUsers() + QStringLiteral("/RunlineMessages.ini"),
+                   {QStringLiteral("; predefined"), QStringLiteral("Drill"), QStringLiteral("Critical"),
+                    QStringLiteral("0"), QStringLiteral("No"), QStringLiteral("Global"), QStringLiteral("Fire drill"),
+                    QStringLiteral("News"), QStringLiteral("Info"), QStringLiteral("60"), QStringLiteral("Yes"),
+                    QStringLiteral("Global"), QStringLiteral("Canteen open")});
+    writeTextLines(folders.adminAllUsers() + QStringLiteral("/RunlineAdmin.ini"),
+                   {QStringLiteral("UpdateCheckFrequency=4"), QStringLiteral("Version=v1.0.0")});
+    seams().random = [] { return 0.0; }; // the survey prompt's draw
+    boxes.answer(MsgAnswer::Ok);         // no Sites
+    boxes.answer(MsgAnswer::No);         // no survey this time
+    RecordingWindow window;
+    window.Form_Load();
+
+    EXPECT_EQ(MessageCount, 2);
+    EXPECT_TRUE(window.optionMessageFilter[0]->isEnabled());
+    EXPECT_FALSE(window.optionMessageFilter[1]->isEnabled());
+    EXPECT_TRUE(window.optionMessageFilter[2]->isEnabled());
+    ASSERT_EQ(boxes.texts().size(), 2);
+    EXPECT_EQ(boxes.texts()[0], kNoSites);
+    EXPECT_TRUE(boxes.texts()[1].startsWith(QStringLiteral("We hope you're finding Runline useful")));
+    EXPECT_FALSE(QFile::exists(folders.adminPerUser() + QStringLiteral("/survey.rl")));
+    // The update check was due (no marker yet); no server answered, and the marker is renewed all
+    // the same.
+    EXPECT_TRUE(QFile::exists(folders.adminAllUsers() + QStringLiteral("/LastUpdateCheck.date")));
+    EXPECT_FALSE(window.UpdateIsAvailable);
+    EXPECT_EQ(window.StatusPanel[2]->text(), QStringLiteral("Help improve Runline"));
 }
 
 TEST(ConsoleStartup, WelcomeMarkerEnablesItsMenuItemWhichDeletesIt) {

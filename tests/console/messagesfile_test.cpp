@@ -1,0 +1,84 @@
+#include "admin/console/messagesfile.h"
+#include "common/datafolders.h"
+#include "common/globals.h"
+#include "common/textfile.h"
+#include "common/tracelog.h"
+#include "tests/support/testsupport.h"
+
+#include <QDir>
+
+#include <gtest/gtest.h>
+
+using namespace rl;
+
+namespace {
+
+QStringList message(const QString& caption, const QString& type) {
+    return {caption, type, "0", "No", "Global", caption + " text"};
+}
+
+} // namespace
+
+TEST(PredefinedMessages, ReadSixLinesAMessage) {
+    rltest::TempDataFolders folders;
+    SetDataFolders();
+    const QString path = QDir(AllUsersDataFolder).filePath("RunlineMessages.ini");
+    QStringList many;
+    for (int i = 0; i < 103; ++i)
+        many << message(QString::number(i), "Warning");
+
+    const struct {
+        const char* name;
+        QStringList lines;
+        int count;
+        MessageTypesFound types;
+    } cases[] = {
+        {"comments only", {";one", "; two", ";"}, 0, {false, false, false}},
+        {"comments between parts",
+         {"; head", "A", "Info", ";mid", "5", "Yes", "Regional", "Text A"},
+         1,
+         {true, false, false}},
+        {"type case matters", message("a", "info") + message("b", "Critical"), 2, {false, false, true}},
+        {"partial last message",
+         message("a", "Warning") + QStringList{"b", "Info", "0"},
+         1,
+         {false, true, false}},
+        {"past the table's 101 slots", many, 101, {false, true, false}},
+    };
+    for (const auto& c : cases) {
+        writeTextLines(path, c.lines);
+        EXPECT_EQ(ReadPredefinedMessages(), c.types) << c.name;
+        EXPECT_EQ(MessageCount, c.count) << c.name;
+    }
+    // The last case filled every slot in file order.
+    EXPECT_EQ(PredefinedMessages[100][MsgPartCaption], "100");
+    EXPECT_EQ(PredefinedMessages[100][MsgPartText], "100 text");
+}
+
+TEST(PredefinedMessages, PartsAndTraceLines) {
+    rltest::TempDataFolders folders;
+    SetDataFolders();
+    OpenLogFile();
+    writeTextLines(QDir(AllUsersDataFolder).filePath("RunlineMessages.ini"),
+                   QStringList{"; c"} + message("Fire drill", "Critical") + QStringList{"Next", "Info"});
+    ReadPredefinedMessages();
+    EXPECT_EQ(MessageCount, 1);
+    EXPECT_EQ(PredefinedMessages[0],
+              (PredefinedMessage{"Fire drill", "Critical", "0", "No", "Global", "Fire drill text"}));
+    // An incomplete last message stays stored but is not counted.
+    EXPECT_EQ(PredefinedMessages[1][MsgPartType], "Info");
+    const QString log =
+        QString::fromUtf8(rltest::fileBytes(QDir(AllUsersDataFolder).filePath(kTraceLogName)));
+    EXPECT_TRUE(log.contains("    Read message 1 part '; c'\r\n"));
+    EXPECT_TRUE(log.contains("    Read message 2 part 'Next'\r\n"));
+}
+
+TEST(PredefinedMessages, MissingFileHoldsNone) {
+    rltest::TempDataFolders folders;
+    rltest::ScriptedMessageBoxes boxes;
+    SetDataFolders();
+    MessageCount = 3;
+    EXPECT_EQ(ReadPredefinedMessages(), (MessageTypesFound{false, false, false}));
+    EXPECT_EQ(MessageCount, 0);
+    EXPECT_TRUE(boxes.shown().isEmpty());
+}

@@ -1,0 +1,183 @@
+#include "admin/console/options.h"
+#include "admin/console/startupfiles.h"
+#include "common/datafolders.h"
+#include "common/globals.h"
+#include "common/tracelog.h"
+#include "tests/support/testsupport.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <deque>
+
+using namespace rl;
+using rltest::fileBytes;
+
+namespace {
+
+class StartupFilesTest : public testing::Test {
+protected:
+    void SetUp() override {
+        SetDataFolders();
+        AppTitle = QStringLiteral("Runline v1.0.0");
+        SetDefaultOptions();
+    }
+    QString allUsers(const QString& name) const { return QDir(AllUsersDataFolder).filePath(name); }
+    QString perUser(const QString& name) const { return QDir(PerUserDataFolder).filePath(name); }
+
+    rltest::TempDataFolders folders;
+    rltest::ScriptedMessageBoxes boxes;
+    rltest::FakeClock clock{QDateTime(QDate(2026, 3, 1), QTime(12, 0), Qt::UTC)};
+};
+
+void setModified(const QString& path, const QDateTime& when) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(file.setFileTime(when, QFileDevice::FileModificationTime));
+}
+
+} // namespace
+
+TEST_F(StartupFilesTest, DefaultProfileIsCreatedFromTheSettingsOnACleanMachine) {
+    OpenLogFile();
+    EXPECT_TRUE(PrepareDefaultAgentProfile());
+    EXPECT_EQ(
+        fileBytes(allUsers("AC000000.def")),
+        QByteArray(
+            "Default\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n85\r\nVerdana\r\n9\r\n1\r\n\r\n0\r\n1\r\n0\r\n"
+            "Intranet status page\r\nhttp://intranet.example/runline-status\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n"
+            "0\r\n0\r\n(Use ellipse to choose logo file)\r\n"));
+    EXPECT_EQ(ActiveProfileDescription, "Default");
+    const QString log = QString::fromUtf8(fileBytes(allUsers(kTraceLogName)));
+    EXPECT_TRUE(log.contains("   Checking for default Agent configuration file...\r\n"));
+    EXPECT_TRUE(log.contains("    ... doesn't exist, creating.\r\n"));
+}
+
+TEST_F(StartupFilesTest, ExistingDefaultProfileIsLoadedUnchanged) {
+    AgentSettings.DEFAULTRUNLINESPEED = 99;
+    QByteArray profile =
+        "Kept\r\n255\r\n0\r\n65535\r\n0\r\n255\r\n16777215\r\n20\r\n90\r\nArial\r\n10\r\n0\r\n\r\n1\r\n2\r\n"
+        "0\r\n\r\n\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n\r\n";
+    ASSERT_TRUE(rltest::putBytes(allUsers("ac000000.DEF"), profile));
+    EXPECT_TRUE(PrepareDefaultAgentProfile());
+    EXPECT_EQ(fileBytes(allUsers("ac000000.DEF")), profile);
+    EXPECT_FALSE(QFile::exists(allUsers("AC000000.def")));
+    EXPECT_EQ(ActiveProfileDescription, "Kept");
+    EXPECT_EQ(AgentSettings.DEFAULTRUNLINESPEED, 20);
+}
+
+TEST_F(StartupFilesTest, SurveyPromptTwoStartsInNineUntilAccepted) {
+    std::deque<double> draws;
+    seams().random = [&draws] {
+        const double next = draws.front();
+        draws.pop_front();
+        return next;
+    };
+    // Draws of 0 to 8: 0 and 1 show the prompt.
+    const struct {
+        double random;
+        bool due;
+    } cases[] = {{0.0, true},      {0.2, true},  {2.0 / 9 - 1e-9, true},
+                 {2.0 / 9, false}, {0.5, false}, {0.999, false}};
+    for (const auto& c : cases) {
+        draws.push_back(c.random);
+        EXPECT_EQ(SurveyPromptDue(), c.due) << c.random;
+    }
+
+    QStringList opened;
+    seams().openDocument = [&opened](const QString& target) {
+        opened << target;
+        return true;
+    };
+    boxes.answer(MsgAnswer::No);
+    EXPECT_FALSE(AskForSurvey("https://survey.example/runline"));
+    EXPECT_TRUE(opened.isEmpty());
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_EQ(boxes.shown()[0].buttons, MsgButtons::YesNo);
+    EXPECT_EQ(boxes.shown()[0].icon, MsgIcon::Information);
+    EXPECT_TRUE(boxes.shown()[0].text.endsWith("guide Runlines future development.\r\n\r\nWould you like to "
+                                               "launch the short Runline survey in your browser?"));
+    draws.push_back(0.0);
+    EXPECT_TRUE(SurveyPromptDue());
+
+    boxes.answer(MsgAnswer::Yes);
+    EXPECT_TRUE(AskForSurvey("https://survey.example/runline"));
+    EXPECT_EQ(opened, QStringList{"https://survey.example/runline"});
+    EXPECT_TRUE(QFile::exists(perUser("survey.rl")));
+    draws.push_back(0.0);
+    EXPECT_FALSE(SurveyPromptDue());
+}
+
+TEST_F(StartupFilesTest, UpdateCheckIsDueAfterSevenDaysAWeek) {
+    const QString marker = allUsers("LastUpdateCheck.date");
+    UPDATECHECKFREQUENCY = 4;
+    EXPECT_TRUE(UpdateCheckDue()) << "no marker yet";
+    ASSERT_TRUE(rltest::putBytes(marker, ""));
+    const struct {
+        int frequency;
+        int daysAgo;
+        bool due;
+    } cases[] = {{4, 27, false}, {4, 28, true},   {4, 0, false},   {1, 7, true},
+                 {1, 6, false},  {0, 400, false}, {-1, 400, false}};
+    for (const auto& c : cases) {
+        UPDATECHECKFREQUENCY = c.frequency;
+        setModified(marker, clock.utc().addDays(-c.daysAgo));
+        EXPECT_EQ(UpdateCheckDue(), c.due) << c.frequency << " weeks, " << c.daysAgo << " days";
+    }
+    UPDATECHECKFREQUENCY = 0;
+    QFile::remove(marker);
+    EXPECT_FALSE(UpdateCheckDue()) << "0 weeks means never, even without a marker";
+}
+
+TEST_F(StartupFilesTest, FailedUpdateCheckStillRenewsTheMarker) {
+    const QString marker = allUsers("LastUpdateCheck.date");
+    ASSERT_TRUE(rltest::putBytes(marker, ""));
+    setModified(marker, clock.utc().addDays(-60));
+    UPDATECHECKFREQUENCY = 4;
+    ASSERT_TRUE(UpdateCheckDue());
+
+    // The server is down: the check finds nothing.
+    EXPECT_EQ(RunUpdateCheck([] { return QString(); }), "");
+    EXPECT_FALSE(UpdateCheckDue());
+    EXPECT_EQ(fileBytes(marker), "");
+
+    clock.set(clock.utc().addDays(28));
+    EXPECT_TRUE(UpdateCheckDue());
+    EXPECT_EQ(RunUpdateCheck([] { return QStringLiteral("v9.0.0"); }), "v9.0.0");
+    EXPECT_FALSE(UpdateCheckDue());
+}
+
+TEST_F(StartupFilesTest, WelcomeMarkerIsOneNameInAnyCase) {
+    EXPECT_FALSE(WelcomeSuppressed());
+    for (const char* name : {"welcome.rl", "Welcome.rl", "WELCOME.RL"}) {
+        ASSERT_TRUE(rltest::putBytes(perUser(name),
+                                     "Welcome screen suppressed - delete this file to re-instate\r\n"));
+        EXPECT_TRUE(WelcomeSuppressed()) << name;
+        QFile::remove(perUser(name));
+    }
+    EXPECT_FALSE(WelcomeSuppressed());
+}
+
+TEST_F(StartupFilesTest, StartBannerAndExitAreTraced) {
+    OpenLogFile();
+    TraceStartBanner("-x");
+    TidyUpBeforeExit("frmRunlineAdmin");
+    EXPECT_EQ(TraceLogFileNumber, 0);
+    const QString rule(45, '-');
+    EXPECT_EQ(QString::fromUtf8(fileBytes(allUsers(kTraceLogName))),
+              "01/03/2026 12:00:00    \r\n"
+              "01/03/2026 12:00:00    " +
+                  rule +
+                  "\r\n"
+                  "01/03/2026 12:00:00    Runline v1.0.0\r\n"
+                  "01/03/2026 12:00:00    " +
+                  rule +
+                  "\r\n"
+                  "01/03/2026 12:00:00    Command line parameters: -x\r\n"
+                  "01/03/2026 12:00:00    Initial Initialization...\r\n"
+                  "01/03/2026 12:00:00    Reading options...\r\n"
+                  "01/03/2026 12:00:00    Runline exiting at user request...\r\n");
+    EXPECT_EQ(clock.sleptMs(), 300);
+}
