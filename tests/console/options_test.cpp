@@ -1,6 +1,7 @@
 #include "admin/console/options.h"
 #include "common/datafolders.h"
 #include "common/globals.h"
+#include "common/tracelog.h"
 #include "tests/support/testsupport.h"
 
 #include <QDir>
@@ -93,7 +94,14 @@ TEST_F(ReadOptionsTest, ReadsEveryKindOfValue) {
 TEST_F(ReadOptionsTest, BadNumberStopsAtItsLineWithTheErrorBox) {
     writeSettings("InternetProxyPort=3128\r\nDEFAULTRUNLINESPEED=130\r\nSiteRefreshPeriod=ten\r\n"
                   "AppendMessage=never read\r\n");
+    OpenLogFile();
     EXPECT_FALSE(ReadOptions());
+    const QString log =
+        QString::fromUtf8(rltest::fileBytes(QDir(AllUsersDataFolder).filePath(kTraceLogName)));
+    EXPECT_TRUE(log.contains("    Read 'SiteRefreshPeriod=ten'\r\n"));
+    EXPECT_FALSE(log.contains("never read"));
+    EXPECT_TRUE(log.contains(" ERROR: Unexpected error # 13 (Type mismatch)"))
+        << "the box's text is traced too";
     ASSERT_EQ(boxes.shown().size(), 1);
     const MessageBoxRequest& box = boxes.shown()[0];
     EXPECT_EQ(box.title, "Runline v1.0.0");

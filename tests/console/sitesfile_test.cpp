@@ -125,9 +125,16 @@ TEST_F(SitesFileTest, CurrentLayoutIsReadWithoutConversion) {
                              "\r\n"
                              "C,\\\\fs\\c,Active,0,,,\\\\fs\\c,AC000000.def\r\n";
     putBytes(sitesPath(), bytes);
+    OpenLogFile();
     ReadSitesFile();
     EXPECT_EQ(fileBytes(sitesPath()), bytes);
     EXPECT_FALSE(QFile::exists(backupPath()));
+    EXPECT_TRUE(logText().contains("    We're using a newer format Sites file..\r\n"));
+    // The password is never traced.
+    EXPECT_TRUE(logText().contains(
+        "    Read office: 'B, two', MCF Path: 'http://h/b', Upload Path: 'http://h/r.php', "
+        "Status: 'inactive', type: '2', UserID: 'u', Agent Config: 'AC000002.def'\r\n"));
+    EXPECT_FALSE(logText().contains("0A0B"));
     ASSERT_EQ(SiteCount, 3);
     EXPECT_EQ(Sites[0], (Site{"A", "\\\\fs\\a", "ACTIVE", "0", "", "", "\\\\fs\\a", "AC000001.def"}));
     EXPECT_EQ(Sites[1],
