@@ -202,6 +202,8 @@ void frmRunlineAdmin::buildControlArrays() {
     butHide->setAutoDefault(false);
     butHide->setFixedSize(1, 1);
 
+    // The preview shows a good stretch of the scrolling text beside the Site panel.
+    ui->frameProposedOutput->setMinimumWidth(fontMetrics().averageCharWidth() * 50);
     connect(ui->butCancel, &QPushButton::clicked, this, &frmRunlineAdmin::butCancel_Click);
     ui->butCancel->setMouseTracking(true);
     ui->butCancel->installEventFilter(this);

@@ -54,6 +54,11 @@ void frmRunlineAdmin::buildStatusBar() {
         else
             bar->addPermanentWidget(label);
     }
+    // The clocks fit panel 1 whole.
+    StatusPanel[1]->setMinimumWidth(
+        StatusPanel[1]->fontMetrics().horizontalAdvance(QStringLiteral("Current local time is 00/00/0000 00:00:00;   UTC "
+                                                                       "time is 00/00/0000 00:00:00;")) +
+        12);
     StatusPanel[2]->setAlignment(Qt::AlignCenter);
     StatusPanel[3]->setAlignment(Qt::AlignCenter);
     StatusPanel[2]->setCursor(Qt::PointingHandCursor);
