@@ -2,6 +2,7 @@
 
 #include "common/environment.h"
 #include "common/seams.h"
+#include "common/timeutil.h"
 
 #include <exception>
 
@@ -14,27 +15,6 @@ const QString kMarker = QStringLiteral("%%");
 // message holds far fewer distinct variables than this, and no banner shows more text than this.
 constexpr int kMaxEnvironmentRounds = 100;
 constexpr qsizetype kMaxTranslatedLength = 64 * 1024;
-
-// The locale's long time format without its time-zone field: the banner shows the wall clock.
-QString longTimeFormat(const QLocale& locale) {
-    const QString format = locale.timeFormat(QLocale::LongFormat);
-    QString result;
-    bool quoted = false;
-    for (qsizetype i = 0; i < format.size(); ++i) {
-        const QChar c = format[i];
-        if (c == QLatin1Char('\''))
-            quoted = !quoted;
-        if (!quoted && c == QLatin1Char('t')) {
-            while (result.endsWith(QLatin1Char(' ')))
-                result.chop(1);
-            while (i + 1 < format.size() && format[i + 1] == QLatin1Char('t'))
-                ++i;
-            continue;
-        }
-        result += c;
-    }
-    return result.trimmed();
-}
 
 } // namespace
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDateTime>
+#include <QLocale>
 #include <QString>
 
 namespace rl {
@@ -24,6 +25,12 @@ QString GetCurrentFileTime();
 
 /// "dd/mm/yyyy hh:mm:ss" (day, month, four-digit year, 24-hour clock).
 QString formatDateTime(const QDateTime& dateTime);
+
+/// The locale's long time format without its time-zone field (wall-clock texts show no zone).
+QString longTimeFormat(const QLocale& locale);
+
+/// A date with time in the locale's default text form: the short date, a blank, the long time.
+QString defaultDateTimeText(const QDateTime& dateTime, const QLocale& locale = QLocale());
 
 /// The local date and time now, through the clock seam.
 QDateTime localNow();
