@@ -1,5 +1,6 @@
 #include "admin/console/messagelog.h"
 
+#include "admin/console/message.h"
 #include "admin/console/sitesend.h"
 #include "common/environment.h"
 #include "common/errors.h"
@@ -69,9 +70,9 @@ void AppendMessageLogRow(const QStringList& siteNames, const MessageComposition&
             message(QStringLiteral("Warning, unable to update the Runline message log file with the detail of this "
                                    "message\r\n\r\nPlease ensure you have the appropriate permissions within the "
                                    "Runline Administrator directory to Modify the message file."),
-                    48, false);
+                    MsgStyle::Exclamation, false);
         else
-            message(unexpectedErrorText(e, QStringLiteral("butOk")), 48, true);
+            message(unexpectedErrorText(e, QStringLiteral("butOk")), MsgStyle::Exclamation, true);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "admin/console/sitesend.h"
 
+#include "admin/console/message.h"
 #include "admin/console/messagelog.h"
 #include "common/agentprofile.h"
 #include "common/errors.h"
@@ -18,7 +19,7 @@ namespace {
 
 const QString kCrLf = QStringLiteral("\r\n");
 const QString kProcedure = QStringLiteral("butOk");
-constexpr int kExclamationOk = 48;
+constexpr int kExclamationOk = MsgStyle::OkOnly + MsgStyle::Exclamation;
 
 // The reasons of a result "X|A|B"; nothing when it does not have exactly three fields.
 std::optional<std::pair<QString, QString>> detailFields(const QString& result) {
