@@ -209,9 +209,21 @@ void AgentCore::tmrStatus_Timer() {
         return;
     }
     if (s.httpMode)
-        startFetch();
+        guarded([this] { startFetch(); });
     else
-        pollShare();
+        guarded([this] { pollShare(); });
+}
+
+template <typename Step>
+void AgentCore::guarded(Step&& step) {
+    // Nothing the poll meets may cross the event loop or leave the poll marked as running.
+    try {
+        step();
+    } catch (const RunlineError& error) {
+        generalError(error);
+    } catch (const std::exception&) {
+        generalError(RunlineError(ErrInvalidCall));
+    }
 }
 
 void AgentCore::refresh() {
@@ -259,7 +271,7 @@ void AgentCore::startFetch() {
         fetchThread_ = nullptr;
         thread->wait();
         delete thread;
-        httpFetched(fetched_);
+        guarded([this] { httpFetched(fetched_); });
     }, Qt::QueuedConnection);
     fetchThread_->start();
 }

@@ -83,6 +83,8 @@ private:
         QString heldChangeMark;
     };
 
+    template <typename Step>
+    void guarded(Step&& step);
     void pollShare();
     void startFetch();
     void httpFetched(const QString& text);
