@@ -22,6 +22,12 @@ int pixelsOf(int twips) {
 
 frmMessage::frmMessage(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::frmMessage>()) {
     ui->setupUi(this);
+    txtMessage = ui->txtMessage;
+    labDeliveredAt = ui->labDeliveredAt;
+    labVersion = ui->labVersion;
+    butClose = ui->butClose;
+    butToTray = ui->butToTray;
+    butHide = ui->butHide;
     connect(ui->butClose, &QPushButton::clicked, this, &frmMessage::butClose_Click);
     connect(ui->butToTray, &QPushButton::clicked, this, &frmMessage::butToTray_Click);
     ui->butClose->setMouseTracking(true);

@@ -2,6 +2,10 @@
 
 #include <QDialog>
 
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+
 #include <memory>
 
 namespace Ui {
@@ -25,10 +29,19 @@ public:
     void butClose_Click();
     void butToTray_Click();
 
-    std::unique_ptr<Ui::frmMessage> ui;
+    // The controls by their names.
+    QPlainTextEdit* txtMessage = nullptr;
+    QLabel* labDeliveredAt = nullptr;
+    QLabel* labVersion = nullptr;
+    QPushButton* butClose = nullptr;
+    QPushButton* butToTray = nullptr;
+    QPushButton* butHide = nullptr;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    std::unique_ptr<Ui::frmMessage> ui;
 };
 
 } // namespace rl::agent

@@ -1,0 +1,409 @@
+// The banner window on the offscreen platform (one 800 x 600 screen at 96 dpi): layout, drawing,
+// fades, the tick's pause blink and alert flash, the drag, the popup menu and the message window.
+
+#include "tests/agent/bannertest.h"
+
+#include "agent/agentlog.h"
+#include "agent/frmMessage.h"
+
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QTimer>
+
+using namespace rl::agent;
+using rltest::bannerMessage;
+using rltest::BannerTest;
+
+namespace {
+
+const QColor kNavy(0, 0, 128);
+const QColor kYellow(255, 255, 0);
+
+int countColour(const QImage& image, const QColor& colour) {
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            n += image.pixelColor(x, y) == colour;
+    return n;
+}
+
+// The window as the screen shows it (the backing store), not as a fresh paint would draw it.
+QImage onScreen(QWidget* widget) {
+    return widget->screen()->grabWindow(widget->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+TEST_F(BannerTest, AMessageIsLaidOutInItsColoursAndScrollsFromTheRight) {
+    start();
+    ASSERT_TRUE(banner->isVisible());
+    EXPECT_DOUBLE_EQ(banner->windowOpacity(), 1.0);
+    // 85 % of 800 pixels, centred, at the top; one pixel higher than a line of text.
+    const QRect g = banner->geometry();
+    EXPECT_EQ(g.x(), 60);
+    EXPECT_EQ(g.y(), 0);
+    EXPECT_EQ(g.width(), 680);
+    EXPECT_EQ(g.height(), banner->textHeightPixels() + 1);
+    EXPECT_EQ(banner->currentBackColour(), kNavy);
+    EXPECT_EQ(banner->foreColour(), kYellow);
+    // The text enters at the right edge and steps one pixel a tick.
+    const int start = banner->state().textX;
+    EXPECT_EQ(start, banner->scrollAreaInnerWidth());
+    banner->tmrTick_Timer();
+    banner->tmrTick_Timer();
+    EXPECT_EQ(banner->state().textX, start - 2);
+    EXPECT_EQ(banner->core().tmrTick.interval(), 20);
+    EXPECT_TRUE(banner->core().tmrTick.isEnabled());
+}
+
+TEST_F(BannerTest, ScrollingRedrawsOnlyWhatMovedAndMatchesAFullPaint) {
+    start(bannerMessage({{2, QStringLiteral("WWWW scrolling text MMMM")}}));
+    QWidget* box = banner->pbscrollbox();
+    banner->state().textX = 300;
+    banner->UpdateLabel(true);
+    QCoreApplication::processEvents();
+    for (int i = 0; i < 40; ++i) {
+        banner->UpdateLabel(false);
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(banner->state().textX, 260);
+    const QImage shown = onScreen(banner.get()).copy(box->geometry().intersected(banner->rect()).translated(0, 0));
+    const QImage fresh = box->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage freshVisible = fresh.copy(QRect(-box->x(), -box->y(), shown.width(), shown.height()));
+    ASSERT_EQ(shown.size(), freshVisible.size());
+    EXPECT_GT(countColour(shown, kYellow), 20);
+    EXPECT_EQ(shown, freshVisible);
+}
+
+TEST_F(BannerTest, TheTextWrapsBackToTheRightEdge) {
+    start();
+    banner->state().textX = -banner->textWidth();
+    banner->UpdateLabel(false);
+    EXPECT_EQ(banner->state().textX, banner->scrollAreaInnerWidth());
+}
+
+TEST_F(BannerTest, FadesStepTheOpacityAndADownFadedBannerLeavesTheScreen) {
+    start();
+    std::vector<int> alphas;
+    rl::seams().sleepMs = [&](int) { alphas.push_back(qRound(banner->windowOpacity() * 255)); };
+    std::vector<int> down(26), up(26);
+    for (int i = 0; i < 26; ++i) {
+        down[i] = 255 - 10 * i;
+        up[i] = 5 + 10 * i;
+    }
+
+    banner->core().FadeRunline(QStringLiteral("down"));
+    EXPECT_EQ(alphas, down);
+    EXPECT_FALSE(banner->isVisible());
+    EXPECT_TRUE(banner->state().fadedOut);
+
+    alphas.clear();
+    banner->core().FadeRunline(QStringLiteral("Down"));
+    EXPECT_TRUE(alphas.empty());
+
+    banner->core().FadeRunline(QStringLiteral("Up"));
+    EXPECT_EQ(alphas, up);
+    EXPECT_TRUE(banner->isVisible());
+
+    alphas.clear();
+    banner->core().FadeRunline(QStringLiteral("UP"));
+    banner->core().FadeRunline(QStringLiteral("sideways"));
+    EXPECT_TRUE(alphas.empty());
+
+    // Suppressed: the fade up is refused, and the faded banner stays off the screen.
+    banner->core().FadeRunline(QStringLiteral("DOWN"));
+    Suppressed = true;
+    alphas.clear();
+    banner->core().FadeRunline(QStringLiteral("UP"));
+    EXPECT_TRUE(alphas.empty());
+    EXPECT_FALSE(banner->isVisible());
+}
+
+TEST_F(BannerTest, ASuppressedNewMessageLeavesNoStripOnScreen) {
+    start();
+    ASSERT_TRUE(banner->isVisible());
+    QFile marker(systemDrive_.filePath(QStringLiteral("SuppressRunline.dat")));
+    ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
+    marker.close();
+    writeMcf(bannerMessage({{2, QStringLiteral("Held back")}}));
+    poll();
+    EXPECT_TRUE(banner->state().messageLive);
+    EXPECT_FALSE(banner->isVisible());
+}
+
+TEST_F(BannerTest, AlertSwapsTheBackgroundOnceASecond) {
+    start(bannerMessage({{13, QStringLiteral("1")}}));
+    ASSERT_TRUE(AlertOn);
+    const QColor inverse(255, 255, 127);
+    std::vector<QColor> seen;
+    const int steps[] = {0, 400, 600, 999, 1, 1000, 500, 500};
+    for (int ms : steps) {
+        clock.advanceMs(ms);
+        banner->tmrTick_Timer();
+        seen.push_back(banner->currentBackColour());
+    }
+    // The first tick swaps, then a swap whenever a whole second has passed since the last one.
+    const std::vector<QColor> expected = {inverse, inverse, kNavy, kNavy, inverse, kNavy, kNavy, inverse};
+    EXPECT_EQ(seen, expected);
+    EXPECT_EQ(banner->foreColour(), kYellow);
+}
+
+TEST_F(BannerTest, PauseBlinksTheTextWithoutHoldingTheProgram) {
+    start(bannerMessage({{13, QStringLiteral("1")}}));
+    Paused = true;
+    const int x = banner->state().textX;
+    const qint64 slept = clock.sleptMs();
+    clock.advanceMs(3000);
+    banner->tmrTick_Timer();
+    EXPECT_TRUE(banner->textHidden());
+    EXPECT_EQ(clock.sleptMs(), slept);
+    banner->tmrTick_Timer();
+    EXPECT_TRUE(banner->textHidden());
+    // The text comes back in place after 0.6 s, while events go on being served.
+    EXPECT_TRUE(QTest::qWaitFor([this] { return !banner->textHidden(); }, 2000));
+    EXPECT_EQ(banner->state().textX, x);
+    // Pause wins over the alert: the background does not flash.
+    EXPECT_EQ(banner->currentBackColour(), kNavy);
+    clock.advanceMs(2000);
+    banner->tmrTick_Timer();
+    EXPECT_FALSE(banner->textHidden());
+    clock.advanceMs(500);
+    banner->tmrTick_Timer();
+    EXPECT_TRUE(banner->textHidden());
+}
+
+TEST_F(BannerTest, DragMovesTheTextAndTheReleaseRestartsTheTickOnlyForALiveMessage) {
+    start();
+    const int x = banner->state().textX;
+    banner->pbscrollbox_MouseDown(Qt::LeftButton, 200);
+    EXPECT_FALSE(banner->core().tmrTick.isEnabled());
+    banner->pbscrollbox_MouseMove(Qt::LeftButton, 200);
+    banner->pbscrollbox_MouseMove(Qt::LeftButton, 190);
+    EXPECT_EQ(banner->state().textX, x - 10);
+    banner->pbscrollbox_MouseUp();
+    EXPECT_TRUE(banner->core().tmrTick.isEnabled());
+    banner->tmrTick_Timer();
+    EXPECT_EQ(banner->state().textX, x - 10 - 11); // the throw of 10 on top of the step
+
+    // After CLEAR nothing scrolls, and a drag must not start the tick again.
+    writeMcf(bannerMessage({{1, QStringLiteral("CLEAR")}}));
+    poll();
+    ASSERT_FALSE(banner->core().tmrTick.isEnabled());
+    banner->pbscrollbox_MouseDown(Qt::LeftButton, 100);
+    banner->pbscrollbox_MouseMove(Qt::LeftButton, 90);
+    banner->pbscrollbox_MouseUp();
+    EXPECT_FALSE(banner->core().tmrTick.isEnabled());
+}
+
+TEST_F(BannerTest, LogoIsScaledToTheLineAndHiddenWhenTheFlagClears) {
+    QImage logo(64, 32, QImage::Format_RGB32);
+    logo.fill(Qt::red);
+    const QString path = site_.filePath(QStringLiteral("logo.png"));
+    ASSERT_TRUE(logo.save(path));
+    start(bannerMessage({{27, QStringLiteral("1")}, {28, path}}));
+    ASSERT_TRUE(banner->imgLogo()->isVisible());
+    const int lineHeight = banner->textHeightPixels() + 1;
+    EXPECT_EQ(banner->imgLogo()->height(), lineHeight);
+    EXPECT_NEAR(banner->imgLogo()->width(), 2 * lineHeight, 1);
+    EXPECT_EQ(banner->pbscrollbox()->x(), banner->imgLogo()->width() - 1);
+
+    writeMcf(bannerMessage({{27, QStringLiteral("0")}}));
+    poll();
+    EXPECT_FALSE(banner->imgLogo()->isVisible());
+    EXPECT_EQ(banner->pbscrollbox()->x(), -1);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Popup menu
+
+TEST_F(BannerTest, MenuItemsFollowTheMessageAndTheMonitors) {
+    start();
+    struct Case {
+        const char* name;
+        int monitors;
+        bool allowUnload, custom, trayRemoved, tray, paused;
+        QStringList items;
+    };
+    const QStringList base = {"&Pause", "-", "Send to &Tray", "-", "&View in dialog", "-", "&Refresh"};
+    const std::vector<Case> cases = {
+        {"one monitor, nothing extra", 1, false, false, false, true, false, base},
+        {"three monitors", 3, false, false, false, true, false,
+         base + QStringList {"-", "Display on", "  Monitor 1", "  Monitor 2", "  Monitor 3"}},
+        {"exit allowed", 1, true, false, false, true, false, base + QStringList {"-", "E&xit"}},
+        {"custom item", 1, false, true, false, true, false, base + QStringList {"-", "Intranet"}},
+        {"tray removed by the message", 1, false, false, true, true, false,
+         {"&Pause", "-", "&View in dialog", "-", "&Refresh"}},
+        {"no tray on this desktop", 1, false, false, false, false, false,
+         {"&Pause", "-", "&View in dialog", "-", "&Refresh"}},
+        {"paused", 1, false, false, false, true, true,
+         {"Re&sume", "-", "Send to &Tray", "-", "&View in dialog", "-", "&Refresh"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MonitorCount = c.monitors;
+        AllowUnload = c.allowUnload;
+        ShowCustomMenu = c.custom;
+        CustomMenuText = QStringLiteral("Intranet");
+        RemoveTray = c.trayRemoved;
+        trayAvailable = c.tray;
+        Paused = c.paused;
+        shownMenus.clear();
+        banner->showPopupMenu(QPoint(10, 10));
+        ASSERT_EQ(shownMenus.size(), 1u);
+        EXPECT_EQ(shownMenus[0], c.items);
+    }
+}
+
+TEST_F(BannerTest, MenuCommandsAreActedOnAfterTheMenuCloses) {
+    start();
+    // Pause and resume.
+    choose = [](frmMenu& menu) { menu.mnuShowRunlineItem[1]->trigger(); };
+    banner->showPopupMenu(QPoint());
+    EXPECT_TRUE(Paused);
+    EXPECT_EQ(PopupMenuCommand, QStringLiteral("PAUSETOGGLE"));
+    banner->showPopupMenu(QPoint());
+    EXPECT_FALSE(Paused);
+
+    // Dismissed: nothing.
+    choose = nullptr;
+    banner->showPopupMenu(QPoint());
+    EXPECT_TRUE(PopupMenuCommand.isEmpty());
+
+    // A monitor past the count, or the current one, changes nothing (not even a fade).
+    const qint64 slept = clock.sleptMs();
+    const QRect where = banner->geometry();
+    for (const char* word : {"SENDTOMONITOR1", "SENDTOMONITOR2", "SENDTOMONITOR9"}) {
+        PopupMenuCommand = QString::fromLatin1(word);
+        banner->actOnPopupCommand();
+    }
+    EXPECT_EQ(clock.sleptMs(), slept);
+    EXPECT_EQ(banner->geometry(), where);
+    EXPECT_FALSE(banner->SendToMonitor(2));
+}
+
+TEST_F(BannerTest, CustomLinkOpensOnlyWebAndMailAddresses) {
+    start();
+    QStringList opened;
+    rl::seams().openDocument = [&](const QString& target) {
+        opened << target;
+        return true;
+    };
+    const struct {
+        const char* url;
+        bool opens;
+    } cases[] = {
+        {"https://intranet.example/news", true},
+        {"http://127.0.0.1:8080/help", true},
+        {"mailto:helpdesk@example.org", true},
+        {"file:///etc/passwd", false},
+        {"/usr/bin/xterm", false},
+        {"javascript:alert(1)", false},
+        {"smb://server/share", false},
+        {"", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.url);
+        opened.clear();
+        CustomMenuURL = QString::fromLatin1(c.url);
+        PopupMenuCommand = QStringLiteral("CUSTOMLINK");
+        banner->actOnPopupCommand();
+        EXPECT_EQ(opened.size(), c.opens ? 1 : 0);
+    }
+}
+
+TEST_F(BannerTest, ExitAsksFirstAndEndsOnlyOnYes) {
+    start();
+    rltest::ScriptedMessageBoxes boxes;
+    boxes.answer(rl::MsgAnswer::No);
+    boxes.answer(rl::MsgAnswer::Yes);
+    PopupMenuCommand = QStringLiteral("EXIT");
+    banner->actOnPopupCommand();
+    EXPECT_EQ(exitCode, -1);
+    EXPECT_TRUE(banner->isVisible());
+    ASSERT_EQ(boxes.shown().size(), 1);
+    const rl::MessageBoxRequest& box = boxes.shown()[0];
+    EXPECT_EQ(box.text, QStringLiteral("Are you sure you wish to exit Runline?\n\nOnce the Runline Agent is unloaded, "
+                                       "you won't be able to receive any messages from the Runline Administrator"));
+    EXPECT_EQ(box.title, AppTitle);
+    EXPECT_EQ(box.icon, rl::MsgIcon::Question);
+    EXPECT_EQ(box.buttons, rl::MsgButtons::YesNo);
+    EXPECT_EQ(box.defaultButton, 1);
+
+    banner->actOnPopupCommand();
+    EXPECT_EQ(exitCode, 0);
+    EXPECT_FALSE(banner->isVisible());
+    EXPECT_FALSE(AgentLogOn());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Message window and the tray function
+
+TEST_F(BannerTest, MessageWindowShowsThePlainTextAndCanSendToTheTray) {
+    start(bannerMessage({{2, QStringLiteral("<b>Not bold</b> & %%NO_SUCH_VARIABLE_HERE%%")}}));
+    QString text, delivered;
+    bool toTrayShown = false;
+    QTimer::singleShot(0, [&] {
+        auto* window = qobject_cast<frmMessage*>(QApplication::activeModalWidget());
+        ASSERT_NE(window, nullptr);
+        text = window->txtMessage->toPlainText();
+        delivered = window->labDeliveredAt->text();
+        toTrayShown = !window->butToTray->isHidden();
+        EXPECT_FALSE(banner->core().tmrStatus.isEnabled());
+        window->butToTray->click();
+    });
+    PopupMenuCommand = QStringLiteral("VIEWINDIALOG");
+    banner->actOnPopupCommand();
+    EXPECT_EQ(text, QStringLiteral("<b>Not bold</b> & %%NO_SUCH_VARIABLE_HERE%%"));
+    EXPECT_EQ(delivered, QStringLiteral("Message delivered at ") + banner->state().receiptTime.left(5));
+    EXPECT_TRUE(toTrayShown);
+    EXPECT_TRUE(banner->core().tmrStatus.isEnabled());
+    // The window closed first, then the banner went to the tray.
+    EXPECT_FALSE(SendToTrayRequested);
+    EXPECT_TRUE(banner->state().inTray);
+    EXPECT_FALSE(banner->isVisible());
+}
+
+TEST_F(BannerTest, WithoutATrayNothingOffersIt) {
+    trayAvailable = false;
+    start();
+    EXPECT_FALSE(banner->picToTray()->isVisible());
+    EXPECT_EQ(banner->pbscrollbox()->width(), banner->width()); // no room kept for the button
+    banner->picToTray_Click();
+    EXPECT_TRUE(banner->isVisible());
+    EXPECT_FALSE(banner->state().inTray);
+    bool toTrayShown = true;
+    int closeX = 0;
+    QTimer::singleShot(0, [&] {
+        auto* window = qobject_cast<frmMessage*>(QApplication::activeModalWidget());
+        ASSERT_NE(window, nullptr);
+        toTrayShown = !window->butToTray->isHidden();
+        closeX = window->butClose->x();
+        window->butClose->click();
+    });
+    banner->pbscrollbox_DblClick();
+    EXPECT_FALSE(toTrayShown);
+    EXPECT_EQ(closeX, 5055 / 15);
+    EXPECT_TRUE(banner->isVisible());
+}
+
+TEST_F(BannerTest, PollIndicatorLightsWithoutHoldingTheProgram) {
+    start();
+    EXPECT_TRUE(banner->picToTray()->isVisible());
+    const qint64 slept = clock.sleptMs();
+    banner->showPoll(true);
+    EXPECT_TRUE(banner->picToTrayHi()->isVisible());
+    EXPECT_FALSE(banner->picToTray()->isVisible());
+    banner->showPoll(false);
+    EXPECT_EQ(clock.sleptMs(), slept);
+    EXPECT_TRUE(QTest::qWaitFor([this] { return banner->picToTray()->isVisible(); }, 2000));
+    EXPECT_FALSE(banner->picToTrayHi()->isVisible());
+}
+
+TEST_F(BannerTest, TrayTipIsCutAt64Characters) {
+    EXPECT_EQ(frmRunlineAgent::trayTip(QStringLiteral("Runline Agent v1.0.0")),
+              QStringLiteral("Runline Agent v1.0.0\nDouble-click to restore"));
+    EXPECT_EQ(frmRunlineAgent::trayTip(QString(70, QLatin1Char('T'))), QString(64, QLatin1Char('T')));
+}
+
+} // namespace
