@@ -60,6 +60,7 @@ TEST_F(BannerTest, AMessageIsLaidOutInItsColoursAndScrollsFromTheRight) {
 TEST_F(BannerTest, ScrollingRedrawsOnlyWhatMovedAndMatchesAFullPaint) {
     start(bannerMessage({{2, QStringLiteral("WWWW scrolling text MMMM")}}));
     QWidget* box = banner->pbscrollbox();
+    banner->core().tmrTick.setEnabled(false); // the test steps the text itself
     banner->state().textX = 300;
     banner->UpdateLabel(true);
     QCoreApplication::processEvents();
@@ -152,6 +153,7 @@ TEST_F(BannerTest, AlertSwapsTheBackgroundOnceASecond) {
 TEST_F(BannerTest, PauseBlinksTheTextWithoutHoldingTheProgram) {
     start(bannerMessage({{13, QStringLiteral("1")}}));
     Paused = true;
+    banner->core().tmrTick.setEnabled(false); // the test ticks itself
     const int x = banner->state().textX;
     const qint64 slept = clock.sleptMs();
     clock.advanceMs(3000);
