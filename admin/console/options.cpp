@@ -158,8 +158,17 @@ void SetDefaultOptions() {
 
 bool ReadOptions() {
     ReadState state;
+    const auto path = existingFileNoCase(AllUsersDataFolder, kAdminSettingsFileName);
+    if (!path) {
+        // A clean machine has no settings yet: the built-in ones stand until the configuration
+        // dialog writes the file, and the administrator is not met with a file error.
+        WriteTrace(QStringLiteral("WARNING: '") + kAdminSettingsFileName +
+                   QStringLiteral("' doesn't exist, using the built-in settings"));
+        keepWorkableValues(state);
+        return true;
+    }
     try {
-        const QStringList lines = readTextLines(findFileNoCase(AllUsersDataFolder, kAdminSettingsFileName));
+        const QStringList lines = readTextLines(*path);
         for (const QString& line : lines) {
             WriteTrace(QStringLiteral(" Read '") + line + QLatin1Char('\''));
             // A line without "=" is no setting: the writer never makes one, and taking it as a

@@ -127,12 +127,10 @@ TEST_F(ReadOptionsTest, OutOfRangeWholeNumberIsAnOverflow) {
     EXPECT_EQ(SITEREFRESHPERIOD, 5);
 }
 
-TEST_F(ReadOptionsTest, MissingFileKeepsEverySetting) {
-    EXPECT_FALSE(ReadOptions());
-    ASSERT_EQ(boxes.shown().size(), 1);
-    EXPECT_TRUE(
-        boxes.shown()[0].text.startsWith("ERROR: Unexpected error # 53 (File not found) occurred at line "));
-    EXPECT_TRUE(boxes.shown()[0].text.endsWith(" in ReadOptions"));
+TEST_F(ReadOptionsTest, MissingFileKeepsEverySettingWithoutABox) {
+    // A clean machine: the built-in settings stand, and the administrator sees no file error.
+    EXPECT_TRUE(ReadOptions());
+    EXPECT_TRUE(boxes.shown().isEmpty());
     EXPECT_EQ(SITEREFRESHPERIOD, 5);
     EXPECT_EQ(INTERNETSETTINGSSOURCE, "Use IE");
 }

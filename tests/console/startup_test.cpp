@@ -53,9 +53,8 @@ TEST(ConsoleStartup, CleanMachineStartsAndWarnsOfNoSitesAndNoMessages) {
     RecordingWindow window;
     window.Form_Load();
 
-    // The two warnings close the list (the missing settings file is reported before them).
-    ASSERT_GE(boxes.shown().size(), 2);
-    EXPECT_EQ(boxes.texts().mid(boxes.texts().size() - 2), QStringList({kNoSites, kNoMessages}));
+    // Only the two warnings: the missing settings file is traced, not shown.
+    EXPECT_EQ(boxes.texts(), QStringList({kNoSites, kNoMessages}));
     for (const auto& box : boxes.shown()) {
         EXPECT_EQ(box.icon, MsgIcon::Exclamation);
         EXPECT_EQ(box.title, AppTitle);
