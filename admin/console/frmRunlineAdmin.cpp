@@ -97,6 +97,7 @@ frmRunlineAdmin::frmRunlineAdmin(QWidget* parent)
     buildMenus();
     buildTimers();
     startWindow = new frmStart(this);
+    connectSendButton();
 }
 
 frmRunlineAdmin::~frmRunlineAdmin() {

@@ -26,6 +26,8 @@ class PictureBox;
 class StatusShape;
 class frmStart;
 class frmVariableMenu;
+struct ConfirmationSummary;
+struct MessageComposition;
 
 /// Site slots 0 to 41 (shown to the administrator as 1 to 42), two panes of 21.
 inline constexpr int kSiteSlots = 42;
@@ -101,6 +103,15 @@ public:
     void ExportConfig();
     void ImportConfig();
 
+    // ---- the send (send.cpp) ----
+    /// Confirms the composed message and writes it to every ticked Site.
+    void butOk_Click();
+    /// The composition and the confirmation summary as the composer and the preview stand.
+    MessageComposition proposedComposition() const;
+    ConfirmationSummary confirmationSummary() const;
+    /// True while a send runs.
+    bool SendRunning = false;
+
     // ---- controls ----
     std::unique_ptr<Ui::frmRunlineAdmin> ui;
     std::array<QRadioButton*, 3> optionMessage{};
@@ -151,6 +162,7 @@ private:
     void buildStatusBar();
     void buildMenus();
     void buildTimers();
+    void connectSendButton();
     void menuItemHighlighted(const QString& helpText);
     void menuClosed();
     /// Shows a window of another part of the console modally, or modeless when asked; false when

@@ -1,0 +1,204 @@
+#include "admin/console/frmConfirmSend.h"
+#include "admin/console/sitesend.h"
+#include "common/agentprofile.h"
+#include "common/datafolders.h"
+#include "common/globals.h"
+#include "common/mcf.h"
+#include "common/textfile.h"
+#include "common/tracelog.h"
+#include "tests/console/consoletestwindow.h"
+#include "tests/support/servers.h"
+#include "tests/support/testsupport.h"
+
+#include "ui_frmConfirmSend.h"
+#include "ui_frmRunlineAdmin.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+using namespace rl;
+using rltest::fileBytes;
+
+namespace {
+
+enum class DialogAnswer { Send, Close };
+
+// Answers the confirmation dialog as soon as it is shown, and counts the dialogs that were.
+struct DialogAnswers {
+    int shown = 0;
+    void answerNext(DialogAnswer answer) {
+        QTimer::singleShot(0, [this, answer] {
+            auto* dialog = qobject_cast<frmConfirmSend*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            ++shown;
+            if (answer == DialogAnswer::Send)
+                dialog->ui->butSend->click();
+            else
+                dialog->close();
+        });
+    }
+};
+
+// A window whose read-back pass records the Sites and can click the send button again meanwhile.
+class SendWindow : public RecordingWindow {
+public:
+    bool clickAgainWhilePolling = false;
+    bool progressShownWhilePolling = false;
+    void PopulateCurrentOutput(int first, int last) override {
+        RecordingWindow::PopulateCurrentOutput(first, last);
+        progressShownWhilePolling = startWindow->isVisible();
+        if (clickAgainWhilePolling)
+            butOk_Click();
+    }
+};
+
+class SendButtonTest : public testing::Test {
+protected:
+    void SetUp() override {
+        SetDataFolders();
+        AppTitle = "Runline v1.0.0";
+        AgentSettingsRecord profile;
+        profile.DEFAULTRUNLINESPEED = 20;
+        profile.MESSAGEPIXELSPERTICK = 1;
+        profile.MESSAGEFONTFAMILY = "DejaVu Sans";
+        SaveAgentConfigFile(kDefaultProfileFile, "Default", profile);
+        OpenLogFile();
+    }
+    void TearDown() override { CloseLogFile(); }
+
+    QString shareFolder(const QString& name) {
+        QDir().mkpath(shares.filePath(name));
+        return shares.filePath(name);
+    }
+    void addSite(int slot, const Site& site, bool tick) {
+        Sites[static_cast<size_t>(slot)] = site;
+        SiteCount = static_cast<qint16>(std::max<int>(SiteCount, slot));
+        window.chkRegions[static_cast<size_t>(slot)]->setText(site.Name);
+        window.chkRegions[static_cast<size_t>(slot)]->setChecked(tick);
+    }
+    void composeFreeText(const QString& text) {
+        window.optionMessage[1]->setChecked(true);
+        window.optionType[1]->setChecked(true);
+        window.ui->txtMessage->setPlainText(text);
+        window.ui->txtTime->setText("30");
+        window.ui->chkTime->setChecked(true);
+    }
+    QStringList logLines() const {
+        return splitLines(QString::fromUtf8(fileBytes(QDir(AllUsersDataFolder).filePath("MessageLog.txt"))));
+    }
+
+    rltest::TempDataFolders folders;
+    rltest::ScriptedMessageBoxes boxes;
+    rltest::FakeClock clock;
+    QTemporaryDir shares;
+    SendWindow window;
+    DialogAnswers dialog;
+};
+
+} // namespace
+
+TEST_F(SendButtonTest, ConfirmedSendWritesTheTickedSitesAndLogsTheSend) {
+    rltest::HttpServer web;
+    addSite(0, Site{"Paris", shareFolder("paris"), "ACTIVE", "0", "", "", shareFolder("paris"), kDefaultProfileFile},
+            true);
+    addSite(1, Site{"Berlin", web.url("/berlin"), "ACTIVE", "2", "", "", web.url("/berlin/recv.php"), ""}, true);
+    addSite(2, Site{"Madrid", shareFolder("madrid"), "ACTIVE", "0", "", "", "", kDefaultProfileFile}, false);
+    composeFreeText("Fire drill at ten");
+    SettingsChanged = true;
+
+    dialog.answerNext(DialogAnswer::Send);
+    window.ui->butOk->click();
+
+    EXPECT_EQ(dialog.shown, 1);
+    EXPECT_TRUE(boxes.shown().isEmpty()) << boxes.texts().join("\n").toStdString();
+    const QStringList lines = splitLines(QString::fromUtf8(fileBytes(shares.filePath("paris/runlinemessage.rnl"))));
+    ASSERT_EQ(lines.size(), mcf::kLineCount);
+    EXPECT_EQ(lines[mcf::Kind - 1], "Warning");
+    EXPECT_EQ(lines[mcf::Text - 1], "Fire drill at ten");
+    EXPECT_EQ(lines[mcf::LegacyExpiry - 1], "TIMEOUT 02/01/2026 03:34:05");
+    EXPECT_TRUE(web.file("/berlin/runlinemessage.rnl").has_value());
+    EXPECT_FALSE(QFile::exists(shares.filePath("madrid/runlinemessage.rnl")));
+    EXPECT_EQ(window.polls, (QList<QPair<int, int>>{{0, 0}, {1, 1}}));
+    EXPECT_TRUE(window.progressShownWhilePolling);
+    EXPECT_FALSE(window.startWindow->isVisible());
+    EXPECT_FALSE(AllSitesSelected);
+    EXPECT_FALSE(SettingsChanged);
+    EXPECT_FALSE(MessageBoxOpen);
+    EXPECT_EQ(Sites[1].AgentProfile, kDefaultProfileFile);
+
+    const QStringList log = logLines();
+    ASSERT_EQ(log.size(), 2);
+    EXPECT_TRUE(log[1].endsWith("\tWarning\tNo\t30\tFire drill at ten\tYes\tYes\tNo")) << log[1].toStdString();
+}
+
+TEST_F(SendButtonTest, ClosingTheDialogSendsNothing) {
+    addSite(0, Site{"Paris", shareFolder("paris"), "ACTIVE", "0", "", "", shareFolder("paris"), kDefaultProfileFile},
+            true);
+    composeFreeText("Not today");
+    SendConfirmed = true; // left from an earlier send
+
+    dialog.answerNext(DialogAnswer::Close);
+    window.butOk_Click();
+
+    EXPECT_EQ(dialog.shown, 1);
+    EXPECT_FALSE(SendConfirmed);
+    EXPECT_TRUE(AllSitesSelected);
+    EXPECT_FALSE(MessageBoxOpen);
+    EXPECT_TRUE(QDir(shares.filePath("paris")).isEmpty());
+    EXPECT_FALSE(QFile::exists(QDir(AllUsersDataFolder).filePath("MessageLog.txt")));
+    EXPECT_TRUE(window.polls.isEmpty());
+}
+
+TEST_F(SendButtonTest, ASecondClickDuringASendDoesNothing) {
+    addSite(0, Site{"Paris", shareFolder("paris"), "ACTIVE", "0", "", "", shareFolder("paris"), kDefaultProfileFile},
+            true);
+    addSite(1, Site{"Rome", shareFolder("rome"), "ACTIVE", "0", "", "", shareFolder("rome"), kDefaultProfileFile},
+            true);
+    composeFreeText("Once only");
+    window.clickAgainWhilePolling = true;
+    // A second dialog, were one opened, is closed rather than left to block the test.
+    dialog.answerNext(DialogAnswer::Send);
+    int extraDialogs = 0;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&extraDialogs] {
+        if (auto* extra = qobject_cast<frmConfirmSend*>(QApplication::activeModalWidget())) {
+            ++extraDialogs;
+            extra->close();
+        }
+    });
+    closer.start(50);
+
+    window.butOk_Click();
+
+    EXPECT_EQ(dialog.shown, 1);
+    EXPECT_EQ(extraDialogs, 0);
+    EXPECT_EQ(window.polls, (QList<QPair<int, int>>{{0, 0}, {1, 1}}));
+    EXPECT_EQ(logLines().size(), 2);
+    EXPECT_FALSE(window.SendRunning);
+}
+
+TEST_F(SendButtonTest, CommandComesFromTheSpecialCommandList) {
+    addSite(0, Site{"Paris", shareFolder("paris"), "ACTIVE", "0", "", "", shareFolder("paris"), kDefaultProfileFile},
+            true);
+    window.ui->comboSpecialCommand->addItems({"Clear Runline Messages On Agents", "Terminate The Runline Agent On Agents"});
+    window.ui->comboSpecialCommand->setCurrentIndex(1);
+    window.optionMessage[2]->setChecked(true);
+    const MessageComposition c = window.proposedComposition();
+    EXPECT_TRUE(c.isCommand);
+    EXPECT_EQ(c.command, "TERMINATE");
+    const ConfirmationSummary s = window.confirmationSummary();
+    EXPECT_TRUE(s.isCommand);
+    EXPECT_EQ(s.command, 1);
+    EXPECT_EQ(s.siteCaptions[0], "Paris");
+    EXPECT_TRUE(s.ticked[0]);
+    EXPECT_FALSE(s.ticked[1]);
+}
