@@ -35,7 +35,11 @@ MsgAnswer realMessageBox(const MessageBoxRequest& request) {
     QMessageBox box;
     box.setWindowTitle(request.title);
     box.setTextFormat(Qt::PlainText);
-    box.setText(request.text);
+    // The system's texts break lines with CR LF or with a lone CR; Qt's plain text breaks only at LF.
+    QString text = request.text;
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    box.setText(text);
     switch (request.icon) {
     case MsgIcon::Critical: box.setIcon(QMessageBox::Critical); break;
     case MsgIcon::Question: box.setIcon(QMessageBox::Question); break;
