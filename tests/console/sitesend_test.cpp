@@ -2,6 +2,7 @@
 #include "admin/console/sitesend.h"
 #include "common/agentprofile.h"
 #include "common/datafolders.h"
+#include "common/errors.h"
 #include "common/globals.h"
 #include "common/mcf.h"
 #include "common/scramble.h"
@@ -366,4 +367,21 @@ TEST_F(SendTest, AMessageLogThatCannotBeWrittenIsReportedAndTheSendStillFinishes
               "ensure you have the appropriate permissions within the Runline Administrator directory to Modify the "
               "message file.");
     EXPECT_EQ(progress, QList<bool>({true, false}));
+}
+
+TEST_F(SendTest, AnUnexpectedErrorAtOneSiteDoesNotStopTheSend) {
+    std::vector<Site> sites = {shareSite("A", shareFolder("a")), shareSite("B", shareFolder("b"))};
+    hooks.populateCurrentOutput = [this](int first, int) {
+        polled << first;
+        if (first == 0)
+            throw RunlineError(ErrDiskFull);
+    };
+    const SendOutcome outcome = DeliverAndLog(message(), sites, {true, true}, hooks);
+    EXPECT_EQ(outcome.cells, QStringList({"Yes", "Yes"}));
+    EXPECT_EQ(polled, QList<int>({0, 1}));
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_TRUE(boxes.shown()[0].text.startsWith("ERROR: Unexpected error # 61 (Disk full) occurred at line "));
+    EXPECT_TRUE(boxes.shown()[0].text.endsWith(" in butOk"));
+    EXPECT_EQ(progress, QList<bool>({true, false}));
+    EXPECT_EQ(logLines().size(), 2);
 }
