@@ -9,6 +9,7 @@
 #include "admin/console/statusshape.h"
 #include "common/formtimer.h"
 #include "common/globals.h"
+#include "common/tooltip.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -16,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QSpinBox>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
@@ -206,6 +208,8 @@ void frmRunlineAdmin::buildControlArrays() {
     // The preview shows a good stretch of the scrolling text beside the Site panel.
     ui->frameProposedOutput->setMinimumWidth(fontMetrics().averageCharWidth() * 50);
     connect(ui->butCancel, &QPushButton::clicked, this, &frmRunlineAdmin::butCancel_Click);
+    ui->centralwidget->setMouseTracking(true);
+    ui->centralwidget->installEventFilter(this);
     ui->butCancel->setMouseTracking(true);
     ui->butCancel->installEventFilter(this);
     variableMenu_ = std::make_unique<frmVariableMenu>();
@@ -281,6 +285,28 @@ void frmRunlineAdmin::buildTimers() {
     connect(tmrUpdate, &FormTimer::timeout, this, &frmRunlineAdmin::tmrUpdate_Timer);
     connect(tmrTick, &FormTimer::timeout, this, &frmRunlineAdmin::tmrTick_Timer);
     connect(tmrTickCurrent, &FormTimer::timeout, this, &frmRunlineAdmin::tmrTickCurrent_Timer);
+}
+
+// Routes the mouse events of controls whose handlers the design names (tips, panel clicks).
+bool frmRunlineAdmin::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseMove) {
+        if (watched == ui->centralwidget)
+            Form_MouseMove();
+        if (watched == ui->butCancel)
+            ShowToolTip(this, ui->butCancel, QStringLiteral("Exit Runline"),
+                        QStringLiteral("Close Runline Administrator down"));
+        for (int panel = 1; panel <= 3; ++panel)
+            if (watched == StatusPanel[panel])
+                StatusBar_MouseMove(panel);
+    } else if (event->type() == QEvent::MouseButtonPress) {
+        for (int panel = 1; panel <= 3; ++panel) {
+            if (watched == StatusPanel[panel] && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+                StatusBar_PanelClick(panel);
+                return true;
+            }
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 } // namespace rl

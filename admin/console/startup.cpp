@@ -230,6 +230,11 @@ void frmRunlineAdmin::Form_Activate() {
     }
 }
 
+void frmRunlineAdmin::Form_MouseMove() {
+    while (QApplication::overrideCursor())
+        QApplication::restoreOverrideCursor();
+}
+
 void frmRunlineAdmin::butCancel_Click() {
     MessageBoxOpen = true;
     const MsgAnswer answer = showMessageBox(messageBoxRequest(QStringLiteral("Are you sure you wish to exit Runline?"),

@@ -16,7 +16,6 @@
 #include "common/twips.h"
 
 #include <QLabel>
-#include <QMouseEvent>
 #include <QStatusBar>
 
 #include <algorithm>
@@ -157,25 +156,6 @@ void frmRunlineAdmin::StatusBar_PanelClick(int panel) {
         ShellOpen(makerPage(UpdateIsAvailable ? QStringLiteral("/downloads_runline.htm") : kSurveyPagePath));
     else if (panel == 3)
         RefreshSitesNow();
-}
-
-bool frmRunlineAdmin::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::MouseMove) {
-        if (watched == ui->butCancel)
-            ShowToolTip(this, ui->butCancel, QStringLiteral("Exit Runline"),
-                        QStringLiteral("Close Runline Administrator down"));
-        for (int panel = 1; panel <= 3; ++panel)
-            if (watched == StatusPanel[panel])
-                StatusBar_MouseMove(panel);
-    } else if (event->type() == QEvent::MouseButtonPress) {
-        for (int panel = 1; panel <= 3; ++panel) {
-            if (watched == StatusPanel[panel] && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-                StatusBar_PanelClick(panel);
-                return true;
-            }
-        }
-    }
-    return QMainWindow::eventFilter(watched, event);
 }
 
 } // namespace rl

@@ -166,6 +166,29 @@ TEST(ConsoleStartup, MessagesEnableTheirFiltersThenSurveyAndUpdateCheckEndTheSta
     EXPECT_EQ(window.StatusPanel[2]->text(), QStringLiteral("Help improve Runline"));
 }
 
+TEST(ConsoleStartup, AnUnreadableSitesFileEndsTheStartWithTheReport) {
+    rltest::TempDataFolders folders;
+    rltest::FakeClock clock;
+    rltest::ScriptedMessageBoxes boxes;
+    QList<int> exits;
+    seams().exitProgram = [&](int code) { exits << code; };
+    // A folder where the Sites file should be cannot be read as a file.
+    QDir().mkpath(folders.adminAllUsers() + QStringLiteral("/RunlineSites.ini"));
+    RecordingWindow window;
+    window.Form_Load();
+    ASSERT_FALSE(boxes.shown().isEmpty());
+    const QString report = boxes.shown().last().text;
+    EXPECT_TRUE(report.startsWith(QStringLiteral("ERROR: Unexpected error # "))) << report.toStdString();
+    EXPECT_TRUE(report.endsWith(QStringLiteral(
+        " in FormLoad - Runline will now exit but please report the circumstances to Quillmere!")))
+        << report.toStdString();
+    EXPECT_EQ(exits, QList<int>({1}));
+    EXPECT_TRUE(traceLog(folders).contains(report));
+    // The start stopped there: no read-back, no timers.
+    EXPECT_TRUE(window.polls.isEmpty());
+    EXPECT_FALSE(window.tmrUpdate->isEnabled());
+}
+
 TEST(ConsoleStartup, WelcomeMarkerEnablesItsMenuItemWhichDeletesIt) {
     rltest::TempDataFolders folders;
     rltest::FakeClock clock;

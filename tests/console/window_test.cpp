@@ -12,6 +12,7 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -163,6 +164,12 @@ TEST(ConsoleWindow, CtrlXCutsInATextBoxAndAsksToExitElsewhere) {
     text->selectAll();
     QTest::keyClick(text, Qt::Key_X, Qt::ControlModifier);
     EXPECT_EQ(text->toPlainText(), QString());
+    QLineEdit* minutes = window.ui->txtTime;
+    minutes->setEnabled(true);
+    minutes->setFocus();
+    minutes->selectAll();
+    QTest::keyClick(minutes, Qt::Key_X, Qt::ControlModifier);
+    EXPECT_EQ(minutes->text(), QString());
     EXPECT_TRUE(shown.boxes.shown().isEmpty());
 
     shown.boxes.answer(MsgAnswer::No);
