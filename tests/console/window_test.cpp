@@ -112,6 +112,31 @@ TEST(ConsoleWindow, ItemsOfWindowsNotBuiltAreDisabledUntilRegistered) {
     unregisterForm(QStringLiteral("frmAbout"));
 }
 
+TEST(ConsoleWindow, HoldsEveryControlUnderItsName) {
+    RecordingWindow window;
+    QStringList names = {"frameMessage", "lstMessage", "frameFilters", "txtMessage", "butCopy",
+                         "comboSpecialCommand", "frameMessageSettings", "chkTime", "txtTime", "UpDown1",
+                         "labExpiryTime", "chkAlert", "chkTimeStamp", "chkAppend", "txtAppendMessage",
+                         "frmOffices", "frameProposedOutput", "pbscrollbox", "lblText", "frameCurrentOutput",
+                         "butUp", "butDown", "butFirst", "butLast", "butOk", "butCancel", "butHide", "StatusBar"};
+    const struct {
+        const char* array;
+        int count;
+    } arrays[] = {{"optionMessage", 3}, {"optionMessageFilter", 4}, {"optionType", 3}, {"optionRegions", 2},
+                  {"butSitePane", 2},   {"butOffices", 5},          {"chkRegions", 42}, {"shapeStatus", 42},
+                  {"labStatus", 42},    {"picCurrentOutput", 4},    {"labCurrentOutput", 4},
+                  {"labRegionNumber", 4}, {"labRegion", 4},         {"StatusPanel", 4}};
+    for (const auto& a : arrays)
+        for (int i = a.array == QLatin1String("StatusPanel") ? 1 : 0; i < a.count; ++i)
+            names << QStringLiteral("%1(%2)").arg(QLatin1String(a.array)).arg(i);
+    for (const QString& name : names)
+        EXPECT_NE(window.findChild<QWidget*>(name), nullptr) << name.toStdString();
+    EXPECT_NE(window.findChild<QObject*>(QStringLiteral("tmrUpdate")), nullptr);
+    EXPECT_EQ(window.tmrUpdate->interval(), 10000);
+    EXPECT_NE(window.findChild<QObject*>(QStringLiteral("tmrTick")), nullptr);
+    EXPECT_NE(window.findChild<QObject*>(QStringLiteral("tmrTickCurrent")), nullptr);
+}
+
 TEST(ConsoleWindow, ControlArraysAreBuiltWithTheSecondPaneHidden) {
     RecordingWindow window;
     for (int i = 0; i < kSiteSlots; ++i) {
