@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QMenu>
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRandomGenerator>
@@ -65,6 +66,30 @@ MsgAnswer realMessageBox(const MessageBoxRequest& request) {
     return buttons.front().second;
 }
 
+// "Text files (*.txt)|*.txt|All Files (*.*)|*.*" as Qt writes filters: the patterns in brackets
+// after each description, filters joined by ";;".
+QStringList qtFilters(const QString& filter) {
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    QStringList filters;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        QString patterns = parts[i + 1];
+        patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
+        QString description = parts[i];
+        const qsizetype bracket = description.indexOf(QLatin1Char('('));
+        if (bracket >= 0)
+            description = description.left(bracket).trimmed();
+        filters << description + QStringLiteral(" (") + patterns.simplified() + QLatin1Char(')');
+    }
+    return filters;
+}
+
+QString realOpenFileName(const FileDialogRequest& request) {
+    const QStringList filters = qtFilters(request.filter);
+    QString selected = filters.value(request.filterIndex - 1);
+    return QFileDialog::getOpenFileName(QApplication::activeWindow(), request.title, request.folder,
+                                        filters.join(QStringLiteral(";;")), &selected);
+}
+
 qint64 realMonotonicMs() {
     using namespace std::chrono;
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
@@ -90,6 +115,7 @@ Seams realSeams() {
     s.random = [] { return QRandomGenerator::global()->generateDouble(); };
     s.exitProgram = [](int code) { std::exit(code); };
     s.popupMenu = [](QMenu& menu, const QPoint& globalPos) { return menu.exec(globalPos); };
+    s.openFileName = realOpenFileName;
     return s;
 }
 

@@ -26,6 +26,16 @@ struct MessageBoxRequest {
     int defaultButton = 0;
 };
 
+/// An open-file dialog: its title, the folder it starts in, and its filters as the original wrote
+/// them, "description|pattern|description|pattern" (patterns within one filter joined by blanks
+/// or ";"), with the 1-based index of the filter chosen first.
+struct FileDialogRequest {
+    QString title;
+    QString folder;
+    QString filter;
+    int filterIndex = 1;
+};
+
 /// Where the outside world comes in. Every program uses these instead of calling the desktop,
 /// the clock or the process directly, so that tests can answer a box, move the clock or stop an
 /// exit without blocking. resetSeams() puts the real ones back.
@@ -48,6 +58,8 @@ struct Seams {
     /// Pops a menu up at a global screen position and waits until it closes. Returns the action
     /// chosen (its triggered signal has run) or nullptr when the menu was dismissed.
     std::function<QAction*(QMenu& menu, const QPoint& globalPos)> popupMenu;
+    /// Asks for an existing file; the path chosen, or an empty text when the dialog is cancelled.
+    std::function<QString(const FileDialogRequest&)> openFileName;
 };
 
 Seams& seams();

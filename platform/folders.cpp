@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 namespace platform {
 namespace {
@@ -40,6 +41,12 @@ QString localAppDataFolder() {
         path = home + QStringLiteral("/.local/share");
     }
     return ensureFolder(path);
+}
+
+QString desktopFolder() {
+    const QString overridden = fromEnv("RUNLINE_DESKTOP");
+    return ensureFolder(overridden.isEmpty() ? QStandardPaths::writableLocation(QStandardPaths::DesktopLocation)
+                                             : overridden);
 }
 
 QString programFolder() {

@@ -16,6 +16,11 @@ QString localAppDataFolder();
 /// The folder that holds the running program (the fallback data folder).
 QString programFolder();
 
+/// The current user's desktop folder, where the console leaves its configuration backups.
+/// RUNLINE_DESKTOP overrides it (for tests); otherwise the desktop of the user's XDG settings.
+/// Created when missing; empty when it cannot be had.
+QString desktopFolder();
+
 /// The folder for temporary files (the agent's HTTP cache lives there).
 QString tempFolder();
 

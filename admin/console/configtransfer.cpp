@@ -1,16 +1,20 @@
-// Export and import of the administrator's configuration. Until they are built their menu items
-// stay disabled, so these are never reached.
+// The Tools menu's export and import of the administrator's configuration.
 
+#include "admin/console/configbackup.h"
 #include "admin/console/frmRunlineAdmin.h"
 
 namespace rl {
 
 bool frmRunlineAdmin::configTransferAvailable() const {
-    return false;
+    return true;
 }
 
-void frmRunlineAdmin::ExportConfig() {}
+void frmRunlineAdmin::ExportConfig() {
+    rl::ExportConfig();
+}
 
-void frmRunlineAdmin::ImportConfig() {}
+void frmRunlineAdmin::ImportConfig() {
+    rl::ImportConfig();
+}
 
 } // namespace rl

@@ -29,6 +29,7 @@ class ResetBetweenTests : public testing::EmptyTestEventListener {
         rl::seams().openDocument = [](const QString&) { return true; };
         rl::seams().exitProgram = [](int) {};
         rl::seams().popupMenu = [](QMenu&, const QPoint&) -> QAction* { return nullptr; };
+        rl::seams().openFileName = [](const rl::FileDialogRequest&) { return QString(); };
     }
 };
 

@@ -9,9 +9,11 @@ namespace rltest {
 TempDataFolders::TempDataFolders()
     : oldCommon_(qgetenv("RUNLINE_COMMON_APPDATA")), oldLocal_(qgetenv("RUNLINE_LOCAL_APPDATA")),
       hadCommon_(qEnvironmentVariableIsSet("RUNLINE_COMMON_APPDATA")),
-      hadLocal_(qEnvironmentVariableIsSet("RUNLINE_LOCAL_APPDATA")) {
+      hadLocal_(qEnvironmentVariableIsSet("RUNLINE_LOCAL_APPDATA")), oldDesktop_(qgetenv("RUNLINE_DESKTOP")),
+      hadDesktop_(qEnvironmentVariableIsSet("RUNLINE_DESKTOP")) {
     qputenv("RUNLINE_COMMON_APPDATA", common_.path().toUtf8());
     qputenv("RUNLINE_LOCAL_APPDATA", local_.path().toUtf8());
+    qputenv("RUNLINE_DESKTOP", desktop_.path().toUtf8());
 }
 
 TempDataFolders::~TempDataFolders() {
@@ -23,6 +25,10 @@ TempDataFolders::~TempDataFolders() {
         qputenv("RUNLINE_LOCAL_APPDATA", oldLocal_);
     else
         qunsetenv("RUNLINE_LOCAL_APPDATA");
+    if (hadDesktop_)
+        qputenv("RUNLINE_DESKTOP", oldDesktop_);
+    else
+        qunsetenv("RUNLINE_DESKTOP");
 }
 
 QString TempDataFolders::adminAllUsers() const {

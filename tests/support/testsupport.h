@@ -11,8 +11,8 @@
 
 namespace rltest {
 
-/// Points RUNLINE_COMMON_APPDATA and RUNLINE_LOCAL_APPDATA at two fresh temporary folders for the
-/// life of the object, and puts the earlier values back afterwards.
+/// Points RUNLINE_COMMON_APPDATA, RUNLINE_LOCAL_APPDATA and RUNLINE_DESKTOP at fresh temporary
+/// folders for the life of the object, and puts the earlier values back afterwards.
 class TempDataFolders {
 public:
     TempDataFolders();
@@ -22,6 +22,7 @@ public:
 
     QString common() const { return common_.path(); }
     QString local() const { return local_.path(); }
+    QString desktop() const { return desktop_.path(); }
     /// The console's folders under them ("Quillmere/Runline Administrator").
     QString adminAllUsers() const;
     QString adminPerUser() const;
@@ -29,8 +30,11 @@ public:
 private:
     QTemporaryDir common_;
     QTemporaryDir local_;
+    QTemporaryDir desktop_;
     QByteArray oldCommon_, oldLocal_;
     bool hadCommon_, hadLocal_;
+    QByteArray oldDesktop_;
+    bool hadDesktop_;
 };
 
 /// Answers message boxes from a script and records every box shown. Boxes past the script get

@@ -1,0 +1,159 @@
+#include "admin/console/configbackup.h"
+
+#include "admin/console/message.h"
+#include "common/errors.h"
+#include "common/globals.h"
+#include "common/seams.h"
+#include "common/textfile.h"
+#include "common/timeutil.h"
+#include "platform/folders.h"
+#include "platform/zip.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace rl {
+namespace {
+
+const QStringList kIniMembers = {QStringLiteral("RunlineAdmin.ini"), QStringLiteral("RunlineSites.ini"),
+                                 QStringLiteral("RunlineMessages.ini")};
+
+void reportError(const RunlineError& error, const QString& procedure) {
+    Message(unexpectedErrorText(error, procedure), MsgStyle::Exclamation, true);
+}
+
+} // namespace
+
+QString configArchiveName(const QDateTime& localTime) {
+    return QStringLiteral("RunlineAdminConfig-") + AppVersion + QLatin1Char('-') +
+           localTime.toString(QStringLiteral("yyyyMMdd-HHmmss")) + QStringLiteral(".ZIP");
+}
+
+QStringList configMemberNames(const QString& dataFolder) {
+    QStringList names;
+    for (const QString& name : kIniMembers)
+        if (const auto found = existingFileNoCase(dataFolder, name))
+            names << QFileInfo(*found).fileName();
+    const QDir dir(dataFolder);
+    names << dir.entryList({QStringLiteral("*.def")}, QDir::Files | QDir::Hidden, QDir::Name | QDir::IgnoreCase);
+    return names;
+}
+
+void writeConfigArchive(const QString& dataFolder, const QString& archivePath) {
+    QList<platform::zip::NewMember> members;
+    for (const QString& name : configMemberNames(dataFolder))
+        members << platform::zip::NewMember{name, QDir(dataFolder).filePath(name)};
+    if (const auto error = platform::zip::writeArchive(archivePath, members))
+        throw RunlineError(ErrPathFileAccess, *error);
+}
+
+bool isConfigMemberName(const QString& name) {
+    if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) ||
+        name.contains(QLatin1String("..")) || QDir::isAbsolutePath(name) || name.contains(QLatin1Char(':')))
+        return false;
+    const QString lower = name.toLower();
+    return QStringLiteral("runlineadmin.ini|runlinesites.ini|runlinemessages.ini").contains(lower) ||
+           lower.endsWith(QLatin1String(".def"));
+}
+
+ConfigArchiveCheck checkConfigArchive(const platform::zip::Archive& archive) {
+    const int count = archive.count();
+    if (count <= 0)
+        return ConfigArchiveCheck::Empty;
+    bool valid = true;
+    for (int i = 0; i < count; ++i)
+        valid = isConfigMemberName(archive.name(i)) && valid;
+    return valid ? ConfigArchiveCheck::Valid : ConfigArchiveCheck::NotABackup;
+}
+
+QStringList extractConfigArchive(const platform::zip::Archive& archive, const QString& dataFolder) {
+    QList<QPair<QString, QByteArray>> files;
+    for (int i = 0; i < archive.count(); ++i) {
+        const QString name = archive.name(i);
+        if (!isConfigMemberName(name))
+            throw RunlineError(ErrBadFileName);
+        QString error;
+        const auto bytes = archive.data(i, &error);
+        if (!bytes)
+            throw RunlineError(ErrDeviceIO, error);
+        files.append({name, *bytes});
+    }
+    QStringList written;
+    for (const auto& [name, bytes] : files) {
+        const QString path = findFileNoCase(dataFolder, name);
+        writeFileBytes(path, bytes);
+        written << path;
+    }
+    return written;
+}
+
+void ExportConfig() {
+    try {
+        const QString archiveName = configArchiveName(localNow());
+        const QString desktop = platform::desktopFolder();
+        if (desktop.isEmpty())
+            throw RunlineError(ErrPathNotFound);
+        writeConfigArchive(AllUsersDataFolder, QDir(desktop).filePath(archiveName));
+        Message(QStringLiteral("The Runline Administrator configuration has been saved into a file called '") +
+                archiveName +
+                QStringLiteral("' on your desktop.\r\n\r\nCopy this file into a location accessible by the "
+                               "Administrator installation you wish to use the same configuration for and use "
+                               "the 'Tools / Import Configuration...' menu choice to import it"),
+            MsgStyle::Information, false);
+    } catch (const RunlineError& e) {
+        reportError(e, QStringLiteral("ExportConfig"));
+    }
+}
+
+void ImportConfig() {
+    try {
+        const FileDialogRequest request{kImportDialogTitle, platform::desktopFolder(), kImportDialogFilter, 1};
+        for (;;) {
+            const QString fileName = seams().openFileName(request);
+            if (fileName.isEmpty())
+                return;
+            QString error;
+            const auto archive = platform::zip::Archive::open(fileName, &error);
+            if (!archive) {
+                Message(QStringLiteral("Sorry - the file '") + fileName +
+                        QStringLiteral("' doesn't appear to be a valid archive or it may be damaged - please choose "
+                                       "a different file."),
+                    MsgStyle::Exclamation, true);
+                continue;
+            }
+            switch (checkConfigArchive(*archive)) {
+            case ConfigArchiveCheck::Empty:
+                Message(QStringLiteral("Sorry - the archive '") + fileName +
+                        QStringLiteral("' doesn't appear to contain any files or may be damaged - please choose a "
+                                       "different file."),
+                    MsgStyle::Exclamation, false);
+                continue;
+            case ConfigArchiveCheck::NotABackup:
+                Message(QStringLiteral("Sorry - the archive '") + fileName +
+                        QStringLiteral("' doesn't appear to be a valid Runline Configuration backup - please choose "
+                                       "a different file."),
+                    MsgStyle::Exclamation, false);
+                continue;
+            case ConfigArchiveCheck::Valid: break;
+            }
+            const MsgAnswer answer =
+                Message(QStringLiteral("You are just about to overwrite your current Runline Administrator configuration "
+                                   "with that stored in '") +
+                        fileName + QStringLiteral("'\r\n\r\nAre you sure you wish to continue?"),
+                    MsgStyle::YesNo + MsgStyle::Question, false);
+            if (answer == MsgAnswer::Yes) {
+                extractConfigArchive(*archive, AllUsersDataFolder);
+                Message(QStringLiteral("Runline Administrator configuration has been updated.\r\n\r\nPlease note that "
+                                   "you'll need to restart Runline before the new configuration is active."),
+                    MsgStyle::Information, false);
+            } else {
+                Message(QStringLiteral("Configuration update has been cancelled"), MsgStyle::Information, false);
+            }
+            return;
+        }
+    } catch (const RunlineError& e) {
+        reportError(e, QStringLiteral("ImportConfig"));
+    }
+}
+
+} // namespace rl

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QStringList>
+
+namespace platform::zip {
+class Archive;
+}
+
+// Backing the console's configuration up into one ZIP archive on the desktop, and restoring such
+// an archive into the all-users data folder. The imported files take effect at the next start.
+
+namespace rl {
+
+/// "RunlineAdminConfig-" + AppVersion + "-" + the local time as yyyyMMdd-HHmmss + ".ZIP".
+QString configArchiveName(const QDateTime& localTime);
+
+/// The members of a backup in archive order: "RunlineAdmin.ini", "RunlineSites.ini",
+/// "RunlineMessages.ini" (each when the folder holds it), then every "*.def" file of the folder
+/// in name order.
+QStringList configMemberNames(const QString& dataFolder);
+
+/// Writes the backup of dataFolder to archivePath, whole or not at all. Throws RunlineError.
+void writeConfigArchive(const QString& dataFolder, const QString& archivePath);
+
+/// Whether an archive member may be restored: its name, in lower case, occurs within
+/// "runlineadmin.ini|runlinesites.ini|runlinemessages.ini" or ends in ".def", and it names a
+/// file of the data folder itself: no folder part ("/" or "\"), no "..", not absolute, not empty.
+bool isConfigMemberName(const QString& name);
+
+/// What an archive holds, for the import's checks.
+enum class ConfigArchiveCheck { Empty, NotABackup, Valid };
+ConfigArchiveCheck checkConfigArchive(const platform::zip::Archive& archive);
+
+/// Restores every member of a valid backup into dataFolder, replacing files of the same name
+/// (the name compared without regard to case) and leaving the others. Every member is read
+/// before the first file is written, so a damaged archive changes nothing. Returns the files
+/// written. Throws RunlineError.
+QStringList extractConfigArchive(const platform::zip::Archive& archive, const QString& dataFolder);
+
+/// The open-file dialog's title, filters and start folder of the import.
+inline const QString kImportDialogTitle =
+    QStringLiteral("Please select a previously exported Runline Administrator configuration file");
+/// The backups are named "....ZIP"; on file systems that compare names with case both spellings
+/// of the extension must be offered.
+inline const QString kImportDialogFilter =
+    QStringLiteral("Runline Config (RunlineAdminConfig-*.zip)|RunlineAdminConfig-*.zip RunlineAdminConfig-*.ZIP|"
+                   "All Files (*.*)|*");
+
+/// The whole export: the archive on the desktop, then the report to the administrator.
+void ExportConfig();
+/// The whole import: choose an archive (again until a valid one is chosen or the dialog is
+/// cancelled), confirm, restore, report.
+void ImportConfig();
+
+} // namespace rl

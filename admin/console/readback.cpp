@@ -1,0 +1,286 @@
+#include "admin/console/readback.h"
+
+#include "admin/console/statustext.h"
+#include "common/colour.h"
+#include "common/globals.h"
+#include "common/mcf.h"
+#include "common/numbers.h"
+#include "common/textfile.h"
+#include "common/timeutil.h"
+#include "common/transfers.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <cerrno>
+#include <sys/stat.h>
+
+namespace rl {
+namespace {
+
+// The read-back looks at the lines up to the alert; the rest of the file is the agents' business.
+constexpr int kLinesRead = mcf::Alert;
+
+QString line(const QStringList& lines, mcf::Line which) {
+    return lines.value(which - 1);
+}
+
+// A colour line: a whole decimal number; anything else makes the file unreadable.
+std::optional<QColor> colourLine(const QString& text) {
+    if (!IsNumeric(text))
+        return std::nullopt;
+    return colorFromColorRef(static_cast<qint64>(Val(text)));
+}
+
+// The expiry of line 4 after "TIMEOUT ": day first, whatever the machine's locale, UTC.
+std::optional<QDateTime> expiryLine(const QString& text) {
+    const QString value = text.mid(8).trimmed();
+    for (const char* format : {"dd/MM/yyyy HH:mm:ss", "d/M/yyyy H:m:s"}) {
+        QDateTime when = QDateTime::fromString(value, QLatin1String(format));
+        if (when.isValid()) {
+            when.setTimeSpec(Qt::UTC);
+            return when;
+        }
+    }
+    return std::nullopt;
+}
+
+// "an 'Informational' " and its like, by the upper-cased kind; nothing for other kinds.
+QString kindPhrase(const QString& upperKind) {
+    if (upperKind == QLatin1String("INFO"))
+        return QStringLiteral("an 'Informational'");
+    if (upperKind == QLatin1String("WARNING"))
+        return QStringLiteral("a 'Warning'");
+    if (upperKind == QLatin1String("CRITICAL"))
+        return QStringLiteral("a 'Critical'");
+    return {};
+}
+
+} // namespace
+
+std::optional<bool> SiteReadBack::shapeShown() const {
+    switch (state) {
+    case SiteState::Cleared:
+    case SiteState::Terminated:
+    case SiteState::Expired: return false;
+    case SiteState::LiveNoExpiry:
+    case SiteState::LiveExpiring: return true;
+    default: return std::nullopt;
+    }
+}
+
+std::optional<bool> SiteReadBack::letterShown() const {
+    const auto shape = shapeShown();
+    if (!shape)
+        return std::nullopt;
+    return !*shape;
+}
+
+QString readBackCacheFileName(int slot) {
+    return QStringLiteral("runlineadmin-site") + QString::number(slot + 1000).right(3) + QStringLiteral(".cache");
+}
+
+QString readBackCachePath(int slot) {
+    return QDir(PerUserDataFolder).filePath(readBackCacheFileName(slot));
+}
+
+bool isMessageFileText(const QString& text) {
+    if (text.isEmpty() || text.startsWith(QLatin1String("ERROR|")))
+        return false;
+    return mcf::kKindWords.contains(splitLines(text).value(0));
+}
+
+SiteMessageReader::SiteMessageReader(const Site& site, int slot) : site_(site), slot_(slot) {
+    web_ = static_cast<int>(Val(site.DownloadType)) != 0;
+    shownLocation_ = web_ ? site.DownloadLocation + QLatin1Char('/') + mcf::kFileName
+                          : QDir(localPath(site.DownloadLocation)).filePath(mcf::kFileName);
+}
+
+void SiteMessageReader::locate() {
+    if (!web_) {
+        // An empty location names no folder (not the console's working folder).
+        path_ = site_.DownloadLocation.trimmed().isEmpty() ? QString() : shownLocation_;
+        return;
+    }
+    QString text = GetHTTPFile(shownLocation_);
+    if (!isMessageFileText(text))
+        text.clear();
+    webTextEmpty_ = text.isEmpty();
+    // The cache holds what was accepted, so that the file read next is the answer just fetched.
+    path_ = readBackCachePath(slot_);
+    writeFileBytes(path_, text.toUtf8() + "\r\n");
+}
+
+bool SiteMessageReader::fileExists() const {
+    if (path_.isEmpty())
+        return false;
+    struct stat info {};
+    if (::stat(QFile::encodeName(path_).constData(), &info) == 0)
+        return true;
+    const int err = errno;
+    if (err == ENOTDIR)
+        return false;
+    if (err != ENOENT)
+        throw errorFromErrno(err);
+    // Shares compare names without regard to case; a file another tool wrote in other case is the same.
+    return existingFileNoCase(QFileInfo(path_).absolutePath(), mcf::kFileName).has_value();
+}
+
+SiteReadBack SiteMessageReader::notFound() const {
+    SiteReadBack result;
+    result.state = SiteState::NotFound;
+    result.output = kOutputStaticEmpty;
+    result.location = shownLocation_;
+    const QString tip = QStringLiteral("The specified agent file for this site '") + shownLocation_ +
+                        QStringLiteral("' couldn't be found");
+    result.checkBoxTag = tip;
+    result.rowTag = tip;
+    result.caption = QStringLiteral("[ Site couldn't be contacted or Agent file not found ]");
+    result.captionColour = kNoticeRed;
+    return result;
+}
+
+SiteReadBack SiteMessageReader::readFile() const {
+    const QString path = web_ ? path_ : findFileNoCase(QFileInfo(path_).absolutePath(), mcf::kFileName);
+    const QStringList lines = readTextLines(path);
+    if (lines.size() < kLinesRead)
+        return notFound();
+    const auto foreground = colourLine(line(lines, mcf::Foreground));
+    const auto background = colourLine(line(lines, mcf::Background));
+    if (!foreground || !background)
+        return notFound();
+
+    SiteReadBack result;
+    result.location = shownLocation_;
+    result.alert = line(lines, mcf::Alert) == QLatin1String("1");
+    const QString kind = *result.alert ? QStringLiteral("alert") : QStringLiteral("message");
+    const QString upperKind = line(lines, mcf::Kind).toUpper();
+
+    if (upperKind == mcf::kClear || upperKind == mcf::kTerminate) {
+        const bool clear = upperKind == mcf::kClear;
+        const QString tip =
+            clear ? QStringLiteral("Agents within this site are not to display any message currently")
+                  : QStringLiteral("Agents within this site have been told to stop running - they will no longer "
+                                   "display any messages until they're restarted");
+        result.state = clear ? SiteState::Cleared : SiteState::Terminated;
+        result.output = kOutputStatic;
+        result.checkBoxTag = tip;
+        result.rowTag = tip;
+        result.letter = clear ? QStringLiteral("C") : QStringLiteral("T");
+        result.caption = clear ? QStringLiteral("[ Runline Agents Instructed To Clear Messages ]")
+                               : QStringLiteral("[ Runline Agents Instructed To TERMINATE ]");
+        result.captionColour = kNoticeRed;
+        return result;
+    }
+
+    const QString phrase = kindPhrase(upperKind);
+    const QString phraseAndKind = phrase.isEmpty() ? kind : phrase + QLatin1Char(' ') + kind;
+    result.coloured = !phrase.isEmpty();
+    if (result.coloured) {
+        result.foreground = *foreground;
+        result.background = *background;
+    }
+
+    const QString expiryText = line(lines, mcf::LegacyExpiry);
+    if (expiryText.toUpper() == QLatin1String("TIMEOUT NEVER")) {
+        result.state = SiteState::LiveNoExpiry;
+        result.checkBoxTag = QStringLiteral("Agents within this Site are currently showing ") + phraseAndKind +
+                             QStringLiteral(" that isn't set to expire");
+    } else {
+        const auto expiry = expiryLine(expiryText);
+        if (!expiry)
+            return notFound();
+        if (GetUTCDateTime() >= *expiry) {
+            result.state = SiteState::Expired;
+            result.output = kOutputStatic;
+            result.coloured = false;
+            result.checkBoxTag = expiredTag(kind, *expiry);
+            result.rowTag = result.checkBoxTag;
+            result.letter = QStringLiteral("E");
+            result.caption = QStringLiteral("[ ") + kind.left(1).toUpper() + kind.mid(1) +
+                             QStringLiteral(" Was Only Active In Site Until ") + formatDateTime(*expiry) +
+                             QStringLiteral(" (UTC) ]");
+            result.captionColour = kNoticeBlue;
+            return result;
+        }
+        result.state = SiteState::LiveExpiring;
+        result.checkBoxTag = toExpireTag(QStringLiteral("Agents within this site are showing ") + phraseAndKind, *expiry);
+        result.rowTag = result.checkBoxTag;
+    }
+
+    QString text = line(lines, mcf::Text);
+    if (line(lines, mcf::TimeStamp).toUpper() == QLatin1String("TIME ON"))
+        text = QStringLiteral("[Message received at ") + localNow().toString(QStringLiteral("HH:mm:ss")) +
+               QStringLiteral("]>> ") + text;
+    result.output = text;
+    return result;
+}
+
+SiteReadBack SiteMessageReader::read() {
+    if (auto notPolled = notPolledReadBack(site_))
+        return *notPolled;
+    if (stage_ == Locate) {
+        locate();
+        stage_ = Exists;
+    }
+    if (stage_ == Exists) {
+        if (!fileExists() || (web_ && webTextEmpty_))
+            return notFound();
+        stage_ = Read;
+    }
+    return readFile();
+}
+
+std::optional<SiteReadBack> notPolledReadBack(const Site& site) {
+    const bool ignored = site.Status == QLatin1String("IGNORED");
+    if (!ignored && site.Status != QLatin1String("INACTIVE"))
+        return std::nullopt;
+    SiteReadBack result;
+    result.state = ignored ? SiteState::Ignored : SiteState::Inactive;
+    result.caption = ignored ? QStringLiteral("[ Unable to contact location - ignoring for this session ]")
+                             : QStringLiteral("[ Not currently live ]");
+    result.captionColour = kNoticeBlack;
+    result.checkBoxTag = result.caption;
+    result.rowTag = ignored ? QStringLiteral("This site is not contactable and is to be ignored during this session")
+                            : QStringLiteral("This site is defined as not live currently");
+    return result;
+}
+
+SiteReadBack unreachableReadBack(bool ignoreForSession) {
+    SiteReadBack result;
+    result.state = SiteState::Unreachable;
+    result.output = kOutputStaticEmpty;
+    result.caption = ignoreForSession ? QStringLiteral("[ Unable to contact location - ignoring for this session ]")
+                                      : QStringLiteral("[ Unable to contact location on last try ]");
+    result.captionColour = kNoticeBlack;
+    result.rowTag = QStringLiteral("The site location couldn't be contacted, possibly due to lack of connectivity");
+    return result;
+}
+
+bool isLocationError(const RunlineError& error) {
+    switch (error.number()) {
+    case ErrBadFileName:
+    case ErrDeviceIO:
+    case ErrPermissionDenied:
+    case ErrPathFileAccess: return true;
+    default: return false;
+    }
+}
+
+QString unreachableTraceText(const Site& site, int stage) {
+    return QStringLiteral("PopulateCurrentOutput: Query of '") + site.Name + QStringLiteral("'s message file at '") +
+           site.DownloadLocation + QStringLiteral("' failed at stage ") + QString::number(stage);
+}
+
+QString unreachableQuestionText(const Site& site) {
+    return QStringLiteral("Unable to query Runline message file for '") + site.Name +
+           QStringLiteral("' - this may be because its defined location ('") + site.DownloadLocation +
+           QStringLiteral("') is not currently contactable.\n\nWould you like to retry querying the message file or "
+                          "cancel attempting to poll it at all for this Runline session?");
+}
+
+QString populatingText(const Site& site) {
+    return QStringLiteral("Populating Current Message Pane for '") + site.Name + QLatin1Char('\'');
+}
+
+} // namespace rl

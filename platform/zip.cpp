@@ -1,0 +1,112 @@
+#include "platform/zip.h"
+
+#include <QFile>
+
+#include <zip.h>
+
+namespace platform::zip {
+namespace {
+
+QString errorText(zip_error_t* error) {
+    return QString::fromLocal8Bit(zip_error_strerror(error));
+}
+
+QString archiveError(zip_t* archive) {
+    return errorText(zip_get_error(archive));
+}
+
+zip_t* handle(void* p) {
+    return static_cast<zip_t*>(p);
+}
+
+} // namespace
+
+std::optional<QString> writeArchive(const QString& path, const QList<NewMember>& members) {
+    int code = 0;
+    // libzip writes into a temporary file beside path and renames it at zip_close.
+    zip_t* archive = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    if (!archive) {
+        zip_error_t error;
+        zip_error_init_with_code(&error, code);
+        const QString text = errorText(&error);
+        zip_error_fini(&error);
+        return text;
+    }
+    for (const NewMember& member : members) {
+        zip_source_t* source = zip_source_file(archive, QFile::encodeName(member.sourcePath).constData(), 0, -1);
+        if (!source || zip_file_add(archive, member.name.toUtf8().constData(), source, ZIP_FL_ENC_UTF_8) < 0) {
+            const QString text = archiveError(archive);
+            if (source)
+                zip_source_free(source);
+            zip_discard(archive);
+            return text;
+        }
+    }
+    if (zip_close(archive) < 0) {
+        const QString text = archiveError(archive);
+        zip_discard(archive);
+        return text;
+    }
+    return std::nullopt;
+}
+
+Archive::~Archive() {
+    zip_discard(handle(handle_));
+}
+
+std::unique_ptr<Archive> Archive::open(const QString& path, QString* error) {
+    int code = 0;
+    zip_t* archive = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY | ZIP_CHECKCONS, &code);
+    if (!archive) {
+        zip_error_t zipError;
+        zip_error_init_with_code(&zipError, code);
+        if (error)
+            *error = errorText(&zipError);
+        zip_error_fini(&zipError);
+        return nullptr;
+    }
+    return std::unique_ptr<Archive>(new Archive(archive));
+}
+
+int Archive::count() const {
+    return static_cast<int>(zip_get_num_entries(handle(handle_), 0));
+}
+
+QString Archive::name(int index) const {
+    const char* name = zip_get_name(handle(handle_), static_cast<zip_uint64_t>(index), ZIP_FL_ENC_GUESS);
+    return name ? QString::fromUtf8(name) : QString();
+}
+
+std::optional<QByteArray> Archive::data(int index, QString* error) const {
+    zip_t* archive = handle(handle_);
+    zip_stat_t info;
+    zip_stat_init(&info);
+    zip_file_t* file = nullptr;
+    if (zip_stat_index(archive, static_cast<zip_uint64_t>(index), 0, &info) == 0)
+        file = zip_fopen_index(archive, static_cast<zip_uint64_t>(index), 0);
+    if (!file) {
+        if (error)
+            *error = archiveError(archive);
+        return std::nullopt;
+    }
+    QByteArray bytes;
+    char buffer[8192];
+    zip_int64_t n = 0;
+    while ((n = zip_fread(file, buffer, sizeof buffer)) > 0)
+        bytes.append(buffer, static_cast<qsizetype>(n));
+    if (n < 0) {
+        if (error)
+            *error = errorText(zip_file_get_error(file));
+        zip_fclose(file);
+        return std::nullopt;
+    }
+    // The checksum is verified when the data has been read to its end.
+    if (zip_fclose(file) != 0) {
+        if (error)
+            *error = QStringLiteral("damaged member");
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+} // namespace platform::zip

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+// ZIP archives: writing one from files on disk and reading one back, in the standard format any
+// ZIP tool reads. Failures come back as the library's error text, never as an exception.
+
+namespace platform::zip {
+
+/// One member of a new archive: the name it is stored under and the file that holds its bytes.
+struct NewMember {
+    QString name;
+    QString sourcePath;
+};
+
+/// Writes an archive at path with the members in the given order, replacing a file of that name.
+/// The archive is written whole or not at all. Returns nothing on success, else the error text.
+std::optional<QString> writeArchive(const QString& path, const QList<NewMember>& members);
+
+/// An archive opened for reading.
+class Archive {
+public:
+    ~Archive();
+    Archive(const Archive&) = delete;
+    Archive& operator=(const Archive&) = delete;
+
+    /// Opens an existing archive; nullptr when it is missing or not a readable ZIP archive, with
+    /// the reason in *error.
+    static std::unique_ptr<Archive> open(const QString& path, QString* error);
+
+    /// Number of members (entries of folders included).
+    int count() const;
+    /// The stored name of member index (0 to count() - 1), as written in the archive.
+    QString name(int index) const;
+    /// The bytes of member index; nothing when they cannot be read (damaged data), with the
+    /// reason in *error.
+    std::optional<QByteArray> data(int index, QString* error) const;
+
+private:
+    explicit Archive(void* handle) : handle_(handle) {}
+    void* handle_;
+};
+
+} // namespace platform::zip

@@ -1,0 +1,236 @@
+#include "admin/console/configbackup.h"
+#include "common/datafolders.h"
+#include "common/globals.h"
+#include "common/tracelog.h"
+#include "platform/zip.h"
+#include "tests/support/testsupport.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <deque>
+
+using namespace rl;
+
+namespace {
+
+// The end record of a ZIP archive that holds nothing (no ZIP writer leaves such a file behind).
+const QByteArray kEmptyZip = QByteArray("PK\x05\x06", 4) + QByteArray(18, '\0');
+
+class ConfigBackupTest : public testing::Test {
+protected:
+    void TearDown() override { CloseLogFile(); }
+    void SetUp() override {
+        SetDataFolders();
+        OpenLogFile();
+        AppVersion = "v1.0.0";
+        AppTitle = "Runline v1.0.0";
+    }
+    QString dataFile(const QString& name) const { return QDir(AllUsersDataFolder).filePath(name); }
+    void put(const QString& name, const QByteArray& bytes) const {
+        ASSERT_TRUE(rltest::putBytes(dataFile(name), bytes)) << name.toStdString();
+    }
+    // An archive in the temporary folder with members of the given names and bytes.
+    QString archive(const QString& fileName, const QList<QPair<QString, QByteArray>>& members) const {
+        const QString sources = QDir(folders.local()).filePath("sources");
+        QDir().mkpath(sources);
+        QList<platform::zip::NewMember> list;
+        int n = 0;
+        for (const auto& [name, bytes] : members) {
+            const QString source = QDir(sources).filePath(QString::number(n++));
+            rltest::putBytes(source, bytes);
+            list << platform::zip::NewMember{name, source};
+        }
+        const QString path = QDir(folders.local()).filePath(fileName);
+        EXPECT_FALSE(platform::zip::writeArchive(path, list).has_value());
+        return path;
+    }
+    // The file dialog answers with these paths, then cancels.
+    void choose(QStringList paths) {
+        chosen = std::deque<QString>(paths.begin(), paths.end());
+        seams().openFileName = [this](const FileDialogRequest& request) {
+            dialogs << request;
+            if (chosen.empty())
+                return QString();
+            const QString next = chosen.front();
+            chosen.pop_front();
+            return next;
+        };
+    }
+
+    rltest::TempDataFolders folders;
+    rltest::ScriptedMessageBoxes boxes;
+    rltest::FakeClock clock{QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5), Qt::UTC), 3600};
+    std::deque<QString> chosen;
+    QList<FileDialogRequest> dialogs;
+};
+
+} // namespace
+
+TEST_F(ConfigBackupTest, ExportWritesEveryConfigurationFileInOrderOnTheDesktop) {
+    put("RunlineAdmin.ini", "APPENDMESSAGE=\r\n");
+    put("RunlineSites.ini", "London,/mnt/london,ACTIVE,0,,,,AC000000.def\r\n");
+    put("RunlineMessages.ini", "Fire\r\nCritical\r\n10\r\n0\r\n0\r\nFire drill\r\n");
+    put("SS000001.def", "selection");
+    put("AC000001.def", "profile one");
+    put("AC000000.def", "default profile");
+    put("notes.txt", "not configuration");
+
+    ExportConfig();
+
+    const QString name = "RunlineAdminConfig-v1.0.0-20260102-040405.ZIP";
+    ASSERT_EQ(boxes.texts(), QStringList{"The Runline Administrator configuration has been saved into a file called '" +
+                                         name +
+                                         "' on your desktop.\r\n\r\nCopy this file into a location accessible by "
+                                         "the Administrator installation you wish to use the same configuration for "
+                                         "and use the 'Tools / Import Configuration...' menu choice to import it"});
+    EXPECT_EQ(boxes.shown().first().icon, MsgIcon::Information);
+
+    QString error;
+    const auto zip = platform::zip::Archive::open(QDir(folders.desktop()).filePath(name), &error);
+    ASSERT_TRUE(zip) << error.toStdString();
+    const QStringList expected = {"RunlineAdmin.ini", "RunlineSites.ini", "RunlineMessages.ini",
+                                  "AC000000.def", "AC000001.def", "SS000001.def"};
+    ASSERT_EQ(zip->count(), expected.size());
+    for (int i = 0; i < zip->count(); ++i) {
+        EXPECT_EQ(zip->name(i), expected[i]);
+        EXPECT_EQ(zip->data(i, &error), rltest::fileBytes(dataFile(expected[i]))) << i;
+    }
+}
+
+TEST_F(ConfigBackupTest, ExportWithoutProfilesHoldsTheThreeSettingsFiles) {
+    put("RunlineAdmin.ini", "a");
+    put("RunlineSites.ini", "b");
+    put("RunlineMessages.ini", "c");
+    EXPECT_EQ(configMemberNames(AllUsersDataFolder),
+              (QStringList{"RunlineAdmin.ini", "RunlineSites.ini", "RunlineMessages.ini"}));
+}
+
+TEST_F(ConfigBackupTest, ExportThatCannotWriteReportsAndLeavesNothing) {
+    put("RunlineAdmin.ini", "a");
+    // A folder in the archive's place: the archive cannot be written.
+    ASSERT_TRUE(QDir().mkpath(QDir(folders.desktop()).filePath("RunlineAdminConfig-v1.0.0-20260102-040405.ZIP")));
+    ExportConfig();
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_TRUE(boxes.texts().first().startsWith("ERROR: Unexpected error # ")) << boxes.texts().first().toStdString();
+    EXPECT_TRUE(boxes.texts().first().endsWith(" in ExportConfig"));
+}
+
+TEST_F(ConfigBackupTest, MemberNamesThatMayBeRestored) {
+    const struct {
+        const char* name;
+        bool passes;
+    } cases[] = {
+        {"RunlineAdmin.ini", true}, {"runlinesites.ini", true}, {"RUNLINEMESSAGES.INI", true},
+        {"sites.ini", true},        {"AC000123.def", true},     {"SS000001.DEF", true},
+        {"notes.txt", false},       {"", false},                {"sub/AC000001.def", false},
+        {"sub\\AC000001.def", false}, {"../evil.def", false},   {"/etc/evil.def", false},
+        {"..def", false},           {"C:evil.def", false},      {"sub/", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(isConfigMemberName(c.name), c.passes) << c.name;
+}
+
+TEST_F(ConfigBackupTest, ImportRefusesWhatIsNotABackupAndAsksAgain) {
+    const QString notZip = QDir(folders.local()).filePath("RunlineAdminConfig-text.zip");
+    ASSERT_TRUE(rltest::putBytes(notZip, "just some text\r\n"));
+    const QString empty = QDir(folders.local()).filePath("RunlineAdminConfig-empty.zip");
+    ASSERT_TRUE(rltest::putBytes(empty, kEmptyZip));
+    const struct {
+        const char* name;
+        QString path;
+        QString text;
+        bool traced;
+    } cases[] = {
+        {"not a zip", notZip,
+         "Sorry - the file '" + notZip +
+             "' doesn't appear to be a valid archive or it may be damaged - please choose a different file.",
+         true},
+        {"empty", empty,
+         "Sorry - the archive '" + empty +
+             "' doesn't appear to contain any files or may be damaged - please choose a different file.",
+         false},
+        {"member in a sub-folder", archive("sub.zip", {{"RunlineSites.ini", "x"}, {"profiles/AC000001.def", "y"}}),
+         "Sorry - the archive '" + QDir(folders.local()).filePath("sub.zip") +
+             "' doesn't appear to be a valid Runline Configuration backup - please choose a different file.",
+         false},
+        {"member outside the folder", archive("evil.zip", {{"../evil.def", "z"}}),
+         "Sorry - the archive '" + QDir(folders.local()).filePath("evil.zip") +
+             "' doesn't appear to be a valid Runline Configuration backup - please choose a different file.",
+         false},
+    };
+    put("RunlineSites.ini", "kept");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        boxes.clear();
+        dialogs.clear();
+        choose({c.path});
+        ImportConfig();
+        EXPECT_EQ(boxes.texts(), QStringList{c.text});
+        EXPECT_EQ(boxes.shown().first().icon, MsgIcon::Exclamation);
+        const QString log = QString::fromUtf8(rltest::fileBytes(dataFile("Runline Administrator.log")));
+        EXPECT_EQ(log.contains(c.text), c.traced);
+        // The dialog opened again after the refusal, and its cancel ended the import quietly.
+        EXPECT_EQ(dialogs.size(), 2);
+    }
+    EXPECT_EQ(rltest::fileBytes(dataFile("RunlineSites.ini")), "kept");
+    EXPECT_FALSE(QFile::exists(QDir(folders.common()).filePath("evil.def")));
+    EXPECT_FALSE(QFile::exists(QDir(AllUsersDataFolder).filePath("../evil.def")));
+    ASSERT_FALSE(dialogs.isEmpty());
+    EXPECT_EQ(dialogs.first().title, "Please select a previously exported Runline Administrator configuration file");
+    EXPECT_EQ(dialogs.first().folder, folders.desktop());
+}
+
+TEST_F(ConfigBackupTest, ImportRestoresAfterYesAndChangesNothingAfterNo) {
+    put("RunlineSites.ini", "old sites");
+    put("RunlineAdmin.ini", "old admin");
+    put("AC000005.def", "unrelated profile");
+    const QString path = archive("RunlineAdminConfig-v1.0.0-20260101-120000.ZIP",
+                                 {{"runlinesites.ini", "new sites"}, {"AC000000.def", "new default"}, {"sites.ini", "s"}});
+
+    choose({path});
+    boxes.answer(MsgAnswer::No);
+    ImportConfig();
+    EXPECT_EQ(boxes.texts(), (QStringList{"You are just about to overwrite your current Runline Administrator "
+                                          "configuration with that stored in '" + path +
+                                              "'\r\n\r\nAre you sure you wish to continue?",
+                                          "Configuration update has been cancelled"}));
+    EXPECT_EQ(boxes.shown().first().buttons, MsgButtons::YesNo);
+    EXPECT_EQ(boxes.shown().first().icon, MsgIcon::Question);
+    EXPECT_EQ(rltest::fileBytes(dataFile("RunlineSites.ini")), "old sites");
+    EXPECT_FALSE(QFile::exists(dataFile("AC000000.def")));
+
+    boxes.clear();
+    choose({path});
+    boxes.answer(MsgAnswer::Yes);
+    ImportConfig();
+    EXPECT_EQ(boxes.texts().value(1), "Runline Administrator configuration has been updated.\r\n\r\nPlease note that "
+                                      "you'll need to restart Runline before the new configuration is active.");
+    // The member in other case replaced the file the console reads, and made no second one.
+    EXPECT_EQ(rltest::fileBytes(dataFile("RunlineSites.ini")), "new sites");
+    EXPECT_FALSE(QFile::exists(dataFile("runlinesites.ini")));
+    EXPECT_EQ(rltest::fileBytes(dataFile("AC000000.def")), "new default");
+    EXPECT_EQ(rltest::fileBytes(dataFile("sites.ini")), "s");
+    EXPECT_EQ(rltest::fileBytes(dataFile("RunlineAdmin.ini")), "old admin");
+    EXPECT_EQ(rltest::fileBytes(dataFile("AC000005.def")), "unrelated profile");
+}
+
+TEST_F(ConfigBackupTest, ExportedArchiveImportsBack) {
+    put("RunlineAdmin.ini", "admin");
+    put("RunlineSites.ini", "sites");
+    put("RunlineMessages.ini", "messages");
+    put("AC000000.def", "default");
+    ExportConfig();
+    const QString exported = QDir(folders.desktop()).filePath("RunlineAdminConfig-v1.0.0-20260102-040405.ZIP");
+    ASSERT_TRUE(QFile::exists(exported));
+    put("RunlineSites.ini", "changed");
+    put("AC000000.def", "changed");
+
+    boxes.clear();
+    choose({exported});
+    ImportConfig(); // the scripted boxes answer the question with Yes
+    EXPECT_EQ(rltest::fileBytes(dataFile("RunlineSites.ini")), "sites");
+    EXPECT_EQ(rltest::fileBytes(dataFile("AC000000.def")), "default");
+}
