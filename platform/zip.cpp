@@ -33,8 +33,10 @@ std::optional<QString> writeArchive(const QString& path, const QList<NewMember>&
         return text;
     }
     for (const NewMember& member : members) {
-        zip_source_t* source = zip_source_file(archive, QFile::encodeName(member.sourcePath).constData(), 0, -1);
-        if (!source || zip_file_add(archive, member.name.toUtf8().constData(), source, ZIP_FL_ENC_UTF_8) < 0) {
+        zip_source_t* source =
+            zip_source_file(archive, QFile::encodeName(member.sourcePath).constData(), 0, -1);
+        if (!source ||
+            zip_file_add(archive, member.name.toUtf8().constData(), source, ZIP_FL_ENC_UTF_8) < 0) {
             const QString text = archiveError(archive);
             if (source)
                 zip_source_free(source);

@@ -35,7 +35,8 @@ QStringList configMemberNames(const QString& dataFolder) {
         if (const auto found = existingFileNoCase(dataFolder, name))
             names << QFileInfo(*found).fileName();
     const QDir dir(dataFolder);
-    names << dir.entryList({QStringLiteral("*.def")}, QDir::Files | QDir::Hidden, QDir::Name | QDir::IgnoreCase);
+    names << dir.entryList({QStringLiteral("*.def")}, QDir::Files | QDir::Hidden,
+                           QDir::Name | QDir::IgnoreCase);
     return names;
 }
 
@@ -94,11 +95,13 @@ void ExportConfig() {
         if (desktop.isEmpty())
             throw RunlineError(ErrPathNotFound);
         writeConfigArchive(AllUsersDataFolder, QDir(desktop).filePath(archiveName));
-        Message(QStringLiteral("The Runline Administrator configuration has been saved into a file called '") +
+        Message(
+            QStringLiteral("The Runline Administrator configuration has been saved into a file called '") +
                 archiveName +
-                QStringLiteral("' on your desktop.\r\n\r\nCopy this file into a location accessible by the "
-                               "Administrator installation you wish to use the same configuration for and use "
-                               "the 'Tools / Import Configuration...' menu choice to import it"),
+                QStringLiteral(
+                    "' on your desktop.\r\n\r\nCopy this file into a location accessible by the "
+                    "Administrator installation you wish to use the same configuration for and use "
+                    "the 'Tools / Import Configuration...' menu choice to import it"),
             MsgStyle::Information, false);
     } catch (const RunlineError& e) {
         reportError(e, QStringLiteral("ExportConfig"));
@@ -107,7 +110,8 @@ void ExportConfig() {
 
 void ImportConfig() {
     try {
-        const FileDialogRequest request{kImportDialogTitle, platform::desktopFolder(), kImportDialogFilter, 1};
+        const FileDialogRequest request{kImportDialogTitle, platform::desktopFolder(), kImportDialogFilter,
+                                        1};
         for (;;) {
             const QString fileName = seams().openFileName(request);
             if (fileName.isEmpty())
@@ -116,38 +120,45 @@ void ImportConfig() {
             const auto archive = platform::zip::Archive::open(fileName, &error);
             if (!archive) {
                 Message(QStringLiteral("Sorry - the file '") + fileName +
-                        QStringLiteral("' doesn't appear to be a valid archive or it may be damaged - please choose "
-                                       "a different file."),
-                    MsgStyle::Exclamation, true);
+                            QStringLiteral(
+                                "' doesn't appear to be a valid archive or it may be damaged - please choose "
+                                "a different file."),
+                        MsgStyle::Exclamation, true);
                 continue;
             }
             switch (checkConfigArchive(*archive)) {
             case ConfigArchiveCheck::Empty:
                 Message(QStringLiteral("Sorry - the archive '") + fileName +
-                        QStringLiteral("' doesn't appear to contain any files or may be damaged - please choose a "
-                                       "different file."),
-                    MsgStyle::Exclamation, false);
+                            QStringLiteral(
+                                "' doesn't appear to contain any files or may be damaged - please choose a "
+                                "different file."),
+                        MsgStyle::Exclamation, false);
                 continue;
             case ConfigArchiveCheck::NotABackup:
                 Message(QStringLiteral("Sorry - the archive '") + fileName +
-                        QStringLiteral("' doesn't appear to be a valid Runline Configuration backup - please choose "
-                                       "a different file."),
-                    MsgStyle::Exclamation, false);
+                            QStringLiteral(
+                                "' doesn't appear to be a valid Runline Configuration backup - please choose "
+                                "a different file."),
+                        MsgStyle::Exclamation, false);
                 continue;
-            case ConfigArchiveCheck::Valid: break;
+            case ConfigArchiveCheck::Valid:
+                break;
             }
-            const MsgAnswer answer =
-                Message(QStringLiteral("You are just about to overwrite your current Runline Administrator configuration "
-                                   "with that stored in '") +
-                        fileName + QStringLiteral("'\r\n\r\nAre you sure you wish to continue?"),
-                    MsgStyle::YesNo + MsgStyle::Question, false);
+            const MsgAnswer answer = Message(
+                QStringLiteral(
+                    "You are just about to overwrite your current Runline Administrator configuration "
+                    "with that stored in '") +
+                    fileName + QStringLiteral("'\r\n\r\nAre you sure you wish to continue?"),
+                MsgStyle::YesNo + MsgStyle::Question, false);
             if (answer == MsgAnswer::Yes) {
                 extractConfigArchive(*archive, AllUsersDataFolder);
-                Message(QStringLiteral("Runline Administrator configuration has been updated.\r\n\r\nPlease note that "
-                                   "you'll need to restart Runline before the new configuration is active."),
-                    MsgStyle::Information, false);
+                Message(QStringLiteral(
+                            "Runline Administrator configuration has been updated.\r\n\r\nPlease note that "
+                            "you'll need to restart Runline before the new configuration is active."),
+                        MsgStyle::Information, false);
             } else {
-                Message(QStringLiteral("Configuration update has been cancelled"), MsgStyle::Information, false);
+                Message(QStringLiteral("Configuration update has been cancelled"), MsgStyle::Information,
+                        false);
             }
             return;
         }

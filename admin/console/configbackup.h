@@ -44,9 +44,9 @@ inline const QString kImportDialogTitle =
     QStringLiteral("Please select a previously exported Runline Administrator configuration file");
 /// The backups are named "....ZIP"; on file systems that compare names with case both spellings
 /// of the extension must be offered.
-inline const QString kImportDialogFilter =
-    QStringLiteral("Runline Config (RunlineAdminConfig-*.zip)|RunlineAdminConfig-*.zip RunlineAdminConfig-*.ZIP|"
-                   "All Files (*.*)|*");
+inline const QString kImportDialogFilter = QStringLiteral(
+    "Runline Config (RunlineAdminConfig-*.zip)|RunlineAdminConfig-*.zip RunlineAdminConfig-*.ZIP|"
+    "All Files (*.*)|*");
 
 /// The whole export: the archive on the desktop, then the report to the administrator.
 void ExportConfig();

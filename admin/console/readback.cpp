@@ -62,10 +62,13 @@ std::optional<bool> SiteReadBack::shapeShown() const {
     switch (state) {
     case SiteState::Cleared:
     case SiteState::Terminated:
-    case SiteState::Expired: return false;
+    case SiteState::Expired:
+        return false;
     case SiteState::LiveNoExpiry:
-    case SiteState::LiveExpiring: return true;
-    default: return std::nullopt;
+    case SiteState::LiveExpiring:
+        return true;
+    default:
+        return std::nullopt;
     }
 }
 
@@ -77,7 +80,8 @@ std::optional<bool> SiteReadBack::letterShown() const {
 }
 
 QString readBackCacheFileName(int slot) {
-    return QStringLiteral("runlineadmin-site") + QString::number(slot + 1000).right(3) + QStringLiteral(".cache");
+    return QStringLiteral("runlineadmin-site") + QString::number(slot + 1000).right(3) +
+           QStringLiteral(".cache");
 }
 
 QString readBackCachePath(int slot) {
@@ -160,8 +164,9 @@ SiteReadBack SiteMessageReader::readFile() const {
         const bool clear = upperKind == mcf::kClear;
         const QString tip =
             clear ? QStringLiteral("Agents within this site are not to display any message currently")
-                  : QStringLiteral("Agents within this site have been told to stop running - they will no longer "
-                                   "display any messages until they're restarted");
+                  : QStringLiteral(
+                        "Agents within this site have been told to stop running - they will no longer "
+                        "display any messages until they're restarted");
         result.state = clear ? SiteState::Cleared : SiteState::Terminated;
         result.output = kOutputStatic;
         result.checkBoxTag = tip;
@@ -184,8 +189,8 @@ SiteReadBack SiteMessageReader::readFile() const {
     const QString expiryText = line(lines, mcf::LegacyExpiry);
     if (expiryText.toUpper() == QLatin1String("TIMEOUT NEVER")) {
         result.state = SiteState::LiveNoExpiry;
-        result.checkBoxTag = QStringLiteral("Agents within this Site are currently showing ") + phraseAndKind +
-                             QStringLiteral(" that isn't set to expire");
+        result.checkBoxTag = QStringLiteral("Agents within this Site are currently showing ") +
+                             phraseAndKind + QStringLiteral(" that isn't set to expire");
     } else {
         const auto expiry = expiryLine(expiryText);
         if (!expiry)
@@ -204,7 +209,8 @@ SiteReadBack SiteMessageReader::readFile() const {
             return result;
         }
         result.state = SiteState::LiveExpiring;
-        result.checkBoxTag = toExpireTag(QStringLiteral("Agents within this site are showing ") + phraseAndKind, *expiry);
+        result.checkBoxTag =
+            toExpireTag(QStringLiteral("Agents within this site are showing ") + phraseAndKind, *expiry);
         result.rowTag = result.checkBoxTag;
     }
 
@@ -241,8 +247,9 @@ std::optional<SiteReadBack> notPolledReadBack(const Site& site) {
                              : QStringLiteral("[ Not currently live ]");
     result.captionColour = kNoticeBlack;
     result.checkBoxTag = result.caption;
-    result.rowTag = ignored ? QStringLiteral("This site is not contactable and is to be ignored during this session")
-                            : QStringLiteral("This site is defined as not live currently");
+    result.rowTag =
+        ignored ? QStringLiteral("This site is not contactable and is to be ignored during this session")
+                : QStringLiteral("This site is defined as not live currently");
     return result;
 }
 
@@ -250,10 +257,12 @@ SiteReadBack unreachableReadBack(bool ignoreForSession) {
     SiteReadBack result;
     result.state = SiteState::Unreachable;
     result.output = kOutputStaticEmpty;
-    result.caption = ignoreForSession ? QStringLiteral("[ Unable to contact location - ignoring for this session ]")
-                                      : QStringLiteral("[ Unable to contact location on last try ]");
+    result.caption = ignoreForSession
+                         ? QStringLiteral("[ Unable to contact location - ignoring for this session ]")
+                         : QStringLiteral("[ Unable to contact location on last try ]");
     result.captionColour = kNoticeBlack;
-    result.rowTag = QStringLiteral("The site location couldn't be contacted, possibly due to lack of connectivity");
+    result.rowTag =
+        QStringLiteral("The site location couldn't be contacted, possibly due to lack of connectivity");
     return result;
 }
 
@@ -262,21 +271,25 @@ bool isLocationError(const RunlineError& error) {
     case ErrBadFileName:
     case ErrDeviceIO:
     case ErrPermissionDenied:
-    case ErrPathFileAccess: return true;
-    default: return false;
+    case ErrPathFileAccess:
+        return true;
+    default:
+        return false;
     }
 }
 
 QString unreachableTraceText(const Site& site, int stage) {
-    return QStringLiteral("PopulateCurrentOutput: Query of '") + site.Name + QStringLiteral("'s message file at '") +
-           site.DownloadLocation + QStringLiteral("' failed at stage ") + QString::number(stage);
+    return QStringLiteral("PopulateCurrentOutput: Query of '") + site.Name +
+           QStringLiteral("'s message file at '") + site.DownloadLocation +
+           QStringLiteral("' failed at stage ") + QString::number(stage);
 }
 
 QString unreachableQuestionText(const Site& site) {
     return QStringLiteral("Unable to query Runline message file for '") + site.Name +
            QStringLiteral("' - this may be because its defined location ('") + site.DownloadLocation +
-           QStringLiteral("') is not currently contactable.\n\nWould you like to retry querying the message file or "
-                          "cancel attempting to poll it at all for this Runline session?");
+           QStringLiteral(
+               "') is not currently contactable.\n\nWould you like to retry querying the message file or "
+               "cancel attempting to poll it at all for this Runline session?");
 }
 
 QString populatingText(const Site& site) {

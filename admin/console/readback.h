@@ -21,8 +21,8 @@ inline const QString kOutputStaticEmpty = QStringLiteral("STATICEMPTY"); ///< fi
 inline const QString kOutputEmpty = QStringLiteral("EMPTY");             ///< never polled
 
 /// The tip of a pane row whose Site shows a message without expiry (the row's default tip).
-inline const QString kRowTipNoExpiry =
-    QStringLiteral("This is the message shown currently by agents within this site - It is not set to expire");
+inline const QString kRowTipNoExpiry = QStringLiteral(
+    "This is the message shown currently by agents within this site - It is not set to expire");
 
 /// What a Site's agents show, as far as the console can tell.
 enum class SiteState {

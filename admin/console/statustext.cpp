@@ -24,15 +24,17 @@ QString NicePeriod(const QDateTime& from, const QDateTime& to, const QString& di
 
     QString dayPart, hourPart, minutePart;
     if (days >= 1)
-        dayPart = QString::number(days) + QStringLiteral(" day") + (days > 1 ? QStringLiteral("s") : QString());
+        dayPart =
+            QString::number(days) + QStringLiteral(" day") + (days > 1 ? QStringLiteral("s") : QString());
     if (hours > 0) {
-        hourPart = QString::number(hours) + QStringLiteral(" hour") + (hours > 1 ? QStringLiteral("s") : QString());
+        hourPart =
+            QString::number(hours) + QStringLiteral(" hour") + (hours > 1 ? QStringLiteral("s") : QString());
         if (days > 0 && minutes == 0)
             hourPart.prepend(QStringLiteral(" & "));
     }
     if (minutes > 0) {
-        minutePart =
-            QString::number(minutes) + QStringLiteral(" minute") + (minutes > 1 ? QStringLiteral("s") : QString());
+        minutePart = QString::number(minutes) + QStringLiteral(" minute") +
+                     (minutes > 1 ? QStringLiteral("s") : QString());
         if (days > 0 || hours >= 1)
             minutePart.prepend(QStringLiteral(" & "));
     }
@@ -44,7 +46,8 @@ QString NicePeriod(const QDateTime& from, const QDateTime& to, const QString& di
     if (way == QLatin1String("PAST"))
         return text.isEmpty() ? QStringLiteral("recently") : text + QStringLiteral(" ago");
     if (way == QLatin1String("FUTURE"))
-        return text.isEmpty() ? QStringLiteral("shortly at ") : QStringLiteral("in ") + text + QStringLiteral(" at ");
+        return text.isEmpty() ? QStringLiteral("shortly at ")
+                              : QStringLiteral("in ") + text + QStringLiteral(" at ");
     return text;
 }
 
@@ -79,7 +82,8 @@ QString tagStateText(const QString& tag) {
         const QDateTime now = GetUTCDateTime();
         const QDateTime localExpiry = localNow().addSecs(minutesBetween(now, expiry) * 60);
         return fields.value(1) + QStringLiteral(" until it expires ") +
-               NicePeriod(now, expiry, QStringLiteral("future")) + localExpiry.toString(QStringLiteral("HH:mm"));
+               NicePeriod(now, expiry, QStringLiteral("future")) +
+               localExpiry.toString(QStringLiteral("HH:mm"));
     }
     return tag;
 }

@@ -81,18 +81,19 @@ TEST_F(ConfigBackupTest, ExportWritesEveryConfigurationFileInOrderOnTheDesktop) 
     ExportConfig();
 
     const QString name = "RunlineAdminConfig-v1.0.0-20260102-040405.ZIP";
-    ASSERT_EQ(boxes.texts(), QStringList{"The Runline Administrator configuration has been saved into a file called '" +
-                                         name +
-                                         "' on your desktop.\r\n\r\nCopy this file into a location accessible by "
-                                         "the Administrator installation you wish to use the same configuration for "
-                                         "and use the 'Tools / Import Configuration...' menu choice to import it"});
+    ASSERT_EQ(boxes.texts(),
+              QStringList{"The Runline Administrator configuration has been saved into a file called '" +
+                          name +
+                          "' on your desktop.\r\n\r\nCopy this file into a location accessible by "
+                          "the Administrator installation you wish to use the same configuration for "
+                          "and use the 'Tools / Import Configuration...' menu choice to import it"});
     EXPECT_EQ(boxes.shown().first().icon, MsgIcon::Information);
 
     QString error;
     const auto zip = platform::zip::Archive::open(QDir(folders.desktop()).filePath(name), &error);
     ASSERT_TRUE(zip) << error.toStdString();
     const QStringList expected = {"RunlineAdmin.ini", "RunlineSites.ini", "RunlineMessages.ini",
-                                  "AC000000.def", "AC000001.def", "SS000001.def"};
+                                  "AC000000.def",     "AC000001.def",     "SS000001.def"};
     ASSERT_EQ(zip->count(), expected.size());
     for (int i = 0; i < zip->count(); ++i) {
         EXPECT_EQ(zip->name(i), expected[i]);
@@ -111,10 +112,12 @@ TEST_F(ConfigBackupTest, ExportWithoutProfilesHoldsTheThreeSettingsFiles) {
 TEST_F(ConfigBackupTest, ExportThatCannotWriteReportsAndLeavesNothing) {
     put("RunlineAdmin.ini", "a");
     // A folder in the archive's place: the archive cannot be written.
-    ASSERT_TRUE(QDir().mkpath(QDir(folders.desktop()).filePath("RunlineAdminConfig-v1.0.0-20260102-040405.ZIP")));
+    ASSERT_TRUE(
+        QDir().mkpath(QDir(folders.desktop()).filePath("RunlineAdminConfig-v1.0.0-20260102-040405.ZIP")));
     ExportConfig();
     ASSERT_EQ(boxes.shown().size(), 1);
-    EXPECT_TRUE(boxes.texts().first().startsWith("ERROR: Unexpected error # ")) << boxes.texts().first().toStdString();
+    EXPECT_TRUE(boxes.texts().first().startsWith("ERROR: Unexpected error # "))
+        << boxes.texts().first().toStdString();
     EXPECT_TRUE(boxes.texts().first().endsWith(" in ExportConfig"));
 }
 
@@ -123,11 +126,21 @@ TEST_F(ConfigBackupTest, MemberNamesThatMayBeRestored) {
         const char* name;
         bool passes;
     } cases[] = {
-        {"RunlineAdmin.ini", true}, {"runlinesites.ini", true}, {"RUNLINEMESSAGES.INI", true},
-        {"sites.ini", true},        {"AC000123.def", true},     {"SS000001.DEF", true},
-        {"notes.txt", false},       {"", false},                {"sub/AC000001.def", false},
-        {"sub\\AC000001.def", false}, {"../evil.def", false},   {"/etc/evil.def", false},
-        {"..def", false},           {"C:evil.def", false},      {"sub/", false},
+        {"RunlineAdmin.ini", true},
+        {"runlinesites.ini", true},
+        {"RUNLINEMESSAGES.INI", true},
+        {"sites.ini", true},
+        {"AC000123.def", true},
+        {"SS000001.DEF", true},
+        {"notes.txt", false},
+        {"", false},
+        {"sub/AC000001.def", false},
+        {"sub\\AC000001.def", false},
+        {"../evil.def", false},
+        {"/etc/evil.def", false},
+        {"..def", false},
+        {"C:evil.def", false},
+        {"sub/", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(isConfigMemberName(c.name), c.passes) << c.name;
@@ -152,7 +165,8 @@ TEST_F(ConfigBackupTest, ImportRefusesWhatIsNotABackupAndAsksAgain) {
          "Sorry - the archive '" + empty +
              "' doesn't appear to contain any files or may be damaged - please choose a different file.",
          false},
-        {"member in a sub-folder", archive("sub.zip", {{"RunlineSites.ini", "x"}, {"profiles/AC000001.def", "y"}}),
+        {"member in a sub-folder",
+         archive("sub.zip", {{"RunlineSites.ini", "x"}, {"profiles/AC000001.def", "y"}}),
          "Sorry - the archive '" + QDir(folders.local()).filePath("sub.zip") +
              "' doesn't appear to be a valid Runline Configuration backup - please choose a different file.",
          false},
@@ -179,7 +193,8 @@ TEST_F(ConfigBackupTest, ImportRefusesWhatIsNotABackupAndAsksAgain) {
     EXPECT_FALSE(QFile::exists(QDir(folders.common()).filePath("evil.def")));
     EXPECT_FALSE(QFile::exists(QDir(AllUsersDataFolder).filePath("../evil.def")));
     ASSERT_FALSE(dialogs.isEmpty());
-    EXPECT_EQ(dialogs.first().title, "Please select a previously exported Runline Administrator configuration file");
+    EXPECT_EQ(dialogs.first().title,
+              "Please select a previously exported Runline Administrator configuration file");
     EXPECT_EQ(dialogs.first().folder, folders.desktop());
 }
 
@@ -187,16 +202,18 @@ TEST_F(ConfigBackupTest, ImportRestoresAfterYesAndChangesNothingAfterNo) {
     put("RunlineSites.ini", "old sites");
     put("RunlineAdmin.ini", "old admin");
     put("AC000005.def", "unrelated profile");
-    const QString path = archive("RunlineAdminConfig-v1.0.0-20260101-120000.ZIP",
-                                 {{"runlinesites.ini", "new sites"}, {"AC000000.def", "new default"}, {"sites.ini", "s"}});
+    const QString path =
+        archive("RunlineAdminConfig-v1.0.0-20260101-120000.ZIP",
+                {{"runlinesites.ini", "new sites"}, {"AC000000.def", "new default"}, {"sites.ini", "s"}});
 
     choose({path});
     boxes.answer(MsgAnswer::No);
     ImportConfig();
-    EXPECT_EQ(boxes.texts(), (QStringList{"You are just about to overwrite your current Runline Administrator "
-                                          "configuration with that stored in '" + path +
-                                              "'\r\n\r\nAre you sure you wish to continue?",
-                                          "Configuration update has been cancelled"}));
+    EXPECT_EQ(boxes.texts(),
+              (QStringList{"You are just about to overwrite your current Runline Administrator "
+                           "configuration with that stored in '" +
+                               path + "'\r\n\r\nAre you sure you wish to continue?",
+                           "Configuration update has been cancelled"}));
     EXPECT_EQ(boxes.shown().first().buttons, MsgButtons::YesNo);
     EXPECT_EQ(boxes.shown().first().icon, MsgIcon::Question);
     EXPECT_EQ(rltest::fileBytes(dataFile("RunlineSites.ini")), "old sites");
@@ -206,8 +223,9 @@ TEST_F(ConfigBackupTest, ImportRestoresAfterYesAndChangesNothingAfterNo) {
     choose({path});
     boxes.answer(MsgAnswer::Yes);
     ImportConfig();
-    EXPECT_EQ(boxes.texts().value(1), "Runline Administrator configuration has been updated.\r\n\r\nPlease note that "
-                                      "you'll need to restart Runline before the new configuration is active.");
+    EXPECT_EQ(boxes.texts().value(1),
+              "Runline Administrator configuration has been updated.\r\n\r\nPlease note that "
+              "you'll need to restart Runline before the new configuration is active.");
     // The member in other case replaced the file the console reads, and made no second one.
     EXPECT_EQ(rltest::fileBytes(dataFile("RunlineSites.ini")), "new sites");
     EXPECT_FALSE(QFile::exists(dataFile("runlinesites.ini")));
@@ -223,7 +241,8 @@ TEST_F(ConfigBackupTest, ExportedArchiveImportsBack) {
     put("RunlineMessages.ini", "messages");
     put("AC000000.def", "default");
     ExportConfig();
-    const QString exported = QDir(folders.desktop()).filePath("RunlineAdminConfig-v1.0.0-20260102-040405.ZIP");
+    const QString exported =
+        QDir(folders.desktop()).filePath("RunlineAdminConfig-v1.0.0-20260102-040405.ZIP");
     ASSERT_TRUE(QFile::exists(exported));
     put("RunlineSites.ini", "changed");
     put("AC000000.def", "changed");

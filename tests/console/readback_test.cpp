@@ -50,7 +50,8 @@ protected:
 } // namespace
 
 TEST_F(ReadBackTest, EveryStateOfAShareSite) {
-    const QString notFoundTip = "The specified agent file for this site '" + sitePath() + "' couldn't be found";
+    const QString notFoundTip =
+        "The specified agent file for this site '" + sitePath() + "' couldn't be found";
     const struct {
         const char* name;
         QString status;
@@ -78,48 +79,59 @@ TEST_F(ReadBackTest, EveryStateOfAShareSite) {
          "Agents within this site have been told to stop running - they will no longer display any messages "
          "until they're restarted",
          "[ Runline Agents Instructed To TERMINATE ]", kNoticeRed, "T", false},
-        {"never expires", "ACTIVE", mcfLines("Warning", "Lift out of order", "TIME OFF", "TIMEOUT NEVER", "255", "65535", "0"),
+        {"never expires", "ACTIVE",
+         mcfLines("Warning", "Lift out of order", "TIME OFF", "TIMEOUT NEVER", "255", "65535", "0"),
          "runlinemessage.rnl", SiteState::LiveNoExpiry, "Lift out of order", false,
-         "Agents within this Site are currently showing a 'Warning' message that isn't set to expire", std::nullopt,
-         "", QColor(), "", true},
+         "Agents within this Site are currently showing a 'Warning' message that isn't set to expire",
+         std::nullopt, "", QColor(), "", true},
         {"expires later, time stamp, alert", "ACTIVE",
          mcfLines("Critical", "Fire drill", "TIME ON", "TIMEOUT 02/01/2026 05:09:05", "16777215", "255", "1"),
          "runlinemessage.rnl", SiteState::LiveExpiring, "[Message received at 04:04:05]>> Fire drill", true,
          "[TOEXPIRE]|Agents within this site are showing a 'Critical' alert|02/01/2026 05:09:05",
-         "[TOEXPIRE]|Agents within this site are showing a 'Critical' alert|02/01/2026 05:09:05", "", QColor(), "",
-         true},
-        {"expired a second ago", "ACTIVE", mcfLines("Info", "Canteen open", "TIME OFF", "TIMEOUT 02/01/2026 03:04:04", "0", "16777215", "0"),
+         "[TOEXPIRE]|Agents within this site are showing a 'Critical' alert|02/01/2026 05:09:05", "",
+         QColor(), "", true},
+        {"expired a second ago", "ACTIVE",
+         mcfLines("Info", "Canteen open", "TIME OFF", "TIMEOUT 02/01/2026 03:04:04", "0", "16777215", "0"),
          "runlinemessage.rnl", SiteState::Expired, "STATIC", false, "[EXPIRED]|message|02/01/2026 03:04:04",
          "[EXPIRED]|message|02/01/2026 03:04:04",
          "[ Message Was Only Active In Site Until 02/01/2026 03:04:04 (UTC) ]", kNoticeBlue, "E", false},
-        {"expiry equal to now", "ACTIVE", mcfLines("Info", "Canteen open", "TIME OFF", "TIMEOUT 02/01/2026 03:04:05", "0", "16777215", "1"),
+        {"expiry equal to now", "ACTIVE",
+         mcfLines("Info", "Canteen open", "TIME OFF", "TIMEOUT 02/01/2026 03:04:05", "0", "16777215", "1"),
          "runlinemessage.rnl", SiteState::Expired, "STATIC", true, "[EXPIRED]|alert|02/01/2026 03:04:05",
-         "[EXPIRED]|alert|02/01/2026 03:04:05", "[ Alert Was Only Active In Site Until 02/01/2026 03:04:05 (UTC) ]",
-         kNoticeBlue, "E", false},
+         "[EXPIRED]|alert|02/01/2026 03:04:05",
+         "[ Alert Was Only Active In Site Until 02/01/2026 03:04:05 (UTC) ]", kNoticeBlue, "E", false},
         {"unknown kind", "ACTIVE", mcfLines("Notice", "Hello", "TIME OFF", "TIMEOUT NEVER", "0", "255", "0"),
          "runlinemessage.rnl", SiteState::LiveNoExpiry, "Hello", false,
          "Agents within this Site are currently showing message that isn't set to expire", std::nullopt, "",
          QColor(), "", false},
-        {"lower-case kind on a share", "ACTIVE", mcfLines("info", "Hello", "TIME OFF", "TIMEOUT NEVER", "0", "255", "0"),
-         "runlinemessage.rnl", SiteState::LiveNoExpiry, "Hello", false,
+        {"lower-case kind on a share", "ACTIVE",
+         mcfLines("info", "Hello", "TIME OFF", "TIMEOUT NEVER", "0", "255", "0"), "runlinemessage.rnl",
+         SiteState::LiveNoExpiry, "Hello", false,
          "Agents within this Site are currently showing an 'Informational' message that isn't set to expire",
          std::nullopt, "", QColor(), "", true},
-        {"file name in other case", "ACTIVE", mcfLines("Info", "Hello", "TIME OFF", "TIMEOUT NEVER", "0", "255", "0"),
-         "RunlineMessage.rnl", SiteState::LiveNoExpiry, "Hello", false,
+        {"file name in other case", "ACTIVE",
+         mcfLines("Info", "Hello", "TIME OFF", "TIMEOUT NEVER", "0", "255", "0"), "RunlineMessage.rnl",
+         SiteState::LiveNoExpiry, "Hello", false,
          "Agents within this Site are currently showing an 'Informational' message that isn't set to expire",
          std::nullopt, "", QColor(), "", true},
-        {"missing", "ACTIVE", std::nullopt, "runlinemessage.rnl", SiteState::NotFound, "STATICEMPTY", std::nullopt,
-         notFoundTip, notFoundTip, "[ Site couldn't be contacted or Agent file not found ]", kNoticeRed, "", false},
-        {"too short", "ACTIVE", mcfLines("Info", "Hello", "TIME OFF", "TIMEOUT NEVER", "0", "255", "0").mid(0, 12),
+        {"missing", "ACTIVE", std::nullopt, "runlinemessage.rnl", SiteState::NotFound, "STATICEMPTY",
+         std::nullopt, notFoundTip, notFoundTip, "[ Site couldn't be contacted or Agent file not found ]",
+         kNoticeRed, "", false},
+        {"too short", "ACTIVE",
+         mcfLines("Info", "Hello", "TIME OFF", "TIMEOUT NEVER", "0", "255", "0").mid(0, 12),
          "runlinemessage.rnl", SiteState::NotFound, "STATICEMPTY", std::nullopt, notFoundTip, notFoundTip,
          "[ Site couldn't be contacted or Agent file not found ]", kNoticeRed, "", false},
-        {"colour not a number", "ACTIVE", mcfLines("Info", "Hello", "TIME OFF", "TIMEOUT NEVER", "blue", "255", "0"),
-         "runlinemessage.rnl", SiteState::NotFound, "STATICEMPTY", std::nullopt, notFoundTip, notFoundTip,
+        {"colour not a number", "ACTIVE",
+         mcfLines("Info", "Hello", "TIME OFF", "TIMEOUT NEVER", "blue", "255", "0"), "runlinemessage.rnl",
+         SiteState::NotFound, "STATICEMPTY", std::nullopt, notFoundTip, notFoundTip,
          "[ Site couldn't be contacted or Agent file not found ]", kNoticeRed, "", false},
-        {"date that does not parse", "ACTIVE", mcfLines("Info", "Hello", "TIME OFF", "TIMEOUT tomorrow", "0", "255", "0"),
-         "runlinemessage.rnl", SiteState::NotFound, "STATICEMPTY", std::nullopt, notFoundTip, notFoundTip,
+        {"date that does not parse", "ACTIVE",
+         mcfLines("Info", "Hello", "TIME OFF", "TIMEOUT tomorrow", "0", "255", "0"), "runlinemessage.rnl",
+         SiteState::NotFound, "STATICEMPTY", std::nullopt, notFoundTip, notFoundTip,
          "[ Site couldn't be contacted or Agent file not found ]", kNoticeRed, "", false},
-        {"an HTML page", "ACTIVE", QStringList{"<html>", "<body>", "Not here", "</body>", "</html>", "", "", "", "", "", "", "", "", ""},
+        {"an HTML page", "ACTIVE",
+         QStringList{"<html>", "<body>", "Not here", "</body>", "</html>", "", "", "", "", "", "", "", "",
+                     ""},
          "runlinemessage.rnl", SiteState::NotFound, "STATICEMPTY", std::nullopt, notFoundTip, notFoundTip,
          "[ Site couldn't be contacted or Agent file not found ]", kNoticeRed, "", false},
         {"inactive", "INACTIVE", mcfLines("Info", "Hello", "TIME OFF", "TIMEOUT NEVER", "0", "255", "0"),
@@ -156,8 +168,8 @@ TEST_F(ReadBackTest, EveryStateOfAShareSite) {
 }
 
 TEST_F(ReadBackTest, LiveMessageTakesItsColoursAndShowsTheShape) {
-    ASSERT_TRUE(rltest::putBytes(sitePath(), mcfBytes(mcfLines("Warning", "x", "TIME OFF", "TIMEOUT NEVER",
-                                                                "255", "65535", "0"))));
+    ASSERT_TRUE(rltest::putBytes(
+        sitePath(), mcfBytes(mcfLines("Warning", "x", "TIME OFF", "TIMEOUT NEVER", "255", "65535", "0"))));
     const SiteReadBack r = SiteMessageReader(shareSite(), 3).read();
     EXPECT_EQ(r.foreground, QColor(255, 0, 0));
     EXPECT_EQ(r.background, QColor(255, 255, 0));
@@ -165,7 +177,8 @@ TEST_F(ReadBackTest, LiveMessageTakesItsColoursAndShowsTheShape) {
     EXPECT_EQ(r.letterShown(), false);
 
     const SiteReadBack cleared = [&] {
-        rltest::putBytes(sitePath(), mcfBytes(mcfLines("CLEAR", "(none)", "TIME OFF", "TIMEOUT NEVER", "0", "0", "0")));
+        rltest::putBytes(sitePath(),
+                         mcfBytes(mcfLines("CLEAR", "(none)", "TIME OFF", "TIMEOUT NEVER", "0", "0", "0")));
         return SiteMessageReader(shareSite(), 3).read();
     }();
     EXPECT_EQ(cleared.shapeShown(), false);
@@ -186,7 +199,8 @@ TEST_F(ReadBackTest, AnUnreachableStepIsTriedAgainWhereItFailed) {
         EXPECT_EQ(reader.stage(), SiteMessageReader::Read);
     }
     ASSERT_TRUE(QDir(sitePath()).removeRecursively());
-    ASSERT_TRUE(rltest::putBytes(sitePath(), mcfBytes(mcfLines("Info", "Back", "TIME OFF", "TIMEOUT NEVER", "0", "0", "0"))));
+    ASSERT_TRUE(rltest::putBytes(
+        sitePath(), mcfBytes(mcfLines("Info", "Back", "TIME OFF", "TIMEOUT NEVER", "0", "0", "0"))));
     EXPECT_EQ(reader.read().output, "Back");
 }
 
@@ -211,24 +225,29 @@ TEST_F(ReadBackTest, WebAnswersAreAcceptedOnlyWhenTheyAreMessageFiles) {
     const QByteArray good = mcfBytes(mcfLines("Info", "Hello", "TIME OFF", "TIMEOUT NEVER", "0", "255", "0"));
     const struct {
         const char* name;
-        std::optional<QByteArray> file;                  // nothing: no file (404)
+        std::optional<QByteArray> file;                   // nothing: no file (404)
         std::optional<rltest::HttpServer::Answer> answer; // in place of the usual answer
         SiteState state;
     } cases[] = {
         {"message", good, std::nullopt, SiteState::LiveNoExpiry},
-        {"command", mcfBytes(mcfLines("CLEAR", "(none)", "TIME OFF", "TIMEOUT NEVER", "0", "0", "0")), std::nullopt,
-         SiteState::Cleared},
+        {"command", mcfBytes(mcfLines("CLEAR", "(none)", "TIME OFF", "TIMEOUT NEVER", "0", "0", "0")),
+         std::nullopt, SiteState::Cleared},
         {"LF line ends", QByteArray(good).replace("\r\n", "\n"), std::nullopt, SiteState::LiveNoExpiry},
         {"blank line first", good, rltest::HttpServer::Answer{.blankLineFirst = true}, SiteState::NotFound},
-        {"fragment of a kind", mcfBytes(mcfLines("Warn", "Hello", "TIME OFF", "TIMEOUT NEVER", "0", "255", "0")),
-         std::nullopt, SiteState::NotFound},
-        {"kind in lower case", mcfBytes(mcfLines("info", "Hello", "TIME OFF", "TIMEOUT NEVER", "0", "255", "0")),
-         std::nullopt, SiteState::NotFound},
-        {"error page", good, rltest::HttpServer::Answer{.status = 500, .body = QByteArray("<html><body>Internal error</body></html>")},
+        {"fragment of a kind",
+         mcfBytes(mcfLines("Warn", "Hello", "TIME OFF", "TIMEOUT NEVER", "0", "255", "0")), std::nullopt,
+         SiteState::NotFound},
+        {"kind in lower case",
+         mcfBytes(mcfLines("info", "Hello", "TIME OFF", "TIMEOUT NEVER", "0", "255", "0")), std::nullopt,
+         SiteState::NotFound},
+        {"error page", good,
+         rltest::HttpServer::Answer{.status = 500,
+                                    .body = QByteArray("<html><body>Internal error</body></html>")},
          SiteState::NotFound},
         {"no file", std::nullopt, std::nullopt, SiteState::NotFound},
     };
-    const Site site = Site::fromFields({"Paris", web.url("/paris"), "ACTIVE", "2", "", "", "", "AC000000.def"});
+    const Site site =
+        Site::fromFields({"Paris", web.url("/paris"), "ACTIVE", "2", "", "", "", "AC000000.def"});
     const QString cache = QDir(PerUserDataFolder).filePath("runlineadmin-site041.cache");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -253,7 +272,8 @@ TEST_F(ReadBackTest, CacheFileNamesCountSlotsFromZero) {
     EXPECT_EQ(readBackCacheFileName(41), "runlineadmin-site041.cache");
 
     rltest::HttpServer web;
-    web.putFile("/rome/runlinemessage.rnl", mcfBytes(mcfLines("Info", "Ciao", "TIME OFF", "TIMEOUT NEVER", "0", "0", "0")));
+    web.putFile("/rome/runlinemessage.rnl",
+                mcfBytes(mcfLines("Info", "Ciao", "TIME OFF", "TIMEOUT NEVER", "0", "0", "0")));
     const Site site = Site::fromFields({"Rome", web.url("/rome"), "ACTIVE", "1", "", "", "", "AC000000.def"});
     EXPECT_EQ(SiteMessageReader(site, 0).read().output, "Ciao");
     EXPECT_TRUE(QFile::exists(QDir(PerUserDataFolder).filePath("runlineadmin-site000.cache")));
@@ -264,12 +284,14 @@ TEST(ReadBackTexts, FailureQuestionAndTrace) {
     const Site site = Site::fromFields({"Oslo", "/mnt/oslo", "ACTIVE", "0", "", "", "", ""});
     EXPECT_EQ(unreachableTraceText(site, 2),
               "PopulateCurrentOutput: Query of 'Oslo's message file at '/mnt/oslo' failed at stage 2");
-    EXPECT_EQ(unreachableQuestionText(site),
-              "Unable to query Runline message file for 'Oslo' - this may be because its defined location "
-              "('/mnt/oslo') is not currently contactable.\n\nWould you like to retry querying the message file "
-              "or cancel attempting to poll it at all for this Runline session?");
+    EXPECT_EQ(
+        unreachableQuestionText(site),
+        "Unable to query Runline message file for 'Oslo' - this may be because its defined location "
+        "('/mnt/oslo') is not currently contactable.\n\nWould you like to retry querying the message file "
+        "or cancel attempting to poll it at all for this Runline session?");
     EXPECT_EQ(unreachableReadBack(false).caption, "[ Unable to contact location on last try ]");
-    EXPECT_EQ(unreachableReadBack(true).caption, "[ Unable to contact location - ignoring for this session ]");
+    EXPECT_EQ(unreachableReadBack(true).caption,
+              "[ Unable to contact location - ignoring for this session ]");
     EXPECT_EQ(unreachableReadBack(true).output, "STATICEMPTY");
 }
 
@@ -311,13 +333,15 @@ TEST(TagText, WordsTheTwoTagFormsAtTheCurrentTime) {
     rltest::FakeClock clock(QDateTime(QDate(2026, 6, 1), QTime(12, 30, 0), Qt::UTC), 7200);
     const QDateTime expiry(QDate(2026, 6, 1), QTime(14, 35, 0), Qt::UTC);
     const QString toExpire = toExpireTag("Agents within this site are showing a 'Warning' message", expiry);
-    EXPECT_EQ(toExpire, "[TOEXPIRE]|Agents within this site are showing a 'Warning' message|01/06/2026 14:35:00");
-    EXPECT_EQ(tagStateText(toExpire),
-              "Agents within this site are showing a 'Warning' message until it expires in 2 hours & 5 minutes at 16:35");
+    EXPECT_EQ(toExpire,
+              "[TOEXPIRE]|Agents within this site are showing a 'Warning' message|01/06/2026 14:35:00");
+    EXPECT_EQ(tagStateText(toExpire), "Agents within this site are showing a 'Warning' message until it "
+                                      "expires in 2 hours & 5 minutes at 16:35");
 
     const QString expired = expiredTag("alert", QDateTime(QDate(2026, 6, 1), QTime(9, 30, 0), Qt::UTC));
     EXPECT_EQ(expired, "[EXPIRED]|alert|01/06/2026 09:30:00");
-    EXPECT_EQ(tagStateText(expired),
-              "The previous alert for this site expired 3 hours ago and agents will not currently be displaying anything");
-    EXPECT_EQ(tagStateText("This site is defined as not live currently"), "This site is defined as not live currently");
+    EXPECT_EQ(tagStateText(expired), "The previous alert for this site expired 3 hours ago and agents will "
+                                     "not currently be displaying anything");
+    EXPECT_EQ(tagStateText("This site is defined as not live currently"),
+              "This site is defined as not live currently");
 }

@@ -88,13 +88,13 @@ TEST(ConsoleWindow, MenuBarHoldsEveryItemWithItsCaptionAndShortcut) {
 }
 
 TEST(ConsoleWindow, ItemsOfWindowsNotBuiltAreDisabledUntilRegistered) {
-    const char* awaiting[] = {"mnuEditPreferences(1)", "mnuToolsItem(1)", "mnuToolsItem(5)", "mnuToolsItem(9)",
-                              "mnuToolsItem(10)",      "mnuHelpItem(3)",  "mnuHelpItem(4)",  "mnuHelpItem(5)",
-                              "mnuHelp2(2)"};
+    const char* awaiting[] = {"mnuEditPreferences(1)", "mnuToolsItem(1)", "mnuToolsItem(5)", "mnuHelpItem(3)",
+                              "mnuHelpItem(4)",        "mnuHelpItem(5)",  "mnuHelp2(2)"};
     RecordingWindow window;
     for (const char* key : awaiting)
         EXPECT_FALSE(window.menuItem(QString::fromLatin1(key), 0)->isEnabled()) << key;
-    for (const char* key : {"mnuFileExit(1)", "mnuToolsItem(12)", "mnuHelpItem(1)", "mnuHelp11(1)"})
+    for (const char* key : {"mnuFileExit(1)", "mnuToolsItem(9)", "mnuToolsItem(10)", "mnuToolsItem(12)",
+                            "mnuHelpItem(1)", "mnuHelp11(1)"})
         EXPECT_TRUE(window.menuItem(QString::fromLatin1(key), 0)->isEnabled()) << key;
 
     int shown = 0;
