@@ -2,6 +2,7 @@
 
 #include "ui_frmRunlineAdmin.h"
 
+#include "admin/console/frmMessage.h"
 #include "admin/console/frmStart.h"
 #include "admin/console/frmVariableMenu.h"
 #include "admin/console/picturebox.h"
@@ -98,6 +99,9 @@ frmRunlineAdmin::frmRunlineAdmin(QWidget* parent)
     buildStatusBar();
     buildMenus();
     buildTimers();
+    connectComposer();
+    connectSitePanel();
+    connectPreview();
     startWindow = new frmStart(this);
     connectSendButton();
 }

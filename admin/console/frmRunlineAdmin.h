@@ -1,5 +1,7 @@
 #pragma once
 
+#include "admin/console/previewlogic.h"
+
 #include <QHash>
 #include <QMainWindow>
 #include <QPointer>
@@ -24,6 +26,8 @@ namespace rl {
 class FormTimer;
 class PictureBox;
 class StatusShape;
+struct ComposerState;
+class frmMessage;
 class frmStart;
 class frmVariableMenu;
 struct ConfirmationSummary;
@@ -39,7 +43,9 @@ inline constexpr int kOutputRows = 4;
 ///
 /// The window's work is split by concern over several files: frmRunlineAdmin.cpp builds the
 /// window and its control arrays, startup.cpp runs the start-up and the shut-down, menus.cpp the
-/// menu bar, statusbar.cpp the status bar and the Site refresh countdown. Controls carry the
+/// menu bar, statusbar.cpp the status bar and the Site refresh countdown, composer.cpp the
+/// composition of the message, sitepanel.cpp the Site boxes and selections, preview.cpp the
+/// preview of the proposed message. Controls carry the
 /// design's names; arrays of like controls are std::arrays indexed as designed.
 class frmRunlineAdmin : public QMainWindow {
     Q_OBJECT
@@ -101,6 +107,56 @@ public:
     /// The open modeless window of that name (frmConfig, frmDeploy), or nullptr.
     QWidget* openForm(const QString& name) const;
 
+    // ---- the composer (composer.cpp) ----
+    /// The form-wide enable pass: the controls of the chosen message source, the Site boxes of the
+    /// chosen scope, the validity box and whether Send is allowed.
+    void RefreshControls();
+    void optionMessage_Click(int index);
+    void optionMessage_GotFocus(int index);
+    void optionMessageFilter_Click(int index);
+    void optionType_Click(int index);
+    void optionRegions_Click(int index);
+    void chkAlert_Click();
+    void chkAppend_Click();
+    void chkTimeStamp_Click();
+    void chkTime_Click();
+    void txtMessage_Change();
+    void txtTime_Change();
+    /// Keeps the validity minutes in 1..720 when the box is left.
+    void txtTime_Validate();
+    void comboSpecialCommand_Click();
+    void comboSpecialCommand_KeyUp();
+    /// Fills the composer from the chosen predefined message.
+    void lstMessage_Click();
+    /// Copies the chosen predefined message into the free text.
+    void butCopy_Click();
+    /// The append text is the caption of its check box: a click on it toggles the box.
+    void txtAppendMessage_Click();
+    /// The chosen option of an array of options, -1 for none.
+    int chosenMessageSource() const;
+    int chosenMessageType() const;
+
+    // ---- the Site panel (sitepanel.cpp) ----
+    /// 0 unselect all, 1 select all, 2 invert, 3 load a selection, 4 save the selection.
+    void butOffices_Click(int index);
+    /// 0 shows Sites 1 - 21, 1 shows Sites 22 - 42.
+    void butSitePane_Click(int index);
+    void chkRegions_Click(int index);
+    /// A slot that holds a Site that is neither INACTIVE nor IGNORED.
+    bool siteSlotLive(int slot) const;
+
+    // ---- the preview of the proposed message (preview.cpp) ----
+    /// Rebuilds the preview from the composer; the text re-enters at the right edge.
+    void ShowProposedMessage();
+    /// Draws one frame; bolDontAlter redraws without the scroll step.
+    void UpdateLabel(bool bolDontAlter);
+    void pbscrollbox_MouseDown(Qt::MouseButton button, const QPoint& position);
+    void pbscrollbox_MouseMove(Qt::MouseButtons buttons, const QPoint& position);
+    void pbscrollbox_MouseUp(Qt::MouseButton button, const QPoint& position);
+    void pbscrollbox_DblClick();
+    /// The sample message window, made hidden on first use and kept for the window's life.
+    frmMessage* sampleMessageWindow();
+
     // ---- configuration export and import (configtransfer.cpp) ----
     bool configTransferAvailable() const;
     void ExportConfig();
@@ -152,6 +208,18 @@ public:
     /// The Site slots in the current-output pane's first and last rows.
     int FirstShownSite = 0;
     int LastShownSite = 3;
+    /// Per Site slot: its current message is an alert (its status indicator blinks).
+    std::array<bool, kSiteSlots> SiteAlert{};
+    /// Per Site slot: whether its status indicator and letter are shown when its pane is.
+    std::array<bool, kSiteSlots> SiteStatusShapeShown{};
+    std::array<bool, kSiteSlots> SiteStatusLetterShown{};
+    /// The type filters that list at least one predefined message (3, every message, always).
+    std::array<bool, 4> FilterEnabled{false, false, false, true};
+    /// The preview's text before its variables are filled; empty for a command.
+    QString PreviewText;
+    /// Where the preview's text stands and how a throw carries it on.
+    PreviewMotion Preview;
+    PreviewTimes PreviewClock;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -166,6 +234,11 @@ private:
     void buildMenus();
     void buildTimers();
     void connectSendButton();
+    void connectComposer();
+    void connectSitePanel();
+    void connectPreview();
+    /// What the enable pass reads from the controls.
+    ComposerState composerState() const;
     void menuItemHighlighted(const QString& helpText);
     void menuClosed();
     /// Shows a window of another part of the console modally, or modeless when asked; false when
@@ -176,6 +249,7 @@ private:
     QHash<QString, QAction*> menuItems_;
     QHash<QString, QPointer<QWidget>> modelessForms_;
     std::unique_ptr<frmVariableMenu> variableMenu_;
+    std::unique_ptr<frmMessage> sampleMessage_;
 };
 
 } // namespace rl

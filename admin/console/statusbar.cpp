@@ -145,10 +145,6 @@ void frmRunlineAdmin::PopulateCurrentOutput(int first, int last) {
     WriteTrace(QStringLiteral("Reading Site message files back, slots %1 to %2").arg(first).arg(last));
 }
 
-void frmRunlineAdmin::tmrTick_Timer() {
-    UpdateStatus(QString(), 0);
-}
-
 void frmRunlineAdmin::tmrTickCurrent_Timer() {}
 
 void frmRunlineAdmin::StatusBar_PanelClick(int panel) {

@@ -17,6 +17,7 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTest>
 #include <QTimer>
 
@@ -183,7 +184,7 @@ TEST(ConsoleWindow, CtrlXCutsInATextBoxAndAsksToExitElsewhere) {
     ShownWindow shown;
     RecordingWindow& window = shown.window;
     QPlainTextEdit* text = window.ui->txtMessage;
-    text->setEnabled(true);
+    window.optionMessage[1]->setChecked(true); // the free text is enabled only while chosen
     text->setPlainText(QStringLiteral("Server maintenance tonight"));
     text->setFocus();
     text->selectAll();
@@ -198,6 +199,7 @@ TEST(ConsoleWindow, CtrlXCutsInATextBoxAndAsksToExitElsewhere) {
     EXPECT_TRUE(shown.boxes.shown().isEmpty());
 
     shown.boxes.answer(MsgAnswer::No);
+    window.optionMessage[0]->setChecked(true);
     window.ui->lstMessage->setFocus();
     QTest::keyClick(window.ui->lstMessage, Qt::Key_X, Qt::ControlModifier);
     ASSERT_EQ(shown.boxes.shown().size(), 1);

@@ -1,0 +1,93 @@
+#include "admin/console/frmSiteSave.h"
+
+#include "ui_frmSiteSave.h"
+
+#include "admin/console/frmRunlineAdmin.h"
+#include "admin/console/message.h"
+#include "admin/console/siteselection.h"
+
+#include "common/errors.h"
+#include "common/eventhook.h"
+#include "common/globals.h"
+#include "common/tooltip.h"
+
+#include <QCheckBox>
+#include <QKeyEvent>
+#include <QTimer>
+
+namespace rl {
+
+bool siteDescriptionCharAllowed(QChar typed) {
+    static const QString allowed = QStringLiteral(
+        "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 -@!\\/<>,.;:@#~[]{}=-_+£$%^&*()|\"");
+    return typed.unicode() == 8 || allowed.contains(typed);
+}
+
+frmSiteSave::frmSiteSave(frmRunlineAdmin& owner)
+    : QDialog(&owner), ui(std::make_unique<Ui::frmSiteSave>()), owner_(owner) {
+    ui->setupUi(this);
+    connect(ui->txtSiteDescription, &QLineEdit::textChanged, this, &frmSiteSave::RefreshButtons);
+    connect(ui->butOk, &QPushButton::clicked, this, &frmSiteSave::butOk_Click);
+    connect(ui->butCancel, &QPushButton::clicked, this, &frmSiteSave::butCancel_Click);
+    EventHook::install(ui->txtSiteDescription, [this](QEvent* event) {
+        if (event->type() == QEvent::FocusIn) {
+            // After the click that gave the focus has placed the cursor.
+            QTimer::singleShot(0, ui->txtSiteDescription, &QLineEdit::selectAll);
+        } else if (event->type() == QEvent::KeyPress) {
+            // Keys that type a character are filtered; Enter and the other keys keep their jobs.
+            const QString typed = static_cast<QKeyEvent*>(event)->text();
+            if (!typed.isEmpty() && typed[0].unicode() >= 32 && typed[0].unicode() != 0x7F)
+                return !siteDescriptionCharAllowed(typed[0]);
+        }
+        return false;
+    });
+    const struct {
+        QWidget* control;
+        const char* title;
+        const char* text;
+    } tips[] = {
+        {ui->butOk, "Ok", "Save the Site selection with the entered description"},
+        {ui->butCancel, "Close", "Return to the main interface without saving"},
+    };
+    for (const auto& tip : tips) {
+        tip.control->setMouseTracking(true);
+        EventHook::install(tip.control, [this, tip](QEvent* event) {
+            if (event->type() == QEvent::MouseMove)
+                ShowToolTip(this, tip.control, QString::fromUtf8(tip.title), QString::fromUtf8(tip.text));
+            return false;
+        });
+    }
+    RefreshButtons();
+}
+
+frmSiteSave::~frmSiteSave() = default;
+
+void frmSiteSave::RefreshButtons() {
+    const QString description = ui->txtSiteDescription->text();
+    ui->butOk->setEnabled(!description.isEmpty() && description != kSiteDescriptionPrompt);
+    ui->butOk->repaint();
+}
+
+void frmSiteSave::butOk_Click() {
+    const QString description = ui->txtSiteDescription->text();
+    SlotFlags ticked{};
+    for (int i = 0; i < kSelectionSlots; ++i)
+        ticked[i] = owner_.chkRegions[i]->checkState() == Qt::Checked;
+    try {
+        saveSiteSelection(AllUsersDataFolder, description, ticked);
+    } catch (const RunlineError& error) {
+        // Nothing was saved; the dialog stays open with the description.
+        Message(unexpectedErrorText(error, QStringLiteral("butOk_Click")), MsgStyle::Exclamation, true);
+        return;
+    }
+    Message(QStringLiteral("New Site choices definition, '") + description +
+                QStringLiteral("' has been successfully saved"),
+            MsgStyle::Information, false);
+    accept();
+}
+
+void frmSiteSave::butCancel_Click() {
+    reject();
+}
+
+} // namespace rl
