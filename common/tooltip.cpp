@@ -1,6 +1,7 @@
 #include "common/tooltip.h"
 
 #include "common/colour.h"
+#include "common/eventhook.h"
 
 #include <QApplication>
 #include <QHelpEvent>
@@ -139,6 +140,22 @@ void resetToolTips() {
     SharedToolTip.reset();
     LastToolTipControl.clear();
     LastToolTipText.clear();
+}
+
+void ShowToolTipOnMouseMove(QWidget* form, QWidget* control, const QString& title,
+                            std::function<QString()> text, QWidget* watched) {
+    QWidget* source = watched ? watched : control;
+    source->setMouseTracking(true);
+    EventHook::install(
+        source, [form = QPointer<QWidget>(form), control, title, text = std::move(text)](QEvent* event) {
+            if (event->type() == QEvent::MouseMove && form)
+                ShowToolTip(form, control, title, text());
+            return false;
+        });
+}
+
+void ShowToolTipOnMouseMove(QWidget* form, QWidget* control, const QString& title, const QString& text) {
+    ShowToolTipOnMouseMove(form, control, title, [text] { return text; });
 }
 
 } // namespace rl

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 namespace rl {
@@ -71,6 +72,13 @@ QString toolTipHtml(const QString& title, const QString& text, bool multiLine);
 /// text, unless form is not the active window or the live tip is already this control's with this
 /// text. One tip lives for the whole program.
 void ShowToolTip(QWidget* form, QWidget* control, const QString& title, const QString& text);
+
+/// Shows a control's tip through ShowToolTip whenever the pointer moves over it: the handlers of a
+/// design that only show a tip. `watched` is what receives the moves when it is not the control
+/// itself (the viewport of a list or text box); the text is asked for at each move.
+void ShowToolTipOnMouseMove(QWidget* form, QWidget* control, const QString& title,
+                            std::function<QString()> text, QWidget* watched = nullptr);
+void ShowToolTipOnMouseMove(QWidget* form, QWidget* control, const QString& title, const QString& text);
 
 /// The live tip and what it was made for.
 extern std::unique_ptr<CTooltip> SharedToolTip;

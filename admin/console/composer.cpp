@@ -46,22 +46,6 @@ void setBackColour(QWidget* control, quint32 colour) {
     control->setPalette(palette);
 }
 
-/// Shows a control's tip while the pointer moves over it (mouse moves of a scrolled control arrive
-/// at its viewport, so that is the one watched).
-void installTip(QWidget* form, QWidget* control, QWidget* watched, const QString& title,
-                std::function<QString()> text) {
-    watched->setMouseTracking(true);
-    EventHook::install(watched, [=](QEvent* event) {
-        if (event->type() == QEvent::MouseMove)
-            ShowToolTip(form, control, title, text());
-        return false;
-    });
-}
-
-void installTip(QWidget* form, QWidget* control, const QString& title, const QString& text) {
-    installTip(form, control, control, title, [text] { return text; });
-}
-
 int chosenIndex(const auto& options) {
     for (int i = 0; i < static_cast<int>(options.size()); ++i)
         if (options[i]->isChecked())
@@ -161,62 +145,77 @@ void frmRunlineAdmin::connectComposer() {
         return false;
     });
 
-    installTip(this, ui->butCopy, QStringLiteral("Send to 'Free-text' button"),
-               QStringLiteral("Use the Free-text button to copy the selected message into the free-text message area "
-                              "to enable editing of it"));
-    installTip(this, ui->chkAlert, QStringLiteral("'This is an alert..' checkbox"),
-               QStringLiteral("If selected, the agent will flash the message to 'grab' the users attention (use "
-                              "sparingly)"));
+    ShowToolTipOnMouseMove(
+        this, ui->butCopy, QStringLiteral("Send to 'Free-text' button"),
+        QStringLiteral(
+            "Use the Free-text button to copy the selected message into the free-text message area "
+            "to enable editing of it"));
+    ShowToolTipOnMouseMove(
+        this, ui->chkAlert, QStringLiteral("'This is an alert..' checkbox"),
+        QStringLiteral("If selected, the agent will flash the message to 'grab' the users attention (use "
+                       "sparingly)"));
     const QString appendTip =
-        QStringLiteral("If selected, the text here will be added onto the end of any message sent to the Agents") +
+        QStringLiteral(
+            "If selected, the text here will be added onto the end of any message sent to the Agents") +
         kCrLf + kCrLf +
-        QStringLiteral("This can be useful for 'standard text' applicable to all messages, such as the telephone") +
+        QStringLiteral(
+            "This can be useful for 'standard text' applicable to all messages, such as the telephone") +
         kCrLf + QStringLiteral("number of your Service Desk");
-    installTip(this, ui->chkAppend, QStringLiteral("Append message text"), appendTip);
-    installTip(this, ui->txtAppendMessage, QStringLiteral("Append message text"), appendTip);
-    installTip(this, ui->chkTime, QStringLiteral("'Valid for' checkbox"),
-               QStringLiteral("If selected, the message will automatically disappear from the Agents after the "
-                              "allotted time"));
-    installTip(this, ui->chkTimeStamp, QStringLiteral("'Prefix Agent message with time received' checkbox"),
-               QStringLiteral("If selected, the Agent will prefix the message with the time it was received"));
-    installTip(this, ui->txtTime, ui->txtTime, QStringLiteral("'Valid for' time"), [this] {
+    ShowToolTipOnMouseMove(this, ui->chkAppend, QStringLiteral("Append message text"), appendTip);
+    ShowToolTipOnMouseMove(this, ui->txtAppendMessage, QStringLiteral("Append message text"), appendTip);
+    ShowToolTipOnMouseMove(
+        this, ui->chkTime, QStringLiteral("'Valid for' checkbox"),
+        QStringLiteral("If selected, the message will automatically disappear from the Agents after the "
+                       "allotted time"));
+    ShowToolTipOnMouseMove(
+        this, ui->chkTimeStamp, QStringLiteral("'Prefix Agent message with time received' checkbox"),
+        QStringLiteral("If selected, the Agent will prefix the message with the time it was received"));
+    ShowToolTipOnMouseMove(this, ui->txtTime, QStringLiteral("'Valid for' time"), [this] {
         return QStringLiteral("Once received by the Agent, the message will automatically close after ") +
                ui->txtTime->text() + QStringLiteral(" minute(s)");
     });
-    installTip(this, ui->lstMessage, ui->lstMessage->viewport(), QStringLiteral("Selected Predefined Message Detail"),
-               [this] { return ui->lstMessage->property("Tag").toString(); });
+    ShowToolTipOnMouseMove(
+        this, ui->lstMessage, QStringLiteral("Selected Predefined Message Detail"),
+        [this] { return ui->lstMessage->property("Tag").toString(); }, ui->lstMessage->viewport());
     const QString sourceTips[] = {
-        QStringLiteral("Choose one of the previously defined messages. Predefined messages can be configured in the") +
+        QStringLiteral(
+            "Choose one of the previously defined messages. Predefined messages can be configured in the") +
             kCrLf + QStringLiteral("'Sites' tab of the Edit/Configuration dialog to suit your requirements"),
-        QStringLiteral("Enter an ad-hoc custom message - Free-text messages allow the message type (whether it's a "
-                       "'Warning' or 'Critical'") +
+        QStringLiteral(
+            "Enter an ad-hoc custom message - Free-text messages allow the message type (whether it's a "
+            "'Warning' or 'Critical'") +
             kCrLf +
-            QStringLiteral("message for example) to be chosen. The Free-Text area can also be populated via the "
-                           "'Free-Text' button by copying") +
+            QStringLiteral(
+                "message for example) to be chosen. The Free-Text area can also be populated via the "
+                "'Free-Text' button by copying") +
             kCrLf + QStringLiteral("a selected predefined message in order to edit it"),
-        QStringLiteral("Choose to either clear any current Agent message or, alternatively, terminate the Agent on the "
-                       "Agent computers"),
+        QStringLiteral(
+            "Choose to either clear any current Agent message or, alternatively, terminate the Agent on the "
+            "Agent computers"),
     };
     for (int i = 0; i < 3; ++i)
-        installTip(this, optionMessage[i], optionMessage[i], optionMessage[i]->text(),
-                   [text = sourceTips[i]] { return text; });
-    const QString filterTips[] = {
-        QStringLiteral("Filter for Informational messages only"), QStringLiteral("Filter for Warning messages only"),
-        QStringLiteral("Filter for Critical messages only"),
-        QStringLiteral("Show Informational, Warning and Critical messages")};
+        ShowToolTipOnMouseMove(this, optionMessage[i], optionMessage[i]->text(), sourceTips[i]);
+    const QString filterTips[] = {QStringLiteral("Filter for Informational messages only"),
+                                  QStringLiteral("Filter for Warning messages only"),
+                                  QStringLiteral("Filter for Critical messages only"),
+                                  QStringLiteral("Show Informational, Warning and Critical messages")};
     for (int i = 0; i < 4; ++i)
-        installTip(this, optionMessageFilter[i], QStringLiteral("Predefined message filter"), filterTips[i]);
-    const QString regionTips[] = {QStringLiteral("The configured message is intended for all Sites"),
-                                  QStringLiteral("The configured message is intended only for the selected Sites below")};
+        ShowToolTipOnMouseMove(this, optionMessageFilter[i], QStringLiteral("Predefined message filter"),
+                               filterTips[i]);
+    const QString regionTips[] = {
+        QStringLiteral("The configured message is intended for all Sites"),
+        QStringLiteral("The configured message is intended only for the selected Sites below")};
     for (int i = 0; i < 2; ++i)
-        installTip(this, optionRegions[i], QStringLiteral("Site selection option"), regionTips[i]);
+        ShowToolTipOnMouseMove(this, optionRegions[i], QStringLiteral("Site selection option"),
+                               regionTips[i]);
     const QString typeWords[] = {QStringLiteral("Informational"), QStringLiteral("Warning"),
                                  QStringLiteral("Critical")};
     for (int i = 0; i < 3; ++i)
-        installTip(this, optionType[i], QStringLiteral("Message Type"),
-                   QStringLiteral("Show the message at the Agents in the '") + typeWords[i] +
-                       QStringLiteral("' colours") + kCrLf + kCrLf +
-                       QStringLiteral("The actual colours used can be altered in the Edit/Configuration menu"));
+        ShowToolTipOnMouseMove(
+            this, optionType[i], QStringLiteral("Message Type"),
+            QStringLiteral("Show the message at the Agents in the '") + typeWords[i] +
+                QStringLiteral("' colours") + kCrLf + kCrLf +
+                QStringLiteral("The actual colours used can be altered in the Edit/Configuration menu"));
 }
 
 int frmRunlineAdmin::chosenMessageSource() const {
@@ -283,10 +282,15 @@ void frmRunlineAdmin::RefreshControls() {
     ui->butOk->setEnabled(c.butOkEnabled);
 }
 
-void frmRunlineAdmin::optionMessage_Click(int) {
+void frmRunlineAdmin::CompositionChanged(bool redrawPreview) {
     SettingsChanged = true;
     RefreshControls();
-    ShowProposedMessage();
+    if (redrawPreview)
+        ShowProposedMessage();
+}
+
+void frmRunlineAdmin::optionMessage_Click(int) {
+    CompositionChanged(true);
 }
 
 void frmRunlineAdmin::optionMessage_GotFocus(int index) {
@@ -297,27 +301,19 @@ void frmRunlineAdmin::optionMessage_GotFocus(int index) {
 }
 
 void frmRunlineAdmin::optionType_Click(int) {
-    SettingsChanged = true;
-    RefreshControls();
-    ShowProposedMessage();
+    CompositionChanged(true);
 }
 
 void frmRunlineAdmin::chkAlert_Click() {
-    SettingsChanged = true;
-    RefreshControls();
-    ShowProposedMessage();
+    CompositionChanged(true);
 }
 
 void frmRunlineAdmin::chkAppend_Click() {
-    SettingsChanged = true;
-    RefreshControls();
-    ShowProposedMessage();
+    CompositionChanged(true);
 }
 
 void frmRunlineAdmin::chkTimeStamp_Click() {
-    SettingsChanged = true;
-    RefreshControls();
-    ShowProposedMessage();
+    CompositionChanged(true);
 }
 
 void frmRunlineAdmin::txtMessage_Change() {
@@ -333,37 +329,30 @@ void frmRunlineAdmin::txtMessage_Change() {
         ui->txtMessage->setTextCursor(at);
         return;
     }
-    SettingsChanged = true;
-    RefreshControls();
-    ShowProposedMessage();
+    CompositionChanged(true);
 }
 
 void frmRunlineAdmin::chkTime_Click() {
-    SettingsChanged = true;
-    RefreshControls();
+    CompositionChanged(false);
 }
 
 void frmRunlineAdmin::txtTime_Change() {
     const double minutes = RoundHalfEven(Val(ui->txtTime->text()));
     if (minutes >= ui->UpDown1->minimum() && minutes <= ui->UpDown1->maximum())
         ui->UpDown1->setValue(static_cast<int>(minutes));
-    SettingsChanged = true;
-    RefreshControls();
+    CompositionChanged(false);
 }
 
 void frmRunlineAdmin::optionRegions_Click(int) {
-    SettingsChanged = true;
-    RefreshControls();
+    CompositionChanged(false);
 }
 
 void frmRunlineAdmin::comboSpecialCommand_Click() {
-    SettingsChanged = true;
-    RefreshControls();
+    CompositionChanged(false);
 }
 
 void frmRunlineAdmin::comboSpecialCommand_KeyUp() {
-    SettingsChanged = true;
-    RefreshControls();
+    CompositionChanged(false);
 }
 
 void frmRunlineAdmin::txtTime_Validate() {
@@ -374,8 +363,8 @@ void frmRunlineAdmin::txtTime_Validate() {
 }
 
 void frmRunlineAdmin::optionMessageFilter_Click(int index) {
-    const QList<int> rows =
-        filteredMessageRows(index, PredefinedMessages.data(), std::clamp<int>(MessageCount, 0, kMessageTableSlots));
+    const QList<int> rows = filteredMessageRows(index, PredefinedMessages.data(),
+                                                std::clamp<int>(MessageCount, 0, kMessageTableSlots));
     ui->lstMessage->clear();
     for (const int k : rows) {
         auto* item = new QListWidgetItem(messageListEntry(PredefinedMessages[k]));

@@ -16,18 +16,12 @@ struct MenuItem {
 
 // Design indexes 1 to 11; Send to Tray, Refresh and Exit are shown greyed: the preview is no banner.
 constexpr MenuItem kItems[] = {
-    {"", false, ""},
-    {"Pause", true, "PAUSETOGGLE"},
-    {"-", true, ""},
-    {"Send to Tray", false, "SENDTOTRAY"},
-    {"-", true, ""},
-    {"View in Dialog", true, "VIEWINDIALOG"},
-    {"-", true, ""},
-    {"Refresh", false, "REFRESH"},
-    {"-", true, ""},
-    {"(custom)", true, "CUSTOMLINK"},
-    {"-", true, ""},
-    {"Exit", false, "EXIT"},
+    {"", false, ""}, {"Pause", true, "PAUSETOGGLE"},
+    {"-", true, ""}, {"Send to Tray", false, "SENDTOTRAY"},
+    {"-", true, ""}, {"View in Dialog", true, "VIEWINDIALOG"},
+    {"-", true, ""}, {"Refresh", false, "REFRESH"},
+    {"-", true, ""}, {"(custom)", true, "CUSTOMLINK"},
+    {"-", true, ""}, {"Exit", false, "EXIT"},
 };
 constexpr int kItemCount = static_cast<int>(std::size(kItems));
 
@@ -48,7 +42,8 @@ frmMenu::frmMenu() : menu_(std::make_unique<QMenu>()) {
         QAction* action = caption == QLatin1String("-") ? menu_->addSeparator() : menu_->addAction(caption);
         action->setObjectName(QStringLiteral("mnuShowRunlineItem(%1)").arg(i));
         action->setEnabled(kItems[i].enabled);
-        QObject::connect(action, &QAction::triggered, menu_.get(), [this, i] { mnuShowRunlineItem_Click(i); });
+        QObject::connect(action, &QAction::triggered, menu_.get(),
+                         [this, i] { mnuShowRunlineItem_Click(i); });
         items_ << action;
     }
     Form_Load();

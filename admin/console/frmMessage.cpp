@@ -2,7 +2,6 @@
 
 #include "ui_frmMessage.h"
 
-#include "common/eventhook.h"
 #include "common/globals.h"
 #include "common/tooltip.h"
 
@@ -13,23 +12,19 @@ namespace rl {
 frmMessage::frmMessage(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::frmMessage>()) {
     ui->setupUi(this);
     connect(ui->butClose, &QPushButton::clicked, this, &frmMessage::butClose_Click);
-    ui->butClose->setMouseTracking(true);
-    EventHook::install(ui->butClose, [this](QEvent* event) {
-        if (event->type() == QEvent::MouseMove)
-            ShowToolTip(this, ui->butClose, QStringLiteral("Close Window"),
-                        QStringLiteral("Close this sample Agent dialog down and return to the main interface"));
-        return false;
-    });
-    ui->txtMessage->viewport()->setMouseTracking(true);
-    EventHook::install(ui->txtMessage->viewport(), [this](QEvent* event) {
-        if (event->type() == QEvent::MouseMove)
-            ShowToolTip(this, ui->txtMessage, QStringLiteral("Message Text"),
-                        QStringLiteral("This is the full text of the proposed message as it will be displayed if the\r\n"
-                                       "user choose to view it in a dialog via the Agents' pop-up context menu\r\n\r\n"
-                                       "If variables have been used, the displayed values are the ones available on\r\n"
-                                       "this particular computer"));
-        return false;
-    });
+    ShowToolTipOnMouseMove(
+        this, ui->butClose, QStringLiteral("Close Window"),
+        QStringLiteral("Close this sample Agent dialog down and return to the main interface"));
+    ShowToolTipOnMouseMove(
+        this, ui->txtMessage, QStringLiteral("Message Text"),
+        [] {
+            return QStringLiteral(
+                "This is the full text of the proposed message as it will be displayed if the\r\n"
+                "user choose to view it in a dialog via the Agents' pop-up context menu\r\n\r\n"
+                "If variables have been used, the displayed values are the ones available on\r\n"
+                "this particular computer");
+        },
+        ui->txtMessage->viewport());
     Form_Load();
 }
 

@@ -237,6 +237,9 @@ private:
     void connectComposer();
     void connectSitePanel();
     void connectPreview();
+    /// What every change of the composition does: Send may be allowed again, the controls follow,
+    /// and the preview is rebuilt when the message itself changed.
+    void CompositionChanged(bool redrawPreview);
     /// What the enable pass reads from the controls.
     ComposerState composerState() const;
     void menuItemHighlighted(const QString& helpText);

@@ -30,7 +30,8 @@ frmSiteLoad::frmSiteLoad(frmRunlineAdmin& owner)
     ui->labDelete->setFont(link);
     ui->labDelete->setCursor(Qt::PointingHandCursor);
 
-    connect(ui->lstSiteDefinitions, &QListWidget::currentRowChanged, this, &frmSiteLoad::lstSiteDefinitions_Click);
+    connect(ui->lstSiteDefinitions, &QListWidget::currentRowChanged, this,
+            &frmSiteLoad::lstSiteDefinitions_Click);
     connect(ui->lstSiteDefinitions, &QListWidget::itemDoubleClicked, this,
             &frmSiteLoad::lstSiteDefinitions_DblClick);
     connect(ui->butOk, &QPushButton::clicked, this, &frmSiteLoad::butOk_Click);
@@ -41,26 +42,19 @@ frmSiteLoad::frmSiteLoad(frmRunlineAdmin& owner)
         return false;
     });
 
-    const struct {
-        QWidget* control;
-        QWidget* watched;
-        const char* title;
-        const char* text;
-    } tips[] = {
-        {ui->butOk, ui->butOk, "Ok", "Load the selected Site selection and return to the main interface"},
-        {ui->butCancel, ui->butCancel, "Close", "Return to the main interface"},
-        {ui->lstSiteDefinitions, ui->lstSiteDefinitions->viewport(), "Available Site definitions",
-         "This list shows the Site selections previously saved via the Site selection save button on the main "
-         "interface"},
-    };
-    for (const auto& tip : tips) {
-        tip.watched->setMouseTracking(true);
-        EventHook::install(tip.watched, [this, tip](QEvent* event) {
-            if (event->type() == QEvent::MouseMove)
-                ShowToolTip(this, tip.control, QString::fromUtf8(tip.title), QString::fromUtf8(tip.text));
-            return false;
-        });
-    }
+    ShowToolTipOnMouseMove(
+        this, ui->butOk, QStringLiteral("Ok"),
+        QStringLiteral("Load the selected Site selection and return to the main interface"));
+    ShowToolTipOnMouseMove(this, ui->butCancel, QStringLiteral("Close"),
+                           QStringLiteral("Return to the main interface"));
+    ShowToolTipOnMouseMove(
+        this, ui->lstSiteDefinitions, QStringLiteral("Available Site definitions"),
+        [] {
+            return QStringLiteral(
+                "This list shows the Site selections previously saved via the Site selection save "
+                "button on the main interface");
+        },
+        ui->lstSiteDefinitions->viewport());
     PopulateList();
 }
 
@@ -84,7 +78,8 @@ void frmSiteLoad::RefreshButtons() {
     ui->butOk->setEnabled(chosen >= 0);
     const bool deletable = chosen >= kDynamicSelectionCount;
     ui->labDelete->setEnabled(deletable);
-    ui->labDelete->setStyleSheet(deletable ? QStringLiteral("color: #0000ff") : QStringLiteral("color: #808080"));
+    ui->labDelete->setStyleSheet(deletable ? QStringLiteral("color: #0000ff")
+                                           : QStringLiteral("color: #808080"));
 }
 
 void frmSiteLoad::lstSiteDefinitions_Click() {
@@ -107,8 +102,8 @@ void frmSiteLoad::butOk_Click() {
             picked = loadSiteSelection(QDir(AllUsersDataFolder).filePath(SelectionFiles[k])).ticked;
         } else {
             for (int i = 0; i < kSelectionSlots; ++i)
-                picked[i] = dynamicSelectionRule(k, owner_.shapeStatus[i]->fillColor(), owner_.labStatus[i]->text(),
-                                                 AgentSettings);
+                picked[i] = dynamicSelectionRule(k, owner_.shapeStatus[i]->fillColor(),
+                                                 owner_.labStatus[i]->text(), AgentSettings);
         }
     } catch (const RunlineError& error) {
         // The selection stays as it was and the dialog open, so another entry can be tried.
@@ -120,13 +115,14 @@ void frmSiteLoad::butOk_Click() {
     // Only live Sites are ticked: a Site that is switched off or ignored, or a slot without a
     // Site, is never sent to because an old selection named it.
     for (int i = 0; i < kSelectionSlots; ++i)
-        owner_.chkRegions[i]->setCheckState(picked[i] && owner_.siteSlotLive(i) ? Qt::Checked : Qt::Unchecked);
+        owner_.chkRegions[i]->setCheckState(picked[i] && owner_.siteSlotLive(i) ? Qt::Checked
+                                                                                : Qt::Unchecked);
     if (k >= kDynamicSelectionCount)
         Message(QStringLiteral("Site choices definition '") + entry + QStringLiteral("' successfully loaded"),
                 MsgStyle::Information, false);
     else
-        Message(QStringLiteral("Site choices '") + entry + QStringLiteral("' successfully set"), MsgStyle::Information,
-                false);
+        Message(QStringLiteral("Site choices '") + entry + QStringLiteral("' successfully set"),
+                MsgStyle::Information, false);
     accept();
 }
 

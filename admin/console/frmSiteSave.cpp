@@ -41,22 +41,10 @@ frmSiteSave::frmSiteSave(frmRunlineAdmin& owner)
         }
         return false;
     });
-    const struct {
-        QWidget* control;
-        const char* title;
-        const char* text;
-    } tips[] = {
-        {ui->butOk, "Ok", "Save the Site selection with the entered description"},
-        {ui->butCancel, "Close", "Return to the main interface without saving"},
-    };
-    for (const auto& tip : tips) {
-        tip.control->setMouseTracking(true);
-        EventHook::install(tip.control, [this, tip](QEvent* event) {
-            if (event->type() == QEvent::MouseMove)
-                ShowToolTip(this, tip.control, QString::fromUtf8(tip.title), QString::fromUtf8(tip.text));
-            return false;
-        });
-    }
+    ShowToolTipOnMouseMove(this, ui->butOk, QStringLiteral("Ok"),
+                           QStringLiteral("Save the Site selection with the entered description"));
+    ShowToolTipOnMouseMove(this, ui->butCancel, QStringLiteral("Close"),
+                           QStringLiteral("Return to the main interface without saving"));
     RefreshButtons();
 }
 

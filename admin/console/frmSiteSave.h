@@ -18,7 +18,8 @@ class frmRunlineAdmin;
 bool siteDescriptionCharAllowed(QChar typed);
 
 /// The description box's preset text, which cannot be saved as a description.
-inline const QString kSiteDescriptionPrompt = QStringLiteral("(Please enter description of current Site selection)");
+inline const QString kSiteDescriptionPrompt =
+    QStringLiteral("(Please enter description of current Site selection)");
 
 /// "Save current Site choices": saves the main window's ticked Site boxes under a description.
 class frmSiteSave : public QDialog {

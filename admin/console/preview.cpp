@@ -70,7 +70,8 @@ void frmRunlineAdmin::connectPreview() {
         case QEvent::MouseButtonDblClick:
             pbscrollbox_DblClick();
             return true;
-        default: return false;
+        default:
+            return false;
         }
     });
 }
@@ -95,7 +96,8 @@ void frmRunlineAdmin::ShowProposedMessage() {
         box->setBackColor(colorFromColorRef(kSpecialCommandBack, box->palette()));
         box->setForeColor(colorFromColorRef(kSpecialCommandFore));
         const int width = box->fontMetrics().horizontalAdvance(kSpecialCommandNotice);
-        box->drawText(static_cast<int>(RoundHalfEven((box->ScaleWidth() - width) / 2.0)), 0, kSpecialCommandNotice);
+        box->drawText(static_cast<int>(RoundHalfEven((box->ScaleWidth() - width) / 2.0)), 0,
+                      kSpecialCommandNotice);
         sampleMessageWindow()->ui->txtMessage->clear();
         return;
     }
@@ -121,8 +123,8 @@ void frmRunlineAdmin::ShowProposedMessage() {
 
     sampleMessageWindow()->ui->txtMessage->setPlainText(Translate(text));
 
-    PreviewText = previewText(ticked(ui->chkTimeStamp), seams().localNow().time(), text, ticked(ui->chkAppend),
-                              APPENDMESSAGE);
+    PreviewText = previewText(ticked(ui->chkTimeStamp), seams().localNow().time(), text,
+                              ticked(ui->chkAppend), APPENDMESSAGE);
     ProposedMessageText = PreviewText;
     ui->lblText->setText(Translate(PreviewText));
 }
@@ -211,20 +213,24 @@ void frmRunlineAdmin::pbscrollbox_MouseDown(Qt::MouseButton button, const QPoint
 
 void frmRunlineAdmin::pbscrollbox_MouseMove(Qt::MouseButtons buttons, const QPoint& position) {
     if (chosenMessageSource() == SourceCommand) {
-        ShowToolTip(this, ui->pbscrollbox, QStringLiteral("Proposed Message"),
-                    QStringLiteral("With the current settings, the Agent computers will be instructed to carry this "
-                                   "action out"));
+        ShowToolTip(
+            this, ui->pbscrollbox, QStringLiteral("Proposed Message"),
+            QStringLiteral("With the current settings, the Agent computers will be instructed to carry this "
+                           "action out"));
         return;
     }
     ShowToolTip(
         this, ui->pbscrollbox, QStringLiteral("Proposed Message"),
-        QStringLiteral("This is a sample of what the message will look like at the Agent computers with the current "
-                       "settings") +
+        QStringLiteral(
+            "This is a sample of what the message will look like at the Agent computers with the current "
+            "settings") +
             kCrLf + QStringLiteral("and using the 'Default' Agent profile.") + kCrLf + kCrLf +
-            QStringLiteral("Some Agent functionality is mimicked, allowing you to drag the message left and right "
-                           "with the") +
+            QStringLiteral(
+                "Some Agent functionality is mimicked, allowing you to drag the message left and right "
+                "with the") +
             kCrLf +
-            QStringLiteral("mouse, double-click it to view in a dialog or click the secondary mouse button to show an") +
+            QStringLiteral(
+                "mouse, double-click it to view in a dialog or click the secondary mouse button to show an") +
             kCrLf + QStringLiteral("example pop-up Agent context menu.") + kCrLf + kCrLf +
             QStringLiteral("If variables have been used, the displayed values are the ones available on this "
                            "particular computer") +

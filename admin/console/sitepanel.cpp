@@ -5,7 +5,6 @@
 #include "admin/console/frmSiteSave.h"
 #include "admin/console/statusshape.h"
 
-#include "common/eventhook.h"
 #include "common/globals.h"
 #include "common/tooltip.h"
 
@@ -19,30 +18,21 @@ namespace rl {
 void frmRunlineAdmin::connectSitePanel() {
     for (int i = 0; i < kSiteSlots; ++i)
         connect(chkRegions[i], &QCheckBox::stateChanged, this, [this, i] { chkRegions_Click(i); });
-    const QString selectionTips[] = {
-        QStringLiteral("Unselect all Sites"), QStringLiteral("Select all Sites"),
-        QStringLiteral("Invert the current Site selection"), QStringLiteral("Load a previously saved Site selection"),
-        QStringLiteral("Save the current Site selection for later use")};
+    const QString selectionTips[] = {QStringLiteral("Unselect all Sites"), QStringLiteral("Select all Sites"),
+                                     QStringLiteral("Invert the current Site selection"),
+                                     QStringLiteral("Load a previously saved Site selection"),
+                                     QStringLiteral("Save the current Site selection for later use")};
     for (int i = 0; i < 5; ++i) {
         connect(butOffices[i], &QToolButton::clicked, this, [this, i] { butOffices_Click(i); });
-        butOffices[i]->setMouseTracking(true);
-        EventHook::install(butOffices[i], [this, i, tip = selectionTips[i]](QEvent* event) {
-            if (event->type() == QEvent::MouseMove)
-                ShowToolTip(this, butOffices[i], QStringLiteral("Site selection control"), tip);
-            return false;
-        });
+        ShowToolTipOnMouseMove(this, butOffices[i], QStringLiteral("Site selection control"),
+                               selectionTips[i]);
     }
     const QString paneTips[] = {
         QStringLiteral("Currently viewing Sites 22-42, click to view the first group of Sites"),
         QStringLiteral("Currently viewing Sites 1-21, click to view the last group of Sites")};
     for (int i = 0; i < 2; ++i) {
         connect(butSitePane[i], &QPushButton::clicked, this, [this, i] { butSitePane_Click(i); });
-        butSitePane[i]->setMouseTracking(true);
-        EventHook::install(butSitePane[i], [this, i, tip = paneTips[i]](QEvent* event) {
-            if (event->type() == QEvent::MouseMove)
-                ShowToolTip(this, butSitePane[i], QStringLiteral("Site group to view"), tip);
-            return false;
-        });
+        ShowToolTipOnMouseMove(this, butSitePane[i], QStringLiteral("Site group to view"), paneTips[i]);
     }
 }
 
@@ -84,7 +74,8 @@ void frmRunlineAdmin::butOffices_Click(int index) {
         dialog.exec();
         break;
     }
-    default: return;
+    default:
+        return;
     }
     RefreshControls();
 }

@@ -100,6 +100,9 @@ void frmRunlineAdmin::Form_Load() {
         tmrTick->setInterval(AgentSettings.DEFAULTRUNLINESPEED);
         tmrTickCurrent->setInterval(tmrTick->interval());
 
+        // 13. The composer's controls for the design's choices.
+        RefreshControls();
+
         // 14. The type options in their background colours.
         const qint64 typeColours[] = {AgentSettings.INFORMATIONALBACKGROUND, AgentSettings.WARNINGBACKGROUND,
                                       AgentSettings.CRITICALBACKGROUND};
@@ -135,8 +138,16 @@ void frmRunlineAdmin::Form_Load() {
         SleepSeconds(0.3f);
         WriteTrace(QStringLiteral("Reading Runline Messages..."));
         const MessageTypesFound typesFound = ReadPredefinedMessages();
-        for (int i = 0; i < 3; ++i)
+        for (int i = 0; i < 3; ++i) {
+            FilterEnabled[i] = typesFound[i];
             optionMessageFilter[i]->setEnabled(typesFound[i]);
+        }
+        FilterEnabled[3] = true;
+        // Every message listed, the first one chosen.
+        if (optionMessageFilter[3]->isChecked())
+            optionMessageFilter_Click(3);
+        else
+            optionMessageFilter[3]->setChecked(true);
 
         // 21. and 22. Nothing to send to, or nothing predefined.
         if (SiteCount < 0)
@@ -164,8 +175,9 @@ void frmRunlineAdmin::Form_Load() {
         RefreshCountdown = 0;
         tmrUpdate_Timer();
 
-        // 26. The progress window goes.
+        // 26. The progress window goes; the composer shows the chosen predefined message.
         startWindow->hide();
+        lstMessage_Click();
 
         // 27. Now and then, the survey prompt.
         if (SurveyPromptDue())

@@ -41,7 +41,7 @@ Site siteWithStatus(const char* name, const char* status) {
 
 PredefinedMessage message(const char* caption, const char* type, const char* minutes, const char* append,
                           const char* scope, const char* text) {
-    return {QString::fromLatin1(caption), QString::fromLatin1(type), QString::fromLatin1(minutes),
+    return {QString::fromLatin1(caption), QString::fromLatin1(type),  QString::fromLatin1(minutes),
             QString::fromLatin1(append),  QString::fromLatin1(scope), QString::fromLatin1(text)};
 }
 
@@ -89,9 +89,10 @@ TEST(Composer, ChoosingAPredefinedMessageFillsTheComposer) {
     EXPECT_TRUE(isTicked(w.ui->chkTime));
     EXPECT_TRUE(w.optionRegions[1]->isChecked());
     EXPECT_TRUE(isTicked(w.ui->chkAppend));
-    EXPECT_EQ(w.ui->lstMessage->property("Tag").toString(),
-              QStringLiteral("Message Type: Warning\r\nValid for: 30 minute(s)\r\nApplies to: Selected Sites\r\n"
-                             "Append Text: Yes\r\n\r\nMail is down"));
+    EXPECT_EQ(
+        w.ui->lstMessage->property("Tag").toString(),
+        QStringLiteral("Message Type: Warning\r\nValid for: 30 minute(s)\r\nApplies to: Selected Sites\r\n"
+                       "Append Text: Yes\r\n\r\nMail is down"));
     EXPECT_EQ(ProposedMessageText, QStringLiteral("Mail is down Call 555"));
     EXPECT_FALSE(w.ui->butOk->isEnabled()) << "no Site is ticked yet";
 
@@ -200,7 +201,8 @@ TEST(Composer, CopyToFreeTextAndTheAppendCaption) {
     const struct {
         Qt::CheckState before;
         Qt::CheckState after;
-    } toggles[] = {{Qt::Unchecked, Qt::Checked}, {Qt::Checked, Qt::Unchecked}, {Qt::PartiallyChecked, Qt::Checked}};
+    } toggles[] = {
+        {Qt::Unchecked, Qt::Checked}, {Qt::Checked, Qt::Unchecked}, {Qt::PartiallyChecked, Qt::Checked}};
     w.ui->chkAppend->setTristate(true);
     for (const auto& t : toggles) {
         w.ui->chkAppend->setCheckState(t.before);
@@ -263,8 +265,7 @@ TEST(SitePanel, PanesSwitchWithTheirRememberedIndicators) {
 }
 
 /// Runs `act` on the modal dialog of type T as soon as it is shown.
-template <typename T>
-void whenShown(std::function<void(T&)> act) {
+template <typename T> void whenShown(std::function<void(T&)> act) {
     QTimer::singleShot(0, [act] {
         auto* dialog = qobject_cast<T*>(QApplication::activeModalWidget());
         ASSERT_NE(dialog, nullptr);
@@ -291,8 +292,9 @@ TEST(SiteSelections, SaveThenLoadTicksOnlyLiveSites) {
         d.ui->butOk->click();
     });
     w.butOffices[4]->click();
-    ASSERT_EQ(c.boxes.texts(), QStringList{QStringLiteral(
-                                   "New Site choices definition, 'Asias \"core\" £1' has been successfully saved")});
+    ASSERT_EQ(c.boxes.texts(),
+              QStringList{QStringLiteral(
+                  "New Site choices definition, 'Asias \"core\" £1' has been successfully saved")});
     const QList<SavedSelectionEntry> saved = listSavedSelections(AllUsersDataFolder);
     ASSERT_EQ(saved.size(), 1);
     EXPECT_TRUE(loadSiteSelection(QDir(AllUsersDataFolder).filePath(saved[0].fileName)).ticked[3]);
@@ -322,7 +324,8 @@ TEST(SiteSelections, FailuresAreReportedAndKeepTheDialogOpen) {
     RecordingWindow& w = *c.window;
     w.optionRegions[1]->setChecked(true);
     // A saved selection that vanishes between listing and loading.
-    ASSERT_TRUE(rltest::putBytes(AllUsersDataFolder + "/SS123456.def", siteSelectionBytes(QStringLiteral("Gone"), {})));
+    ASSERT_TRUE(rltest::putBytes(AllUsersDataFolder + "/SS123456.def",
+                                 siteSelectionBytes(QStringLiteral("Gone"), {})));
     bool stayedOpen = false;
     whenShown<frmSiteLoad>([&](frmSiteLoad& d) {
         QFile::remove(AllUsersDataFolder + "/SS123456.def");
@@ -357,7 +360,8 @@ TEST(SiteSelections, DynamicSelectionAndDelete) {
     w.optionRegions[1]->setChecked(true);
     w.shapeStatus[1]->setFillColor(QColor(255, 200, 0));
     w.shapeStatus[3]->setFillColor(QColor(255, 200, 0)); // INACTIVE: never ticked by a load
-    ASSERT_TRUE(rltest::putBytes(AllUsersDataFolder + "/SS000001.def", siteSelectionBytes(QStringLiteral("Old"), {})));
+    ASSERT_TRUE(rltest::putBytes(AllUsersDataFolder + "/SS000001.def",
+                                 siteSelectionBytes(QStringLiteral("Old"), {})));
 
     whenShown<frmSiteLoad>([](frmSiteLoad& d) {
         d.ui->lstSiteDefinitions->setCurrentRow(4);
@@ -365,9 +369,10 @@ TEST(SiteSelections, DynamicSelectionAndDelete) {
         d.ui->butOk->click();
     });
     w.butOffices[3]->click();
-    EXPECT_EQ(c.boxes.texts(), QStringList{QStringLiteral(
-                                   "Site choices '[Dynamic generated] All Sites with active 'Warning' messages' "
-                                   "successfully set")});
+    EXPECT_EQ(c.boxes.texts(),
+              QStringList{QStringLiteral(
+                  "Site choices '[Dynamic generated] All Sites with active 'Warning' messages' "
+                  "successfully set")});
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(isTicked(w.chkRegions[i]), i == 1) << i;
 

@@ -162,8 +162,8 @@ TEST(Preview, DragMovesTheTextAndThrowsItOnRelease) {
 }
 
 TEST(PreviewMenu, ItemsFollowTheSettingsAndLeaveTheirWords) {
-    const char* words[] = {"", "PAUSETOGGLE", "", "SENDTOTRAY", "", "VIEWINDIALOG", "", "REFRESH", "", "CUSTOMLINK",
-                           "", "EXIT"};
+    const char* words[] = {"", "PAUSETOGGLE", "", "SENDTOTRAY", "", "VIEWINDIALOG",
+                           "", "REFRESH",     "", "CUSTOMLINK", "", "EXIT"};
     for (int i = 1; i <= 11; ++i)
         EXPECT_EQ(previewMenuWord(i), QString::fromLatin1(words[i])) << i;
 
