@@ -125,9 +125,13 @@ void frmRunlineAdmin::connectComposer() {
         if (event->type() == QEvent::FocusOut) {
             txtTime_Validate();
         } else if (event->type() == QEvent::KeyPress) {
-            // Only typed characters are filtered; keys that type nothing (arrows, Delete) move on.
-            const QString typed = static_cast<QKeyEvent*>(event)->text();
-            if (!typed.isEmpty() && typed[0] != QLatin1Char('\t') && typed[0].unicode() != 0x7F)
+            // Only printable characters are filtered; keys that type nothing (arrows, Delete) and
+            // control keys (Ctrl+X, Ctrl+V) keep their jobs.
+            const auto* key = static_cast<QKeyEvent*>(event);
+            const QString typed = key->text();
+            if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+                return false;
+            if (!typed.isEmpty() && typed[0].unicode() >= 32 && typed[0].unicode() != 0x7F)
                 return !timeKeyAllowed(typed[0]);
         }
         return false;

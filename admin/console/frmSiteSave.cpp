@@ -35,7 +35,10 @@ frmSiteSave::frmSiteSave(frmRunlineAdmin& owner)
             QTimer::singleShot(0, ui->txtSiteDescription, &QLineEdit::selectAll);
         } else if (event->type() == QEvent::KeyPress) {
             // Keys that type a character are filtered; Enter and the other keys keep their jobs.
-            const QString typed = static_cast<QKeyEvent*>(event)->text();
+            const auto* key = static_cast<QKeyEvent*>(event);
+            const QString typed = key->text();
+            if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+                return false;
             if (!typed.isEmpty() && typed[0].unicode() >= 32 && typed[0].unicode() != 0x7F)
                 return !siteDescriptionCharAllowed(typed[0]);
         }

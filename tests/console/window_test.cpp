@@ -191,7 +191,7 @@ TEST(ConsoleWindow, CtrlXCutsInATextBoxAndAsksToExitElsewhere) {
     QTest::keyClick(text, Qt::Key_X, Qt::ControlModifier);
     EXPECT_EQ(text->toPlainText(), QString());
     QLineEdit* minutes = window.ui->txtTime;
-    minutes->setEnabled(true);
+    window.ui->chkTime->setChecked(true); // the minutes box is enabled only with "Valid for" ticked
     minutes->setFocus();
     minutes->selectAll();
     QTest::keyClick(minutes, Qt::Key_X, Qt::ControlModifier);
