@@ -1,5 +1,6 @@
 #include "common/transfers.h"
 
+#include "common/makerweb.h"
 #include "common/textfile.h"
 #include "common/transferdetail.h"
 
@@ -14,7 +15,7 @@ namespace inet = platform::inet;
 using namespace transferdetail;
 
 namespace {
-const QString kDefaultVersionFileUrl = QStringLiteral("http://www.quillmere.com/downloads/runline/runline.version");
+const QString kDefaultVersionFileUrl = makerPage(QStringLiteral("/downloads/runline/runline.version"));
 } // namespace
 
 int InternetTimeoutMs = 7000;

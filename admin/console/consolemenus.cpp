@@ -1,6 +1,6 @@
 #include "admin/console/consolemenus.h"
 
-#include "admin/console/makerweb.h"
+#include "common/makerweb.h"
 
 namespace rl {
 

@@ -7,7 +7,7 @@
 #include "admin/console/consolemenus.h"
 #include "admin/console/formregistry.h"
 #include "admin/console/frmVariableMenu.h"
-#include "admin/console/makerweb.h"
+#include "common/makerweb.h"
 #include "admin/console/message.h"
 #include "common/errors.h"
 #include "common/globals.h"

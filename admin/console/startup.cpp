@@ -6,7 +6,7 @@
 
 #include "admin/console/formregistry.h"
 #include "admin/console/frmStart.h"
-#include "admin/console/makerweb.h"
+#include "common/makerweb.h"
 #include "admin/console/message.h"
 #include "admin/console/messagesfile.h"
 #include "admin/console/migration.h"

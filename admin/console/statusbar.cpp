@@ -6,7 +6,7 @@
 #include "ui_frmRunlineAdmin.h"
 
 #include "admin/console/frmStart.h"
-#include "admin/console/makerweb.h"
+#include "common/makerweb.h"
 #include "common/globals.h"
 #include "common/seams.h"
 #include "common/shellproc.h"
