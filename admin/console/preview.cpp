@@ -45,6 +45,8 @@ bool ticked(const QCheckBox* box) {
 } // namespace
 
 void frmRunlineAdmin::connectPreview() {
+    // The message's text is measured and shown as it is, never as markup.
+    ui->lblText->setTextFormat(Qt::PlainText);
     PictureBox* box = ui->pbscrollbox;
     box->setMouseTracking(true);
     box->setCursor(Qt::OpenHandCursor);
