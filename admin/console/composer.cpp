@@ -322,7 +322,8 @@ void frmRunlineAdmin::chkTimeStamp_Click() {
 
 void frmRunlineAdmin::txtMessage_Change() {
     // Pasted line breaks, tabs and NULs would break the message file's lines and the log's
-    // columns: they become blanks (and the change comes back through here once more).
+    // columns: they become blanks, and a text past the box's length is cut (the change then comes
+    // back through here once more).
     const QString text = ui->txtMessage->toPlainText();
     const QString clean = messageTextClean(text);
     if (clean != text) {

@@ -180,7 +180,7 @@ QString messageTextClean(const QString& text) {
     QString one = text;
     one.replace(QChar::ParagraphSeparator, QLatin1Char(' '));
     one.replace(QChar::LineSeparator, QLatin1Char(' '));
-    return lineSafe(one);
+    return lineSafe(one).left(kMaxFreeTextLength);
 }
 
 QString messageTypeWord(int typeIndex) {

@@ -109,7 +109,11 @@ QString validatedTimeText(const QString& text);
 /// Keys the validity box takes: the digits and Backspace.
 bool timeKeyAllowed(QChar key);
 
-/// The free text as one line of the message file: CR, LF, TAB and NUL become blanks.
+/// The free text holds at most this many characters.
+inline constexpr int kMaxFreeTextLength = 1024;
+
+/// The free text as one line of the message file: CR, LF, TAB and NUL become blanks, and the text
+/// is cut to kMaxFreeTextLength characters.
 QString messageTextClean(const QString& text);
 
 /// The message type words that a free-text message's type option gives ("INFO", "WARNING",

@@ -178,6 +178,8 @@ void frmRunlineAdmin::Form_Load() {
         // 26. The progress window goes; the composer shows the chosen predefined message.
         startWindow->hide();
         lstMessage_Click();
+        // The Site boxes as the scope wants them, also when the chosen message changed nothing.
+        RefreshControls();
 
         // 27. Now and then, the survey prompt.
         if (SurveyPromptDue())

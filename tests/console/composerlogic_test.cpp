@@ -211,6 +211,7 @@ TEST(KeyFilters, MessageTextNeverCarriesBreaks) {
     EXPECT_EQ(messageTextClean(QStringLiteral("a\r\nb\tc") + QChar(0) + QChar::ParagraphSeparator +
                                QStringLiteral("d")),
               QStringLiteral("a  b c  d"));
+    EXPECT_EQ(messageTextClean(QString(1030, QLatin1Char('x'))).size(), kMaxFreeTextLength);
 }
 
 } // namespace
