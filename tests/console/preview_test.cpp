@@ -58,6 +58,8 @@ TEST(Preview, ScrollsTheComposedTextInTheTypesColours) {
     EXPECT_EQ(w.Preview.TextX, p.box()->ScaleWidth() - 3);
     ASSERT_EQ(p.box()->drawn().size(), 1);
     EXPECT_EQ(p.box()->drawn()[0].text, QStringLiteral("Hello"));
+    // Markup in a message is text like any other.
+    EXPECT_EQ(w.ui->lblText->textFormat(), Qt::PlainText);
 
     // The time stamp is the time of the rebuild and does not move on.
     w.ui->chkTimeStamp->setChecked(true);
