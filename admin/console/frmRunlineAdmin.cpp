@@ -3,6 +3,7 @@
 #include "ui_frmRunlineAdmin.h"
 
 #include "admin/console/frmMessage.h"
+#include "admin/console/currentoutput.h"
 #include "admin/console/frmStart.h"
 #include "admin/console/frmVariableMenu.h"
 #include "admin/console/picturebox.h"
@@ -104,6 +105,7 @@ frmRunlineAdmin::frmRunlineAdmin(QWidget* parent)
     connectPreview();
     startWindow = new frmStart(this);
     connectSendButton();
+    currentOutput = new CurrentOutputPane(*this);
 }
 
 frmRunlineAdmin::~frmRunlineAdmin() {

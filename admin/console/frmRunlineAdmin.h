@@ -23,6 +23,7 @@ class frmRunlineAdmin;
 
 namespace rl {
 
+class CurrentOutputPane;
 class FormTimer;
 class PictureBox;
 class StatusShape;
@@ -194,6 +195,8 @@ public:
     FormTimer* tmrTickCurrent = nullptr;
     /// The start-up and progress window.
     frmStart* startWindow = nullptr;
+    /// The current-output pane and the read-back pass that fills it (currentoutput.cpp).
+    CurrentOutputPane* currentOutput = nullptr;
 
     // ---- state of the window ----
     /// 10-second ticks left until every Site is read back again.

@@ -5,6 +5,7 @@
 
 #include "ui_frmRunlineAdmin.h"
 
+#include "admin/console/currentoutput.h"
 #include "admin/console/frmStart.h"
 #include "common/makerweb.h"
 #include "common/globals.h"
@@ -142,10 +143,12 @@ void frmRunlineAdmin::RefreshSitesNow() {
 }
 
 void frmRunlineAdmin::PopulateCurrentOutput(int first, int last) {
-    WriteTrace(QStringLiteral("Reading Site message files back, slots %1 to %2").arg(first).arg(last));
+    currentOutput->PopulateCurrentOutput(first, last);
 }
 
-void frmRunlineAdmin::tmrTickCurrent_Timer() {}
+void frmRunlineAdmin::tmrTickCurrent_Timer() {
+    currentOutput->tmrTickCurrent_Timer();
+}
 
 void frmRunlineAdmin::StatusBar_PanelClick(int panel) {
     if (panel == 2)
