@@ -11,7 +11,6 @@
 #include "common/tracelog.h"
 
 #include <QApplication>
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QStyle>
@@ -75,10 +74,11 @@ frmConfirmSend::frmConfirmSend(const ConfirmationSummary& summary, QWidget* pare
     connect(tmrUpdateMessage, &QTimer::timeout, this, &frmConfirmSend::tmrUpdateMessage_Timer);
     connect(ui->butSend, &QPushButton::clicked, this, &frmConfirmSend::butSend_Click);
     connect(ui->butCancel, &QPushButton::clicked, this, &frmConfirmSend::butCancel_Click);
-    for (QPushButton* button : {ui->butSend, ui->butCancel}) {
-        button->setMouseTracking(true);
-        button->installEventFilter(this);
-    }
+    ShowToolTipOnMouseMove(this, ui->butSend, QStringLiteral("Message settings ok!"),
+                           QStringLiteral("Send the message as it is to the selected Site(s)"));
+    ShowToolTipOnMouseMove(this, ui->butCancel, QStringLiteral("Go back to previous screen"),
+                           QStringLiteral("Cancel sending the message and return back to the main Administrator "
+                                          "interface"));
 
     Form_Load();
 }
@@ -234,19 +234,6 @@ void frmConfirmSend::butCancel_Click() {
     SendConfirmed = false;
     tmrUpdateMessage->stop();
     reject();
-}
-
-bool frmConfirmSend::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::MouseMove) {
-        if (watched == ui->butSend)
-            ShowToolTip(this, ui->butSend, QStringLiteral("Message settings ok!"),
-                        QStringLiteral("Send the message as it is to the selected Site(s)"));
-        else if (watched == ui->butCancel)
-            ShowToolTip(this, ui->butCancel, QStringLiteral("Go back to previous screen"),
-                        QStringLiteral("Cancel sending the message and return back to the main Administrator "
-                                       "interface"));
-    }
-    return QDialog::eventFilter(watched, event);
 }
 
 } // namespace rl

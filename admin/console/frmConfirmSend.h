@@ -63,9 +63,6 @@ public:
     std::array<QLabel*, 42> labRegion{};
     QTimer* tmrUpdateMessage = nullptr;
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     void Form_Load();
     QString validityText() const;

@@ -16,7 +16,6 @@
 #include "common/tracelog.h"
 
 #include <QCheckBox>
-#include <QEvent>
 #include <QListWidget>
 #include <QRadioButton>
 
@@ -36,32 +35,12 @@ int chosenType(const std::array<QRadioButton*, 3>& options) {
     return 0;
 }
 
-// The send button's balloon tip.
-class SendButtonTip : public QObject {
-public:
-    SendButtonTip(QWidget* form, QWidget* button) : QObject(button), form_(form), button_(button) {
-        button->setMouseTracking(true);
-        button->installEventFilter(this);
-    }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (watched == button_ && event->type() == QEvent::MouseMove)
-            ShowToolTip(form_, button_, QStringLiteral("Apply these settings"),
-                        QStringLiteral("Send the proposed message with the configured settings to the selected Sites"));
-        return false;
-    }
-
-private:
-    QWidget* form_;
-    QWidget* button_;
-};
-
 } // namespace
 
 void frmRunlineAdmin::connectSendButton() {
     connect(ui->butOk, &QPushButton::clicked, this, &frmRunlineAdmin::butOk_Click);
-    new SendButtonTip(this, ui->butOk);
+    ShowToolTipOnMouseMove(this, ui->butOk, QStringLiteral("Apply these settings"),
+                           QStringLiteral("Send the proposed message with the configured settings to the selected Sites"));
 }
 
 MessageComposition frmRunlineAdmin::proposedComposition() const {
@@ -148,6 +127,7 @@ void frmRunlineAdmin::butOk_Click() {
             };
             DeliverAndLog(composition, std::span<Site>(Sites.data(), static_cast<size_t>(last + 1)), boxes, hooks);
             SettingsChanged = false;
+            RefreshControls();
         }
     } catch (const RunlineError& e) {
         MessageBoxOpen = false;

@@ -113,7 +113,7 @@ TEST_F(SendButtonTest, ConfirmedSendWritesTheTickedSitesAndLogsTheSend) {
     addSite(1, Site{"Berlin", web.url("/berlin"), "ACTIVE", "2", "", "", web.url("/berlin/recv.php"), ""}, true);
     addSite(2, Site{"Madrid", shareFolder("madrid"), "ACTIVE", "0", "", "", "", kDefaultProfileFile}, false);
     composeFreeText("Fire drill at ten");
-    SettingsChanged = true;
+    ASSERT_TRUE(window.ui->butOk->isEnabled());
 
     dialog.answerNext(DialogAnswer::Send);
     window.ui->butOk->click();
@@ -132,6 +132,7 @@ TEST_F(SendButtonTest, ConfirmedSendWritesTheTickedSitesAndLogsTheSend) {
     EXPECT_FALSE(window.startWindow->isVisible());
     EXPECT_FALSE(AllSitesSelected);
     EXPECT_FALSE(SettingsChanged);
+    EXPECT_FALSE(window.ui->butOk->isEnabled());
     EXPECT_FALSE(MessageBoxOpen);
     EXPECT_EQ(Sites[1].AgentProfile, kDefaultProfileFile);
 
