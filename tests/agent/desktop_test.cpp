@@ -1,0 +1,291 @@
+// The whole system on a virtual X display: the console's send writes a Site's message file (on a
+// share, or uploaded to a web server), a real RunlineAgent process shows it, and screenshots tell
+// what a person at the desktop would see. The popup menu's Refresh (right click, R) makes the
+// agent read a new file at once. Skipped when Xvfb is missing.
+
+#include "admin/console/sitesend.h"
+#include "common/agentprofile.h"
+#include "common/datafolders.h"
+#include "common/globals.h"
+#include "common/scramble.h"
+#include "common/tracelog.h"
+#include "tests/support/servers.h"
+#include "tests/support/testsupport.h"
+#include "tests/support/virtualdisplay.h"
+
+#include <QDir>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+using namespace rl;
+
+namespace {
+
+const QColor kNavy(0, 0, 128);
+const QColor kYellow(255, 255, 0);
+constexpr int kScreenWidth = 1280;
+constexpr int kScreenHeight = 1024;
+// 85 % of 1280 pixels, centred; 10 % of 1024 pixels down.
+constexpr int kBannerLeft = 96;
+constexpr int kBannerRight = 1184;
+constexpr int kBannerTop = 102;
+
+AgentSettingsRecord demoProfile() {
+    AgentSettingsRecord s;
+    s.INFORMATIONALBACKGROUND = 8388608; // navy
+    s.INFORMATIONALFOREGROUND = 65535;   // yellow
+    s.WARNINGBACKGROUND = 65535;
+    s.CRITICALBACKGROUND = 255;
+    s.CRITICALFOREGROUND = 16777215;
+    s.DEFAULTRUNLINESPEED = 20;
+    s.MESSAGEWIDTHPERCENT = 85;
+    s.MESSAGEFONTFAMILY = QStringLiteral("DejaVu Sans");
+    s.MESSAGEFONTSIZE = 14;
+    s.MESSAGEPIXELSPERTICK = 2;
+    s.YAXISOFFSETPERCENT = 10;
+    return s;
+}
+
+int count(const QImage& image, const QRect& area, const QColor& colour) {
+    int n = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            n += image.pixelColor(x, y) == colour;
+    return n;
+}
+
+// Text pixels: the fore colour, or nearly (the edges of letters are blended with the back colour).
+int countNear(const QImage& image, const QRect& area, const QColor& colour) {
+    int n = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            n += qAbs(c.red() - colour.red()) + qAbs(c.green() - colour.green()) + qAbs(c.blue() - colour.blue()) < 96;
+        }
+    return n;
+}
+
+class SystemTest : public testing::Test {
+protected:
+    void SetUp() override {
+        display = std::make_unique<rltest::VirtualDisplay>(kScreenWidth, kScreenHeight);
+        if (!display->running())
+            GTEST_SKIP() << display->problem().toStdString();
+        if (QStandardPaths::findExecutable(QStringLiteral("import")).isEmpty() ||
+            QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+            GTEST_SKIP() << "ImageMagick's import or xdotool is not installed";
+        SetDataFolders();
+        AppTitle = QStringLiteral("Runline v1.0.0");
+        SaveAgentConfigFile(kDefaultProfileFile, QStringLiteral("Default"), demoProfile());
+        OpenLogFile();
+        hooks.status = [](const QString&) {};
+        hooks.message = [](const QString& text, int, bool) {
+            ADD_FAILURE() << text.toStdString();
+            return MsgAnswer::Ok;
+        };
+        hooks.populateCurrentOutput = [](int, int) {};
+        hooks.progressWindow = [](bool) {};
+        share = agentFiles.filePath(QStringLiteral("site"));
+        QDir().mkpath(share);
+    }
+
+    void TearDown() override {
+        stopAgent();
+        CloseLogFile();
+    }
+
+    Site shareSite() const {
+        return Site{QStringLiteral("Demo"), share, QStringLiteral("ACTIVE"), QStringLiteral("0"), {}, {}, share,
+                    kDefaultProfileFile};
+    }
+
+    void send(Site site, const QString& kindOrCommand, const QString& text = {}) {
+        MessageComposition c;
+        if (kindOrCommand == QStringLiteral("CLEAR") || kindOrCommand == QStringLiteral("TERMINATE")) {
+            c.isCommand = true;
+            c.command = kindOrCommand;
+        } else {
+            c.kind = kindOrCommand;
+            c.text = text;
+        }
+        std::vector<Site> sites = {site};
+        EXPECT_EQ(SendToSites(c, sites, {true}, hooks).cells, QStringList({QStringLiteral("Yes")}));
+    }
+
+    void startAgent(const QString& location) {
+        QProcessEnvironment env = display->environment();
+        env.insert(QStringLiteral("RUNLINE_COMMON_APPDATA"), agentFiles.filePath(QStringLiteral("common")));
+        env.insert(QStringLiteral("RUNLINE_LOCAL_APPDATA"), agentFiles.filePath(QStringLiteral("local")));
+        env.insert(QStringLiteral("TMPDIR"), agentFiles.path());
+        env.insert(QStringLiteral("SystemDrive"), agentFiles.path());
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), agentFiles.path());
+        agent = std::make_unique<QProcess>();
+        agent->setProcessEnvironment(env);
+        agent->setProcessChannelMode(QProcess::ForwardedChannels);
+        agent->start(QStringLiteral(RUNLINE_AGENT_BIN),
+                     {QStringLiteral("/MESSAGEFILE=") + location, QStringLiteral("/DEBUG")});
+        ASSERT_TRUE(agent->waitForStarted(10000));
+    }
+
+    void stopAgent() {
+        if (agent && agent->state() != QProcess::NotRunning) {
+            agent->kill();
+            agent->waitForFinished(5000);
+        }
+    }
+
+    /// The menu's Refresh: a right click on the banner, then its key.
+    void refresh() {
+        display->click(kScreenWidth / 2, kBannerTop + 4, 3);
+        QThread::msleep(500);
+        display->xdotool({QStringLiteral("key"), QStringLiteral("r")});
+    }
+
+    QRect bannerRows(const QImage& shot) const {
+        return QRect(kBannerLeft, kBannerTop, kBannerRight - kBannerLeft, 12).intersected(shot.rect());
+    }
+
+    /// Waits until the screen shows the banner (true) or shows none (false).
+    bool waitForBanner(bool shown, int ms = 15000) {
+        const QDeadlineTimer deadline(ms);
+        while (!deadline.hasExpired()) {
+            shot = display->screenshot();
+            if (!shot.isNull()) {
+                const QRect rows = bannerRows(shot);
+                const int text = countNear(shot, rows, kYellow);
+                const int coloured = count(shot, rows, kNavy) + text;
+                if (shown ? coloured > rows.width() * rows.height() * 9 / 10 && text > 20 : coloured == 0)
+                    return true;
+            }
+            QThread::msleep(200);
+        }
+        // What the screen showed, and what the agent wrote, for the person reading the failure.
+        shot.save(QDir(QDir::tempPath()).filePath(QStringLiteral("runline-desktop-failure.png")));
+        QFile log(agentFiles.filePath(QStringLiteral("common/Quillmere/Runline Agent/RunlineAgent.log")));
+        if (log.open(QIODevice::ReadOnly))
+            ADD_FAILURE() << log.readAll().toStdString();
+        return false;
+    }
+
+    void expectBannerWhereThePlacementSays() {
+        ASSERT_FALSE(shot.isNull());
+        // Navy with yellow text inside; nothing of it left, right or above.
+        EXPECT_GT(countNear(shot, QRect(kBannerLeft, kBannerTop, kBannerRight - kBannerLeft, 18), kYellow), 20);
+        EXPECT_EQ(shot.pixelColor(kBannerLeft, kBannerTop + 2), kNavy);
+        EXPECT_EQ(shot.pixelColor(kBannerRight - 1, kBannerTop + 2), kNavy);
+        EXPECT_NE(shot.pixelColor(kBannerLeft - 1, kBannerTop + 2), kNavy);
+        EXPECT_NE(shot.pixelColor(kBannerRight, kBannerTop + 2), kNavy);
+        EXPECT_NE(shot.pixelColor(kScreenWidth / 2, kBannerTop - 1), kNavy);
+        shot.save(QDir(QDir::tempPath()).filePath(QStringLiteral("runline-desktop-test.png")));
+    }
+
+    bool waitForExit(int ms = 20000) {
+        return agent->waitForFinished(ms) && agent->exitStatus() == QProcess::NormalExit && agent->exitCode() == 0;
+    }
+
+    std::unique_ptr<rltest::VirtualDisplay> display;
+    rltest::TempDataFolders folders;
+    QTemporaryDir agentFiles;
+    QString share;
+    SendHooks hooks;
+    std::unique_ptr<QProcess> agent;
+    QImage shot;
+};
+
+TEST_F(SystemTest, AShareSitesMessageShowsInItsColoursAndClearTakesItAway) {
+    send(shareSite(), QStringLiteral("Info"), QStringLiteral("The canteen closes early today"));
+    startAgent(share);
+    ASSERT_TRUE(waitForBanner(true)) << "no banner on the screen";
+    expectBannerWhereThePlacementSays();
+
+    send(shareSite(), QStringLiteral("CLEAR"));
+    refresh();
+    EXPECT_TRUE(waitForBanner(false)) << "the banner is still on the screen";
+    EXPECT_EQ(agent->state(), QProcess::Running);
+}
+
+TEST_F(SystemTest, TerminateEndsTheAgent) {
+    send(shareSite(), QStringLiteral("Info"), QStringLiteral("Going away soon"));
+    startAgent(share);
+    ASSERT_TRUE(waitForBanner(true));
+    send(shareSite(), QStringLiteral("TERMINATE"));
+    refresh();
+    EXPECT_TRUE(waitForExit());
+
+    // Started again while the same file stands, it ends at its first poll.
+    startAgent(share);
+    EXPECT_TRUE(waitForExit());
+}
+
+TEST_F(SystemTest, AWebSitesUploadedMessageShowsAndTerminateEndsTheAgent) {
+    rltest::HttpServer web;
+    const Site site{QStringLiteral("Web"),  web.url(QStringLiteral("/site")), QStringLiteral("ACTIVE"),
+                    QStringLiteral("2"),    QStringLiteral("poster"),       ScrambleString(QStringLiteral("pw"), 0),
+                    web.url(QStringLiteral("/site/recv.php")), kDefaultProfileFile};
+    send(site, QStringLiteral("Info"), QStringLiteral("Served over the web"));
+    ASSERT_TRUE(web.file(QStringLiteral("/site/runlinemessage.rnl")).has_value());
+    startAgent(web.url(QStringLiteral("/site")));
+    ASSERT_TRUE(waitForBanner(true)) << "no banner on the screen";
+    expectBannerWhereThePlacementSays();
+
+    send(site, QStringLiteral("CLEAR"));
+    refresh();
+    EXPECT_TRUE(waitForBanner(false));
+
+    send(site, QStringLiteral("TERMINATE"));
+    startAgent(web.url(QStringLiteral("/site")));
+    EXPECT_TRUE(waitForExit());
+}
+
+// ---------------------------------------------------------------------------------------------
+// The tray
+
+class TrayTest : public SystemTest {
+protected:
+    void SetUp() override {
+        SystemTest::SetUp();
+        if (IsSkipped())
+            return;
+        if (!display->startTray())
+            GTEST_SKIP() << "trayer is not installed or no tray came up";
+    }
+
+    // The tray icon: 24 pixels square at the right end of the tray along the bottom edge.
+    QRect trayIconArea() const { return QRect(kScreenWidth - 24, kScreenHeight - 24, 24, 24); }
+};
+
+TEST_F(TrayTest, SendToTrayDocksTheIconAndOnlyADoubleClickRestores) {
+    send(shareSite(), QStringLiteral("Info"), QStringLiteral("Put me away"));
+    startAgent(share);
+    ASSERT_TRUE(waitForBanner(true));
+    const QImage before = display->screenshot().copy(trayIconArea());
+
+    // The Send to Tray button: the banner's bottom right corner.
+    int bottom = kBannerTop;
+    while (bottom + 1 < shot.height() && shot.pixelColor(kBannerLeft, bottom + 1) == kNavy)
+        ++bottom;
+    display->click(kBannerRight - 6, bottom - 5);
+    ASSERT_TRUE(waitForBanner(false)) << "the banner did not go to the tray";
+    QThread::msleep(500);
+    const QImage docked = display->screenshot().copy(trayIconArea());
+    EXPECT_NE(docked, before) << "no icon in the tray";
+
+    // A single click and a right click leave it in the tray.
+    display->click(trayIconArea().center().x(), trayIconArea().center().y(), 1);
+    QThread::msleep(1500);
+    display->click(trayIconArea().center().x(), trayIconArea().center().y(), 3);
+    QThread::msleep(1500);
+    display->xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+    EXPECT_TRUE(waitForBanner(false, 500));
+
+    display->click(trayIconArea().center().x(), trayIconArea().center().y(), 1, 2);
+    EXPECT_TRUE(waitForBanner(true)) << "a double-click did not bring the banner back";
+}
+
+} // namespace
