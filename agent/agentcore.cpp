@@ -285,7 +285,7 @@ void AgentCore::httpFetched(const QString& text) {
     } else {
         lines = splitLines(text);
         // Only a file the console wrote counts: an error page or a portal's answer is no message.
-        if (!mcf::kKindWords.contains(lines.value(0))) {
+        if (!mcf::isMessageFileText(text)) {
             WriteAgentLog(QStringLiteral("Warning: Invalid content returned from GetHTTP file"));
         } else if (text != s.heldHttpText) {
             mark = QStringLiteral("http:%1").arg(++httpGeneration_);

@@ -1,5 +1,7 @@
 #include "common/mcf.h"
 
+#include "common/textfile.h"
+
 #include <array>
 
 namespace rl::mcf {
@@ -53,6 +55,12 @@ constexpr std::array<OlderLayout, 6> kOlderLayouts = {{
 }};
 
 } // namespace
+
+bool isMessageFileText(const QString& text) {
+    if (text.isEmpty() || text.startsWith(QLatin1String("ERROR|")))
+        return false;
+    return kKindWords.contains(splitLines(text).value(0));
+}
 
 QString lineLabel(int line) {
     if (line < 1 || line > kLineCount)

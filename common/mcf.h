@@ -62,6 +62,11 @@ inline const QStringList kKindWords = {QStringLiteral("CLEAR"), QStringLiteral("
                                        QStringLiteral("Info"), QStringLiteral("Warning"),
                                        QStringLiteral("Critical")};
 
+/// Whether a text fetched over HTTP is a message file: not an "ERROR|" text, not empty, and its
+/// first line exactly one of kKindWords. Error pages a server answers with (a blank first line,
+/// HTML, a fragment of a word, another case) are refused.
+bool isMessageFileText(const QString& text);
+
 /// The agent's debug-log label of a line ("Type: '", "Message: '", ...); empty outside 1..29.
 QString lineLabel(int line);
 

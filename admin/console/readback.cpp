@@ -88,12 +88,6 @@ QString readBackCachePath(int slot) {
     return QDir(PerUserDataFolder).filePath(readBackCacheFileName(slot));
 }
 
-bool isMessageFileText(const QString& text) {
-    if (text.isEmpty() || text.startsWith(QLatin1String("ERROR|")))
-        return false;
-    return mcf::kKindWords.contains(splitLines(text).value(0));
-}
-
 SiteMessageReader::SiteMessageReader(const Site& site, int slot) : site_(site), slot_(slot) {
     web_ = static_cast<int>(Val(site.DownloadType)) != 0;
     shownLocation_ = web_ ? site.DownloadLocation + QLatin1Char('/') + mcf::kFileName
@@ -107,7 +101,7 @@ void SiteMessageReader::locate() {
         return;
     }
     QString text = GetHTTPFile(shownLocation_);
-    if (!isMessageFileText(text))
+    if (!mcf::isMessageFileText(text))
         text.clear();
     webTextEmpty_ = text.isEmpty();
     // The cache holds what was accepted, so that the file read next is the answer just fetched.

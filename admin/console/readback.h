@@ -81,11 +81,6 @@ QString readBackCacheFileName(int slot);
 /// The cache file in the per-user data folder.
 QString readBackCachePath(int slot);
 
-/// Whether a text fetched over HTTP is a message file: not an error text, not empty, and its
-/// first line is exactly one of CLEAR, TERMINATE, Info, Warning, Critical. Error pages that a
-/// server answers with (a blank first line, HTML, a fragment of a word) are refused.
-bool isMessageFileText(const QString& text);
-
 /// Reads one Site's message file back, one step at a time, so that when the location cannot be
 /// reached the same step can be tried again.
 ///
