@@ -211,6 +211,10 @@ void frmRunlineAdmin::buildControlArrays() {
     butHide->setAutoDefault(false);
     butHide->setFixedSize(1, 1);
 
+    // Six predefined messages in view; the free text, one line in use, shows three.
+    const int lineHeight = fontMetrics().lineSpacing();
+    ui->lstMessage->setMinimumHeight(lineHeight * 6 + 8);
+    ui->txtMessage->setFixedHeight(lineHeight * 3 + 10);
     // The preview shows a good stretch of the scrolling text beside the Site panel.
     ui->frameProposedOutput->setMinimumWidth(fontMetrics().averageCharWidth() * 50);
     connect(ui->butCancel, &QPushButton::clicked, this, &frmRunlineAdmin::butCancel_Click);
