@@ -22,6 +22,7 @@
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QTest>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -339,6 +340,9 @@ TEST(CurrentOutput, TipsWordEachSiteState) {
     c.put(1, mcfLines("Info", "Gone", "TIMEOUT 02/01/2026 00:04:05", "255", "1"));
     Sites[2].Status = "INACTIVE";
     c.window->PopulateCurrentOutput(0, 41);
+    // The enable pass leaves the box of a Site that is not live disabled; its tip still shows.
+    c.window->RefreshControls();
+    ASSERT_FALSE(c.window->chkRegions[2]->isEnabled());
     makeActive(*c.window);
     // Through the window, as a real move arrives: an event the control leaves goes on to its parents.
     const auto move = [&](QWidget* widget) {
@@ -372,6 +376,11 @@ TEST(CurrentOutput, TipsWordEachSiteState) {
          "Runline Agent will see the message"},
         {c.ui().butLast, "Go to last Site button", "Click to jump to the last Site"},
     };
+    // A real move over the disabled box, through the window system.
+    resetToolTips();
+    QTest::mouseMove(c.window->chkRegions[2], QPoint(5, 5));
+    ASSERT_TRUE(SharedToolTip);
+    EXPECT_EQ(SharedToolTip->Title(), "Site Status for 'Site 3'");
     for (const auto& t : tips) {
         SCOPED_TRACE(t.title.toStdString());
         resetToolTips();
