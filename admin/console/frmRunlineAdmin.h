@@ -46,7 +46,8 @@ inline constexpr int kOutputRows = 4;
 /// window and its control arrays, startup.cpp runs the start-up and the shut-down, menus.cpp the
 /// menu bar, statusbar.cpp the status bar and the Site refresh countdown, composer.cpp the
 /// composition of the message, sitepanel.cpp the Site boxes and selections, preview.cpp the
-/// preview of the proposed message. Controls carry the
+/// preview of the proposed message, currentoutput.cpp the current-output pane and the read-back of
+/// every Site, configtransfer.cpp the configuration backup. Controls carry the
 /// design's names; arrays of like controls are std::arrays indexed as designed.
 class frmRunlineAdmin : public QMainWindow {
     Q_OBJECT
