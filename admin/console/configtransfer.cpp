@@ -5,10 +5,6 @@
 
 namespace rl {
 
-bool frmRunlineAdmin::configTransferAvailable() const {
-    return true;
-}
-
 void frmRunlineAdmin::ExportConfig() {
     rl::ExportConfig();
 }

@@ -160,7 +160,6 @@ public:
     frmMessage* sampleMessageWindow();
 
     // ---- configuration export and import (configtransfer.cpp) ----
-    bool configTransferAvailable() const;
     void ExportConfig();
     void ImportConfig();
 

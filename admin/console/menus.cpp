@@ -133,9 +133,6 @@ void frmRunlineAdmin::updateMenuAvailability() {
     // Items whose window is not part of this build stay visible but cannot be chosen.
     for (const FormItem& item : kFormItems)
         menuItem(QString::fromLatin1(item.key), 0)->setEnabled(formAvailable(QString::fromLatin1(item.form)));
-    const bool configTransfer = configTransferAvailable();
-    menuItem(QStringLiteral("mnuToolsItem"), 9)->setEnabled(configTransfer);
-    menuItem(QStringLiteral("mnuToolsItem"), 10)->setEnabled(configTransfer);
 }
 
 QAction* frmRunlineAdmin::menuItem(const QString& control, int index) const {
