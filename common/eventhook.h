@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QEvent>
+#include <QKeyEvent>
 #include <QObject>
 
 #include <functional>
@@ -31,5 +32,20 @@ private:
 
     Handler handler_;
 };
+
+/// Whether a key press types a character that allowed() refuses, so that a key filter swallows
+/// it. Keys that type nothing (arrows, Delete, Enter, Backspace) and shortcuts (Ctrl+X, Ctrl+V)
+/// keep their jobs and are never refused.
+inline bool refusesTypedKey(const QEvent* event, const std::function<bool(QChar)>& allowed) {
+    if (event->type() != QEvent::KeyPress)
+        return false;
+    const auto* key = static_cast<const QKeyEvent*>(event);
+    if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        return false;
+    const QString typed = key->text();
+    if (typed.isEmpty() || typed[0].unicode() < 32 || typed[0].unicode() == 0x7F)
+        return false;
+    return !allowed(typed[0]);
+}
 
 } // namespace rl

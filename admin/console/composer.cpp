@@ -122,19 +122,9 @@ void frmRunlineAdmin::connectComposer() {
         return key == Qt::Key_Return || key == Qt::Key_Enter;
     });
     EventHook::install(ui->txtTime, [this](QEvent* event) {
-        if (event->type() == QEvent::FocusOut) {
+        if (event->type() == QEvent::FocusOut)
             txtTime_Validate();
-        } else if (event->type() == QEvent::KeyPress) {
-            // Only printable characters are filtered; keys that type nothing (arrows, Delete) and
-            // control keys (Ctrl+X, Ctrl+V) keep their jobs.
-            const auto* key = static_cast<QKeyEvent*>(event);
-            const QString typed = key->text();
-            if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
-                return false;
-            if (!typed.isEmpty() && typed[0].unicode() >= 32 && typed[0].unicode() != 0x7F)
-                return !timeKeyAllowed(typed[0]);
-        }
-        return false;
+        return refusesTypedKey(event, timeKeyAllowed);
     });
     EventHook::install(ui->comboSpecialCommand, [this](QEvent* event) {
         if (event->type() == QEvent::KeyRelease)

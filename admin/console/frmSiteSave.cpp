@@ -12,7 +12,6 @@
 #include "common/tooltip.h"
 
 #include <QCheckBox>
-#include <QKeyEvent>
 #include <QTimer>
 
 namespace rl {
@@ -30,19 +29,10 @@ frmSiteSave::frmSiteSave(frmRunlineAdmin& owner)
     connect(ui->butOk, &QPushButton::clicked, this, &frmSiteSave::butOk_Click);
     connect(ui->butCancel, &QPushButton::clicked, this, &frmSiteSave::butCancel_Click);
     EventHook::install(ui->txtSiteDescription, [this](QEvent* event) {
-        if (event->type() == QEvent::FocusIn) {
-            // After the click that gave the focus has placed the cursor.
+        // After the click that gave the focus has placed the cursor.
+        if (event->type() == QEvent::FocusIn)
             QTimer::singleShot(0, ui->txtSiteDescription, &QLineEdit::selectAll);
-        } else if (event->type() == QEvent::KeyPress) {
-            // Keys that type a character are filtered; Enter and the other keys keep their jobs.
-            const auto* key = static_cast<QKeyEvent*>(event);
-            const QString typed = key->text();
-            if (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
-                return false;
-            if (!typed.isEmpty() && typed[0].unicode() >= 32 && typed[0].unicode() != 0x7F)
-                return !siteDescriptionCharAllowed(typed[0]);
-        }
-        return false;
+        return refusesTypedKey(event, siteDescriptionCharAllowed);
     });
     ShowToolTipOnMouseMove(this, ui->butOk, QStringLiteral("Ok"),
                            QStringLiteral("Save the Site selection with the entered description"));

@@ -6,7 +6,7 @@
 
 #include "admin/console/currentoutput.h"
 #include "admin/console/frmRunlineAdmin.h"
-#include "common/datafolders.h"
+#include "bench/benchsupport.h"
 #include "common/globals.h"
 #include "common/seams.h"
 #include "common/textfile.h"
@@ -83,27 +83,17 @@ PassFigures timePasses(frmRunlineAdmin& window, int siteCount, int rounds) {
             figures.allRead =
                 figures.allRead && window.SiteOutput[static_cast<size_t>(i)].left(6) != "STATIC";
     }
-    figures.bestMsPerSite = *std::min_element(perSite.begin(), perSite.end());
-    double sum = 0;
-    for (double v : perSite)
-        sum += v;
-    figures.meanMsPerSite = sum / static_cast<double>(perSite.size());
+    const rlbench::BestAndMean summary = rlbench::bestAndMean(perSite);
+    figures.bestMsPerSite = summary.best;
+    figures.meanMsPerSite = summary.mean;
     return figures;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    for (const char* name : {"http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY", "no_proxy", "NO_PROXY"})
-        qunsetenv(name);
-    QApplication app(argc, argv);
-
-    rltest::TempDataFolders folders;
-    SetDataFolders();
+    const rlbench::Session session(argc, argv);
     OpenLogFile();
-    AppTitle = QStringLiteral("Runline ") + versionText();
     AgentSettings.MESSAGEPIXELSPERTICK = 1;
     seams().messageBox = [](const MessageBoxRequest&) { return MsgAnswer::No; };
 
@@ -114,7 +104,7 @@ int main(int argc, char** argv) {
     // 42 share Sites, each a folder with its message file.
     QList<Site> shares;
     for (int i = 0; i < kSiteSlots; ++i) {
-        const QString folder = QDir(folders.common()).filePath(QStringLiteral("shares/%1").arg(i));
+        const QString folder = QDir(session.folders().common()).filePath(QStringLiteral("shares/%1").arg(i));
         QDir().mkpath(folder);
         writeFileBytes(QDir(folder).filePath(QStringLiteral("runlinemessage.rnl")), messageFile());
         shares << Site::fromFields(

@@ -4,8 +4,8 @@
 // and writing the file, the transfer, tracing).
 
 #include "admin/console/sitesend.h"
+#include "bench/benchsupport.h"
 #include "common/agentprofile.h"
-#include "common/datafolders.h"
 #include "common/globals.h"
 #include "common/seams.h"
 #include "common/tracelog.h"
@@ -49,11 +49,9 @@ Figures timeSends(std::vector<Site>& sites, const SendHooks& hooks) {
         perSite.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6 / static_cast<double>(sites.size()));
         figures.failed += static_cast<int>(outcome.cells.count(QStringLiteral("Failed")));
     }
-    figures.bestMsPerSite = *std::min_element(perSite.begin(), perSite.end());
-    double sum = 0;
-    for (double v : perSite)
-        sum += v;
-    figures.meanMsPerSite = sum / static_cast<double>(perSite.size());
+    const rlbench::BestAndMean summary = rlbench::bestAndMean(perSite);
+    figures.bestMsPerSite = summary.best;
+    figures.meanMsPerSite = summary.mean;
     return figures;
 }
 
@@ -65,15 +63,7 @@ void print(const char* what, std::size_t count, const Figures& f) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    for (const char* name : {"http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY", "no_proxy", "NO_PROXY"})
-        qunsetenv(name);
-    QApplication app(argc, argv);
-
-    rltest::TempDataFolders folders;
-    SetDataFolders();
-    AppTitle = QStringLiteral("Runline ") + versionText();
+    const rlbench::Session session(argc, argv);
     AgentSettingsRecord profile;
     profile.DEFAULTRUNLINESPEED = 20;
     profile.MESSAGEPIXELSPERTICK = 1;

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "common/datafolders.h"
+#include "common/globals.h"
+#include "tests/support/testsupport.h"
+
+#include <QApplication>
+#include <QtGlobal>
+
+#include <algorithm>
+#include <numeric>
+#include <vector>
+
+// What every benchmark program does before it measures, and how it sums its rounds up.
+
+namespace rlbench {
+
+/// A benchmark's application, without a display and talking to its loopback servers directly
+/// whatever proxy the shell names, on temporary data folders with the console's title set.
+class Session {
+public:
+    Session(int& argc, char** argv) : app_((prepareEnvironment(), argc), argv) {
+        rl::SetDataFolders();
+        rl::AppTitle = QStringLiteral("Runline ") + rl::versionText();
+    }
+
+    const rltest::TempDataFolders& folders() const { return folders_; }
+
+private:
+    static bool prepareEnvironment() {
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        for (const char* name : {"http_proxy", "HTTP_PROXY", "all_proxy", "ALL_PROXY", "no_proxy", "NO_PROXY"})
+            qunsetenv(name);
+        return true;
+    }
+
+    QApplication app_;
+    rltest::TempDataFolders folders_;
+};
+
+/// The best and the mean of the figures of several rounds (none: both 0).
+struct BestAndMean {
+    double best = 0;
+    double mean = 0;
+};
+
+inline BestAndMean bestAndMean(const std::vector<double>& rounds) {
+    if (rounds.empty())
+        return {};
+    return {*std::min_element(rounds.begin(), rounds.end()),
+            std::accumulate(rounds.begin(), rounds.end(), 0.0) / static_cast<double>(rounds.size())};
+}
+
+} // namespace rlbench
