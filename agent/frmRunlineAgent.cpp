@@ -32,6 +32,7 @@ constexpr qint64 kBlinkEveryMs = 2500;
 constexpr int kBlinkOffMs = 600;
 constexpr qint64 kAlertEveryMs = 1000;
 constexpr int kPollLightMs = 100;
+constexpr int kMaxTextPixmapWidth = 16384;
 
 const QString kScrollTip = QStringLiteral(
     "Double click to view the message in a window, or click and drag the runline left and right with the "
@@ -330,6 +331,7 @@ void frmRunlineAgent::applyColours(qint64 foreColour, qint64 backColour) {
 
 void frmRunlineAgent::setBack(const QColor& colour) {
     back_ = colour;
+    renderText();
     needFullPaint_ = true;
     scroll_->update();
     update();
@@ -356,8 +358,24 @@ void frmRunlineAgent::prepareText(const QString& caption) {
     text_.setText(caption);
     text_.prepare(QTransform(), font_);
     textWidth_ = QFontMetrics(font_).horizontalAdvance(caption);
+    renderText();
     needFullPaint_ = true;
     scroll_->update();
+}
+
+void frmRunlineAgent::renderText() {
+    // The text as a picture in its colours: a step then copies only the few columns it uncovers.
+    // A text too long for one picture is drawn from its prepared layout instead.
+    const int height = QFontMetrics(font_).height();
+    if (caption_.isEmpty() || textWidth_ <= 0 || textWidth_ > kMaxTextPixmapWidth) {
+        textPixmap_ = QPixmap();
+        return;
+    }
+    textPixmap_ = QPixmap(textWidth_, height);
+    textPixmap_.fill(back_);
+    QPainter p(&textPixmap_);
+    p.setPen(fore_);
+    p.drawStaticText(0, 0, text_);
 }
 
 void frmRunlineAgent::applyLogo(const QImage& logo) {
@@ -389,10 +407,18 @@ void frmRunlineAgent::paintScrollBox(QPainter& painter, const QRect& area) {
     if (textHidden_ || caption_.isEmpty())
         return;
     const QRect inner(kFrame, kFrame, scrollAreaInnerWidth(), std::max(0, scroll_->height() - 2 * kFrame));
-    painter.setClipRect(inner & area);
+    const QRect visible = inner & area;
+    const QPoint at(kFrame + state().textX, kFrame);
+    if (!textPixmap_.isNull()) {
+        const QRect target = visible & QRect(at, textPixmap_.size());
+        if (!target.isEmpty())
+            painter.drawPixmap(target, textPixmap_, target.translated(-at));
+        return;
+    }
+    painter.setClipRect(visible);
     painter.setPen(fore_);
     painter.setFont(font_);
-    painter.drawStaticText(kFrame + state().textX, kFrame, text_);
+    painter.drawStaticText(at, text_);
 }
 
 void frmRunlineAgent::UpdateLabel(bool dontAlter) {

@@ -6,6 +6,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QPixmap>
 #include <QPointer>
 #include <QStaticText>
 #include <QTimer>
@@ -142,6 +143,7 @@ private:
     void screensChanged();
     void paintScrollBox(QPainter& painter, const QRect& area);
     void prepareText(const QString& caption);
+    void renderText();
     void endBlink();
     void setBack(const QColor& colour);
     QIcon trayIconFor(const QString& type) const;
@@ -160,6 +162,7 @@ private:
     QColor back_ = Qt::black;
     QString caption_;
     QStaticText text_;
+    QPixmap textPixmap_;
     int textWidth_ = 0;
     bool textHidden_ = false;
     qint64 lastFlashMs_ = 0;

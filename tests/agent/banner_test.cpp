@@ -5,6 +5,7 @@
 
 #include "agent/agentlog.h"
 #include "agent/frmMessage.h"
+#include "tests/support/servers.h"
 
 #include <QGuiApplication>
 #include <QLabel>
@@ -406,6 +407,27 @@ TEST_F(BannerTest, TrayTipIsCutAt64Characters) {
     EXPECT_EQ(frmRunlineAgent::trayTip(QStringLiteral("Runline Agent v1.0.0")),
               QStringLiteral("Runline Agent v1.0.0\nDouble-click to restore"));
     EXPECT_EQ(frmRunlineAgent::trayTip(QString(70, QLatin1Char('T'))), QString(64, QLatin1Char('T')));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(BannerTest, RefreshFetchesTheWebSitesFileOnceMore) {
+    rltest::HttpServer web;
+    const QString file = QStringLiteral("/site/RunlineMessage.rnl");
+    web.putFile(file, rl::joinLinesCrlf(bannerMessage()));
+    ASSERT_TRUE(banner->core().start(QStringLiteral("/MESSAGEFILE=") + web.url(QStringLiteral("/site"))));
+    waitForPoll();
+    ASSERT_EQ(web.requestCount(file), 1);
+    ASSERT_TRUE(banner->isVisible());
+
+    PopupMenuCommand = QStringLiteral("REFRESH");
+    banner->actOnPopupCommand();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return web.requestCount(file) == 2; }, 15000));
+    waitForPoll();
+    QTest::qWait(200);
+    EXPECT_EQ(web.requestCount(file), 2);
 }
 
 } // namespace
