@@ -12,6 +12,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QSystemTrayIcon>
 #include <QTimer>
 
 using namespace rl::agent;
@@ -428,6 +429,35 @@ TEST_F(BannerTest, RefreshFetchesTheWebSitesFileOnceMore) {
     waitForPoll();
     QTest::qWait(200);
     EXPECT_EQ(web.requestCount(file), 2);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(BannerTest, OnlyADoubleClickOnTheIconRestoresAndNotWhileSuppressed) {
+    start();
+    ASSERT_TRUE(banner->painted() || QTest::qWaitFor([this] { return banner->painted(); }, 2000));
+    banner->picToTray_Click();
+    ASSERT_TRUE(banner->state().inTray);
+    ASSERT_FALSE(banner->isVisible());
+    EXPECT_EQ(banner->trayIcon()->toolTip(), frmRunlineAgent::trayTip(AppTitle));
+
+    for (auto reason : {QSystemTrayIcon::Trigger, QSystemTrayIcon::Context, QSystemTrayIcon::MiddleClick}) {
+        banner->trayActivated(reason);
+        EXPECT_TRUE(banner->state().inTray);
+        EXPECT_FALSE(banner->isVisible());
+    }
+    // Suppressed, the banner could not fade up: the icon stays so that it can still come back.
+    Suppressed = true;
+    banner->trayActivated(QSystemTrayIcon::DoubleClick);
+    EXPECT_TRUE(banner->state().inTray);
+    EXPECT_FALSE(banner->isVisible());
+
+    Suppressed = false;
+    banner->trayActivated(QSystemTrayIcon::DoubleClick);
+    EXPECT_FALSE(banner->state().inTray);
+    EXPECT_TRUE(banner->isVisible());
 }
 
 } // namespace
