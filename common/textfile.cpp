@@ -83,6 +83,10 @@ QByteArray readFileBytes(const QString& path) {
         throw RunlineError(ErrPathFileAccess);
     if (!info.exists())
         throw RunlineError(info.absoluteDir().exists() ? ErrFileNotFound : ErrPathNotFound);
+    // A named pipe or a device in a file's place (on a share anyone may write to) would hold the
+    // reader for ever or feed it without end.
+    if (!info.isFile())
+        throw RunlineError(ErrPathFileAccess);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw fileError(file, path);

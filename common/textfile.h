@@ -19,7 +19,7 @@ QStringList splitLines(const QString& text);
 /// Reads a whole text file as lines. Throws RunlineError (53 file not found, 75 access, ...).
 QStringList readTextLines(const QString& path);
 
-/// Reads a whole file's bytes. Throws RunlineError on failure.
+/// Reads a whole file's bytes. Throws RunlineError on failure (75 for anything but a regular file).
 QByteArray readFileBytes(const QString& path);
 
 /// The bytes of lines as the system writes them: UTF-8, each line followed by CR LF.

@@ -1,5 +1,6 @@
 #include "common/errors.h"
 #include "common/textfile.h"
+#include "tests/support/testsupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -114,7 +115,9 @@ TEST(TextFile, ReadErrorsCarryTheirNumbers) {
         {dir.filePath("missing.txt"), 53},
         {dir.filePath("nofolder/missing.txt"), 76},
         {dir.path(), 75},
+        {dir.filePath("device"), 75}, // a device in a file's place
     };
+    ASSERT_TRUE(QFile::link("/dev/null", dir.filePath("device")));
     for (const auto& c : cases) {
         try {
             readTextLines(c.path);
@@ -123,6 +126,19 @@ TEST(TextFile, ReadErrorsCarryTheirNumbers) {
             EXPECT_EQ(e.number(), c.number) << c.path.toStdString();
         }
     }
+}
+
+TEST(TextFile, ANamedPipeIsRefusedNotWaitedOn) {
+    QTemporaryDir dir;
+    int number = 0;
+    EXPECT_TRUE(rltest::returnsPromptlyOnPipe(dir.filePath("runlinemessage.rnl"), [&] {
+        try {
+            readTextLines(dir.filePath("runlinemessage.rnl"));
+        } catch (const RunlineError& e) {
+            number = e.number();
+        }
+    }));
+    EXPECT_EQ(number, 75);
 }
 
 TEST(TextFile, LineSafeBlanksControlCharacters) {

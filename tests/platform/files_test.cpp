@@ -1,4 +1,5 @@
 #include "platform/files.h"
+#include "tests/support/testsupport.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -60,6 +61,12 @@ TEST(PlatformFiles, AnExclusiveLogIsNeverAFolderOrALink) {
     ASSERT_TRUE(QFile::link(target, dir.filePath(QStringLiteral("link.log"))));
     EXPECT_FALSE(log.open(dir.filePath(QStringLiteral("link.log"))));
     EXPECT_EQ(QFile(target).size(), 4);
+
+    // Another user's named pipe in the shared folder must not hold the agent's start-up.
+    bool opened = true;
+    EXPECT_TRUE(rltest::returnsPromptlyOnPipe(dir.filePath(QStringLiteral("pipe.log")),
+                                              [&] { opened = log.open(dir.filePath(QStringLiteral("pipe.log"))); }));
+    EXPECT_FALSE(opened);
 }
 
 } // namespace

@@ -4,6 +4,13 @@
 #include <QFile>
 #include <QTimeZone>
 
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <future>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace rltest {
 
 TempDataFolders::TempDataFolders()
@@ -105,6 +112,27 @@ bool putBytes(const QString& path, const QByteArray& bytes) {
 
 QString fixturePath(const QString& relative) {
     return QDir(QStringLiteral(RUNLINE_FIXTURES_DIR)).filePath(relative);
+}
+
+bool returnsPromptlyOnPipe(const QString& path, const std::function<void()>& call) {
+    const QByteArray name = QFile::encodeName(path);
+    if (::mkfifo(name.constData(), 0600) != 0)
+        return false;
+    // A writer released below must not end the test program when it writes into the pipe.
+    std::signal(SIGPIPE, SIG_IGN);
+    auto done = std::async(std::launch::async, call);
+    if (done.wait_for(std::chrono::seconds(5)) == std::future_status::ready) {
+        done.get();
+        return true;
+    }
+    // Both ends at once: a reader or a writer waiting in open() goes on; closing ours again gives a
+    // waiting reader the end of the file.
+    const int fd = ::open(name.constData(), O_RDWR | O_NONBLOCK);
+    done.wait_for(std::chrono::seconds(1));
+    if (fd >= 0)
+        ::close(fd);
+    done.wait();
+    return false;
 }
 
 } // namespace rltest

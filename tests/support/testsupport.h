@@ -8,6 +8,7 @@
 #include <QTemporaryDir>
 
 #include <deque>
+#include <functional>
 
 namespace rltest {
 
@@ -82,5 +83,10 @@ bool putBytes(const QString& path, const QByteArray& bytes);
 
 /// A path under tests/fixtures.
 QString fixturePath(const QString& relative);
+
+/// Makes a named pipe at path that no one else opens, and runs call on another thread. True when
+/// call returns within a few seconds; otherwise the pipe is opened from its other end to release
+/// call (so a call that would wait on the pipe for ever fails the test instead of hanging it).
+bool returnsPromptlyOnPipe(const QString& path, const std::function<void()>& call);
 
 } // namespace rltest
