@@ -1,5 +1,6 @@
 #include "common/tracelog.h"
 
+#include "common/errors.h"
 #include "common/globals.h"
 #include "common/seams.h"
 #include "common/timeutil.h"
@@ -7,8 +8,10 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QWidget>
 
+#include <cerrno>
 #include <memory>
 
 namespace rl {
@@ -31,7 +34,9 @@ void OpenLogFile() {
     if (TraceLogFileNumber != 0 && traceFile())
         return;
     auto file = std::make_unique<QFile>(QDir(AllUsersDataFolder).filePath(kTraceLogName));
-    if (!file->open(QIODevice::WriteOnly | QIODevice::Append)) {
+    // Anything but a regular file in the log's place (a named pipe would hold the open) is refused.
+    const QFileInfo info(file->fileName());
+    if ((info.exists() && !info.isFile()) || !file->open(QIODevice::WriteOnly | QIODevice::Append)) {
         TraceLogFileNumber = 0;
         traceFile().reset();
         showMessageBox({QStringLiteral("Warning, the Runline Log file could not be written to - Please ensure "
@@ -55,12 +60,14 @@ void WriteTrace(const QString& message) {
         return;
     const QByteArray bytes = (traceLine(formatDateTime(localNow()), message) + QStringLiteral("\r\n")).toUtf8();
     QFile& file = *traceFile();
+    errno = 0;
     if (file.write(bytes) == bytes.size() && file.flush())
         return;
-    const QString reason = file.errorString();
+    const int number = errno ? errorNumberFromErrno(errno) : ErrDeviceIO;
     file.unsetError();
     // Straight to the message-box seam: a wrapper that traces would call us again.
-    showMessageBox({QStringLiteral("An unexpected error '57' (") + reason +
+    showMessageBox({QStringLiteral("An unexpected error '") + QString::number(number) + QStringLiteral("' (") +
+                        errorDescription(number) +
                         QStringLiteral(") occurred in WriteTrace while attemping to update the log file.\r\n\r\n"
                                        "The error occurred while attempting to write the message '") +
                         message + QLatin1Char('\''),

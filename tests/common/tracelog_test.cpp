@@ -115,12 +115,22 @@ TEST(TraceLog, WriteFailureBoxDoesNotTraceAgain) {
     signal(SIGXFSZ, oldHandler);
 
     ASSERT_EQ(boxes.shown().size(), 1);
-    EXPECT_TRUE(boxes.shown()[0].text.startsWith("An unexpected error '"));
-    EXPECT_TRUE(boxes.shown()[0].text.endsWith(
-        "occurred in WriteTrace while attemping to update the log file.\r\n\r\nThe error occurred while "
-        "attempting to write the message 'does not fit'"));
+    // The number and its description agree, as the system's other error texts quote them.
+    EXPECT_EQ(boxes.shown()[0].text,
+              "An unexpected error '61' (Disk full) occurred in WriteTrace while attemping to update the log "
+              "file.\r\n\r\nThe error occurred while attempting to write the message 'does not fit'");
     WriteTrace("after");
     EXPECT_TRUE(logBytes().endsWith("   after\r\n")) << "the log stays open";
+}
+
+TEST(TraceLog, ANamedPipeInTheLogsPlaceIsRefusedNotWaitedOn) {
+    rltest::TempDataFolders folders;
+    rltest::ScriptedMessageBoxes boxes;
+    SetDataFolders();
+    EXPECT_TRUE(rltest::returnsPromptlyOnPipe(logPath(), [] { OpenLogFile(); }));
+    EXPECT_EQ(TraceLogFileNumber, 0);
+    ASSERT_EQ(boxes.texts().size(), 1);
+    EXPECT_TRUE(boxes.texts()[0].startsWith("Warning, the Runline Log file could not be written to"));
 }
 
 TEST(DataFolders, CreatedUnderTheOverrides) {
