@@ -79,6 +79,16 @@ TEST_F(BannerTest, ScrollingRedrawsOnlyWhatMovedAndMatchesAFullPaint) {
     EXPECT_EQ(shown, freshVisible);
 }
 
+TEST_F(BannerTest, ATextTooLongForOnePictureIsStillDrawn) {
+    start(bannerMessage({{2, QString(3000, QLatin1Char('W'))}}));
+    ASSERT_GT(banner->textWidth(), 16384);
+    banner->core().tmrTick.setEnabled(false);
+    banner->state().textX = 100;
+    banner->UpdateLabel(true);
+    const QImage drawn = banner->pbscrollbox()->grab().toImage();
+    EXPECT_GT(countColour(drawn.convertToFormat(QImage::Format_RGB32), kYellow), 50);
+}
+
 TEST_F(BannerTest, TheTextWrapsBackToTheRightEdge) {
     start();
     banner->state().textX = -banner->textWidth();
