@@ -152,9 +152,10 @@ frmRunlineAgent::frmRunlineAgent(QWidget* parent)
     connect(tray_, &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason reason) { trayActivated(static_cast<int>(reason)); });
 
-    // Monitors come and go while the agent runs (a laptop docked, a projector plugged in).
-    connect(qApp, &QGuiApplication::screenAdded, this, &frmRunlineAgent::screensChanged);
-    connect(qApp, &QGuiApplication::screenRemoved, this, &frmRunlineAgent::screensChanged);
+    // Monitors come and go while the agent runs (a laptop docked, a projector plugged in); the
+    // table is read again once the screen list has settled.
+    connect(qApp, &QGuiApplication::screenAdded, this, &frmRunlineAgent::screensChanged, Qt::QueuedConnection);
+    connect(qApp, &QGuiApplication::screenRemoved, this, &frmRunlineAgent::screensChanged, Qt::QueuedConnection);
     rebuildMonitorTable();
 }
 
@@ -200,7 +201,8 @@ QString frmRunlineAgent::trayTip(const QString& title) {
 
 void frmRunlineAgent::rebuildMonitorTable() {
     for (QScreen* screen : QGuiApplication::screens())
-        connect(screen, &QScreen::geometryChanged, this, &frmRunlineAgent::screensChanged, Qt::UniqueConnection);
+        connect(screen, &QScreen::geometryChanged, this, &frmRunlineAgent::screensChanged,
+                static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::UniqueConnection));
     monitors_ = monitorTableFromScreens();
 }
 
@@ -292,7 +294,7 @@ void frmRunlineAgent::PositionMe() {
     if (p.trayShown) {
         picToTray_->setGeometry(px.trayButton);
         picToTrayHi_->setGeometry(px.trayButton);
-        if (!picToTrayHi_->isVisible())
+        if (picToTrayHi_->isHidden())
             picToTray_->show();
         picToTray_->raise();
         picToTrayHi_->raise();
