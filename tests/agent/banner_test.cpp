@@ -403,7 +403,9 @@ TEST_F(BannerTest, WithoutATrayNothingOffersIt) {
 
 TEST_F(BannerTest, PollIndicatorLightsWithoutHoldingTheProgram) {
     start();
-    EXPECT_TRUE(banner->picToTray()->isVisible());
+    // The start-up poll's light goes out a tenth of a second after the poll.
+    EXPECT_TRUE(QTest::qWaitFor([this] { return banner->picToTray()->isVisible(); }, 2000));
+    EXPECT_FALSE(banner->picToTrayHi()->isVisible());
     const qint64 slept = clock.sleptMs();
     banner->showPoll(true);
     EXPECT_TRUE(banner->picToTrayHi()->isVisible());
