@@ -145,6 +145,15 @@ TEST_F(BannerTest, ASuppressedNewMessageLeavesNoStripOnScreen) {
     EXPECT_FALSE(banner->isVisible());
 }
 
+TEST_F(BannerTest, APollThatFailsAfterTheFadeDownLeavesNoStripOnScreen) {
+    start();
+    ASSERT_TRUE(banner->isVisible());
+    writeMcf(bannerMessage({{10, QStringLiteral("large")}})); // a font size that is no number
+    poll();
+    EXPECT_TRUE(banner->state().fadedOut);
+    EXPECT_FALSE(banner->isVisible());
+}
+
 TEST_F(BannerTest, AlertSwapsTheBackgroundOnceASecond) {
     start(bannerMessage({{13, QStringLiteral("1")}}));
     ASSERT_TRUE(AlertOn);
