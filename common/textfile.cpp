@@ -47,16 +47,41 @@ RunlineError fileError(const QFileDevice& file, const QString& path) {
     }
 }
 
-} // namespace
-
-QString decodeText(const QByteArray& bytes) {
+std::optional<QString> decodeUtf8(const QByteArray& bytes) {
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = utf8.decode(bytes);
     if (utf8.hasError())
-        return decodeCp1252(bytes);
+        return std::nullopt;
     if (text.startsWith(QChar(0xFEFF)))
         text.remove(0, 1);
     return text;
+}
+
+// How many bytes at the end of bytes begin a UTF-8 character that they do not complete (0 to 3).
+qsizetype unfinishedUtf8Tail(const QByteArray& bytes) {
+    for (qsizetype back = 1; back <= 3 && back <= bytes.size(); ++back) {
+        const auto b = static_cast<unsigned char>(bytes[bytes.size() - back]);
+        if ((b & 0xC0) == 0x80)
+            continue; // a continuation byte: its lead stands further back
+        const qsizetype length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
+        return length > back ? back : 0;
+    }
+    return 0;
+}
+
+} // namespace
+
+QString decodeText(const QByteArray& bytes) {
+    if (auto text = decodeUtf8(bytes))
+        return *text;
+    return decodeCp1252(bytes);
+}
+
+QString decodeCutText(const QByteArray& bytes) {
+    if (const qsizetype tail = unfinishedUtf8Tail(bytes))
+        if (auto text = decodeUtf8(bytes.chopped(tail)))
+            return *text;
+    return decodeText(bytes);
 }
 
 QStringList splitLines(const QString& text) {

@@ -12,6 +12,11 @@ namespace rl {
 /// otherwise Windows-1252, so files made on Windows still load.
 QString decodeText(const QByteArray& bytes);
 
+/// The same for bytes cut at a size limit: a character the cut divided (an unfinished UTF-8
+/// sequence at the end of otherwise valid UTF-8) is dropped, rather than turning the whole text
+/// into Windows-1252.
+QString decodeCutText(const QByteArray& bytes);
+
 /// Splits text into lines at CR LF, LF or a lone CR. A final line end closes the last line
 /// rather than starting an empty one.
 QStringList splitLines(const QString& text);

@@ -67,7 +67,7 @@ QString GetHTTPFile(const InternetContext& context, const QString& url, bool* cu
             body.truncate(qMax(body.lastIndexOf('\n'), body.lastIndexOf('\r')) + 1);
             *cutLine = true;
         }
-        return trimBlanks(decodeText(body));
+        return trimBlanks(body.size() >= kMaxTransferBytes ? decodeCutText(body) : decodeText(body));
     } catch (const std::exception& e) {
         int number = 0;
         const QString description = errorNumberText(e, number);

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
+
 using rl::GetHTTPFile;
 using rl::UpdateFTPSite;
 using rl::UpdateHTTPSite;
@@ -82,6 +84,16 @@ TEST(GetHTTPFile, ReadsTheFirst2048BytesEvenWhenTheyArriveInSmallPieces) {
     web.putFile("/big.txt", big);
     web.setAnswer("/big.txt", {.chunkBytes = 100, .chunkDelayMs = 5});
     EXPECT_EQ(GetHTTPFile(web.url("/big.txt")), QString::fromLatin1(big.left(2048)));
+}
+
+TEST(GetHTTPFile, ACharacterCutInTwoAtTheLimitIsDroppedNotTheWholeTextMisread) {
+    HttpServer web;
+    // "a" and then two-byte characters: the 2048th byte is the first half of one of them.
+    QByteArray accents = "a";
+    for (int i = 0; i < 1100; ++i)
+        accents += "\xc3\xa9";
+    web.putFile("/accents.txt", accents);
+    EXPECT_EQ(GetHTTPFile(web.url("/accents.txt")), "a" + QString(1023, QChar(0xE9)));
 }
 
 TEST(GetHTTPFile, StatusAnswers) {
@@ -167,6 +179,23 @@ TEST(GetHTTPFile, AgentWarningsGoToItsOwnLog) {
     EXPECT_EQ(GetHTTPFile(agent, url), "ERROR|CONNECT FAILED");
     EXPECT_EQ(agentLog, QStringList{"WARNING: InternetOpenUrl failed, LastDLLError =12029"});
     EXPECT_FALSE(trace.text().contains("InternetOpenUrl"));
+}
+
+TEST(GetHTTPFile, AgentFetchesOnWorkerThreadsKeepTheirErrorsApart) {
+    // The agent fetches off its window's thread; the error its text quotes is that thread's own.
+    const QString closed = QStringLiteral("http://127.0.0.1:%1/m.rnl").arg(rltest::closedPort());
+    const auto fetchMany = [](const QString& url) {
+        const rl::InternetContext agent = rl::agentInternetContext("v1.0.0", [](const QString&) {});
+        QStringList texts;
+        for (int i = 0; i < 40; ++i)
+            texts << GetHTTPFile(agent, url);
+        texts.removeDuplicates();
+        return texts;
+    };
+    auto connectFailures = std::async(std::launch::async, fetchMany, closed);
+    auto schemeFailures = std::async(std::launch::async, fetchMany, QStringLiteral("127.0.0.1/m.rnl"));
+    EXPECT_EQ(connectFailures.get(), QStringList{"ERROR|CONNECT FAILED"});
+    EXPECT_EQ(schemeFailures.get(), QStringList{"ERROR|Result: 12006 ()"});
 }
 
 TEST(GetHTTPFile, AddressWithoutAKnownSchemeFails) {
