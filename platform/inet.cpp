@@ -215,6 +215,10 @@ std::optional<QByteArray> headerValue(const HttpReply& reply, const QByteArray& 
     return std::nullopt;
 }
 
+bool breaksLine(const QString& value) {
+    return value.contains(QLatin1Char('\r')) || value.contains(QLatin1Char('\n')) || value.contains(QChar(0));
+}
+
 bool schemeAccepted(const QByteArray& url) {
     const QByteArray scheme = url.left(url.indexOf(':')).toLower();
     return scheme == "http" || scheme == "https" || scheme == "ftp";
@@ -355,18 +359,22 @@ FtpReply ftpPut(Session& session, const QString& host, int port, const QString& 
     const QByteArray url = "ftp://" + hostPart + ":" + QByteArray::number(port) + "/" + QByteArray(escapedName);
     curl_free(escapedName);
 
+    // libcurl sends the login and the folder as they are: a line break in one of them would put a
+    // command of its own on the control connection. A login that cannot be sent cannot succeed.
+    const auto refused = [&reply](FtpStage stage, quint32 error) {
+        reply.stage = stage;
+        reply.error = t_lastError = error;
+        t_lastResponse.clear();
+        return reply;
+    };
+    if (breaksLine(user) || breaksLine(password))
+        return refused(FtpStage::Connect, ErrIncorrectPassword);
+    if (breaksLine(folder))
+        return refused(FtpStage::Folder, ErrExtended);
     const QByteArray userBytes = user.toUtf8(), passwordBytes = password.toUtf8();
     CurlList quote;
-    if (!folder.isEmpty()) {
-        // A folder name that could smuggle a second command onto the control connection is refused.
-        if (folder.contains(QLatin1Char('\r')) || folder.contains(QLatin1Char('\n')) || folder.contains(QChar(0))) {
-            reply.stage = FtpStage::Folder;
-            reply.error = t_lastError = ErrExtended;
-            t_lastResponse.clear();
-            return reply;
-        }
+    if (!folder.isEmpty())
         quote.add("CWD " + folder.toUtf8());
-    }
     t.upload = data;
     curl_easy_setopt(curl, CURLOPT_URL, url.constData());
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "ftp");

@@ -116,6 +116,8 @@ struct FtpReply {
 
 /// Logs in to host:port with user and password (passive mode), changes to folder unless it is
 /// empty (an empty folder means the login folder), and stores data as remoteName in binary mode.
+/// A user, password or folder that holds CR, LF or NUL is refused before connecting (the login as
+/// ErrIncorrectPassword, the folder as ErrExtended in the Folder stage).
 FtpReply ftpPut(Session& session, const QString& host, int port, const QString& user, const QString& password,
                 const QString& folder, const QString& remoteName, const QByteArray& data);
 

@@ -7,6 +7,7 @@
 #include "tests/support/servers.h"
 #include "tests/support/testsupport.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -365,12 +366,27 @@ TEST(UpdateFTPSite, ServerRefusalIsQuotedInTheGeneralErrorText) {
               "ERROR|Result: 12003 (" + rl::GetInternetLastResponse() + ")");
 }
 
-TEST(UpdateFTPSite, FolderThatWouldSmuggleACommandIsRefused) {
+TEST(UpdateFTPSite, ValuesThatWouldSmuggleACommandAreRefused) {
     rltest::FtpServer ftp;
     QTemporaryDir dir;
     const QString file = writeTemp(dir, "RunlineUploadMessage.cache", kMessageBytes);
-    EXPECT_EQ(UpdateFTPSite(file, ftp.hostPort(), "x\r\nDELE a", "runlinemessage.rnl", ftp.user(), ftp.password()),
-              "ERROR|DIR NOT FOUND");
+    ASSERT_TRUE(rltest::putBytes(QDir(ftp.root()).filePath("keep.txt"), "keep"));
+    const QString smuggled = QStringLiteral("\r\nDELE keep.txt");
+    struct Case {
+        const char* name;
+        QString folder, user, password, expected;
+    };
+    const Case cases[] = {
+        {"folder", "x" + smuggled, ftp.user(), ftp.password(), "ERROR|DIR NOT FOUND"},
+        {"user", "", ftp.user() + smuggled, ftp.password(), "ERROR|INVALID CREDENTIALS"},
+        {"password", "", ftp.user(), ftp.password() + smuggled, "ERROR|INVALID CREDENTIALS"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(UpdateFTPSite(file, ftp.hostPort(), c.folder, "runlinemessage.rnl", c.user, c.password), c.expected);
+        EXPECT_EQ(ftp.file("keep.txt"), QByteArray("keep"));
+        EXPECT_FALSE(ftp.file("runlinemessage.rnl"));
+    }
 }
 
 // ---- Proxy settings ------------------------------------------------------------------------
