@@ -354,7 +354,7 @@ void CurrentOutputPane::butLast_Click() {
 
 void CurrentOutputPane::chkRegions_MouseMove(int index) {
     QCheckBox* box = w_.chkRegions[static_cast<size_t>(index)];
-    ShowToolTip(&w_, box, QStringLiteral("Site Status for '") + box->text() + QLatin1Char('\''),
+    ShowToolTip(&w_, box, QStringLiteral("Site Status for '") + w_.siteBoxCaption(index) + QLatin1Char('\''),
                 tagStateText(siteTags_[static_cast<size_t>(index)]));
 }
 

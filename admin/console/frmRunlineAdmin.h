@@ -146,6 +146,9 @@ public:
     void chkRegions_Click(int index);
     /// A slot that holds a Site that is neither INACTIVE nor IGNORED.
     bool siteSlotLive(int slot) const;
+    /// The caption of a slot's box: the first 15 characters of the Site name, shown as typed.
+    void setSiteBoxCaption(int slot, const QString& name);
+    QString siteBoxCaption(int slot) const;
 
     // ---- the preview of the proposed message (preview.cpp) ----
     /// Rebuilds the preview from the composer; the text re-enters at the right edge.

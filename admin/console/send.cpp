@@ -79,7 +79,7 @@ ConfirmationSummary frmRunlineAdmin::confirmationSummary() const {
     s.foreground = ui->pbscrollbox->foreColor();
     s.background = ui->pbscrollbox->backColor();
     for (int i = 0; i < kSiteSlots; ++i) {
-        s.siteCaptions[static_cast<size_t>(i)] = chkRegions[static_cast<size_t>(i)]->text();
+        s.siteCaptions[static_cast<size_t>(i)] = siteBoxCaption(i);
         s.ticked[static_cast<size_t>(i)] = ticked(chkRegions[static_cast<size_t>(i)]);
     }
     return s;

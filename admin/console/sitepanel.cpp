@@ -40,6 +40,16 @@ bool frmRunlineAdmin::siteSlotLive(int slot) const {
     return slot >= 0 && slot < kSiteSlots && slot <= SiteCount && Sites[slot].isLive();
 }
 
+void frmRunlineAdmin::setSiteBoxCaption(int slot, const QString& name) {
+    // A check box takes "&" for the mark of its access key: "R&D" would show as "RD", and Alt+D
+    // would tick it.
+    chkRegions[slot]->setText(name.left(15).replace(QLatin1Char('&'), QLatin1String("&&")));
+}
+
+QString frmRunlineAdmin::siteBoxCaption(int slot) const {
+    return chkRegions[slot]->text().replace(QLatin1String("&&"), QLatin1String("&"));
+}
+
 void frmRunlineAdmin::chkRegions_Click(int index) {
     QFont font = chkRegions[index]->font();
     const bool bold = chkRegions[index]->checkState() == Qt::Checked;

@@ -128,7 +128,7 @@ void frmRunlineAdmin::Form_Load() {
         SleepSeconds(0.3f);
         ReadSitesFile();
         for (int i = 0; i <= SiteCount && i < kSiteSlots; ++i) {
-            chkRegions[i]->setText(Sites[i].Name.left(15));
+            setSiteBoxCaption(i, Sites[i].Name);
             if (i < kOutputRows)
                 labRegion[i]->setText(Sites[i].Name);
         }

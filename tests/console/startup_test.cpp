@@ -1,15 +1,21 @@
+#include "admin/console/frmConfirmSend.h"
 #include "common/globals.h"
 #include "common/textfile.h"
+#include "common/tooltip.h"
 #include "tests/console/consoletestwindow.h"
 #include "tests/support/testsupport.h"
 
 #include "ui_frmRunlineAdmin.h"
 
+#include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QRadioButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -259,4 +265,45 @@ TEST(ConsoleStartup, CloseBoxEndsWithoutTheQuestion) {
     EXPECT_TRUE(boxes.shown().isEmpty());
     EXPECT_FALSE(exits.isEmpty());
     EXPECT_TRUE(window.TerminateStarted);
+}
+
+TEST(ConsoleStartup, SiteNamesShowAsTypedInTheirBoxesTheConfirmationAndTheTips) {
+    rltest::TempDataFolders folders;
+    rltest::FakeClock clock;
+    rltest::ScriptedMessageBoxes boxes;
+    QDir().mkpath(folders.adminAllUsers());
+    writeTextLines(folders.adminAllUsers() + QStringLiteral("/RunlineSites.ini"),
+                   {QStringLiteral("R&D Centre,/tmp/a,Active,0,,,,AC000000.def"),
+                    QStringLiteral("Sales && Marketing Dept,/tmp/b,Active,0,,,,AC000000.def"),
+                    QStringLiteral("London,/tmp/c,Active,0,,,,AC000000.def")});
+    seams().random = [] { return 0.5; }; // no survey prompt this start
+    RecordingWindow window;
+    window.Form_Load();
+
+    const struct {
+        int slot;
+        QString shown; // what the administrator reads: the first 15 characters of the name
+    } cases[] = {{0, "R&D Centre"}, {1, "Sales && Market"}, {2, "London"}};
+    const ConfirmationSummary summary = window.confirmationSummary();
+    makeActive(window);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown.toStdString());
+        // The box takes "&" as the mark of an access key, so each one is doubled for it.
+        QString boxText = c.shown;
+        boxText.replace(QLatin1Char('&'), QLatin1String("&&"));
+        EXPECT_EQ(window.chkRegions[c.slot]->text(), boxText);
+        EXPECT_EQ(window.siteBoxCaption(c.slot), c.shown);
+        EXPECT_EQ(summary.siteCaptions[static_cast<size_t>(c.slot)], c.shown);
+        resetToolTips();
+        QMouseEvent move(QEvent::MouseMove, QPointF(3, 3), window.chkRegions[c.slot]->mapToGlobal(QPointF(3, 3)),
+                         Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(window.chkRegions[c.slot], &move);
+        ASSERT_TRUE(SharedToolTip);
+        EXPECT_EQ(SharedToolTip->Title(), QStringLiteral("Site Status for '") + c.shown + QLatin1Char('\''));
+    }
+    // No access key: Alt and the letter after "&" leave the box as it was.
+    window.optionRegions[1]->setChecked(true);
+    const Qt::CheckState before = window.chkRegions[0]->checkState();
+    QTest::keyClick(&window, Qt::Key_D, Qt::AltModifier);
+    EXPECT_EQ(window.chkRegions[0]->checkState(), before);
 }
