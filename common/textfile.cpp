@@ -181,7 +181,8 @@ void writeTextLines(const QString& path, const QStringList& lines) {
 }
 
 void appendTextLines(const QString& path, const QStringList& lines) {
-    if (QFileInfo(path).isDir())
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile())
         throw RunlineError(ErrPathFileAccess);
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Append))

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
 #include <sys/resource.h>
 
 using namespace rl;
@@ -130,15 +131,26 @@ TEST(TextFile, ReadErrorsCarryTheirNumbers) {
 
 TEST(TextFile, ANamedPipeIsRefusedNotWaitedOn) {
     QTemporaryDir dir;
-    int number = 0;
-    EXPECT_TRUE(rltest::returnsPromptlyOnPipe(dir.filePath("runlinemessage.rnl"), [&] {
-        try {
-            readTextLines(dir.filePath("runlinemessage.rnl"));
-        } catch (const RunlineError& e) {
-            number = e.number();
-        }
-    }));
-    EXPECT_EQ(number, 75);
+    const struct {
+        const char* name;
+        std::function<void(const QString&)> use;
+    } cases[] = {
+        {"read", [](const QString& path) { readTextLines(path); }},
+        {"append", [](const QString& path) { appendTextLines(path, {"row"}); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.filePath(c.name);
+        int number = 0;
+        EXPECT_TRUE(rltest::returnsPromptlyOnPipe(path, [&] {
+            try {
+                c.use(path);
+            } catch (const RunlineError& e) {
+                number = e.number();
+            }
+        }));
+        EXPECT_EQ(number, 75);
+    }
 }
 
 TEST(TextFile, LineSafeBlanksControlCharacters) {
