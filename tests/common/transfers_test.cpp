@@ -199,6 +199,14 @@ TEST(GetHTTPFile, AgentFetchesOnWorkerThreadsKeepTheirErrorsApart) {
     EXPECT_EQ(schemeFailures.get(), QStringList{"ERROR|Result: 12006 ()"});
 }
 
+TEST(TestServers, TheClosedPortCannotBeTakenByAServerMeanwhile) {
+    // Test programs run side by side: a port only found free could be a live server's by now.
+    const quint16 port = rltest::closedPort();
+    ASSERT_NE(port, 0);
+    EXPECT_FALSE(rltest::loopbackPortFree(port));
+    EXPECT_EQ(rltest::closedPort(), port);
+}
+
 TEST(GetHTTPFile, AddressWithoutAKnownSchemeFails) {
     EXPECT_TRUE(GetHTTPFile("127.0.0.1/m.rnl").startsWith("ERROR|Result: 12006"));
     EXPECT_TRUE(GetHTTPFile("").startsWith("ERROR|"));

@@ -43,12 +43,15 @@ QList<QByteArray> recordedRequests(const QString& state) {
 }
 
 // Binds a loopback TCP socket to port (0: a free one, whose number is put in port); -1 on failure.
-int boundSocket(quint16& port) {
-    const int s = ::socket(AF_INET, SOCK_STREAM, 0);
+// With shared, a port whose last connections still linger counts as free, as it does for the
+// servers; without it, no other socket can be bound to the port while this one is open.
+int boundSocket(quint16& port, bool shared = true) {
+    const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (s < 0)
         return -1;
-    const int reuse = 1; // a port whose last connections still linger counts as free, as it does for the servers
-    ::setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
+    const int reuse = 1;
+    if (shared)
+        ::setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof reuse);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -226,11 +229,13 @@ bool loopbackPortFree(quint16 port) {
 }
 
 quint16 closedPort() {
-    quint16 port = 0;
-    const int s = boundSocket(port);
-    if (s >= 0)
-        ::close(s);
-    return port;
+    // Held for the whole run by a socket that never listens: connections are refused, and no
+    // server of any test program running meanwhile can be given the port.
+    static const quint16 held = [] {
+        quint16 port = 0;
+        return boundSocket(port, false) >= 0 ? port : quint16(0);
+    }();
+    return held;
 }
 
 } // namespace rltest

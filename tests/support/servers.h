@@ -148,7 +148,7 @@ private:
     quint16 port_ = 0;
 };
 
-/// A loopback port where nothing listens (connections are refused).
+/// A loopback port where nothing listens (connections are refused); it stays so for the whole run.
 quint16 closedPort();
 
 /// Whether a server could listen on this loopback port now.
