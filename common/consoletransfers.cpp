@@ -6,7 +6,6 @@
 #include "common/transferdetail.h"
 
 #include <QCursor>
-#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QRegularExpression>
@@ -86,14 +85,12 @@ QString UpdateFTPSite(const QString& localFile, const QString& host, const QStri
             return GetInternetErrorText(context, inet::lastError());
         }
         QByteArray content;
-        {
-            QFile file(localPath(localFile));
-            if (!file.open(QIODevice::ReadOnly)) {
-                constexpr quint32 kFileNotFound = 2;
-                warn(context, failedWarning(QStringLiteral("FTPPutFile"), kFileNotFound));
-                return QStringLiteral("ERROR|PUT FILE FAILED");
-            }
-            content = file.readAll();
+        try {
+            content = readFileBytes(localPath(localFile));
+        } catch (const RunlineError&) {
+            constexpr quint32 kFileNotFound = 2;
+            warn(context, failedWarning(QStringLiteral("FTPPutFile"), kFileNotFound));
+            return QStringLiteral("ERROR|PUT FILE FAILED");
         }
         const auto [name, port] = hostAndPort(host, 21);
         const inet::FtpReply reply = inet::ftpPut(*session, name, port, user, password, remoteDir, remoteFile, content);

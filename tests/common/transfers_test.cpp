@@ -343,6 +343,7 @@ TEST(UpdateFTPSite, FailuresGiveTheirTextAndTraceLine) {
         const char* name;
         QString host, folder, password;
         QString expected, trace;
+        QString localFile = {};
     };
     const Case cases[] = {
         {"wrong password", ftp.hostPort(), "", "wrong", "ERROR|INVALID CREDENTIALS",
@@ -353,11 +354,15 @@ TEST(UpdateFTPSite, FailuresGiveTheirTextAndTraceLine) {
          "WARNING: FTPPutFile failed, LastDLLError =12003"},
         {"closed port", closed, "", ftp.password(), "ERROR|CONNECT FAILED",
          "WARNING: InternetConnect failed, LastDLLError =12029"},
+        {"no file to send", ftp.hostPort(), "", ftp.password(), "ERROR|PUT FILE FAILED",
+         "WARNING: FTPPutFile failed, LastDLLError =2", dir.filePath("missing.cache")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TraceCapture trace;
-        EXPECT_EQ(UpdateFTPSite(file, c.host, c.folder, "runlinemessage.rnl", ftp.user(), c.password), c.expected);
+        EXPECT_EQ(UpdateFTPSite(c.localFile.isEmpty() ? file : c.localFile, c.host, c.folder, "runlinemessage.rnl",
+                                ftp.user(), c.password),
+                  c.expected);
         EXPECT_TRUE(trace.text().contains(c.trace + "\r\n")) << trace.text().toStdString();
     }
     EXPECT_FALSE(QFile::exists(ftp.root() + "/" + rltest::FtpServer::readOnlyFolder() + "/runlinemessage.rnl"));
