@@ -71,7 +71,8 @@ public:
     void butCancel_Click();
     void mnuFileExit_Click(int index);
     /// Ends the program; every way out passes through here. Never returns to a caller in the
-    /// program (tests replace the exit and see it return).
+    /// program (tests replace the exit and see it return), except during a send: the send then
+    /// finishes, logs its row and ends the program itself.
     void TidyUpAndTerminate();
 
     // ---- status bar, progress and the Site refresh countdown (statusbar.cpp) ----
@@ -174,6 +175,8 @@ public:
     ConfirmationSummary confirmationSummary() const;
     /// True while a send runs.
     bool SendRunning = false;
+    /// An exit was asked for while a send ran; the send ends the program when it is done.
+    bool ExitAfterSend = false;
 
     // ---- controls ----
     std::unique_ptr<Ui::frmRunlineAdmin> ui;

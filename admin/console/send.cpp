@@ -138,6 +138,10 @@ void frmRunlineAdmin::butOk_Click() {
                 MsgStyle::Exclamation, true);
     }
     SendRunning = false;
+    if (ExitAfterSend) {
+        ExitAfterSend = false;
+        TidyUpAndTerminate();
+    }
 }
 
 } // namespace rl

@@ -255,8 +255,8 @@ void frmRunlineAdmin::butCancel_Click() {
                                                               AppTitle, MsgStyle::YesNo + MsgStyle::Question));
     if (answer == MsgAnswer::Yes)
         TidyUpAndTerminate();
-    else
-        MessageBoxOpen = false;
+    // Back here only when the answer was No, or when a running send ends the program later.
+    MessageBoxOpen = false;
 }
 
 void frmRunlineAdmin::mnuFileExit_Click(int index) {
@@ -265,6 +265,13 @@ void frmRunlineAdmin::mnuFileExit_Click(int index) {
 }
 
 void frmRunlineAdmin::TidyUpAndTerminate() {
+    // The send lets window events run between Sites, so the exit question or the close box can
+    // come in the middle of it: ending there would lose the message log row of the Sites already
+    // written.
+    if (SendRunning) {
+        ExitAfterSend = true;
+        return;
+    }
     if (!TerminateStarted) {
         TerminateStarted = true;
         tmrUpdate->setEnabled(false);
@@ -279,7 +286,10 @@ void frmRunlineAdmin::TidyUpAndTerminate() {
 
 void frmRunlineAdmin::closeEvent(QCloseEvent* event) {
     TidyUpAndTerminate();
-    event->accept();
+    if (ExitAfterSend)
+        event->ignore(); // the window stays until the send is done
+    else
+        event->accept();
 }
 
 void frmRunlineAdmin::changeEvent(QEvent* event) {

@@ -23,6 +23,9 @@
 #include <QRadioButton>
 #include <QTimer>
 
+#include <functional>
+#include <utility>
+
 #include <gtest/gtest.h>
 
 using namespace rl;
@@ -53,11 +56,15 @@ class SendWindow : public RecordingWindow {
 public:
     bool clickAgainWhilePolling = false;
     bool progressShownWhilePolling = false;
+    /// Run once, at the first read-back of a Site, as a click the send's pauses let through.
+    std::function<void()> whilePolling;
     void PopulateCurrentOutput(int first, int last) override {
         RecordingWindow::PopulateCurrentOutput(first, last);
         progressShownWhilePolling = startWindow->isVisible();
         if (clickAgainWhilePolling)
             butOk_Click();
+        if (whilePolling)
+            std::exchange(whilePolling, nullptr)();
     }
 };
 
@@ -185,6 +192,56 @@ TEST_F(SendButtonTest, ASecondClickDuringASendDoesNothing) {
     EXPECT_EQ(window.polls, (QList<QPair<int, int>>{{0, 0}, {1, 1}}));
     EXPECT_EQ(logLines().size(), 2);
     EXPECT_FALSE(window.SendRunning);
+}
+
+TEST_F(SendButtonTest, AnExitDuringASendWaitsForTheSendAndItsLogRow) {
+    QList<int> exits;
+    seams().exitProgram = [&exits](int code) { exits << code; };
+    const struct {
+        const char* way;
+        std::function<void(SendWindow&)> leave;
+    } ways[] = {
+        {"exit question", [](SendWindow& w) { w.butCancel_Click(); }},
+        {"close box", [](SendWindow& w) { w.close(); }},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.way);
+        SendWindow sender;
+        sender.show();
+        for (int i = 0; i < 2; ++i) {
+            const QString name = QStringLiteral("%1 %2").arg(QLatin1String(way.way)).arg(i);
+            Sites[static_cast<size_t>(i)] =
+                Site{name, shareFolder(name), "ACTIVE", "0", "", "", shareFolder(name), kDefaultProfileFile};
+            sender.chkRegions[static_cast<size_t>(i)]->setText(name);
+            sender.chkRegions[static_cast<size_t>(i)]->setChecked(true);
+        }
+        SiteCount = 1;
+        sender.optionMessage[1]->setChecked(true);
+        sender.ui->txtMessage->setPlainText("Fire drill at noon");
+        exits.clear();
+        QList<int> exitsDuringSend{-1};
+        boxes.answer(MsgAnswer::Yes); // every live Site is ticked: the dialog asks first
+        boxes.answer(MsgAnswer::Yes); // then the exit question, when it is the way out
+        sender.whilePolling = [&] {
+            way.leave(sender);
+            exitsDuringSend = exits;
+        };
+        const qsizetype rowsBefore = logLines().size();
+        dialog.answerNext(DialogAnswer::Send);
+        sender.butOk_Click();
+
+        EXPECT_TRUE(exitsDuringSend.isEmpty());
+        EXPECT_EQ(sender.polls, (QList<QPair<int, int>>{{0, 0}, {1, 1}}));
+        for (int i = 0; i < 2; ++i)
+            EXPECT_TRUE(QFile::exists(QDir(Sites[static_cast<size_t>(i)].DownloadLocation).filePath("runlinemessage.rnl")));
+        EXPECT_GT(logLines().size(), rowsBefore);
+        EXPECT_TRUE(logLines().last().endsWith("\tYes\tYes"));
+        // Then the program ends.
+        EXPECT_FALSE(exits.isEmpty());
+        EXPECT_EQ(exits.count(0), exits.size());
+        EXPECT_FALSE(sender.SendRunning);
+        EXPECT_FALSE(MessageBoxOpen);
+    }
 }
 
 TEST_F(SendButtonTest, CommandComesFromTheSpecialCommandList) {
