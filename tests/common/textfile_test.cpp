@@ -14,20 +14,7 @@
 
 using namespace rl;
 
-namespace {
-
-QByteArray fileBytes(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
-
-void putBytes(const QString& path, const QByteArray& bytes) {
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-    f.write(bytes);
-}
-
-} // namespace
+using rltest::fileBytes;
 
 TEST(TextFile, LinesSplitAtAnyLineEnd) {
     const struct {
@@ -61,7 +48,7 @@ TEST(TextFile, WritesCrlfAndReadsItBack) {
     writeTextLines(path, {"one", QString::fromUtf8("twö"), ""});
     EXPECT_EQ(fileBytes(path), QByteArray("one\r\ntw\xc3\xb6\r\n\r\n"));
     EXPECT_EQ(readTextLines(path), (QStringList{"one", QString::fromUtf8("twö"), ""}));
-    putBytes(path, "x\ny\n");
+    ASSERT_TRUE(rltest::putBytes(path, "x\ny\n"));
     EXPECT_EQ(readTextLines(path), (QStringList{"x", "y"}));
 }
 
@@ -92,7 +79,7 @@ TEST(TextFile, FailedWriteLeavesTheOldFileWhole) {
 
     // Where the file or its folder cannot be: a folder in the file's place, a file in the folder's.
     QDir(dir.path()).mkdir("target.ini");
-    putBytes(dir.filePath("blocker"), "I am a file");
+    ASSERT_TRUE(rltest::putBytes(dir.filePath("blocker"), "I am a file"));
     const struct {
         QString path;
         int number;
@@ -159,12 +146,12 @@ TEST(TextFile, LineSafeBlanksControlCharacters) {
 
 TEST(TextFile, FindsNamesWithoutRegardToCase) {
     QTemporaryDir dir;
-    putBytes(dir.filePath("runlinemessage.rnl"), "x");
+    ASSERT_TRUE(rltest::putBytes(dir.filePath("runlinemessage.rnl"), "x"));
     EXPECT_EQ(findFileNoCase(dir.path(), "RunlineMessage.rnl"), dir.filePath("runlinemessage.rnl"));
     EXPECT_EQ(findFileNoCase(dir.path(), "Other.txt"), dir.filePath("Other.txt"));
     EXPECT_FALSE(existingFileNoCase(dir.path(), "welcome.rl").has_value());
     // The exact name wins over a case variant.
-    putBytes(dir.filePath("RunlineMessage.rnl"), "y");
+    ASSERT_TRUE(rltest::putBytes(dir.filePath("RunlineMessage.rnl"), "y"));
     EXPECT_EQ(findFileNoCase(dir.path(), "RunlineMessage.rnl"), dir.filePath("RunlineMessage.rnl"));
 }
 

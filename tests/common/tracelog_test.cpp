@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -131,6 +132,21 @@ TEST(TraceLog, ANamedPipeInTheLogsPlaceIsRefusedNotWaitedOn) {
     EXPECT_EQ(TraceLogFileNumber, 0);
     ASSERT_EQ(boxes.texts().size(), 1);
     EXPECT_TRUE(boxes.texts()[0].startsWith("Warning, the Runline Log file could not be written to"));
+}
+
+TEST(UnloadOtherForms, ClosesEveryOtherFormAndOnlyForms) {
+    QWidget main, config, configCase, helper;
+    main.setObjectName("frmRunlineAdmin");
+    config.setObjectName("frmConfig");
+    configCase.setObjectName("frmrunlineadmin"); // the name compares with case
+    helper.setObjectName("qt_helper");
+    for (QWidget* w : {&main, &config, &configCase, &helper})
+        w->show();
+    UnloadOtherForms("frmRunlineAdmin");
+    EXPECT_TRUE(main.isVisible());
+    EXPECT_FALSE(config.isVisible());
+    EXPECT_FALSE(configCase.isVisible());
+    EXPECT_TRUE(helper.isVisible());
 }
 
 TEST(DataFolders, CreatedUnderTheOverrides) {

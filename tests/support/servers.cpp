@@ -21,11 +21,6 @@ namespace {
 const QString kPython = QStringLiteral("/usr/bin/python3");
 constexpr int kStartTimeoutMs = 15000;
 
-QByteArray readAll(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 std::optional<QByteArray> readIfFile(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -38,7 +33,7 @@ QList<QByteArray> recordedRequests(const QString& state) {
     QList<QByteArray> result;
     const QDir folder(state + QStringLiteral("/requests"));
     for (const QString& name : folder.entryList({QStringLiteral("*.raw")}, QDir::Files, QDir::Name))
-        result << readAll(folder.filePath(name));
+        result << fileBytes(folder.filePath(name));
     return result;
 }
 
@@ -124,7 +119,7 @@ std::optional<QByteArray> HttpServer::file(const QString& path) const {
 }
 
 void HttpServer::setAnswer(const QString& path, const Answer& answer) {
-    QJsonObject all = QJsonDocument::fromJson(readAll(state_.filePath(QStringLiteral("answers.json")))).object();
+    QJsonObject all = QJsonDocument::fromJson(fileBytes(state_.filePath(QStringLiteral("answers.json")))).object();
     QJsonObject one;
     if (answer.status)
         one[QStringLiteral("status")] = answer.status;
@@ -156,7 +151,7 @@ void HttpServer::clearAnswers() {
 }
 
 int HttpServer::requestCount(const QString& path) const {
-    const QJsonObject counts = QJsonDocument::fromJson(readAll(state_.filePath(QStringLiteral("counts.json")))).object();
+    const QJsonObject counts = QJsonDocument::fromJson(fileBytes(state_.filePath(QStringLiteral("counts.json")))).object();
     return counts.value(path).toInt(0);
 }
 
