@@ -86,7 +86,10 @@ bool UpdateCheckDue() {
         return true;
     const QDateTime now = seams().localNow();
     const QDateTime modified = QFileInfo(*marker).lastModified().toTimeZone(now.timeZone());
-    return modified.date().daysTo(now.date()) >= static_cast<qint64>(UPDATECHECKFREQUENCY) * 7;
+    const qint64 days = modified.date().daysTo(now.date());
+    // A marker dated after today was written while the clock ran ahead; waiting for that date
+    // could stop the checks for years.
+    return days < 0 || days >= static_cast<qint64>(UPDATECHECKFREQUENCY) * 7;
 }
 
 QString RunUpdateCheck(const std::function<QString()>& updateAvailable) {

@@ -120,7 +120,9 @@ TEST_F(StartupFilesTest, UpdateCheckIsDueAfterSevenDaysAWeek) {
         int daysAgo;
         bool due;
     } cases[] = {{4, 27, false}, {4, 28, true},   {4, 0, false},   {1, 7, true},
-                 {1, 6, false},  {0, 400, false}, {-1, 400, false}};
+                 {1, 6, false},  {0, 400, false}, {-1, 400, false},
+                 // A marker from a clock that ran ahead would hold the check off until that date.
+                 {4, -1, true},  {4, -3650, true}, {0, -3650, false}};
     for (const auto& c : cases) {
         UPDATECHECKFREQUENCY = c.frequency;
         setModified(marker, clock.utc().addDays(-c.daysAgo));
