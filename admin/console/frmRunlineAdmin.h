@@ -229,6 +229,8 @@ public:
     /// Where the preview's text stands and how a throw carries it on.
     PreviewMotion Preview;
     PreviewTimes PreviewClock;
+    /// A button holds the preview's text, and the tick timer waits for its release.
+    bool PreviewHeld = false;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

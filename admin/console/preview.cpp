@@ -29,6 +29,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+#include <utility>
+
 namespace rl {
 namespace {
 
@@ -194,6 +196,7 @@ void frmRunlineAdmin::pbscrollbox_MouseDown(Qt::MouseButton button, const QPoint
     PictureBox* box = ui->pbscrollbox;
     if (button != Qt::RightButton) {
         Preview.mouseDown();
+        PreviewHeld = true;
         tmrTick->setEnabled(false);
         box->setCursor(Qt::ClosedHandCursor);
         return;
@@ -251,8 +254,14 @@ void frmRunlineAdmin::pbscrollbox_MouseMove(Qt::MouseButtons buttons, const QPoi
 }
 
 void frmRunlineAdmin::pbscrollbox_MouseUp(Qt::MouseButton, const QPoint&) {
-    if (chosenMessageSource() == SourceCommand)
+    if (chosenMessageSource() == SourceCommand) {
+        // A command chosen from the keyboard while the text was held: the text is not thrown,
+        // but the tick also runs the status bar's clocks and the Sites' alert blinks.
+        if (std::exchange(PreviewHeld, false))
+            tmrTick->setEnabled(true);
         return;
+    }
+    PreviewHeld = false;
     Preview.mouseUp();
     tmrTick->setEnabled(true);
     ui->pbscrollbox->setCursor(Qt::OpenHandCursor);

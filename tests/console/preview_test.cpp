@@ -163,6 +163,21 @@ TEST(Preview, DragMovesTheTextAndThrowsItOnRelease) {
     EXPECT_EQ(w.Preview.TextX, 120 - (3 - 20)) << "thrown to the right";
 }
 
+TEST(Preview, ACommandChosenWhileTheTextIsHeldStillLetsTheTickRunOnRelease) {
+    Previewing p;
+    RecordingWindow& w = *p.window;
+    w.tmrTick->setEnabled(true);
+    QTest::mousePress(p.box(), Qt::LeftButton, {}, QPoint(50, 2));
+    ASSERT_FALSE(w.tmrTick->isEnabled());
+    w.optionMessage[2]->setChecked(true);
+    QTest::mouseRelease(p.box(), Qt::LeftButton, {}, QPoint(70, 2));
+    EXPECT_TRUE(w.tmrTick->isEnabled()) << "the status bar's clocks and the alert blinks go on";
+    // A release without a hold before it changes nothing.
+    w.tmrTick->setEnabled(false);
+    QTest::mouseRelease(p.box(), Qt::LeftButton, {}, QPoint(70, 2));
+    EXPECT_FALSE(w.tmrTick->isEnabled());
+}
+
 TEST(PreviewMenu, ItemsFollowTheSettingsAndLeaveTheirWords) {
     const char* words[] = {"", "PAUSETOGGLE", "", "SENDTOTRAY", "", "VIEWINDIALOG",
                            "", "REFRESH",     "", "CUSTOMLINK", "", "EXIT"};
