@@ -33,7 +33,8 @@ public:
     /// Lays the banner out when the relayout flag is set or the monitor changed size.
     virtual void PositionMe() = 0;
 
-    /// The message's colours (colour references), caption, font and logo (a null image: none).
+    /// The message's colours (colour references), caption, font (sizes above 72 points are shown
+    /// at 72) and logo (a null image: none).
     virtual void applyColours(qint64 foreColour, qint64 backColour) = 0;
     virtual void applyCaption(const QString& caption) = 0;
     virtual void applyFont(const QString& family, float pointSize) = 0;

@@ -33,6 +33,8 @@ constexpr int kBlinkOffMs = 600;
 constexpr qint64 kAlertEveryMs = 1000;
 constexpr int kPollLightMs = 100;
 constexpr int kMaxTextPixmapWidth = 16384;
+// The largest type a font box offers: a bigger size would make a strip taller than most screens.
+constexpr float kMaxFontPoints = 72;
 
 const QString kScrollTip = QStringLiteral(
     "Double click to view the message in a window, or click and drag the runline left and right with the "
@@ -346,7 +348,7 @@ void frmRunlineAgent::applyCaption(const QString& caption) {
 void frmRunlineAgent::applyFont(const QString& family, float pointSize) {
     QFont font(family);
     if (pointSize > 0)
-        font.setPointSizeF(pointSize);
+        font.setPointSizeF(std::min(pointSize, kMaxFontPoints));
     font_ = font;
     const QString caption = caption_;
     caption_.clear();
@@ -576,9 +578,12 @@ void frmRunlineAgent::trayActivated(int reason) {
 void frmRunlineAgent::pbscrollbox_MouseDown(Qt::MouseButton, double) {
     scroller_.press();
     state().throwFinished = true;
-    dragging_ = true;
     core_->tmrTick.setEnabled(false);
-    QGuiApplication::setOverrideCursor(Qt::ClosedHandCursor);
+    // A second button pressed during the drag is part of the same drag: one grabbing hand, which
+    // the release takes away.
+    if (!dragging_)
+        QGuiApplication::setOverrideCursor(Qt::ClosedHandCursor);
+    dragging_ = true;
 }
 
 void frmRunlineAgent::pbscrollbox_MouseMove(Qt::MouseButtons buttons, double x) {

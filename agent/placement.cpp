@@ -37,22 +37,34 @@ Placement computePlacement(const PlacementInput& in) {
     const double W = RoundHalfEven(in.twipsX * in.monitorWidth);
     const double H = RoundHalfEven(in.twipsY * in.monitorHeight);
 
+    // A width of no pixels would leave nothing to see or click: the percentage width stands in.
+    const bool xAbsolute = in.xAbsolute && in.absoluteWidth >= 1;
     double left = 0;
     double width = 0;
-    if (in.xAbsolute) {
+    if (xAbsolute) {
         left = RoundHalfEven(in.twipsX * in.absoluteLeft);
         width = RoundHalfEven(in.twipsX * in.absoluteWidth);
     } else {
         width = RoundHalfEven(in.widthPercent / 100.0 * W);
         left = std::trunc((W - width) / 2); // the half twip of an odd remainder is dropped
     }
-    const double top = in.yAbsolute ? RoundHalfEven(in.twipsY * in.absoluteTop)
-                                    : RoundHalfEven(in.yOffsetPercent / 100.0 * H);
+    double top = in.yAbsolute ? RoundHalfEven(in.twipsY * in.absoluteTop)
+                              : RoundHalfEven(in.yOffsetPercent / 100.0 * H);
+    double height = in.bannerHeight + in.twipsY;
+
+    // The strip stays whole on its monitor, whatever the message asks: a banner placed off every
+    // screen could neither be read nor be put away.
+    if (W > 0 && H > 0) {
+        width = std::min(width, W);
+        height = std::min(height, H);
+        left = std::clamp(left, 0.0, W - width);
+        top = std::clamp(top, 0.0, H - height);
+    }
 
     p.windowTop = in.twipsY * in.originTop + top;
     p.windowWidth = static_cast<int>(width);
     p.windowLeft = in.twipsX * in.originLeft + left;
-    p.windowHeight = in.bannerHeight + in.twipsY;
+    p.windowHeight = height;
 
     // A picture of no height cannot be scaled: it counts as no logo.
     int lw = 0;

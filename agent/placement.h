@@ -80,6 +80,9 @@ struct Placement {
 /// Room kept at the right for the Send to Tray button, twips.
 constexpr int kTrayReserve = 220;
 
+/// The layout of the banner: the window always lies whole on its monitor (an absolute place or
+/// an offset beyond it is pulled back to its edge, an absolute width of no pixels gives the
+/// percentage width, and neither width nor height exceeds the monitor).
 Placement computePlacement(const PlacementInput& in);
 
 /// The placement in pixels for the widgets.

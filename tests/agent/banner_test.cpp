@@ -219,6 +219,53 @@ TEST_F(BannerTest, DragMovesTheTextAndTheReleaseRestartsTheTickOnlyForALiveMessa
     EXPECT_FALSE(banner->core().tmrTick.isEnabled());
 }
 
+TEST_F(BannerTest, ASecondButtonDuringADragLeavesNoGrabbingHandBehind) {
+    start();
+    banner->pbscrollbox_MouseDown(Qt::LeftButton, 200);
+    banner->pbscrollbox_MouseDown(Qt::MiddleButton, 200);
+    banner->pbscrollbox_MouseUp();
+    banner->pbscrollbox_MouseUp();
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_TRUE(banner->core().tmrTick.isEnabled());
+}
+
+TEST_F(BannerTest, OutlandishSettingsLeaveAUsableStripOnTheScreen) {
+    // One 800 x 600 screen. Each message asks for something no screen can show; the strip must
+    // stay whole on the screen and no higher than a line of large type.
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    struct Case {
+        const char* name;
+        std::map<int, QString> lines;
+    };
+    const std::vector<Case> cases = {
+        {"huge font", {{10, QStringLiteral("2000")}}},
+        {"font size past a float", {{10, QStringLiteral("1e60")}}},
+        {"absolute place off the screen",
+         {{20, QStringLiteral("-1")}, {21, QStringLiteral("5000")}, {22, QStringLiteral("300")},
+          {23, QStringLiteral("-1")}, {24, QStringLiteral("5000")}}},
+        {"negative absolute width",
+         {{20, QStringLiteral("-1")}, {21, QStringLiteral("10")}, {22, QStringLiteral("-300")}}},
+        {"absolute place before the screen, wider than it",
+         {{20, QStringLiteral("-1")}, {21, QStringLiteral("-900")}, {22, QStringLiteral("100000")},
+          {23, QStringLiteral("-1")}, {24, QStringLiteral("-40")}}},
+        {"offset of the whole height", {{25, QStringLiteral("100")}}},
+    };
+    start();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::map<int, QString> lines = c.lines;
+        lines[2] = QString::fromLatin1(c.name);
+        writeMcf(bannerMessage(lines));
+        poll();
+        ASSERT_TRUE(banner->isVisible());
+        const QRect g = banner->geometry();
+        EXPECT_TRUE(screen.contains(g)) << g.x() << "," << g.y() << " " << g.width() << "x" << g.height();
+        EXPECT_GE(g.width(), 20);
+        EXPECT_LE(g.height(), 150);
+        EXPECT_GT(banner->scrollAreaInnerWidth(), 0);
+    }
+}
+
 TEST_F(BannerTest, LogoIsScaledToTheLineAndHiddenWhenTheFlagClears) {
     QImage logo(64, 32, QImage::Format_RGB32);
     logo.fill(Qt::red);

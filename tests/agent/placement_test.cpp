@@ -85,6 +85,47 @@ TEST(Placement, LayoutTable) {
         cases.push_back({"tray button removed", in, 1440, 0, 16320, 240, -15, 16320, 0, false});
     }
 
+    // Whatever the message asks, the strip stays whole on its monitor (1280 x 1024: 19200 x 15360
+    // twips; the window is 240 twips high).
+    {
+        PlacementInput in = monitor(1280, 1024);
+        in.xAbsolute = true;
+        in.absoluteLeft = 5000;
+        in.absoluteWidth = 500;
+        in.yAbsolute = true;
+        in.absoluteTop = 5000;
+        cases.push_back({"absolute place beyond the monitor", in, 19200 - 7500, 15360 - 240, 7500, 240, -15, 7280,
+                         0, true});
+    }
+    {
+        PlacementInput in = monitor(1280, 1024);
+        in.originLeft = 1280;
+        in.xAbsolute = true;
+        in.absoluteLeft = -3000;
+        in.absoluteWidth = 100000;
+        in.yAbsolute = true;
+        in.absoluteTop = -50;
+        cases.push_back({"absolute place before the monitor, wider than it", in, 19200, 0, 19200, 240, -15, 18980, 0,
+                         true});
+    }
+    {
+        PlacementInput in = monitor(1280, 1024);
+        in.xAbsolute = true;
+        in.absoluteLeft = 100;
+        in.absoluteWidth = -300;
+        cases.push_back({"absolute width of no pixels", in, 1440, 0, 16320, 240, -15, 16100, 0, true});
+    }
+    {
+        PlacementInput in = monitor(1280, 1024);
+        in.yOffsetPercent = 100;
+        cases.push_back({"offset of the whole height", in, 1440, 15360 - 240, 16320, 240, -15, 16100, 0, true});
+    }
+    {
+        PlacementInput in = monitor(1280, 200);
+        in.bannerHeight = 5000;
+        cases.push_back({"banner higher than the monitor", in, 1440, 0, 16320, 3000, -15, 16100, 0, true});
+    }
+
     for (const LayoutCase& c : cases) {
         SCOPED_TRACE(c.name);
         const Placement p = computePlacement(c.in);
