@@ -293,8 +293,13 @@ void frmRunlineAdmin::closeEvent(QCloseEvent* event) {
 }
 
 void frmRunlineAdmin::changeEvent(QEvent* event) {
-    if (event->type() == QEvent::ActivationChange && isActiveWindow())
-        Form_Activate();
+    if (event->type() == QEvent::ActivationChange) {
+        if (isActiveWindow())
+            Form_Activate();
+        else if (PreviewHeld)
+            // A box that opened while the preview's text was held takes the button's release.
+            pbscrollbox_MouseUp(Qt::LeftButton, QPoint());
+    }
     QMainWindow::changeEvent(event);
 }
 

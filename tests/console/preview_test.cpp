@@ -178,6 +178,23 @@ TEST(Preview, ACommandChosenWhileTheTextIsHeldStillLetsTheTickRunOnRelease) {
     EXPECT_FALSE(w.tmrTick->isEnabled());
 }
 
+TEST(Preview, AWindowThatOpensWhileTheTextIsHeldEndsTheHold) {
+    Previewing p;
+    RecordingWindow& w = *p.window;
+    w.show();
+    makeActive(w);
+    ASSERT_TRUE(w.isActiveWindow());
+    w.tmrTick->setEnabled(true);
+    QTest::mousePress(p.box(), Qt::LeftButton, {}, QPoint(50, 2));
+    ASSERT_FALSE(w.tmrTick->isEnabled());
+    // The release then goes to the box in front, never to the preview.
+    QWidget box;
+    box.show();
+    makeActive(box);
+    EXPECT_TRUE(w.tmrTick->isEnabled());
+    EXPECT_FALSE(w.PreviewHeld);
+}
+
 TEST(PreviewMenu, ItemsFollowTheSettingsAndLeaveTheirWords) {
     const char* words[] = {"", "PAUSETOGGLE", "", "SENDTOTRAY", "", "VIEWINDIALOG",
                            "", "REFRESH",     "", "CUSTOMLINK", "", "EXIT"};
