@@ -30,7 +30,7 @@ frmSiteLoad::frmSiteLoad(frmRunlineAdmin& owner)
     ui->labDelete->setFont(link);
     ui->labDelete->setCursor(Qt::PointingHandCursor);
 
-    connect(ui->lstSiteDefinitions, &QListWidget::currentRowChanged, this,
+    connect(ui->lstSiteDefinitions, &QListWidget::itemSelectionChanged, this,
             &frmSiteLoad::lstSiteDefinitions_Click);
     connect(ui->lstSiteDefinitions, &QListWidget::itemDoubleClicked, this,
             &frmSiteLoad::lstSiteDefinitions_DblClick);
@@ -73,8 +73,13 @@ void frmSiteLoad::PopulateList() {
     RefreshButtons();
 }
 
+int frmSiteLoad::chosenRow() const {
+    const QListWidgetItem* item = ui->lstSiteDefinitions->currentItem();
+    return item && item->isSelected() ? ui->lstSiteDefinitions->row(item) : -1;
+}
+
 void frmSiteLoad::RefreshButtons() {
-    const int chosen = ui->lstSiteDefinitions->currentRow();
+    const int chosen = chosenRow();
     ui->butOk->setEnabled(chosen >= 0);
     const bool deletable = chosen >= kDynamicSelectionCount;
     ui->labDelete->setEnabled(deletable);
@@ -87,12 +92,12 @@ void frmSiteLoad::lstSiteDefinitions_Click() {
 }
 
 void frmSiteLoad::lstSiteDefinitions_DblClick() {
-    if (ui->lstSiteDefinitions->currentRow() >= 0)
+    if (chosenRow() >= 0)
         butOk_Click();
 }
 
 void frmSiteLoad::butOk_Click() {
-    const int k = ui->lstSiteDefinitions->currentRow();
+    const int k = chosenRow();
     if (k < 0)
         return;
     const QString entry = ui->lstSiteDefinitions->item(k)->text();
@@ -131,7 +136,7 @@ void frmSiteLoad::butCancel_Click() {
 }
 
 void frmSiteLoad::labDelete_Click() {
-    const int k = ui->lstSiteDefinitions->currentRow();
+    const int k = chosenRow();
     if (k < kDynamicSelectionCount)
         return;
     const QString entry = ui->lstSiteDefinitions->item(k)->text();

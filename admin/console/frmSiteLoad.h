@@ -35,6 +35,10 @@ public:
     std::array<QString, 100> SelectionFiles{};
 
 private:
+    /// The list position the administrator chose, -1 for none. The list's current row alone is no
+    /// choice: the list makes its first row current, unselected, when it takes the focus.
+    int chosenRow() const;
+
     frmRunlineAdmin& owner_;
 };
 

@@ -353,6 +353,31 @@ TEST(SiteSelections, FailuresAreReportedAndKeepTheDialogOpen) {
     EXPECT_TRUE(c.boxes.texts()[0].startsWith(QStringLiteral("ERROR: Unexpected error #")));
 }
 
+TEST(SiteSelections, TheListTakingTheFocusChoosesNothing) {
+    Composer c;
+    RecordingWindow& w = *c.window;
+    w.optionRegions[1]->setChecked(true);
+    w.chkRegions[0]->setCheckState(Qt::Checked);
+    whenShown<frmSiteLoad>([](frmSiteLoad& d) {
+        QListWidget& list = *d.ui->lstSiteDefinitions;
+        list.setFocus();
+        QApplication::processEvents();
+        // The list makes its first row current for the keyboard, but the administrator chose none.
+        EXPECT_TRUE(list.selectedItems().isEmpty());
+        EXPECT_FALSE(d.ui->butOk->isEnabled());
+        d.butOk_Click();
+        d.lstSiteDefinitions_DblClick();
+        EXPECT_TRUE(d.isVisible());
+        list.setCurrentRow(1);
+        EXPECT_TRUE(d.ui->butOk->isEnabled());
+        list.clearSelection();
+        EXPECT_FALSE(d.ui->butOk->isEnabled());
+    });
+    w.butOffices[3]->click();
+    EXPECT_TRUE(c.boxes.shown().isEmpty());
+    EXPECT_TRUE(isTicked(w.chkRegions[0])) << "the selection is as it was";
+}
+
 TEST(SiteSelections, DynamicSelectionAndDelete) {
     Composer c;
     RecordingWindow& w = *c.window;
