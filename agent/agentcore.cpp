@@ -481,11 +481,14 @@ void AgentCore::applyLogo(const QString& include, const QString& path) {
         const QFileInfo info(file);
         if (info.exists()) {
             // A logo that cannot be had is left out; the message (or command) still comes through.
-            QImageReader reader(file);
-            const QSize size = reader.size();
-            if (info.isFile() && info.size() <= kMaxLogoBytes && size.width() <= kMaxLogoSide &&
-                size.height() <= kMaxLogoSide)
-                logo = reader.read();
+            // Even a look at the picture's size opens it: a named pipe or a device in its place
+            // would hold the poll for ever.
+            if (info.isFile() && info.size() <= kMaxLogoBytes) {
+                QImageReader reader(file);
+                const QSize size = reader.size();
+                if (size.width() <= kMaxLogoSide && size.height() <= kMaxLogoSide)
+                    logo = reader.read();
+            }
             if (logo.isNull())
                 WriteAgentLog(QStringLiteral("Warning: Logo '") + path + QStringLiteral("' could not be loaded"));
         }

@@ -22,7 +22,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <memory>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using rl::agent::AgentCore;
 namespace g = rl::agent;
@@ -535,6 +542,33 @@ TEST_F(AgentTest, ALogoIsLoadedAndABadOneDoesNotStopAClear) {
     EXPECT_TRUE(logHas(QStringLiteral("Warning: Logo '") + bad + QStringLiteral("' could not be loaded")));
     EXPECT_FALSE(core->state().logoShown);
     EXPECT_FALSE(core->state().messageLive);
+}
+
+TEST_F(AgentTest, ALogoPathNamingAPipeDoesNotHoldThePoll) {
+    const QString pipe = temp_.filePath(QStringLiteral("logo.png"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    // A reader stuck on the pipe is set free (and counted) by writing to it from the side.
+    std::atomic<bool> readerWaited = false;
+    std::atomic<bool> done = false;
+    std::thread unblocker([&] {
+        for (int i = 0; i < 200 && !done; ++i) {
+            const int fd = ::open(QFile::encodeName(pipe).constData(), O_WRONLY | O_NONBLOCK);
+            if (fd >= 0) {
+                readerWaited = true;
+                ::close(fd);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
+    writeMcf(withLine(withLine(messageLines(), rl::mcf::IncludeLogo, QStringLiteral("1")), rl::mcf::LogoPath, pipe));
+    const bool started = start();
+    done = true;
+    unblocker.join();
+    ASSERT_TRUE(started);
+    EXPECT_FALSE(readerWaited);
+    EXPECT_TRUE(logHas(QStringLiteral("Warning: Logo '") + pipe + QStringLiteral("' could not be loaded")));
+    EXPECT_FALSE(core->state().logoShown);
+    EXPECT_TRUE(core->state().messageLive);
 }
 
 // ---------------------------------------------------------------------------------------------
