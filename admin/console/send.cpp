@@ -91,6 +91,9 @@ void frmRunlineAdmin::butOk_Click() {
         return;
     SendRunning = true;
     try {
+        // The minutes box is held to 1..720 when the focus leaves it; a send started from the
+        // keyboard while the box still has the focus must not take an empty or out-of-range value.
+        txtTime_Validate();
         const int last = std::clamp<int>(SiteCount, -1, kSiteSlots - 1);
         QList<bool> boxes;
         AllSitesSelected = true;

@@ -148,6 +148,35 @@ TEST_F(SendButtonTest, ConfirmedSendWritesTheTickedSitesAndLogsTheSend) {
     EXPECT_TRUE(log[1].endsWith("\tWarning\tNo\t30\tFire drill at ten\tYes\tYes\tNo")) << log[1].toStdString();
 }
 
+TEST_F(SendButtonTest, TheMinutesAreKeptInRangeWhenTheBoxStillHasTheFocus) {
+    addSite(0, Site{"Paris", shareFolder("paris"), "ACTIVE", "0", "", "", shareFolder("paris"), kDefaultProfileFile},
+            true);
+    const struct {
+        QString typed;
+        QString expiry;
+        QString logged;
+    } cases[] = {
+        {"", "TIMEOUT 02/01/2026 03:05:05", "1"},
+        {"0", "TIMEOUT 02/01/2026 03:05:05", "1"},
+        {"999", "TIMEOUT 02/01/2026 15:04:05", "720"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        composeFreeText("Fire drill at ten");
+        // As typed: the focus has not left the box when the send starts from the keyboard.
+        window.ui->txtTime->setText(c.typed);
+        dialog.answerNext(DialogAnswer::Send);
+        window.butOk_Click();
+
+        EXPECT_EQ(window.ui->txtTime->text(), c.logged);
+        const QStringList lines =
+            splitLines(QString::fromUtf8(fileBytes(shares.filePath("paris/runlinemessage.rnl"))));
+        ASSERT_EQ(lines.size(), mcf::kLineCount);
+        EXPECT_EQ(lines[mcf::LegacyExpiry - 1], c.expiry);
+        EXPECT_EQ(logLines().last().split('\t').value(5), c.logged);
+    }
+}
+
 TEST_F(SendButtonTest, ClosingTheDialogSendsNothing) {
     addSite(0, Site{"Paris", shareFolder("paris"), "ACTIVE", "0", "", "", shareFolder("paris"), kDefaultProfileFile},
             true);
