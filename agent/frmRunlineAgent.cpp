@@ -379,6 +379,8 @@ void frmRunlineAgent::renderText() {
     textPixmap_.fill(back_);
     QPainter p(&textPixmap_);
     p.setPen(fore_);
+    // A static text is drawn in the painter's font, whatever font it was prepared with.
+    p.setFont(font_);
     p.drawStaticText(0, 0, text_);
 }
 

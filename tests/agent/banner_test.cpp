@@ -79,6 +79,33 @@ TEST_F(BannerTest, ScrollingRedrawsOnlyWhatMovedAndMatchesAFullPaint) {
     EXPECT_EQ(shown, freshVisible);
 }
 
+TEST_F(BannerTest, TheTextIsDrawnInTheMessagesFontSize) {
+    // The rows the glyphs reach, as a share of the line: large type must fill its strip, not sit
+    // in it at the default size.
+    for (const char* size : {"10", "36"}) {
+        SCOPED_TRACE(size);
+        if (banner->core().state().messageLive) {
+            writeMcf(bannerMessage({{2, QStringLiteral("Hello banner")}, {10, QString::fromLatin1(size)}}));
+            poll();
+        } else {
+            start(bannerMessage({{10, QString::fromLatin1(size)}}));
+        }
+        banner->core().tmrTick.setEnabled(false);
+        banner->state().textX = 5;
+        banner->UpdateLabel(true);
+        const QImage drawn = banner->pbscrollbox()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        int top = drawn.height(), bottom = -1;
+        for (int y = 0; y < drawn.height(); ++y)
+            for (int x = 0; x < drawn.width(); ++x)
+                if (drawn.pixelColor(x, y) == kYellow) {
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                }
+        ASSERT_GE(bottom, top);
+        EXPECT_GT(bottom - top + 1, banner->textHeightPixels() / 2);
+    }
+}
+
 TEST_F(BannerTest, ATextTooLongForOnePictureIsStillDrawn) {
     start(bannerMessage({{2, QString(3000, QLatin1Char('W'))}}));
     ASSERT_GT(banner->textWidth(), 16384);
