@@ -369,19 +369,23 @@ void frmRunlineAgent::prepareText(const QString& caption) {
 
 void frmRunlineAgent::renderText() {
     // The text as a picture in its colours: a step then copies only the few columns it uncovers.
-    // A text too long for one picture is drawn from its prepared layout instead.
-    const int height = QFontMetrics(font_).height();
-    if (caption_.isEmpty() || textWidth_ <= 0 || textWidth_ > kMaxTextPixmapWidth) {
-        textPixmap_ = QPixmap();
-        return;
-    }
-    textPixmap_ = QPixmap(textWidth_, height);
+    // A text too long for one picture gets a piece of it at a time, drawn when it comes into view.
+    textPixmap_ = QPixmap();
+    pictureStart_ = 0;
+    if (!caption_.isEmpty() && textWidth_ > 0 && textWidth_ <= kMaxTextPixmapWidth)
+        renderPiece(0, textWidth_);
+}
+
+void frmRunlineAgent::renderPiece(int start, int width) {
+    textPixmap_ = QPixmap(width, QFontMetrics(font_).height());
     textPixmap_.fill(back_);
+    pictureStart_ = start;
+    ++textRenders_;
     QPainter p(&textPixmap_);
     p.setPen(fore_);
     // A static text is drawn in the painter's font, whatever font it was prepared with.
     p.setFont(font_);
-    p.drawStaticText(0, 0, text_);
+    p.drawStaticText(-start, 0, text_);
 }
 
 void frmRunlineAgent::applyLogo(const QImage& logo) {
@@ -415,16 +419,22 @@ void frmRunlineAgent::paintScrollBox(QPainter& painter, const QRect& area) {
     const QRect inner(kFrame, kFrame, scrollAreaInnerWidth(), std::max(0, scroll_->height() - 2 * kFrame));
     const QRect visible = inner & area;
     const QPoint at(kFrame + state().textX, kFrame);
-    if (!textPixmap_.isNull()) {
-        const QRect target = visible & QRect(at, textPixmap_.size());
-        if (!target.isEmpty())
-            painter.drawPixmap(target, textPixmap_, target.translated(-at));
+    const QRect shown = visible & QRect(at, QSize(textWidth_, QFontMetrics(font_).height()));
+    if (shown.isEmpty())
         return;
+    // Drawing a long text costs every one of its characters, however little of it shows: its
+    // picture is made a few areas wide at a time, ahead of the scroll.
+    const int from = shown.left() - at.x();
+    const int to = shown.right() + 1 - at.x();
+    if (textPixmap_.isNull() || from < pictureStart_ || to > pictureStart_ + textPixmap_.width()) {
+        const int start = std::max(0, from - inner.width());
+        const int ahead = std::min(kMaxTextPixmapWidth, 4 * std::max(inner.width(), 256));
+        renderPiece(start, std::min(textWidth_ - start, ahead));
     }
-    painter.setClipRect(visible);
-    painter.setPen(fore_);
-    painter.setFont(font_);
-    painter.drawStaticText(at, text_);
+    const QPoint pieceAt = at + QPoint(pictureStart_, 0);
+    const QRect target = visible & QRect(pieceAt, textPixmap_.size());
+    if (!target.isEmpty())
+        painter.drawPixmap(target, textPixmap_, target.translated(-pieceAt));
 }
 
 void frmRunlineAgent::UpdateLabel(bool dontAlter) {

@@ -131,6 +131,8 @@ public:
     bool textHidden() const { return textHidden_; }
     bool painted() const { return painted_; }
     int textWidth() const { return textWidth_; }
+    /// How many times the text's glyphs have been drawn into its picture.
+    int textRenders() const { return textRenders_; }
     /// The tray icon's tip: title, line feed, "Double-click to restore", at most 64 characters.
     static QString trayTip(const QString& title);
 
@@ -144,6 +146,7 @@ private:
     void paintScrollBox(QPainter& painter, const QRect& area);
     void prepareText(const QString& caption);
     void renderText();
+    void renderPiece(int start, int width);
     void endBlink();
     void setBack(const QColor& colour);
     QIcon trayIconFor(const QString& type) const;
@@ -162,7 +165,9 @@ private:
     QColor back_ = Qt::black;
     QString caption_;
     QStaticText text_;
-    QPixmap textPixmap_;
+    QPixmap textPixmap_;   ///< the text's picture, or the piece of it from pictureStart_ on
+    int pictureStart_ = 0;
+    int textRenders_ = 0;
     int textWidth_ = 0;
     bool textHidden_ = false;
     qint64 lastFlashMs_ = 0;

@@ -116,6 +116,44 @@ TEST_F(BannerTest, ATextTooLongForOnePictureIsStillDrawn) {
     EXPECT_GT(countColour(drawn.convertToFormat(QImage::Format_RGB32), kYellow), 50);
 }
 
+TEST_F(BannerTest, ALongTextIsDrawnAPieceAtATimeNotAtEveryStep) {
+    QString text;
+    for (int i = 0; text.size() < 20000; ++i)
+        text += QStringLiteral("word%1 ").arg(i);
+    start(bannerMessage({{2, text}}));
+    ASSERT_GT(banner->textWidth(), 16384);
+    QWidget* box = banner->pbscrollbox();
+    banner->core().tmrTick.setEnabled(false);
+    banner->state().textX = 100;
+    banner->UpdateLabel(true);
+    QCoreApplication::processEvents();
+    const int renders = banner->textRenders();
+    // 3000 steps: a piece is a few areas wide, so the glyphs are drawn again once or twice.
+    for (int i = 0; i < 3000; ++i) {
+        banner->UpdateLabel(false);
+        QCoreApplication::processEvents();
+    }
+    EXPECT_GE(banner->textRenders() - renders, 1);
+    EXPECT_LE(banner->textRenders() - renders, 2);
+
+    // What shows, across the pieces and far into the text, is what a full paint draws.
+    for (const int x : {0, -50000}) {
+        if (x != 0) {
+            banner->state().textX = x;
+            box->repaint();
+        }
+        for (int i = 0; i < 20; ++i) {
+            banner->UpdateLabel(false);
+            QCoreApplication::processEvents();
+        }
+        const QImage shown = onScreen(banner.get()).copy(box->geometry().intersected(banner->rect()));
+        const QImage fresh = box->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage freshVisible = fresh.copy(QRect(-box->x(), -box->y(), shown.width(), shown.height()));
+        EXPECT_GT(countColour(shown, kYellow), 50);
+        EXPECT_EQ(shown, freshVisible);
+    }
+}
+
 TEST_F(BannerTest, TheTextWrapsBackToTheRightEdge) {
     start();
     banner->state().textX = -banner->textWidth();
