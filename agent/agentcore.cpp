@@ -35,6 +35,10 @@ using mcf::Line;
 constexpr qint64 kMaxLogoBytes = 4 * 1024 * 1024;
 constexpr int kMaxLogoSide = 4096;
 
+// A file the console writes holds a message of a few lines. Anything much larger on the share is
+// not one, and reading it whole would hold every desktop of the Site for as long as it takes.
+constexpr qint64 kMaxMessageFileBytes = 256 * 1024;
+
 // The scroll timer never runs faster than this, nor slower than the original's 16-bit interval.
 constexpr int kMinTickMs = 10;
 constexpr int kMaxTickMs = 65535;
@@ -318,6 +322,11 @@ void AgentCore::changedPoll(const QString& mark, const QString& sharePath, const
     s.heldChangeMark = mark;
     WriteAgentLog(QStringLiteral("MCF '") + s.mcfLocation + QStringLiteral("' changed. Re-reading"));
 
+    if (!s.httpMode && QFileInfo(sharePath).size() > kMaxMessageFileBytes) {
+        failBeforeActing(before, QStringLiteral("Warning: Message file '") + s.mcfLocation +
+                                     QStringLiteral("' is too large to be a message file"));
+        return;
+    }
     QStringList fileLines;
     try {
         fileLines = s.httpMode ? httpLines : readTextLines(sharePath);

@@ -372,6 +372,24 @@ TEST_F(AgentTest, AShortFileChangesNothingAndIsReadAgainWhenComplete) {
 // ---------------------------------------------------------------------------------------------
 // Commands, expiry and the text
 
+TEST_F(AgentTest, AFileFarTooLargeForAMessageIsLeftUnreadAndTheBannerKept) {
+    writeMcf(messageLines(QStringLiteral("Info"), QStringLiteral("First")));
+    ASSERT_TRUE(start());
+    banner.calls.clear();
+    writeMcf(messageLines(QStringLiteral("Critical"), QString(300 * 1024, QLatin1Char('x'))));
+    poll();
+    EXPECT_TRUE(logHas(QStringLiteral("Warning: Message file '") + site_.path() +
+                       QStringLiteral("/RunlineMessage.rnl' is too large to be a message file")));
+    EXPECT_TRUE(banner.calls.isEmpty());
+    EXPECT_EQ(core->state().messageType, QStringLiteral("Info"));
+    EXPECT_TRUE(core->state().messageLive);
+    // A long message of a reasonable size is still read.
+    writeMcf(messageLines(QStringLiteral("Warning"), QString(100 * 1024, QLatin1Char('y'))));
+    poll();
+    EXPECT_EQ(core->state().messageType, QStringLiteral("Warning"));
+    EXPECT_EQ(core->state().messageText.size(), 100 * 1024);
+}
+
 TEST_F(AgentTest, ClearTakesTheBannerDownAndStillAppliesTheSettings) {
     writeMcf(messageLines());
     ASSERT_TRUE(start());
