@@ -28,6 +28,13 @@ void Scroller::step(bool dontAlter, int textWidth, int innerWidth) {
     if (!dontAlter) {
         const float delta = static_cast<float>(pixelsPerTick) + throwNow;
         textX = static_cast<qint32>(RoundHalfEven(static_cast<double>(textX) - static_cast<double>(delta)));
+        // A hard throw to the right would carry the text thousands of pixels past the right
+        // edge, and the banner would stand empty for minutes while it scrolls back: it stops at
+        // the edge, where the text enters anyway.
+        if (textX > innerWidth) {
+            textX = innerWidth;
+            throwFinished = true;
+        }
     }
 }
 

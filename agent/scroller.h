@@ -15,7 +15,8 @@ struct Scroller {
     qint32 lastMouseX = 0;
 
     /// One frame (UpdateLabel): applies and decays the throw, wraps the text back to the right
-    /// edge once it has wholly left on the left, else steps it (unless dontAlter).
+    /// edge once it has wholly left on the left, else steps it (unless dontAlter). A step never
+    /// leaves the text beyond the right edge: a throw that would carry it there ends at the edge.
     void step(bool dontAlter, int textWidth, int innerWidth);
 
     /// The drag: a press (other than the right button) stops any throw; each move with a button

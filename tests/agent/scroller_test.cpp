@@ -90,6 +90,22 @@ TEST(Scroller, NegativeThrows) {
         ++ticks;
     }
     EXPECT_EQ(ticks, 22);
+
+    // A hard throw to the right stops at the right edge instead of carrying the text out of
+    // sight; the scroll goes on from there.
+    Scroller hard = at(kInner - 100);
+    hard.throwSpeed = -300;
+    hard.throwFinished = false;
+    hard.step(false, kTextWidth, kInner);
+    EXPECT_EQ(hard.textX, kInner);
+    EXPECT_TRUE(hard.throwFinished);
+    hard.step(false, kTextWidth, kInner);
+    EXPECT_EQ(hard.textX, kInner - 1);
+
+    // Text dragged past the right edge comes back to it at the first step.
+    Scroller dragged = at(kInner + 400);
+    dragged.step(false, kTextWidth, kInner);
+    EXPECT_EQ(dragged.textX, kInner);
 }
 
 struct DragCase {
