@@ -5,7 +5,7 @@
 #include "admin/console/frmOutputMenu.h"
 #include "admin/console/frmRunlineAdmin.h"
 #include "admin/console/frmStart.h"
-#include "admin/console/message.h"
+#include "admin/data/message.h"
 #include "admin/console/picturebox.h"
 #include "admin/console/statusshape.h"
 #include "admin/console/statustext.h"

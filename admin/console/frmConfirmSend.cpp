@@ -2,7 +2,7 @@
 
 #include "ui_frmConfirmSend.h"
 
-#include "admin/console/message.h"
+#include "admin/data/message.h"
 #include "common/globals.h"
 #include "common/numbers.h"
 #include "common/textvars.h"

@@ -3,8 +3,8 @@
 #include "ui_frmSiteSave.h"
 
 #include "admin/console/frmRunlineAdmin.h"
-#include "admin/console/message.h"
-#include "admin/console/siteselection.h"
+#include "admin/data/message.h"
+#include "admin/data/siteselection.h"
 
 #include "common/errors.h"
 #include "common/eventhook.h"

@@ -8,7 +8,7 @@
 #include "admin/console/formregistry.h"
 #include "admin/console/frmVariableMenu.h"
 #include "common/makerweb.h"
-#include "admin/console/message.h"
+#include "admin/data/message.h"
 #include "common/errors.h"
 #include "common/globals.h"
 #include "common/shellproc.h"

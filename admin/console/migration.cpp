@@ -1,6 +1,6 @@
 #include "admin/console/migration.h"
 
-#include "admin/console/message.h"
+#include "admin/data/message.h"
 #include "common/errors.h"
 #include "common/globals.h"
 #include "common/numbers.h"

@@ -6,7 +6,7 @@
 
 #include "admin/console/frmConfirmSend.h"
 #include "admin/console/frmStart.h"
-#include "admin/console/message.h"
+#include "admin/data/message.h"
 #include "admin/console/picturebox.h"
 #include "admin/console/sitesend.h"
 #include "common/errors.h"

@@ -1,7 +1,7 @@
 #include "admin/console/sitesend.h"
 
-#include "admin/console/message.h"
-#include "admin/console/messagelog.h"
+#include "admin/data/message.h"
+#include "admin/data/messagelog.h"
 #include "common/agentprofile.h"
 #include "common/errors.h"
 #include "common/globals.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "admin/data/messagelog.h"
+
 #include "common/mcfwriter.h"
 #include "common/seams.h"
 #include "common/site.h"
@@ -41,12 +43,6 @@ struct SendHooks {
 };
 
 /// What one send leaves for the message log.
-struct SendOutcome {
-    /// One cell per Site slot given: "Yes" delivered, "No" not ticked or not live, "Failed".
-    QStringList cells;
-    /// The values of the last file built; empty when no Site was written.
-    QStringList lines;
-};
 
 /// Writes the file of every live, ticked Site of sites (slots 0 to SiteCount), in slot order, and
 /// returns a cell per slot. A message loads each Site's agent profile into AgentSettings first (a

@@ -1,6 +1,6 @@
 #include "admin/console/startupfiles.h"
 
-#include "admin/console/message.h"
+#include "admin/data/message.h"
 #include "common/agentprofile.h"
 #include "common/errors.h"
 #include "common/globals.h"

@@ -1,6 +1,6 @@
 #include "admin/console/frmSiteLoad.h"
 #include "admin/console/frmSiteSave.h"
-#include "admin/console/siteselection.h"
+#include "admin/data/siteselection.h"
 #include "common/colour.h"
 #include "common/globals.h"
 #include "tests/console/consoletestwindow.h"

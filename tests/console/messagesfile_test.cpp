@@ -1,4 +1,4 @@
-#include "admin/console/messagesfile.h"
+#include "admin/data/messagesfile.h"
 #include "common/datafolders.h"
 #include "common/globals.h"
 #include "common/textfile.h"

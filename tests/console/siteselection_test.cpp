@@ -1,4 +1,4 @@
-#include "admin/console/siteselection.h"
+#include "admin/data/siteselection.h"
 #include "common/colour.h"
 #include "common/errors.h"
 #include "common/seams.h"

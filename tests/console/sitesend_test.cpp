@@ -1,4 +1,4 @@
-#include "admin/console/messagelog.h"
+#include "admin/data/messagelog.h"
 #include "admin/console/sitesend.h"
 #include "common/agentprofile.h"
 #include "common/datafolders.h"

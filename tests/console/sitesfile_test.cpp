@@ -1,4 +1,4 @@
-#include "admin/console/sitesfile.h"
+#include "admin/data/sitesfile.h"
 #include "common/datafolders.h"
 #include "common/globals.h"
 #include "common/textfile.h"

@@ -1,4 +1,4 @@
-#include "admin/console/options.h"
+#include "admin/data/options.h"
 #include "admin/console/startupfiles.h"
 #include "common/datafolders.h"
 #include "common/globals.h"

@@ -1,6 +1,6 @@
-#include "admin/console/options.h"
+#include "admin/data/options.h"
 
-#include "admin/console/filebox.h"
+#include "admin/data/filebox.h"
 #include "common/agentprofile.h"
 #include "common/errors.h"
 #include "common/globals.h"

@@ -13,7 +13,14 @@
 namespace rl {
 
 struct MessageComposition;
-struct SendOutcome;
+
+/// What a send did at each Site, as the log row records it.
+struct SendOutcome {
+    /// One cell per Site slot given: "Yes" delivered, "No" not ticked or not live, "Failed".
+    QStringList cells;
+    /// The values of the last file built; empty when no Site was written.
+    QStringList lines;
+};
 
 inline const QString kMessageLogFileName = QStringLiteral("MessageLog.txt");
 

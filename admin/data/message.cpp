@@ -1,4 +1,4 @@
-#include "admin/console/message.h"
+#include "admin/data/message.h"
 
 #include "common/globals.h"
 #include "common/tracelog.h"

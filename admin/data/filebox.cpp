@@ -1,6 +1,6 @@
-#include "admin/console/filebox.h"
+#include "admin/data/filebox.h"
 
-#include "admin/console/message.h"
+#include "admin/data/message.h"
 
 namespace rl {
 

@@ -1,7 +1,7 @@
-#include "admin/console/messagelog.h"
+#include "admin/data/messagelog.h"
 
-#include "admin/console/message.h"
-#include "admin/console/sitesend.h"
+#include "admin/data/message.h"
+#include "common/mcfwriter.h"
 #include "common/environment.h"
 #include "common/errors.h"
 #include "common/globals.h"
