@@ -8,6 +8,7 @@
 #include <QSaveFile>
 #include <QStringDecoder>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 
@@ -102,7 +103,10 @@ QStringList splitLines(const QString& text) {
     return lines;
 }
 
-QByteArray readFileBytes(const QString& path) {
+namespace {
+
+// Up to maxBytes of a regular file's bytes (all of them when maxBytes is negative).
+QByteArray readRegularFile(const QString& path, qint64 maxBytes) {
     const QFileInfo info(path);
     if (info.isDir())
         throw RunlineError(ErrPathFileAccess);
@@ -115,10 +119,30 @@ QByteArray readFileBytes(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw fileError(file, path);
-    QByteArray bytes = file.readAll();
+    QByteArray bytes = maxBytes < 0 ? file.readAll() : file.read(maxBytes);
     if (file.error() != QFileDevice::NoError)
         throw fileError(file, path);
     return bytes;
+}
+
+} // namespace
+
+QByteArray readFileBytes(const QString& path) {
+    return readRegularFile(path, -1);
+}
+
+TextFileHead readTextHead(const QString& path, qint64 maxBytes) {
+    // One byte past the limit tells whether the file goes on.
+    QByteArray bytes = readRegularFile(path, maxBytes + 1);
+    TextFileHead head;
+    if (bytes.size() > maxBytes) {
+        head.cut = true;
+        bytes.truncate(maxBytes);
+        const qsizetype lastEnd = std::max(bytes.lastIndexOf('\n'), bytes.lastIndexOf('\r'));
+        bytes.truncate(lastEnd + 1);
+    }
+    head.lines = splitLines(decodeText(bytes));
+    return head;
 }
 
 QStringList readTextLines(const QString& path) {

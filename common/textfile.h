@@ -27,6 +27,17 @@ QStringList readTextLines(const QString& path);
 /// Reads a whole file's bytes. Throws RunlineError on failure (75 for anything but a regular file).
 QByteArray readFileBytes(const QString& path);
 
+/// The lines at the start of a text file, for a file whose format can use only so much of it.
+struct TextFileHead {
+    QStringList lines;
+    /// The file goes on past maxBytes; the line that the limit divided is left out.
+    bool cut = false;
+};
+
+/// Reads no more than maxBytes of a text file and returns its whole lines, so a huge or endless
+/// file costs no more than a full one. Throws RunlineError as readFileBytes does.
+TextFileHead readTextHead(const QString& path, qint64 maxBytes);
+
 /// The bytes of lines as the system writes them: UTF-8, each line followed by CR LF.
 QByteArray joinLinesCrlf(const QStringList& lines);
 

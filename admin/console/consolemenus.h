@@ -27,6 +27,10 @@ struct MenuEntry {
     QString key() const;
 };
 
+/// The help document that "Runline Help..." opens, in the all-users data folder: an HTML page for
+/// the desktop's browser, named after the program as its compiled predecessor was.
+inline const QString kHelpFileName = QStringLiteral("Runline.htm");
+
 /// The whole menu bar, in order; an entry's 1-based position is its number in the help table.
 const QList<MenuEntry>& menuTable();
 

@@ -16,12 +16,16 @@
 #include <QStyle>
 #include <QTimer>
 
+#include <tuple>
+
 namespace rl {
 namespace {
 
 const QColor kDarkGreen(0, 128, 0); // 32768
 const QColor kRed(255, 0, 0);       // 255
 const QColor kGreen(0, 192, 0);     // 49152
+const QColor kGrey(128, 128, 128);
+const QString kSkipped = QStringLiteral(" (skipped)");
 const QString kNo = QStringLiteral("No");
 const QString kNotApplicable = QStringLiteral("n/a");
 
@@ -108,6 +112,8 @@ QString frmConfirmSend::validityText() const {
 }
 
 void frmConfirmSend::showMessageColours() {
+    if (summary_.currentColours)
+        std::tie(summary_.foreground, summary_.background) = summary_.currentColours();
     QPalette palette = labDetail[6]->palette();
     palette.setColor(QPalette::WindowText, summary_.foreground);
     palette.setColor(QPalette::Window, summary_.background);
@@ -167,6 +173,7 @@ void frmConfirmSend::RefreshFields() {
     int count = 0;
     for (int i = 0; i < 42; ++i) {
         QFont font = labState[i]->font();
+        labRegion[i]->setText(s.siteCaptions[i]);
         if (s.ticked[i]) {
             ++count;
             labState[i]->setText(QStringLiteral("\u2714"));
@@ -178,6 +185,11 @@ void frmConfirmSend::RefreshFields() {
             setColour(labState[i], Qt::black);
             font.setPointSize(9);
             setColour(labRegion[i], Qt::black);
+            // A ticked box whose Site the send passes by is named as such, not as a receiver.
+            if (s.skipped[i]) {
+                labRegion[i]->setText(s.siteCaptions[i] + kSkipped);
+                setColour(labRegion[i], kGrey);
+            }
         }
         labState[i]->setFont(font);
     }

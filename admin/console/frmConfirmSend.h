@@ -5,7 +5,9 @@
 #include <QString>
 
 #include <array>
+#include <functional>
 #include <memory>
+#include <utility>
 
 class QLabel;
 class QTimer;
@@ -34,9 +36,14 @@ struct ConfirmationSummary {
     QString previewText;
     QColor foreground = Qt::black;
     QColor background = Qt::white;
-    /// The Site boxes' captions and states, slots 0 to 41.
+    /// The preview's colours as they stand now (fore, back), read again every second so that an
+    /// alert flashes in the dialog as it flashes in the preview; without it the colours above stay.
+    std::function<std::pair<QColor, QColor>()> currentColours;
+    /// The Site boxes' captions, slots 0 to 41; ticked: the send writes to the Site; skipped: its
+    /// box is ticked but the send passes it by (a Site ignored for this session, or switched off).
     std::array<QString, 42> siteCaptions{};
     std::array<bool, 42> ticked{};
+    std::array<bool, 42> skipped{};
 };
 
 /// The modal dialog between the send button and the send: every option of the message in words,

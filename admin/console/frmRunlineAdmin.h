@@ -101,6 +101,8 @@ public:
     void mnuEditPreferences_Click(int index);
     void mnuToolsItem_Click(int index);
     void mnuHelpItem_Click(int index);
+    /// "Runline Help...": the help document in the desktop's browser, or a message saying why not.
+    void openHelp();
     void mnuHelp11_Click(int index);
     void mnuHelp2_Click(int index);
     /// The right-button menu of %%variables%% in the free-text box.

@@ -18,6 +18,7 @@
 #include <QDialog>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -28,6 +29,7 @@ namespace rl {
 namespace {
 
 const char* const kHelpTextProperty = "runlineHelpText";
+const QString kCrLf = QStringLiteral("\r\n");
 
 /// The pictures of the menu items, by their keys.
 QIcon menuIcon(const QString& key, const QStyle& style) {
@@ -245,7 +247,7 @@ void frmRunlineAdmin::ReEnableWelcomeScreen() {
 
 void frmRunlineAdmin::mnuHelpItem_Click(int index) {
     switch (index) {
-    case 1: ShellOpen(QDir(AllUsersDataFolder).filePath(QStringLiteral("Runline.chm"))); break;
+    case 1: openHelp(); break;
     case 3:
         WriteTrace(QStringLiteral("Launching Program History viewer"));
         InfoFileName = QStringLiteral("About_Runline.rtf");
@@ -261,6 +263,25 @@ void frmRunlineAdmin::mnuHelpItem_Click(int index) {
         break;
     default: break;
     }
+}
+
+void frmRunlineAdmin::openHelp() {
+    // The desktop reports neither a missing file nor a missing browser: say so here, or F1 would
+    // seem to do nothing at all.
+    const auto help = existingFileNoCase(AllUsersDataFolder, kHelpFileName);
+    const QString shown = QDir::toNativeSeparators(help.value_or(QDir(AllUsersDataFolder).filePath(kHelpFileName)));
+    if (!help || !QFileInfo(*help).isFile()) {
+        Message(QStringLiteral("The Runline Help file '") + shown + QStringLiteral("' couldn't be found.") + kCrLf +
+                    kCrLf + QStringLiteral("Please reinstall Runline Administrator to restore it"),
+                MsgStyle::Exclamation, true);
+        return;
+    }
+    WriteTrace(QStringLiteral("Launching Runline Help '") + shown + QLatin1Char('\''));
+    if (!ShellOpen(*help))
+        Message(QStringLiteral("The Runline Help file '") + shown + QStringLiteral("' couldn't be opened.") + kCrLf +
+                    kCrLf + QStringLiteral("Please ensure a web browser is set up as this desktop's default "
+                                           "application for web pages"),
+                MsgStyle::Exclamation, true);
 }
 
 void frmRunlineAdmin::mnuHelp11_Click(int index) {

@@ -197,7 +197,7 @@ SiteReadBack SiteMessageReader::readFile() const {
             result.rowTag = result.checkBoxTag;
             result.letter = QStringLiteral("E");
             result.caption = QStringLiteral("[ ") + kind.left(1).toUpper() + kind.mid(1) +
-                             QStringLiteral(" Was Only Active In Site Until ") + formatDateTime(*expiry) +
+                             QStringLiteral(" Was Only Active In Site Until ") + defaultDateTimeText(*expiry) +
                              QStringLiteral(" (UTC) ]");
             result.captionColour = kNoticeBlue;
             return result;

@@ -78,9 +78,16 @@ ConfirmationSummary frmRunlineAdmin::confirmationSummary() const {
     s.previewText = ui->lblText->text();
     s.foreground = ui->pbscrollbox->foreColor();
     s.background = ui->pbscrollbox->backColor();
+    const PictureBox* preview = ui->pbscrollbox;
+    s.currentColours = [preview] { return std::make_pair(preview->foreColor(), preview->backColor()); };
     for (int i = 0; i < kSiteSlots; ++i) {
-        s.siteCaptions[static_cast<size_t>(i)] = siteBoxCaption(i);
-        s.ticked[static_cast<size_t>(i)] = ticked(chkRegions[static_cast<size_t>(i)]);
+        const auto slot = static_cast<size_t>(i);
+        s.siteCaptions[slot] = siteBoxCaption(i);
+        // The send writes only to live Sites (SendToSites): a ticked box of a Site ignored since
+        // it was ticked is shown as skipped, and not counted.
+        const bool boxTicked = ticked(chkRegions[slot]);
+        s.ticked[slot] = boxTicked && siteSlotLive(i);
+        s.skipped[slot] = boxTicked && !s.ticked[slot] && i <= SiteCount;
     }
     return s;
 }

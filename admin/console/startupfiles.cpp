@@ -44,10 +44,12 @@ void TraceStartBanner(const QString& commandLine) {
 bool PrepareDefaultAgentProfile() {
     WriteTrace(QStringLiteral("Checking for default Agent configuration file..."));
     const auto existing = existingFileNoCase(AllUsersDataFolder, kDefaultProfileFile);
-    if (!existing || !QFileInfo(*existing).isFile()) {
+    if (!existing) {
         WriteTrace(QStringLiteral(" ... doesn't exist, creating."));
         SaveAgentConfigFile(kDefaultProfileFile, QStringLiteral("Default"), AgentSettings);
     } else {
+        // Whatever stands in its place is left there: a named pipe, a device or a folder is not
+        // replaced by a new profile but refused by the load below, as every other data file is.
         WriteTrace(QStringLiteral(" ... already exists"));
     }
     QString fileName = kDefaultProfileFile;

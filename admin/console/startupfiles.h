@@ -15,8 +15,10 @@ inline const QString kLastUpdateCheckFile = QStringLiteral("LastUpdateCheck.date
 void TraceStartBanner(const QString& commandLine);
 
 /// Creates the default agent profile "AC000000.def" from the current settings when the all-users
-/// folder has none (an existing one is left as it is), then loads it as the current display
-/// settings. Returns what the load returned. Throws RunlineError when the profile cannot be written.
+/// folder has none (an existing one is left as it is, and so is anything else in its place, which
+/// the load then reports as it reports an unreadable profile), then loads it as the current
+/// display settings. Returns what the load returned. Throws RunlineError when the profile cannot
+/// be written.
 bool PrepareDefaultAgentProfile();
 
 /// Whether this start shows the survey prompt: a draw of 0 to 8 from the random seam gives 0 or 1

@@ -9,6 +9,13 @@
 #include <QFileInfo>
 
 namespace rl {
+namespace {
+
+// The most of the file that the table's 101 messages can use: six lines each, the text at most
+// what a Message Control File carries, and room for comments. A larger file is read that far.
+constexpr qint64 kMaxMessagesFileBytes = 256 * 1024;
+
+} // namespace
 
 MessageTypesFound ReadPredefinedMessages() {
     MessageTypesFound found{};
@@ -23,14 +30,17 @@ MessageTypesFound ReadPredefinedMessages() {
     }
     const QStringList types = {QStringLiteral("Info"), QStringLiteral("Warning"), QStringLiteral("Critical")};
     int part = 0;
-    for (const QString& line : readTextLines(path)) {
+    // Reading stops at the first line past the 101st message, or where the file goes on past what
+    // the table's messages can fill; the rest is never read nor traced, and the cut is traced once.
+    const TextFileHead head = readTextHead(path, kMaxMessagesFileBytes);
+    bool overflow = false;
+    for (const QString& line : head.lines) {
         WriteTrace(QStringLiteral(" Read message") + Str(MessageCount + 1) + QStringLiteral(" part '") +
                    line + QLatin1Char('\''));
         if (line.startsWith(QLatin1Char(';')))
             continue;
         if (MessageCount >= kMessageTableSlots) {
-            WriteTrace(QStringLiteral("WARNING: More than") + Str(kMessageTableSlots) +
-                       QStringLiteral(" predefined messages, the rest are ignored"));
+            overflow = true;
             break;
         }
         PredefinedMessages[MessageCount][part] = line;
@@ -42,6 +52,12 @@ MessageTypesFound ReadPredefinedMessages() {
             found[type] = true;
         ++MessageCount;
     }
+    if (overflow)
+        WriteTrace(QStringLiteral("WARNING: More than") + Str(kMessageTableSlots) +
+                   QStringLiteral(" predefined messages, the rest are ignored"));
+    else if (head.cut)
+        WriteTrace(QStringLiteral("WARNING: The predefined messages file is larger than ") +
+                   QString::number(kMaxMessagesFileBytes / 1024) + QStringLiteral(" KB, the rest of it is ignored"));
     return found;
 }
 

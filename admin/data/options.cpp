@@ -11,6 +11,10 @@
 namespace rl {
 namespace {
 
+// The most of the file that its settings can use: some forty keys, none with a value longer than
+// what a Message Control File carries. A larger file is read that far and no further.
+constexpr qint64 kMaxSettingsFileBytes = 64 * 1024;
+
 // What the reading has seen so far besides the settings themselves.
 struct ReadState {
     bool versionSeen = false;
@@ -168,8 +172,8 @@ bool ReadOptions() {
         return true;
     }
     try {
-        const QStringList lines = readTextLines(*path);
-        for (const QString& line : lines) {
+        const TextFileHead head = readTextHead(*path, kMaxSettingsFileBytes);
+        for (const QString& line : head.lines) {
             WriteTrace(QStringLiteral(" Read '") + line + QLatin1Char('\''));
             // A line without "=" is no setting: the writer never makes one, and taking it as a
             // value of the previous key would let a stray line overwrite that setting.
@@ -178,6 +182,9 @@ bool ReadOptions() {
                 continue;
             applyOption(line.left(p), line.mid(p + 1), state);
         }
+        if (head.cut)
+            WriteTrace(QStringLiteral("WARNING: '") + kAdminSettingsFileName + QStringLiteral("' is larger than ") +
+                       QString::number(kMaxSettingsFileBytes / 1024) + QStringLiteral(" KB, the rest of it is ignored"));
         // Files written before the Version key held the speed in a unit 6.5 times smaller.
         if (!state.versionSeen)
             AgentSettings.DEFAULTRUNLINESPEED = CLng(AgentSettings.DEFAULTRUNLINESPEED / 6.5);

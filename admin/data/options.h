@@ -18,7 +18,8 @@ void SetDefaultOptions();
 
 /// Reads "RunlineAdmin.ini" into the administrator settings and `AgentSettings` (KEY=VALUE lines,
 /// the key matched in any case, the value as it stands after the first "="; lines without "=" are
-/// ignored). A file without a Version line holds the scroll speed in the older unit, which is
+/// ignored; no more of the file is read than its settings can use, and a cut is traced once). A
+/// file without a Version line holds the scroll speed in the older unit, which is
 /// converted to milliseconds. A refresh period below 1 counts as 1 minute, and a scroll speed of
 /// 0 or below from the file as kMinimumRunlineSpeedMs. Returns false after showing and tracing
 /// the error when the file is missing or a value cannot be read; settings read before the failing

@@ -17,20 +17,24 @@ enum class SitesLayout {
 SitesLayout sitesFileLayout(const QString& firstLine);
 
 /// The download location a test Site's short value stands for: "TestSites\TestSiteA", "...B" or
-/// "...C" (exact case) become that folder under the program's own folder. Empty for any other
-/// location.
-QString testSiteLocation(const QString& location, const QString& programFolder);
+/// "...C" (exact case) become that folder under the given data folder (the all-users one). Empty
+/// for any other location.
+QString testSiteLocation(const QString& location, const QString& dataFolder);
 
 /// Fills `Sites` and `SiteCount` from the Sites file of the all-users data folder, converting a
 /// file of an older layout first. Every slot starts vacant; one record per line (missing fields are
-/// empty, fields past the eighth ignored, blank lines skipped); records past the 42nd Site are
-/// ignored. A missing file holds no Site. Throws RunlineError when the file exists but cannot be
-/// read (the start-up reports it).
+/// empty, fields past the eighth ignored, blank lines skipped). Reading stops at the first record
+/// past the 42nd Site, and no more of the file is read than 42 records can fill; either cut is
+/// traced once. A missing file holds no Site. Throws RunlineError when the file exists but cannot
+/// be read (the start-up reports it).
 void ReadSitesFile();
 
 /// Rewrite the Sites file from the 3-field or the 7-field layout into the current one, after
-/// saving the old file as "RunlineSites.backup". The file is replaced whole, never left half
-/// written. An error is shown and traced and gives false; the Sites file then stays as it was.
+/// saving the old file as "RunlineSites.backup" (or, when that exists, as the first free one of
+/// "RunlineSites.backup.1" to ".9": an earlier backup is never overwritten). Only a file whose
+/// records all hold the older layout's field count is converted; any other is left as it is, with
+/// a warning. The file is replaced whole, never left half written. An error is shown and traced
+/// and gives false; the Sites file then stays as it was.
 bool ReformatPre150Sites();
 bool Reformat150Sites();
 

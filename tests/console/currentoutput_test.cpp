@@ -18,10 +18,12 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QLabel>
+#include <QLocale>
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <QToolButton>
 
@@ -92,6 +94,10 @@ struct Console {
 } // namespace
 
 TEST(CurrentOutput, APassShowsEachSiteStateInTheSitePanelAndThePane) {
+    // The expired notice gives the time in the user's format: a British one here.
+    const QLocale systemLocale;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
+    const auto restoreLocale = qScopeGuard([&] { QLocale::setDefault(systemLocale); });
     Console c(6);
     c.put(0, mcfLines("Warning", "Lift out of order", "TIMEOUT NEVER", "65535", "1"));
     c.put(1, mcfLines("CLEAR", "(none)", "TIMEOUT NEVER", "0"));

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLocale>
 
 #include <gtest/gtest.h>
 
@@ -33,15 +34,19 @@ QByteArray mcfBytes(const QStringList& lines) {
 class ReadBackTest : public testing::Test {
 protected:
     void SetUp() override {
+        // The notices give dates in the user's format: the tables below are written for a British one.
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
         SetDataFolders();
         ASSERT_TRUE(QDir().mkpath(siteFolder()));
     }
+    void TearDown() override { QLocale::setDefault(systemLocale); }
     QString siteFolder() const { return QDir(folders.common()).filePath("sites/london"); }
     QString sitePath() const { return QDir(siteFolder()).filePath("runlinemessage.rnl"); }
     Site shareSite(const QString& status = "ACTIVE") const {
         return Site::fromFields({"London", siteFolder(), status, "0", "", "", "", "AC000000.def"});
     }
 
+    const QLocale systemLocale;
     rltest::TempDataFolders folders;
     // 03:04:05 UTC; the console's local clock runs an hour ahead.
     rltest::FakeClock clock{QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5), Qt::UTC), 3600};
@@ -164,6 +169,26 @@ TEST_F(ReadBackTest, EveryStateOfAShareSite) {
         }
         EXPECT_EQ(r.letter, c.letter);
         EXPECT_EQ(r.coloured, c.coloured);
+    }
+}
+
+TEST_F(ReadBackTest, ExpiredNoticeGivesTheExpiryInTheUsersDateAndTimeFormat) {
+    ASSERT_TRUE(rltest::putBytes(sitePath(), mcfBytes(mcfLines("Info", "Canteen open", "TIME OFF",
+                                                               "TIMEOUT 02/01/2026 03:04:04", "0", "16777215", "0"))));
+    const struct {
+        QLocale locale;
+        const char* expiry;
+    } cases[] = {
+        {QLocale(QLocale::English, QLocale::UnitedKingdom), "02/01/2026 03:04:04"},
+        {QLocale(QLocale::German, QLocale::Germany), "02.01.26 03:04:04"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.locale.name().toStdString());
+        QLocale::setDefault(c.locale);
+        const SiteReadBack r = SiteMessageReader(shareSite(), 0).read();
+        EXPECT_EQ(r.caption, "[ Message Was Only Active In Site Until " + QString::fromUtf8(c.expiry) + " (UTC) ]");
+        // The tag stays in the fixed form that is read back from it.
+        EXPECT_EQ(r.checkBoxTag, "[EXPIRED]|message|02/01/2026 03:04:04");
     }
 }
 

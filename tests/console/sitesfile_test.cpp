@@ -5,7 +5,6 @@
 #include "common/tracelog.h"
 #include "tests/support/testsupport.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QRegularExpression>
@@ -89,17 +88,22 @@ TEST_F(SitesFileTest, OlderLayoutsAreConvertedWithABackup) {
          "We're using a v1.5.0 format Sites file, converting...", 2},
     };
     OpenLogFile();
+    QList<QByteArray> originals;
     for (const auto& c : cases) {
         const QByteArray original = fileBytes(rltest::fixturePath(c.fixture));
         ASSERT_FALSE(original.isEmpty()) << c.fixture;
+        originals << original;
         putBytes(sitesPath(), original);
         ReadSitesFile();
         EXPECT_EQ(fileBytes(sitesPath()), fileBytes(rltest::fixturePath(c.golden))) << c.fixture;
-        EXPECT_EQ(fileBytes(backupPath()), original) << c.fixture;
         EXPECT_EQ(SiteCount, c.lastSite) << c.fixture;
         EXPECT_TRUE(logText().contains(c.trace)) << c.fixture;
     }
     EXPECT_TRUE(boxes.shown().isEmpty());
+    // The first conversion's backup is never overwritten: the second one is numbered.
+    EXPECT_EQ(fileBytes(backupPath()), originals[0]);
+    EXPECT_EQ(fileBytes(backupPath() + ".1"), originals[1]);
+    EXPECT_TRUE(logText().contains(" The old Sites file is kept as '" + backupPath() + ".1'"));
     // The last case read: every Site of the 7-field file now names the default profile.
     EXPECT_EQ(Sites[0], (Site{"Leeds", "http://web.example/leeds", "ACTIVE", "2", "upload", "A1B2C3",
                               "http://web.example/recv.php", "AC000000.def"}));
@@ -149,10 +153,29 @@ TEST_F(SitesFileTest, AFileOf43RecordsKeeps42) {
     for (int i = 1; i <= 43; ++i)
         lines << QStringLiteral("Site%1,\\\\fs\\s%1,Active,0,,,\\\\fs\\s%1,AC000000.def").arg(i);
     writeTextLines(sitesPath(), lines);
+    OpenLogFile();
     ReadSitesFile();
     EXPECT_EQ(SiteCount, 41);
     EXPECT_EQ(Sites[41].Name, "Site42");
     EXPECT_EQ(Sites[42], Site::vacant());
+    // The records past the 42nd Site are not even traced; the cut is, once.
+    EXPECT_TRUE(logText().contains("Read office: 'Site42'"));
+    EXPECT_FALSE(logText().contains("Site43"));
+    EXPECT_EQ(logText().count("the rest are ignored"), 1);
+}
+
+TEST_F(SitesFileTest, AHugeFileIsReadOnlyAsFarAs42RecordsCanFill) {
+    // A few Sites, then a line without end far longer than 42 records could ever fill.
+    const QByteArray head = "A,\\\\fs\\a,Active,0,,,,AC000000.def\r\nB,\\\\fs\\b,Active,0,,,,AC000000.def\r\n";
+    putBytes(sitesPath(), head + "C,\\\\fs\\c," + QByteArray(4 * 1024 * 1024, 'x') + "\r\nD,\\\\fs\\d\r\n");
+    OpenLogFile();
+    ReadSitesFile();
+    EXPECT_EQ(SiteCount, 1);
+    EXPECT_EQ(Sites[1].Name, "B");
+    // The divided record is neither stored nor traced; the cut is traced once.
+    EXPECT_FALSE(logText().contains("'C'"));
+    EXPECT_EQ(logText().count("WARNING: The Sites file is larger than 256 KB, the rest of it is ignored"), 1);
+    EXPECT_LT(logText().size(), 4096);
 }
 
 TEST_F(SitesFileTest, EditorFileWithVacantSlotsStoresEverySlot) {
@@ -179,12 +202,12 @@ TEST_F(SitesFileTest, MissingOrEmptyFileHoldsNoSites) {
     EXPECT_EQ(fileBytes(sitesPath()), QByteArray());
 }
 
-TEST_F(SitesFileTest, TestSitesExpandUnderTheProgramFolderInMemoryOnly) {
+TEST_F(SitesFileTest, TestSitesExpandUnderTheAllUsersDataFolderInMemoryOnly) {
     const QByteArray bytes = "T,TestSites\\TestSiteB,Active,0,,,TestSites\\TestSiteB,AC000000.def\r\n"
                              "U,testsites\\testsitea,Active,0,,,x,AC000000.def\r\n";
     putBytes(sitesPath(), bytes);
     ReadSitesFile();
-    const QString expanded = QCoreApplication::applicationDirPath() + "/TestSites/TestSiteB";
+    const QString expanded = folders.adminAllUsers() + "/TestSites/TestSiteB";
     EXPECT_EQ(Sites[0].DownloadLocation, expanded);
     EXPECT_EQ(Sites[0].UploadLocation, expanded);
     EXPECT_EQ(Sites[1].DownloadLocation, "testsites\\testsitea");
@@ -195,23 +218,73 @@ TEST_F(SitesFileTest, TestSitesExpandUnderTheProgramFolderInMemoryOnly) {
 TEST_F(SitesFileTest, FailedConversionIsReportedAndLeavesTheFileAsItWas) {
     const QByteArray original = fileBytes(rltest::fixturePath("sites/pre150.ini"));
     putBytes(sitesPath(), original);
-    // A folder where the backup should go: the conversion cannot save the old file.
+    // Every name a backup may take is in use (the first one by a folder): rather than overwrite
+    // one, the conversion gives up.
     ASSERT_TRUE(QDir(AllUsersDataFolder).mkdir("RunlineSites.backup"));
+    for (int n = 1; n <= 9; ++n)
+        putBytes(backupPath() + "." + QString::number(n), "earlier backup " + QByteArray::number(n));
     OpenLogFile();
     ReadSitesFile();
     ASSERT_EQ(boxes.shown().size(), 1);
     EXPECT_EQ(boxes.shown()[0].title, "Runline v1.0.0");
     EXPECT_EQ(boxes.shown()[0].icon, MsgIcon::Exclamation);
     EXPECT_TRUE(
-        QRegularExpression("^ERROR: Unexpected error # 75 \\(Path/File access error\\) occurred at line \\d+ "
+        QRegularExpression("^ERROR: Unexpected error # 58 \\(File already exists\\) occurred at line \\d+ "
                            "in ReformatPre150Sites$")
             .match(boxes.shown()[0].text)
             .hasMatch())
         << boxes.shown()[0].text.toStdString();
-    EXPECT_TRUE(logText().contains("ERROR: Unexpected error # 75"));
+    EXPECT_TRUE(logText().contains("ERROR: Unexpected error # 58"));
+    EXPECT_EQ(fileBytes(backupPath() + ".9"), "earlier backup 9");
     EXPECT_EQ(fileBytes(sitesPath()), original);
     // The start-up goes on with the file as it stands.
     EXPECT_EQ(SiteCount, 2);
     EXPECT_EQ(Sites[0].Name, "London");
     EXPECT_EQ(Sites[0].AgentProfile, "");
+}
+
+TEST_F(SitesFileTest, OnlyAFileWholeInTheOlderLayoutIsConverted) {
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        const char* reason;
+    } cases[] = {
+        // A 7-field first line over current records: converting would drop every Site's profile.
+        {"7 then 8 fields",
+         "A,\\\\fs\\a,Active,0,,,\\\\fs\\a\r\nB,\\\\fs\\b,Active,0,,,\\\\fs\\b,AC000002.def\r\n",
+         "line 2 holds 8 fields rather than 7"},
+        // Damaged bytes whose first line happens to hold three fields.
+        {"3 fields then noise", QByteArray("x,y,z\r\n") + QByteArray("\x8f\x01,\xfe\r\n\x07\x02\r\n"),
+         "line 2 holds 2 fields rather than 3"},
+    };
+    OpenLogFile();
+    for (const auto& c : cases) {
+        boxes.clear();
+        putBytes(sitesPath(), c.bytes);
+        ReadSitesFile();
+        EXPECT_EQ(fileBytes(sitesPath()), c.bytes) << c.name;
+        EXPECT_FALSE(QFile::exists(backupPath())) << c.name;
+        ASSERT_EQ(boxes.shown().size(), 1) << c.name;
+        EXPECT_EQ(boxes.shown()[0].icon, MsgIcon::Exclamation);
+        EXPECT_EQ(boxes.shown()[0].text, "WARNING: The Sites file '" + sitesPath() +
+                                             "' was not converted to the current layout, as " + c.reason +
+                                             "; it is read as it stands.")
+            << c.name;
+        EXPECT_TRUE(logText().contains(c.reason)) << c.name;
+    }
+    // The file is read as it stands.
+    EXPECT_EQ(SiteCount, 2);
+    EXPECT_EQ(Sites[0].Name, "x");
+}
+
+TEST_F(SitesFileTest, AnOlderLayoutFileLargerThanTheReaderTakesIsNotConverted) {
+    QByteArray bytes;
+    while (bytes.size() <= 256 * 1024)
+        bytes += "Site,\\\\fs\\site,Active\r\n";
+    putBytes(sitesPath(), bytes);
+    ReadSitesFile();
+    EXPECT_EQ(fileBytes(sitesPath()), bytes);
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_TRUE(boxes.shown()[0].text.contains("as it is larger than 256 KB")) << boxes.shown()[0].text.toStdString();
+    EXPECT_EQ(SiteCount, 41);
 }
