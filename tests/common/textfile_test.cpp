@@ -124,6 +124,7 @@ TEST(TextFile, ANamedPipeIsRefusedNotWaitedOn) {
     } cases[] = {
         {"read", [](const QString& path) { readTextLines(path); }},
         {"append", [](const QString& path) { appendTextLines(path, {"row"}); }},
+        {"head", [](const QString& path) { readTextHead(path, 1024); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -137,6 +138,31 @@ TEST(TextFile, ANamedPipeIsRefusedNotWaitedOn) {
             }
         }));
         EXPECT_EQ(number, 75);
+    }
+}
+
+TEST(TextFile, AHeadIsTheWholeLinesWithinTheLimit) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("f.txt");
+    const struct {
+        const char* bytes;
+        qint64 limit;
+        QStringList lines;
+        bool cut;
+    } cases[] = {
+        {"ab\r\ncd\r\n", 8, {"ab", "cd"}, false},
+        {"ab\r\ncd\r\n", 100, {"ab", "cd"}, false},
+        {"ab\r\ncd\r\nef", 8, {"ab", "cd"}, true},   // the divided line is left out
+        {"ab\r\ncdef\r\n", 6, {"ab"}, true},
+        {"ab\r\ncd", 3, {"ab"}, true},                 // cut between CR and LF
+        {"abcdefgh", 4, {}, true},                      // one line longer than the limit
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        ASSERT_TRUE(rltest::putBytes(path, c.bytes));
+        const TextFileHead head = readTextHead(path, c.limit);
+        EXPECT_EQ(head.lines, c.lines);
+        EXPECT_EQ(head.cut, c.cut);
     }
 }
 

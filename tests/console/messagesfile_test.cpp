@@ -82,3 +82,35 @@ TEST(PredefinedMessages, MissingFileHoldsNone) {
     EXPECT_EQ(MessageCount, 0);
     EXPECT_TRUE(boxes.shown().isEmpty());
 }
+
+TEST(PredefinedMessages, ReadingStopsWhereTheTableOrTheFormatEndsAndTracesTheCutOnce) {
+    rltest::TempDataFolders folders;
+    SetDataFolders();
+    OpenLogFile();
+    const QString path = QDir(AllUsersDataFolder).filePath("RunlineMessages.ini");
+    const QString logPath = QDir(AllUsersDataFolder).filePath(kTraceLogName);
+
+    // 103 messages: the lines of the 103rd are never read, and the cut is traced once.
+    QStringList many;
+    for (int i = 0; i < 103; ++i)
+        many << message("m" + QString::number(i), "Info");
+    writeTextLines(path, many);
+    ReadPredefinedMessages();
+    QString log = QString::fromUtf8(rltest::fileBytes(logPath));
+    EXPECT_EQ(MessageCount, 101);
+    EXPECT_TRUE(log.contains("    Read message 102 part 'm101'\r\n"));
+    EXPECT_FALSE(log.contains("m101 text"));
+    EXPECT_FALSE(log.contains("m102"));
+    EXPECT_EQ(log.count("WARNING: More than 101 predefined messages, the rest are ignored"), 1);
+
+    // Two messages, then more comment than the file's 101 messages could ever need.
+    const qsizetype logBefore = rltest::fileBytes(logPath).size();
+    QByteArray bytes = joinLinesCrlf(message("a", "Info") + message("b", "Warning"));
+    bytes += ";" + QByteArray(300 * 1024, 'x') + "\r\n" + joinLinesCrlf(message("c", "Critical"));
+    ASSERT_TRUE(rltest::putBytes(path, bytes));
+    EXPECT_EQ(ReadPredefinedMessages(), (MessageTypesFound{true, true, false}));
+    log = QString::fromUtf8(rltest::fileBytes(logPath).mid(logBefore));
+    EXPECT_EQ(MessageCount, 2);
+    EXPECT_EQ(log.count("WARNING: The predefined messages file is larger than 256 KB, the rest of it is ignored"), 1);
+    EXPECT_LT(log.size(), 4096);
+}

@@ -134,3 +134,17 @@ TEST_F(ReadOptionsTest, MissingFileKeepsEverySettingWithoutABox) {
     EXPECT_EQ(SITEREFRESHPERIOD, 5);
     EXPECT_EQ(INTERNETSETTINGSSOURCE, "Use IE");
 }
+
+TEST_F(ReadOptionsTest, AHugeFileIsReadOnlyAsFarAsItsSettingsCanUseWithOneTraceOfTheCut) {
+    // The settings, then a line far longer than any setting could use, then one more setting.
+    writeSettings("SiteRefreshPeriod=12\r\nVersion=1\r\nAppendMessage=" + QByteArray(1024 * 1024, 'x') +
+                  "\r\nSiteRefreshPeriod=20\r\n");
+    OpenLogFile();
+    EXPECT_TRUE(ReadOptions());
+    EXPECT_EQ(SITEREFRESHPERIOD, 12);
+    EXPECT_EQ(APPENDMESSAGE, "");
+    const QString log = QString::fromUtf8(rltest::fileBytes(QDir(AllUsersDataFolder).filePath(kTraceLogName)));
+    EXPECT_EQ(log.count("WARNING: 'RunlineAdmin.ini' is larger than 64 KB, the rest of it is ignored"), 1);
+    EXPECT_LT(log.size(), 4096);
+    EXPECT_TRUE(boxes.shown().isEmpty());
+}

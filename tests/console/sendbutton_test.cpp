@@ -1,4 +1,5 @@
 #include "admin/console/frmConfirmSend.h"
+#include "admin/console/picturebox.h"
 #include "admin/console/sitesend.h"
 #include "common/agentprofile.h"
 #include "common/datafolders.h"
@@ -38,11 +39,15 @@ enum class DialogAnswer { Send, Close };
 // Answers the confirmation dialog as soon as it is shown, and counts the dialogs that were.
 struct DialogAnswers {
     int shown = 0;
+    /// Looks at the dialog before it is answered.
+    std::function<void(frmConfirmSend&)> inspect;
     void answerNext(DialogAnswer answer) {
         QTimer::singleShot(0, [this, answer] {
             auto* dialog = qobject_cast<frmConfirmSend*>(QApplication::activeModalWidget());
             ASSERT_NE(dialog, nullptr);
             ++shown;
+            if (inspect)
+                inspect(*dialog);
             if (answer == DialogAnswer::Send)
                 dialog->ui->butSend->click();
             else
@@ -146,6 +151,42 @@ TEST_F(SendButtonTest, ConfirmedSendWritesTheTickedSitesAndLogsTheSend) {
     const QStringList log = logLines();
     ASSERT_EQ(log.size(), 2);
     EXPECT_TRUE(log[1].endsWith("\tWarning\tNo\t30\tFire drill at ten\tYes\tYes\tNo")) << log[1].toStdString();
+}
+
+TEST_F(SendButtonTest, TheConfirmationNamesExactlyTheSitesTheSendWritesAndFollowsThePreview) {
+    addSite(0, Site{"Paris", shareFolder("paris"), "ACTIVE", "0", "", "", "", kDefaultProfileFile}, true);
+    addSite(1, Site{"Berlin", shareFolder("berlin"), "ACTIVE", "0", "", "", "", kDefaultProfileFile}, true);
+    addSite(2, Site{"Madrid", shareFolder("madrid"), "ACTIVE", "0", "", "", "", kDefaultProfileFile}, false);
+    composeFreeText("Fire drill at ten");
+    // Berlin could not be read back and the administrator chose to ignore it: its box stays ticked.
+    Sites[1].Status = "IGNORED";
+    window.RefreshControls();
+    ASSERT_TRUE(window.chkRegions[1]->isChecked());
+
+    dialog.inspect = [this](frmConfirmSend& d) {
+        EXPECT_EQ(d.ui->labSendTo->text(), " Message will be sent to the following 1 Site ");
+        EXPECT_EQ(d.labRegion[0]->text(), "Paris");
+        EXPECT_EQ(d.labRegion[0]->palette().color(QPalette::WindowText), QColor(255, 0, 0));
+        EXPECT_EQ(d.labState[0]->text(), "\u2714");
+        EXPECT_EQ(d.labRegion[1]->text(), "Berlin (skipped)");
+        EXPECT_EQ(d.labRegion[1]->palette().color(QPalette::WindowText), QColor(128, 128, 128));
+        EXPECT_EQ(d.labState[1]->text(), " ");
+        EXPECT_EQ(d.labRegion[2]->text(), "Madrid");
+
+        // The message label takes the preview's colours again every second: an alert flashes there.
+        window.ui->pbscrollbox->setForeColor(QColor(1, 2, 3));
+        window.ui->pbscrollbox->setBackColor(QColor(250, 251, 252));
+        d.tmrUpdateMessage_Timer();
+        EXPECT_EQ(d.labDetail[6]->palette().color(QPalette::WindowText), QColor(1, 2, 3));
+        EXPECT_EQ(d.labDetail[6]->palette().color(QPalette::Window), QColor(250, 251, 252));
+    };
+    dialog.answerNext(DialogAnswer::Send);
+    window.ui->butOk->click();
+
+    EXPECT_EQ(dialog.shown, 1);
+    EXPECT_TRUE(QFile::exists(shares.filePath("paris/runlinemessage.rnl")));
+    EXPECT_FALSE(QFile::exists(shares.filePath("berlin/runlinemessage.rnl")));
+    EXPECT_FALSE(QFile::exists(shares.filePath("madrid/runlinemessage.rnl")));
 }
 
 TEST_F(SendButtonTest, TheMinutesAreKeptInRangeWhenTheBoxStillHasTheFocus) {

@@ -7,6 +7,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -66,6 +68,30 @@ TEST_F(StartupFilesTest, ExistingDefaultProfileIsLoadedUnchanged) {
     EXPECT_FALSE(QFile::exists(allUsers("AC000000.def")));
     EXPECT_EQ(ActiveProfileDescription, "Kept");
     EXPECT_EQ(AgentSettings.DEFAULTRUNLINESPEED, 20);
+}
+
+TEST_F(StartupFilesTest, WhatStandsInTheDefaultProfilesPlaceIsRefusedNotReplaced) {
+    const QRegularExpression refused(
+        "^ERROR: Unexpected error # 75 \\(Path/File access error\\) occurred at line \\d+ in LoadAgentConfigFile$");
+    OpenLogFile();
+
+    // A named pipe: neither waited on nor replaced by a new regular file.
+    bool loaded = true;
+    EXPECT_TRUE(rltest::returnsPromptlyOnPipe(allUsers("AC000000.def"), [&] { loaded = PrepareDefaultAgentProfile(); }));
+    EXPECT_FALSE(loaded);
+    const QFileInfo pipe(allUsers("AC000000.def"));
+    EXPECT_TRUE(pipe.exists() && !pipe.isFile());
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_TRUE(refused.match(boxes.shown()[0].text).hasMatch()) << boxes.shown()[0].text.toStdString();
+    ASSERT_TRUE(QFile::remove(allUsers("AC000000.def")));
+
+    // A folder: the same error, and the start-up goes on.
+    boxes.clear();
+    ASSERT_TRUE(QDir(AllUsersDataFolder).mkdir("AC000000.def"));
+    EXPECT_FALSE(PrepareDefaultAgentProfile());
+    EXPECT_TRUE(QFileInfo(allUsers("AC000000.def")).isDir());
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_TRUE(refused.match(boxes.shown()[0].text).hasMatch()) << boxes.shown()[0].text.toStdString();
 }
 
 TEST_F(StartupFilesTest, SurveyPromptTwoStartsInNineUntilAccepted) {

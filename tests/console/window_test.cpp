@@ -3,6 +3,7 @@
 #include "admin/console/frmVariableMenu.h"
 #include "admin/console/sitepanellayout.h"
 #include "common/globals.h"
+#include "common/seams.h"
 #include "tests/console/consoletestwindow.h"
 #include "tests/support/testsupport.h"
 
@@ -11,6 +12,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QDialog>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -207,6 +209,46 @@ TEST(ConsoleWindow, CtrlXCutsInATextBoxAndAsksToExitElsewhere) {
     EXPECT_EQ(shown.boxes.shown()[0].icon, MsgIcon::Question);
     EXPECT_FALSE(MessageBoxOpen);
     EXPECT_FALSE(window.TerminateStarted);
+}
+
+TEST(ConsoleWindow, F1OpensTheShippedHelpInTheBrowserOrSaysWhyNot) {
+    ShownWindow shown;
+    RecordingWindow& window = shown.window;
+    QStringList opened;
+    bool browserAnswers = true;
+    seams().openDocument = [&](const QString& target) {
+        opened << target;
+        return browserAnswers;
+    };
+    const QString help = QDir(AllUsersDataFolder).filePath(QStringLiteral("Runline.htm"));
+
+    // No help file: a message naming where it was looked for, and no browser.
+    QTest::keyClick(&window, Qt::Key_F1);
+    EXPECT_TRUE(opened.isEmpty());
+    ASSERT_EQ(shown.boxes.shown().size(), 1);
+    EXPECT_EQ(shown.boxes.shown()[0].text, "The Runline Help file '" + help +
+                                               "' couldn't be found.\r\n\r\nPlease reinstall Runline "
+                                               "Administrator to restore it");
+    EXPECT_EQ(shown.boxes.shown()[0].icon, MsgIcon::Exclamation);
+
+    // The help the repository ships, installed where the console looks: opened, nothing said.
+    const QString shipped = rltest::fixturePath(QStringLiteral("../../admin/help/Runline.htm"));
+    const QByteArray page = rltest::fileBytes(shipped);
+    for (const char* part : {"<title>Runline Help</title>", "id=\"start\"", "id=\"sites\"", "id=\"sending\"",
+                             "id=\"agent\"", "id=\"files\""})
+        EXPECT_TRUE(page.contains(part)) << part;
+    ASSERT_TRUE(rltest::putBytes(help, page));
+    shown.boxes.clear();
+    window.menuItem(QStringLiteral("mnuHelpItem"), 1)->trigger();
+    EXPECT_EQ(opened, QStringList{help});
+    EXPECT_TRUE(shown.boxes.shown().isEmpty());
+
+    // A desktop without a browser for it: said so.
+    browserAnswers = false;
+    QTest::keyClick(&window, Qt::Key_F1);
+    EXPECT_EQ(opened.size(), 2);
+    ASSERT_EQ(shown.boxes.shown().size(), 1);
+    EXPECT_TRUE(shown.boxes.shown()[0].text.startsWith("The Runline Help file '" + help + "' couldn't be opened."));
 }
 
 TEST(ConsoleWindow, VariablesMenuInsertsTheChosenVariableAtTheCursor) {
