@@ -1,0 +1,49 @@
+#include "admin/support/frmInfo.h"
+
+#include "ui_frmInfo.h"
+
+#include "admin/support/richtext.h"
+#include "common/errors.h"
+#include "common/globals.h"
+#include "common/seams.h"
+#include "common/textfile.h"
+#include "common/tooltip.h"
+#include "common/tracelog.h"
+#include "platform/folders.h"
+
+namespace rl {
+
+frmInfo::frmInfo(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::frmInfo>()) {
+    ui->setupUi(this);
+    setObjectName(QStringLiteral("frmInfo"));
+    connect(ui->cmdOK, &QPushButton::clicked, this, &frmInfo::cmdOK_Click);
+    ShowToolTipOnMouseMove(this, ui->cmdOK, QStringLiteral("Close"), QStringLiteral("Return to the main interface"));
+    Form_Load();
+}
+
+frmInfo::~frmInfo() = default;
+
+void frmInfo::Form_Load() {
+    Proportions = CaptureThisFormProportions(*this);
+    const QString path = localPath(InfoFileName, platform::programFolder());
+    try {
+        readRtf(readFileBytes(path), *ui->RichTextBox1->document());
+    } catch (const RunlineError& e) {
+        // The window still opens, empty, so the administrator can close it as usual.
+        const QString text = QStringLiteral("WARNING: The document '") + path +
+                             QStringLiteral("' could not be shown (") + e.description() + QLatin1Char(')');
+        WriteTrace(text);
+        showMessageBox({text, AppTitle, MsgIcon::Exclamation, MsgButtons::Ok});
+    }
+}
+
+void frmInfo::cmdOK_Click() {
+    close();
+}
+
+void frmInfo::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    ResizeThisFormsControls(*this, Proportions);
+}
+
+} // namespace rl
