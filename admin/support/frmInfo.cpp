@@ -7,17 +7,15 @@
 #include "common/globals.h"
 #include "common/seams.h"
 #include "common/textfile.h"
-#include "common/tooltip.h"
 #include "common/tracelog.h"
 #include "platform/folders.h"
 
 namespace rl {
 
-frmInfo::frmInfo(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::frmInfo>()) {
+frmInfo::frmInfo(QWidget* parent) : DocumentWindow(parent), ui(std::make_unique<Ui::frmInfo>()) {
     ui->setupUi(this);
     setObjectName(QStringLiteral("frmInfo"));
-    connect(ui->cmdOK, &QPushButton::clicked, this, &frmInfo::cmdOK_Click);
-    ShowToolTipOnMouseMove(this, ui->cmdOK, QStringLiteral("Close"), QStringLiteral("Return to the main interface"));
+    connectCloseButton(ui->cmdOK);
     Form_Load();
 }
 
@@ -35,15 +33,6 @@ void frmInfo::Form_Load() {
         WriteTrace(text);
         showMessageBox({text, AppTitle, MsgIcon::Exclamation, MsgButtons::Ok});
     }
-}
-
-void frmInfo::cmdOK_Click() {
-    close();
-}
-
-void frmInfo::resizeEvent(QResizeEvent* event) {
-    QDialog::resizeEvent(event);
-    ResizeThisFormsControls(*this, Proportions);
 }
 
 } // namespace rl

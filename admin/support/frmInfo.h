@@ -1,8 +1,6 @@
 #pragma once
 
-#include "admin/support/formproportions.h"
-
-#include <QDialog>
+#include "admin/support/documentwindow.h"
 
 #include <memory>
 
@@ -14,20 +12,15 @@ namespace rl {
 
 /// Shows the rich-text document InfoFileName names, from the program's folder (the program
 /// history, "About_Runline.rtf"). The main window sets the caption.
-class frmInfo : public QDialog {
+class frmInfo : public DocumentWindow {
     Q_OBJECT
 public:
     explicit frmInfo(QWidget* parent = nullptr);
     ~frmInfo() override;
 
     void Form_Load();
-    void cmdOK_Click();
 
     std::unique_ptr<Ui::frmInfo> ui;
-    FormProportions Proportions;
-
-protected:
-    void resizeEvent(QResizeEvent* event) override;
 };
 
 } // namespace rl

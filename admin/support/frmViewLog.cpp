@@ -10,7 +10,6 @@
 #include "common/numbers.h"
 #include "common/seams.h"
 #include "common/textfile.h"
-#include "common/tooltip.h"
 #include "common/tracelog.h"
 
 #include <QApplication>
@@ -71,6 +70,15 @@ void removeIfPresent(const QString& path) {
         throw RunlineError(ErrPathFileAccess);
 }
 
+QString viewLogFailureText(const RunlineError& e) {
+    const int n = e.number();
+    if (n == ErrPathFileAccess || n == ErrPathNotFound || n == ErrDeviceIO)
+        return QStringLiteral("WARNING: A copy of the Runline Log file could not be successfully taken - please "
+                              "ensure you have the appropriate permissions to Create files in '") +
+               PerUserDataFolder + QLatin1Char('\'');
+    return unexpectedErrorText(e, QStringLiteral("ViewLog"));
+}
+
 QString percentText(qsizetype part, qint64 whole) {
     return QString::number(std::lround(100.0 * static_cast<double>(part) / static_cast<double>(whole))) +
            QLatin1Char('%');
@@ -78,11 +86,10 @@ QString percentText(qsizetype part, qint64 whole) {
 
 } // namespace
 
-frmViewLog::frmViewLog(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::frmViewLog>()) {
+frmViewLog::frmViewLog(QWidget* parent) : DocumentWindow(parent), ui(std::make_unique<Ui::frmViewLog>()) {
     ui->setupUi(this);
     setObjectName(QStringLiteral("frmViewLog"));
-    connect(ui->cmdOK, &QPushButton::clicked, this, &frmViewLog::cmdOK_Click);
-    ShowToolTipOnMouseMove(this, ui->cmdOK, QStringLiteral("Close"), QStringLiteral("Return to the main interface"));
+    connectCloseButton(ui->cmdOK);
     Form_Load();
 }
 
@@ -92,6 +99,7 @@ void frmViewLog::Form_Load() {
     Proportions = CaptureThisFormProportions(*this);
     WriteTrace(QStringLiteral("Committing current Runline log file in preparation to view"));
     ConsoleUpdateStatus(QStringLiteral("Preparing Runline Log file for viewing..."), 0);
+    QString failure;
     {
         Hourglass hourglass;
         bool logClosed = false;
@@ -105,35 +113,36 @@ void frmViewLog::Form_Load() {
             OpenLogFile();
             logClosed = false;
             WriteTrace(QStringLiteral("Copy of log file taken successfully"));
-            // A failed rendering leaves the earlier ".rt$" in place: showing it would pass an old
-            // log off as the current one.
-            if (GenerateRTF()) {
-                const QByteArray rtf = readFileBytes(perUserFile(kTraceLogRtfName));
-                readRtf(rtf, *ui->RichTextBox1->document());
-            }
         } catch (const RunlineError& e) {
             // Tracing goes on whatever failed.
             if (logClosed) {
                 TraceLogFileNumber = 0;
                 OpenLogFile();
             }
-            const int n = e.number();
-            const QString text =
-                n == ErrPathFileAccess || n == ErrPathNotFound || n == ErrDeviceIO
-                    ? QStringLiteral("WARNING: A copy of the Runline Log file could not be successfully taken - please "
-                                     "ensure you have the appropriate permissions to Create files in '") +
-                          PerUserDataFolder + QLatin1Char('\'')
-                    : unexpectedErrorText(e, QStringLiteral("ViewLog"));
-            WriteTrace(text);
-            showMessageBox({text, AppTitle, MsgIcon::Exclamation, MsgButtons::Ok});
+            failure = viewLogFailureText(e);
         }
+    }
+    // A failed rendering leaves the earlier ".rt$" in place: showing it would pass an old log off as
+    // the current one.
+    if (failure.isEmpty() && GenerateRTF()) {
+        try {
+            Hourglass hourglass;
+            const QByteArray rtf = readFileBytes(perUserFile(kTraceLogRtfName));
+            readRtf(rtf, *ui->RichTextBox1->document());
+        } catch (const RunlineError& e) {
+            failure = viewLogFailureText(e);
+        }
+    }
+    if (!failure.isEmpty()) {
+        WriteTrace(failure);
+        showMessageBox({failure, AppTitle, MsgIcon::Exclamation, MsgButtons::Ok});
     }
     ConsoleUpdateStatus(QString(), 0);
 }
 
 bool frmViewLog::GenerateRTF() {
     const bool tickWasOn = ConsoleHoldTick();
-    bool rendered = true;
+    QString failure;
     {
         Hourglass hourglass;
         UserInputHold hold;
@@ -153,24 +162,17 @@ bool frmViewLog::GenerateRTF() {
             });
             writeFileBytes(perUserFile(kTraceLogRtfName), rtf);
         } catch (const RunlineError& e) {
-            const QString detail = Str(e.number()) + QStringLiteral(" (") + e.description() +
-                                   QStringLiteral(") occurred in GenerateRTF routine.");
-            WriteTrace(QStringLiteral("ERROR") + detail);
-            showMessageBox({QStringLiteral("Unexpected error") + detail, AppTitle, MsgIcon::Critical, MsgButtons::Ok});
-            rendered = false;
+            failure = Str(e.number()) + QStringLiteral(" (") + e.description() +
+                      QStringLiteral(") occurred in GenerateRTF routine.");
         }
     }
+    // The box comes after the hold on the administrator's input, or it could not be answered.
+    if (!failure.isEmpty()) {
+        WriteTrace(QStringLiteral("ERROR") + failure);
+        showMessageBox({QStringLiteral("Unexpected error") + failure, AppTitle, MsgIcon::Critical, MsgButtons::Ok});
+    }
     ConsoleRestoreTick(tickWasOn);
-    return rendered;
-}
-
-void frmViewLog::cmdOK_Click() {
-    close();
-}
-
-void frmViewLog::resizeEvent(QResizeEvent* event) {
-    QDialog::resizeEvent(event);
-    ResizeThisFormsControls(*this, Proportions);
+    return failure.isEmpty();
 }
 
 } // namespace rl

@@ -1,8 +1,6 @@
 #pragma once
 
-#include "admin/support/formproportions.h"
-
-#include <QDialog>
+#include "admin/support/documentwindow.h"
 #include <QString>
 
 #include <memory>
@@ -19,7 +17,7 @@ inline const QString kTraceLogRtfName = QStringLiteral("Runline Administrator.rt
 
 /// The console's trace log, read-only, errors on red and warnings on yellow. Loading the window
 /// copies the log (closing it for the moment of the copy) and renders the copy.
-class frmViewLog : public QDialog {
+class frmViewLog : public DocumentWindow {
     Q_OBJECT
 public:
     /// Loads the window: the copy, its rendering and the document shown.
@@ -30,13 +28,8 @@ public:
     /// Renders the copy into the ".rt$" file; false (after telling the administrator) when it
     /// could not, and the file then stays as it was.
     bool GenerateRTF();
-    void cmdOK_Click();
 
     std::unique_ptr<Ui::frmViewLog> ui;
-    FormProportions Proportions;
-
-protected:
-    void resizeEvent(QResizeEvent* event) override;
 };
 
 } // namespace rl

@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTest>
@@ -38,9 +39,20 @@ struct ViewerFixture {
     rltest::ScriptedMessageBoxes boxes;
     frmRunlineAdmin main;
 
+    /// For every box shown: whether the administrator could answer it (keys reach a window and
+    /// the pointer is no hourglass).
+    QList<bool> boxAnswerable;
+
     ViewerFixture() {
         SetDataFolders();
         OpenLogFile();
+        auto scripted = seams().messageBox;
+        seams().messageBox = [this, scripted](const MessageBoxRequest& request) {
+            QLineEdit probe;
+            QTest::keyClick(&probe, Qt::Key_A);
+            boxAnswerable << (probe.text() == QLatin1String("a") && QApplication::overrideCursor() == nullptr);
+            return scripted(request);
+        };
     }
     ~ViewerFixture() { CloseLogFile(); }
 
@@ -173,6 +185,7 @@ TEST(TraceLogViewer, APerUserFolderWithoutRoomForTheCopyWarnsAndKeepsTracing) {
     EXPECT_TRUE(viewer.ui->RichTextBox1->toPlainText().isEmpty());
     EXPECT_NE(TraceLogFileNumber, 0);
     EXPECT_TRUE(f.logText().contains(expected));
+    EXPECT_EQ(f.boxAnswerable, QList<bool>{true});
     EXPECT_FALSE(f.main.StatusPanel[1]->text().startsWith(kStatusPreparing));
 }
 
@@ -196,6 +209,7 @@ TEST(TraceLogViewer, AFailedRenderingIsReportedAndNoOlderRenderingIsShown) {
     EXPECT_TRUE(f.logText().contains(QStringLiteral("ERROR 75 (Path/File access error) occurred in GenerateRTF routine.")));
     EXPECT_TRUE(viewer.ui->RichTextBox1->toPlainText().isEmpty());
     EXPECT_TRUE(f.main.tmrTick->isEnabled());
+    EXPECT_EQ(f.boxAnswerable, QList<bool>{true});
 }
 
 TEST(DocumentWindows, ResizingKeepsTheControlsInProportion) {
@@ -253,21 +267,19 @@ TEST(HelpMenu, OpensTheRegisteredWindowsWithTheirCaptions) {
         EXPECT_EQ(window.menuItem(QStringLiteral("mnuHelpItem"), item)->isEnabled(), item != 5);
     }
     QString caption;
-    QTimer::singleShot(0, [&] {
-        if (QWidget* modal = QApplication::activeModalWidget()) {
-            caption = modal->windowTitle();
-            modal->close();
-        }
-    });
+    const auto closeWhenShown = [&caption] {
+        QTimer::singleShot(0, [&caption] {
+            if (QWidget* modal = QApplication::activeModalWidget()) {
+                caption = modal->windowTitle();
+                modal->close();
+            }
+        });
+    };
+    closeWhenShown();
     window.mnuHelpItem_Click(3);
     EXPECT_EQ(caption, QStringLiteral("Program History"));
     EXPECT_EQ(InfoFileName, QStringLiteral("About_Runline.rtf"));
-    QTimer::singleShot(0, [&] {
-        if (QWidget* modal = QApplication::activeModalWidget()) {
-            caption = modal->windowTitle();
-            modal->close();
-        }
-    });
+    closeWhenShown();
     window.mnuHelpItem_Click(4);
     EXPECT_EQ(caption, QStringLiteral("Runline Administrator log file"));
     EXPECT_TRUE(f.logText().contains(QStringLiteral("Launching Log File viewer")));

@@ -1,0 +1,23 @@
+#include "admin/support/documentwindow.h"
+
+#include "common/tooltip.h"
+
+#include <QPushButton>
+
+namespace rl {
+
+void DocumentWindow::connectCloseButton(QPushButton* cmdOK) {
+    connect(cmdOK, &QPushButton::clicked, this, &DocumentWindow::cmdOK_Click);
+    ShowToolTipOnMouseMove(this, cmdOK, QStringLiteral("Close"), QStringLiteral("Return to the main interface"));
+}
+
+void DocumentWindow::cmdOK_Click() {
+    close();
+}
+
+void DocumentWindow::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    ResizeThisFormsControls(*this, Proportions);
+}
+
+} // namespace rl
