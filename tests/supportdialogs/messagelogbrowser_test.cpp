@@ -214,3 +214,20 @@ TEST(MessageLogBrowser, AnEmptyOrDamagedLineShowsAsEmptyFields) {
     EXPECT_EQ(browser.labDetail[5]->text(), QStringLiteral("soon"));
     EXPECT_TRUE(browser.labDetail[6]->text().isEmpty());
 }
+
+TEST(MessageLogBrowser, ALogOfMoreSendsThanA16BitIndexHoldsPagesToTheLast) {
+    BrowserFixture f;
+    QStringList rows;
+    const int count = 40000;
+    rows.reserve(count);
+    for (int i = 0; i < count; ++i)
+        rows << row(QStringLiteral("Info"), QStringLiteral("5"), QStringLiteral("Message %1").arg(i + 1),
+                    siteCells(3, QStringLiteral("Yes")));
+    f.writeLog(rows);
+    frmViewMessageLog browser;
+    EXPECT_EQ(browser.ui->scrollMessage->maximum(), count - 1);
+    browser.ui->scrollMessage->setValue(count - 1);
+    EXPECT_EQ(browser.labDetail[6]->text(), QStringLiteral("Message 40000"));
+    EXPECT_EQ(browser.ui->labMessageNumber->text(),
+              QStringLiteral("Message log number 40000 of 40000, sent to 3 Sites"));
+}

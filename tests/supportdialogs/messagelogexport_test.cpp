@@ -212,6 +212,12 @@ TEST(MessageLogExport, AWorkbookHoldsEveryCellAsText) {
     EXPECT_EQ(padded(readBack(QStringLiteral("xlsx"), path), rows.size()), rows);
 }
 
+TEST(MessageLogExport, AWorkbookRefusesACellLongerThanASheetHolds) {
+    QString error;
+    EXPECT_FALSE(platform::textWorkbook({{QString(40000, QLatin1Char('x'))}}, &error).has_value());
+    EXPECT_FALSE(error.isEmpty());
+}
+
 namespace {
 
 /// The browser over a log of the hazardous rows, with a fixed clock for the report names.
