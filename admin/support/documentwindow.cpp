@@ -1,8 +1,10 @@
 #include "admin/support/documentwindow.h"
 
+#include "admin/support/richtext.h"
 #include "common/tooltip.h"
 
 #include <QPushButton>
+#include <QTextEdit>
 
 namespace rl {
 
@@ -13,6 +15,11 @@ void DocumentWindow::connectCloseButton(QPushButton* cmdOK) {
 
 void DocumentWindow::cmdOK_Click() {
     close();
+}
+
+void DocumentWindow::showDocument(QTextEdit* box, const QByteArray& rtf) {
+    readRtf(rtf, *box->document());
+    box->moveCursor(QTextCursor::Start);
 }
 
 void DocumentWindow::resizeEvent(QResizeEvent* event) {

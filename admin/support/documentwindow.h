@@ -5,6 +5,7 @@
 #include <QDialog>
 
 class QPushButton;
+class QTextEdit;
 
 namespace rl {
 
@@ -23,6 +24,8 @@ protected:
     /// Call once the form is set up: connects the Close button and gives it its tip.
     void connectCloseButton(QPushButton* cmdOK);
     void resizeEvent(QResizeEvent* event) override;
+    /// Shows a rich-text document in the box from its beginning.
+    static void showDocument(QTextEdit* box, const QByteArray& rtf);
 };
 
 } // namespace rl

@@ -2,7 +2,6 @@
 
 #include "ui_frmInfo.h"
 
-#include "admin/support/richtext.h"
 #include "common/errors.h"
 #include "common/globals.h"
 #include "common/seams.h"
@@ -25,7 +24,7 @@ void frmInfo::Form_Load() {
     Proportions = CaptureThisFormProportions(*this);
     const QString path = localPath(InfoFileName, platform::programFolder());
     try {
-        readRtf(readFileBytes(path), *ui->RichTextBox1->document());
+        showDocument(ui->RichTextBox1, readFileBytes(path));
     } catch (const RunlineError& e) {
         // The window still opens, empty, so the administrator can close it as usual.
         const QString text = QStringLiteral("WARNING: The document '") + path +

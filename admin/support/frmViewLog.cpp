@@ -128,7 +128,7 @@ void frmViewLog::Form_Load() {
         try {
             Hourglass hourglass;
             const QByteArray rtf = readFileBytes(perUserFile(kTraceLogRtfName));
-            readRtf(rtf, *ui->RichTextBox1->document());
+            showDocument(ui->RichTextBox1, rtf);
         } catch (const RunlineError& e) {
             failure = viewLogFailureText(e);
         }

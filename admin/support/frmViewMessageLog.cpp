@@ -81,8 +81,10 @@ frmViewMessageLog::frmViewMessageLog(QWidget* parent)
     labRegion[0] = ui->labRegion_0;
     for (int i = 0; i < 7; ++i)
         labDetail[i]->setObjectName(QStringLiteral("labDetail(%1)").arg(i));
-    for (int i = 0; i < 8; ++i)
+    for (int i = 0; i < 8; ++i) {
         labMisc[i]->setObjectName(QStringLiteral("labMisc(%1)").arg(i));
+        labMisc[i]->adjustSize();
+    }
     for (int i = 0; i < 3; ++i) {
         butExport[i]->setObjectName(QStringLiteral("butExport(%1)").arg(i));
         butExport[i]->setAutoDefault(false);
