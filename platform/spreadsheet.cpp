@@ -36,8 +36,8 @@ bool writeRows(lxw_worksheet* sheet, const QList<QStringList>& rows, QString* er
             if (row[c].size() > kMaxCellChars)
                 return fail(error, QStringLiteral("a cell holds more than 32767 characters"));
             const QByteArray text = row[c].toUtf8();
-            const lxw_error written = worksheet_write_string(sheet, static_cast<lxw_row_t>(r),
-                                                             static_cast<lxw_col_t>(c), text.constData(), nullptr);
+            const lxw_error written = worksheet_write_string(
+                sheet, static_cast<lxw_row_t>(r), static_cast<lxw_col_t>(c), text.constData(), nullptr);
             if (written != LXW_NO_ERROR)
                 return fail(error, lxwText(written));
         }

@@ -10,7 +10,8 @@ namespace rl {
 
 void DocumentWindow::connectCloseButton(QPushButton* cmdOK) {
     connect(cmdOK, &QPushButton::clicked, this, &DocumentWindow::cmdOK_Click);
-    ShowToolTipOnMouseMove(this, cmdOK, QStringLiteral("Close"), QStringLiteral("Return to the main interface"));
+    ShowToolTipOnMouseMove(this, cmdOK, QStringLiteral("Close"),
+                           QStringLiteral("Return to the main interface"));
 }
 
 void DocumentWindow::cmdOK_Click() {

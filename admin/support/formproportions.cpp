@@ -49,8 +49,8 @@ void ResizeThisFormsControls(QWidget& form, const FormProportions& proportions) 
     for (qsizetype i = 0; i < controls.size() && i < proportions.size(); ++i) {
         QWidget* control = controls[i];
         const ControlProportions& p = proportions[i];
-        control->setGeometry(scaled(p.left, innerWidth), scaled(p.top, innerHeight), scaled(p.width, innerWidth),
-                             control->height());
+        control->setGeometry(scaled(p.left, innerWidth), scaled(p.top, innerHeight),
+                             scaled(p.width, innerWidth), control->height());
         if (control->minimumHeight() == control->maximumHeight())
             continue;
         control->resize(control->width(), scaled(p.height, innerHeight));

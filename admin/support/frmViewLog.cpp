@@ -53,7 +53,8 @@ protected:
                 return true;
             }
             return false;
-        default: return QObject::eventFilter(watched, event);
+        default:
+            return QObject::eventFilter(watched, event);
         }
     }
 };
@@ -73,8 +74,9 @@ void removeIfPresent(const QString& path) {
 QString viewLogFailureText(const RunlineError& e) {
     const int n = e.number();
     if (n == ErrPathFileAccess || n == ErrPathNotFound || n == ErrDeviceIO)
-        return QStringLiteral("WARNING: A copy of the Runline Log file could not be successfully taken - please "
-                              "ensure you have the appropriate permissions to Create files in '") +
+        return QStringLiteral(
+                   "WARNING: A copy of the Runline Log file could not be successfully taken - please "
+                   "ensure you have the appropriate permissions to Create files in '") +
                PerUserDataFolder + QLatin1Char('\'');
     return unexpectedErrorText(e, QStringLiteral("ViewLog"));
 }
@@ -169,7 +171,8 @@ bool frmViewLog::GenerateRTF() {
     // The box comes after the hold on the administrator's input, or it could not be answered.
     if (!failure.isEmpty()) {
         WriteTrace(QStringLiteral("ERROR") + failure);
-        showMessageBox({QStringLiteral("Unexpected error") + failure, AppTitle, MsgIcon::Critical, MsgButtons::Ok});
+        showMessageBox(
+            {QStringLiteral("Unexpected error") + failure, AppTitle, MsgIcon::Critical, MsgButtons::Ok});
     }
     ConsoleRestoreTick(tickWasOn);
     return failure.isEmpty();

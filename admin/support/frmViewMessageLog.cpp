@@ -98,16 +98,20 @@ frmViewMessageLog::frmViewMessageLog(QWidget* parent)
     connect(ui->butToFreeText, &QPushButton::clicked, this, &frmViewMessageLog::butToFreeText_Click);
     connect(ui->cmdOK, &QPushButton::clicked, this, &frmViewMessageLog::cmdOK_Click);
 
-    ShowToolTipOnMouseMove(this, butExport[0], QStringLiteral("Export to HTML"),
-                           QStringLiteral("Export the Message Log to a HTML report and display in your default browser"));
-    ShowToolTipOnMouseMove(this, butExport[1], QStringLiteral("Export to CSV"),
-                           QStringLiteral("Export the Message Log to a CSV file, suitable for import into other software"));
+    ShowToolTipOnMouseMove(
+        this, butExport[0], QStringLiteral("Export to HTML"),
+        QStringLiteral("Export the Message Log to a HTML report and display in your default browser"));
+    ShowToolTipOnMouseMove(
+        this, butExport[1], QStringLiteral("Export to CSV"),
+        QStringLiteral("Export the Message Log to a CSV file, suitable for import into other software"));
     ShowToolTipOnMouseMove(this, butExport[2], QStringLiteral("Export to Excel"),
                            QStringLiteral("Export the Message Log direct to Excel"));
-    ShowToolTipOnMouseMove(this, ui->butToFreeText, QStringLiteral("Send to Free-Text"),
-                           QStringLiteral("Send this message to the Free-Text Message box on the main Administrator "
-                                          "dialogue"));
-    ShowToolTipOnMouseMove(this, ui->cmdOK, QStringLiteral("Close"), QStringLiteral("Return to the main interface"));
+    ShowToolTipOnMouseMove(
+        this, ui->butToFreeText, QStringLiteral("Send to Free-Text"),
+        QStringLiteral("Send this message to the Free-Text Message box on the main Administrator "
+                       "dialogue"));
+    ShowToolTipOnMouseMove(this, ui->cmdOK, QStringLiteral("Close"),
+                           QStringLiteral("Return to the main interface"));
 
     ui->scrollMessage->setEnabled(false);
     ui->butToFreeText->setEnabled(false);
@@ -171,7 +175,8 @@ void frmViewMessageLog::buildSiteLabels() {
 }
 
 void frmViewMessageLog::placeRightOf(QWidget* widget, const QWidget* leftNeighbour) {
-    widget->move(leftNeighbour->x() + leftNeighbour->width() + pixelsFromTwipsX(kGapTwips, *this), widget->y());
+    widget->move(leftNeighbour->x() + leftNeighbour->width() + pixelsFromTwipsX(kGapTwips, *this),
+                 widget->y());
 }
 
 void frmViewMessageLog::RefreshFields() {
@@ -191,13 +196,13 @@ void frmViewMessageLog::RefreshFields() {
     placeRightOf(ui->imgType, labDetail[3]);
 
     const QString type = field(3);
-    const int typeIndex = type == QLatin1String("Info")      ? 0
+    const int typeIndex = type == QLatin1String("Info")       ? 0
                           : type == QLatin1String("Warning")  ? 1
                           : type == QLatin1String("Critical") ? 2
                                                               : -1;
     if (typeIndex >= 0) {
-        const QStyle::StandardPixmap icons[] = {QStyle::SP_MessageBoxInformation, QStyle::SP_MessageBoxWarning,
-                                                QStyle::SP_MessageBoxCritical};
+        const QStyle::StandardPixmap icons[] = {QStyle::SP_MessageBoxInformation,
+                                                QStyle::SP_MessageBoxWarning, QStyle::SP_MessageBoxCritical};
         ui->imgType->setPixmap(style()->standardIcon(icons[typeIndex]).pixmap(ui->imgType->size()));
         ui->imgType->setVisible(true);
         labDetail[4]->setText(field(4));
@@ -254,9 +259,10 @@ void frmViewMessageLog::scrollMessage_Change() {
 
 void frmViewMessageLog::butToFreeText_Click() {
     ConsoleSetFreeText(labDetail[6]->text());
-    showMessageBox({QStringLiteral("The current message has been sent to the Free-text Message box on the main "
-                                   "Administrator dialogue"),
-                    AppTitle, MsgIcon::Information, MsgButtons::Ok});
+    showMessageBox(
+        {QStringLiteral("The current message has been sent to the Free-text Message box on the main "
+                        "Administrator dialogue"),
+         AppTitle, MsgIcon::Information, MsgButtons::Ok});
 }
 
 void frmViewMessageLog::butExport_Click(int index) {
@@ -269,10 +275,17 @@ void frmViewMessageLog::butExport_Click(int index) {
     const QList<QStringList> grid = exportGrid(Entries);
     try {
         switch (index) {
-        case 0: exportHtml(heads, grid); break;
-        case 1: exportCsv(heads, grid); break;
-        case 2: exportWorkbook(heads, grid); break;
-        default: break;
+        case 0:
+            exportHtml(heads, grid);
+            break;
+        case 1:
+            exportCsv(heads, grid);
+            break;
+        case 2:
+            exportWorkbook(heads, grid);
+            break;
+        default:
+            break;
         }
     } catch (const RunlineError& e) {
         reportExportFailure(e);
@@ -319,9 +332,10 @@ void frmViewMessageLog::exportWorkbook(const QStringList& heads, const QList<QSt
     }
     // The workbook is opened by the desktop's program for it; without one there is nothing to show it.
     if (!ShellOpen(path)) {
-        showMessageBox({QStringLiteral("Sorry ... an issue was encountered trying to launch Microsoft Excel - is it "
-                                       "definately installed?"),
-                        AppTitle, MsgIcon::Exclamation, MsgButtons::Ok});
+        showMessageBox(
+            {QStringLiteral("Sorry ... an issue was encountered trying to launch Microsoft Excel - is it "
+                            "definately installed?"),
+             AppTitle, MsgIcon::Exclamation, MsgButtons::Ok});
         butExport[2]->setEnabled(false);
     }
 }

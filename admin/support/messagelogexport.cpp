@@ -18,12 +18,18 @@ const QString kQuote = QStringLiteral("\"");
 /// Widths of the report's column heads in pixels; 0 gives none.
 int headWidth(int column) {
     switch (column) {
-    case 0: return 150; // Date
-    case 1: return 100; // User
-    case 2: return 100; // Computer
-    case 5: return 140; // Validity
-    case 6: return 500; // Message
-    default: return 0;
+    case 0:
+        return 150; // Date
+    case 1:
+        return 100; // User
+    case 2:
+        return 100; // Computer
+    case 5:
+        return 140; // Validity
+    case 6:
+        return 500; // Message
+    default:
+        return 0;
     }
 }
 
@@ -37,8 +43,8 @@ QString validityCell(const QString& field) {
 } // namespace
 
 QStringList exportHeads(const QStringList& siteNames) {
-    QStringList heads{QStringLiteral("Date"),   QStringLiteral("User"),     QStringLiteral("Computer"),
-                      QStringLiteral("Type"),   QStringLiteral("Alert?"),   QStringLiteral("Validity"),
+    QStringList heads{QStringLiteral("Date"),   QStringLiteral("User"),   QStringLiteral("Computer"),
+                      QStringLiteral("Type"),   QStringLiteral("Alert?"), QStringLiteral("Validity"),
                       QStringLiteral("Message")};
     for (int slot = 0; slot < kExportColumns - kFixedColumns; ++slot)
         heads << siteNames.value(slot);
@@ -59,17 +65,16 @@ QList<QStringList> exportGrid(const QList<QStringList>& logRows) {
 }
 
 QString reportFileName(const QDateTime& localTime, const QString& extension) {
-    return QStringLiteral("Runline Message Log File - ") + localTime.toString(QStringLiteral("yyyyMMdd-HHmmss")) +
-           extension;
+    return QStringLiteral("Runline Message Log File - ") +
+           localTime.toString(QStringLiteral("yyyyMMdd-HHmmss")) + extension;
 }
 
 QString builtInReportStyle() {
-    return QStringLiteral(
-        "body, table { font-family: Verdana, Arial, sans-serif; font-size: 9pt; }\r\n"
-        "table { border-collapse: collapse; }\r\n"
-        "td { border: 1px solid #c0c0c0; padding: 2px 4px; vertical-align: top; }\r\n"
-        "thead td { background-color: #000080; color: #ffffff; font-weight: bold; }\r\n"
-        "tr.alt td { background-color: #eef2f8; }\r\n");
+    return QStringLiteral("body, table { font-family: Verdana, Arial, sans-serif; font-size: 9pt; }\r\n"
+                          "table { border-collapse: collapse; }\r\n"
+                          "td { border: 1px solid #c0c0c0; padding: 2px 4px; vertical-align: top; }\r\n"
+                          "thead td { background-color: #000080; color: #ffffff; font-weight: bold; }\r\n"
+                          "tr.alt td { background-color: #eef2f8; }\r\n");
 }
 
 QString reportStyle() {
@@ -103,14 +108,16 @@ QByteArray htmlReport(const QStringList& heads, const QList<QStringList>& grid, 
                  QStringLiteral("</td></tr>")
           << QStringLiteral("</table>");
     // The entity without its semicolon, as browsers have always accepted it.
-    lines << QStringLiteral("<p>") << QStringLiteral("&nbsp") << QStringLiteral("&nbsp") << QStringLiteral("</p>");
+    lines << QStringLiteral("<p>") << QStringLiteral("&nbsp") << QStringLiteral("&nbsp")
+          << QStringLiteral("</p>");
     QString head = QStringLiteral("<thead><tr><td style=\"width:25px\">No.</td>");
     for (int c = 0; c < heads.size(); ++c) {
         const int width = headWidth(c);
-        head += QStringLiteral("<td") +
-                (width != 0 ? QStringLiteral(" style=\"width:") + QString::number(width) + QStringLiteral("px\"")
-                            : QString()) +
-                QLatin1Char('>') + heads[c].toHtmlEscaped() + QStringLiteral("</td>");
+        head +=
+            QStringLiteral("<td") +
+            (width != 0 ? QStringLiteral(" style=\"width:") + QString::number(width) + QStringLiteral("px\"")
+                        : QString()) +
+            QLatin1Char('>') + heads[c].toHtmlEscaped() + QStringLiteral("</td>");
     }
     head += QStringLiteral("</tr></thead>");
     lines << QStringLiteral("<table>") << head << QStringLiteral("<tbody>");
@@ -118,7 +125,8 @@ QByteArray htmlReport(const QStringList& heads, const QList<QStringList>& grid, 
         QString row = r % 2 == 0 ? QStringLiteral("<tr class=\"alt\">") : QStringLiteral("<tr>");
         row += QStringLiteral("<td>") + QString::number(r + 1) + QStringLiteral("</td>");
         for (const QString& cell : grid[r])
-            row += QStringLiteral("<td>") + (cell.isEmpty() ? QStringLiteral("&nbsp") : cell.toHtmlEscaped()) +
+            row += QStringLiteral("<td>") +
+                   (cell.isEmpty() ? QStringLiteral("&nbsp") : cell.toHtmlEscaped()) +
                    QStringLiteral("</td>");
         row += QStringLiteral("</tr>");
         lines << row;
@@ -128,8 +136,8 @@ QByteArray htmlReport(const QStringList& heads, const QList<QStringList>& grid, 
 }
 
 QString csvField(const QString& cell) {
-    if (!cell.contains(QLatin1Char(',')) && !cell.contains(QLatin1Char('"')) && !cell.contains(QLatin1Char('\r')) &&
-        !cell.contains(QLatin1Char('\n')))
+    if (!cell.contains(QLatin1Char(',')) && !cell.contains(QLatin1Char('"')) &&
+        !cell.contains(QLatin1Char('\r')) && !cell.contains(QLatin1Char('\n')))
         return cell;
     QString quoted = cell;
     quoted.replace(kQuote, QStringLiteral("\"\""));

@@ -20,9 +20,9 @@ struct RgbEntry {
 };
 // Entries 1 to 16 of the colour table; entry 0 is the automatic colour.
 constexpr RgbEntry kTraceColours[] = {
-    {0, 0, 0},     {0, 0, 255},   {0, 255, 255}, {0, 255, 0},   {255, 0, 255}, {255, 0, 0},
-    {255, 255, 0}, {255, 255, 255}, {0, 0, 128}, {0, 128, 128}, {0, 128, 0},   {128, 0, 128},
-    {128, 0, 0},   {128, 128, 0}, {128, 128, 128}, {192, 192, 192},
+    {0, 0, 0},     {0, 0, 255},     {0, 255, 255},   {0, 255, 0},     {255, 0, 255}, {255, 0, 0},
+    {255, 255, 0}, {255, 255, 255}, {0, 0, 128},     {0, 128, 128},   {0, 128, 0},   {128, 0, 128},
+    {128, 0, 0},   {128, 128, 0},   {128, 128, 128}, {192, 192, 192},
 };
 
 } // namespace
@@ -33,7 +33,8 @@ QStringList traceLogRtfHeader() {
         colours += QStringLiteral("\\red%1\\green%2\\blue%3;").arg(c.red).arg(c.green).arg(c.blue);
     colours += QLatin1Char('}');
     return {QStringLiteral("{\\rtf1\\ansi\\deff0\\deftab720"), QStringLiteral("{\\fonttbl"),
-            QStringLiteral("{\\f0\\fnil\\fcharset0 Verdata;}}"), colours, QStringLiteral("\\deflang2057\\pard")};
+            QStringLiteral("{\\f0\\fnil\\fcharset0 Verdata;}}"), colours,
+            QStringLiteral("\\deflang2057\\pard")};
 }
 
 QByteArray rtfEscape(const QString& text) {
@@ -88,7 +89,8 @@ namespace {
 enum class Destination { Text, FontTable, ColourTable, Skipped };
 
 bool isAsciiLetter(QChar c) {
-    return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'));
+    return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
+           (c >= QLatin1Char('A') && c <= QLatin1Char('Z'));
 }
 
 bool isAsciiDigit(QChar c) {
@@ -147,7 +149,9 @@ private:
             return;
         }
         switch (state().destination) {
-        case Destination::Text: pending_ += c; break;
+        case Destination::Text:
+            pending_ += c;
+            break;
         case Destination::ColourTable:
             if (c == QLatin1Char(';')) {
                 colours_ << (colourSet_ ? QColor(red_, green_, blue_) : QColor());
@@ -155,7 +159,8 @@ private:
                 colourSet_ = false;
             }
             break;
-        default: break;
+        default:
+            break;
         }
     }
 
@@ -194,12 +199,22 @@ private:
         switch (symbol.unicode()) {
         case u'\\':
         case u'{':
-        case u'}': character(symbol); break;
-        case u'~': character(QChar(0x00A0)); break;
-        case u'_': character(QChar(0x2011)); break;
-        case u'*': state().destination = Destination::Skipped; break;
+        case u'}':
+            character(symbol);
+            break;
+        case u'~':
+            character(QChar(0x00A0));
+            break;
+        case u'_':
+            character(QChar(0x2011));
+            break;
+        case u'*':
+            state().destination = Destination::Skipped;
+            break;
         case u'\r':
-        case u'\n': apply(QStringLiteral("par"), false, 0); break;
+        case u'\n':
+            apply(QStringLiteral("par"), false, 0);
+            break;
         case u'\'': {
             bool ok = false;
             const int byte = text_.mid(pos_, 2).toInt(&ok, 16);
@@ -208,7 +223,8 @@ private:
                 character(decodeText(QByteArray(1, static_cast<char>(byte))).at(0));
             break;
         }
-        default: break;
+        default:
+            break;
         }
     }
 
@@ -216,12 +232,14 @@ private:
         GroupState& s = state();
         const bool on = !hasParameter || parameter != 0;
         if (s.destination == Destination::ColourTable) {
-            if (word == QLatin1String("red"))
-                red_ = parameter, colourSet_ = true;
-            else if (word == QLatin1String("green"))
-                green_ = parameter, colourSet_ = true;
-            else if (word == QLatin1String("blue"))
-                blue_ = parameter, colourSet_ = true;
+            int* component = word == QLatin1String("red")     ? &red_
+                             : word == QLatin1String("green") ? &green_
+                             : word == QLatin1String("blue")  ? &blue_
+                                                              : nullptr;
+            if (component) {
+                *component = qBound(0, parameter, 255);
+                colourSet_ = true;
+            }
             return;
         }
         if (word == QLatin1String("colortbl")) {

@@ -50,7 +50,8 @@ struct ViewerFixture {
         seams().messageBox = [this, scripted](const MessageBoxRequest& request) {
             QLineEdit probe;
             QTest::keyClick(&probe, Qt::Key_A);
-            boxAnswerable << (probe.text() == QLatin1String("a") && QApplication::overrideCursor() == nullptr);
+            boxAnswerable << (probe.text() == QLatin1String("a") &&
+                              QApplication::overrideCursor() == nullptr);
             return scripted(request);
         };
     }
@@ -86,7 +87,8 @@ TEST(TraceLogViewer, ShowsACopyOfTheLogInColoursAndReopensTheLog) {
     // The copy holds the log up to the moment it was taken, the rendering is that copy's.
     const QByteArray copy = rltest::fileBytes(f.copyPath());
     const QString copyText = QString::fromUtf8(copy);
-    EXPECT_TRUE(copyText.contains(QStringLiteral("Committing current Runline log file in preparation to view")));
+    EXPECT_TRUE(
+        copyText.contains(QStringLiteral("Committing current Runline log file in preparation to view")));
     EXPECT_FALSE(copyText.contains(QStringLiteral("Copy of log file taken successfully")));
     EXPECT_EQ(rltest::fileBytes(f.rtfPath()), traceLogRtf(splitLines(copyText)));
 
@@ -154,7 +156,8 @@ TEST(TraceLogViewer, ReportsProgressHoldsTheTimerAndTheAdministratorsInputMeanwh
 
     ASSERT_FALSE(progress.isEmpty());
     for (const QString& text : progress)
-        EXPECT_TRUE(text.startsWith(kStatusPreparing + QStringLiteral(" ")) && text.endsWith(QLatin1Char('%')))
+        EXPECT_TRUE(text.startsWith(kStatusPreparing + QStringLiteral(" ")) &&
+                    text.endsWith(QLatin1Char('%')))
             << text.toStdString();
     EXPECT_FALSE(tickDuringPump.contains(true));
     EXPECT_EQ(boxesDuringPump, 0);
@@ -176,9 +179,10 @@ TEST(TraceLogViewer, APerUserFolderWithoutRoomForTheCopyWarnsAndKeepsTracing) {
     frmViewLog viewer;
 
     ASSERT_EQ(f.boxes.shown().size(), 1);
-    const QString expected = QStringLiteral("WARNING: A copy of the Runline Log file could not be successfully taken - "
-                                            "please ensure you have the appropriate permissions to Create files in '") +
-                             PerUserDataFolder + QLatin1Char('\'');
+    const QString expected =
+        QStringLiteral("WARNING: A copy of the Runline Log file could not be successfully taken - "
+                       "please ensure you have the appropriate permissions to Create files in '") +
+        PerUserDataFolder + QLatin1Char('\'');
     EXPECT_EQ(f.boxes.shown()[0].text, expected);
     EXPECT_EQ(f.boxes.shown()[0].title, AppTitle);
     EXPECT_EQ(f.boxes.shown()[0].icon, MsgIcon::Exclamation);
@@ -203,10 +207,12 @@ TEST(TraceLogViewer, AFailedRenderingIsReportedAndNoOlderRenderingIsShown) {
     frmViewLog viewer;
 
     ASSERT_EQ(f.boxes.shown().size(), 1);
-    EXPECT_EQ(f.boxes.shown()[0].text,
-              QStringLiteral("Unexpected error 75 (Path/File access error) occurred in GenerateRTF routine."));
+    EXPECT_EQ(
+        f.boxes.shown()[0].text,
+        QStringLiteral("Unexpected error 75 (Path/File access error) occurred in GenerateRTF routine."));
     EXPECT_EQ(f.boxes.shown()[0].icon, MsgIcon::Critical);
-    EXPECT_TRUE(f.logText().contains(QStringLiteral("ERROR 75 (Path/File access error) occurred in GenerateRTF routine.")));
+    EXPECT_TRUE(f.logText().contains(
+        QStringLiteral("ERROR 75 (Path/File access error) occurred in GenerateRTF routine.")));
     EXPECT_TRUE(viewer.ui->RichTextBox1->toPlainText().isEmpty());
     EXPECT_TRUE(f.main.tmrTick->isEnabled());
     EXPECT_EQ(f.boxAnswerable, QList<bool>{true});

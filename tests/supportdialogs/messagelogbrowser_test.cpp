@@ -42,18 +42,19 @@ struct BrowserFixture {
     }
 
     void writeLog(const QStringList& rows) {
-        QStringList lines{tabs(QStringList{QStringLiteral("Date"), QStringLiteral("User"), QStringLiteral("Computer"),
-                                           QStringLiteral("Type"), QStringLiteral("Alert?"),
-                                           QStringLiteral("Validity"), QStringLiteral("Message")} +
-                               siteCells(42, QStringLiteral("Old name")))};
+        QStringList lines{
+            tabs(QStringList{QStringLiteral("Date"), QStringLiteral("User"), QStringLiteral("Computer"),
+                             QStringLiteral("Type"), QStringLiteral("Alert?"), QStringLiteral("Validity"),
+                             QStringLiteral("Message")} +
+                 siteCells(42, QStringLiteral("Old name")))};
         lines += rows;
         writeTextLines(messageLogPath(), lines);
     }
 };
 
 QString row(const QString& type, const QString& validity, const QString& text, const QStringList& sites) {
-    return tabs(QStringList{QStringLiteral("12/12/2026 10:00:00"), QStringLiteral("jsmith"), QStringLiteral("ADMINPC"),
-                            type, QStringLiteral("Yes"), validity, text} +
+    return tabs(QStringList{QStringLiteral("12/12/2026 10:00:00"), QStringLiteral("jsmith"),
+                            QStringLiteral("ADMINPC"), type, QStringLiteral("Yes"), validity, text} +
                 sites);
 }
 
@@ -69,13 +70,14 @@ TEST(MessageLogBrowser, PagesThroughTheSendsWithTheirOutcomeAtEachSite) {
     mixed[0] = QStringLiteral("Yes");
     mixed[1] = QStringLiteral("Failed");
     mixed[2] = QStringLiteral("Yes");
-    f.writeLog({row(QStringLiteral("Info"), QStringLiteral("0"), QStringLiteral("First <b>message</b>"),
-                    siteCells(42, QStringLiteral("Yes"))),
-                row(QStringLiteral("Warning"), QStringLiteral("1"), QStringLiteral("Second"), mixed),
-                // Written when the console had five Sites.
-                row(QStringLiteral("Critical"), QStringLiteral("90"), QStringLiteral("Third"),
-                    siteCells(5, QStringLiteral("Yes"))),
-                row(QStringLiteral("CLEAR"), QStringLiteral("0"), QString(), siteCells(42, QStringLiteral("No")))});
+    f.writeLog(
+        {row(QStringLiteral("Info"), QStringLiteral("0"), QStringLiteral("First <b>message</b>"),
+             siteCells(42, QStringLiteral("Yes"))),
+         row(QStringLiteral("Warning"), QStringLiteral("1"), QStringLiteral("Second"), mixed),
+         // Written when the console had five Sites.
+         row(QStringLiteral("Critical"), QStringLiteral("90"), QStringLiteral("Third"),
+             siteCells(5, QStringLiteral("Yes"))),
+         row(QStringLiteral("CLEAR"), QStringLiteral("0"), QString(), siteCells(42, QStringLiteral("No")))});
 
     frmViewMessageLog browser;
 
@@ -106,8 +108,8 @@ TEST(MessageLogBrowser, PagesThroughTheSendsWithTheirOutcomeAtEachSite) {
          QStringLiteral("90 minutes"), QStringLiteral("Third"),
          QStringLiteral("Message log number 3 of 4, sent to 5 Sites"), true, true},
         {3, QStringLiteral("12/12/2026 10:00:00"), QStringLiteral("CLEAR"), QStringLiteral("n/a"),
-         QStringLiteral("n/a"), QStringLiteral("n/a"), QStringLiteral("Message log number 4 of 4, sent to 0 Site"),
-         false, false},
+         QStringLiteral("n/a"), QStringLiteral("n/a"),
+         QStringLiteral("Message log number 4 of 4, sent to 0 Site"), false, false},
     };
     for (const auto& p : pages) {
         SCOPED_TRACE(p.index);
@@ -163,12 +165,14 @@ TEST(MessageLogBrowser, CopiesTheShownMessageIntoTheFreeText) {
     f.writeLog({row(QStringLiteral("Info"), QStringLiteral("15"), QStringLiteral("Fire drill at 11:00"),
                     siteCells(42, QStringLiteral("Yes")))});
     frmViewMessageLog browser;
-    EXPECT_EQ(browser.ui->labMessageNumber->text(), QStringLiteral("Message log number 1 of 1, sent to 42 Sites"));
+    EXPECT_EQ(browser.ui->labMessageNumber->text(),
+              QStringLiteral("Message log number 1 of 1, sent to 42 Sites"));
     QTest::mouseClick(browser.ui->butToFreeText, Qt::LeftButton);
     EXPECT_EQ(f.main.ui->txtMessage->toPlainText(), QStringLiteral("Fire drill at 11:00"));
     ASSERT_EQ(f.boxes.shown().size(), 1);
-    EXPECT_EQ(f.boxes.shown()[0].text, QStringLiteral("The current message has been sent to the Free-text Message box "
-                                                      "on the main Administrator dialogue"));
+    EXPECT_EQ(f.boxes.shown()[0].text,
+              QStringLiteral("The current message has been sent to the Free-text Message box "
+                             "on the main Administrator dialogue"));
     EXPECT_EQ(f.boxes.shown()[0].icon, MsgIcon::Information);
     EXPECT_EQ(f.boxes.shown()[0].title, AppTitle);
 }
@@ -205,10 +209,11 @@ TEST(MessageLogBrowser, AnUnreadableLogIsReportedAndShowsNothing) {
 
 TEST(MessageLogBrowser, AnEmptyOrDamagedLineShowsAsEmptyFields) {
     BrowserFixture f;
-    f.writeLog({QString(), tabs({QStringLiteral("d"), QStringLiteral("u"), QStringLiteral("c"), QStringLiteral("Info"),
-                                 QStringLiteral("No"), QStringLiteral("soon")})});
+    f.writeLog({QString(), tabs({QStringLiteral("d"), QStringLiteral("u"), QStringLiteral("c"),
+                                 QStringLiteral("Info"), QStringLiteral("No"), QStringLiteral("soon")})});
     frmViewMessageLog browser;
-    EXPECT_EQ(browser.ui->labMessageNumber->text(), QStringLiteral("Message log number 1 of 2, sent to 0 Site"));
+    EXPECT_EQ(browser.ui->labMessageNumber->text(),
+              QStringLiteral("Message log number 1 of 2, sent to 0 Site"));
     EXPECT_TRUE(browser.labDetail[0]->text().isEmpty());
     browser.ui->scrollMessage->setValue(1);
     EXPECT_EQ(browser.labDetail[5]->text(), QStringLiteral("soon"));

@@ -45,9 +45,9 @@ QList<QStringList> hazardousRows() {
                     QStringLiteral("Info"), QStringLiteral("Yes"), QStringLiteral("0"),
                     QStringLiteral("<script>alert('x')</script> & \"quoted\", with a comma")} +
             all,
-        QStringList{QStringLiteral("12/12/2026 11:00:00"), QStringLiteral("0800123456"), QStringLiteral("PC2"),
-                    QStringLiteral("Warning"), QStringLiteral("No"), QStringLiteral("15"),
-                    QStringLiteral("Line one\nline two, \"three\"")} +
+        QStringList{QStringLiteral("12/12/2026 11:00:00"), QStringLiteral("0800123456"),
+                    QStringLiteral("PC2"), QStringLiteral("Warning"), QStringLiteral("No"),
+                    QStringLiteral("15"), QStringLiteral("Line one\nline two, \"three\"")} +
             QStringList(5, QStringLiteral("Yes")),
         QStringList{QString()},
     };
@@ -91,17 +91,17 @@ TEST(MessageLogExport, EveryRowHasAll49ColumnsAndItsValidityInWords) {
         QStringList row;
         QString validity;
     } cases[] = {
-        {{QStringLiteral("d"), QStringLiteral("u"), QStringLiteral("c"), QStringLiteral("Info"), QStringLiteral("No"),
-          QStringLiteral("0"), QStringLiteral("t")},
+        {{QStringLiteral("d"), QStringLiteral("u"), QStringLiteral("c"), QStringLiteral("Info"),
+          QStringLiteral("No"), QStringLiteral("0"), QStringLiteral("t")},
          QStringLiteral("(No timeout)")},
-        {{QStringLiteral("d"), QStringLiteral("u"), QStringLiteral("c"), QStringLiteral("Info"), QStringLiteral("No"),
-          QStringLiteral("15"), QStringLiteral("t"), QStringLiteral("Yes")},
+        {{QStringLiteral("d"), QStringLiteral("u"), QStringLiteral("c"), QStringLiteral("Info"),
+          QStringLiteral("No"), QStringLiteral("15"), QStringLiteral("t"), QStringLiteral("Yes")},
          QStringLiteral("15 minute(s)")},
-        {{QStringLiteral("d"), QStringLiteral("u"), QStringLiteral("c"), QStringLiteral("Info"), QStringLiteral("No"),
-          QStringLiteral("1"), QStringLiteral("t")},
+        {{QStringLiteral("d"), QStringLiteral("u"), QStringLiteral("c"), QStringLiteral("Info"),
+          QStringLiteral("No"), QStringLiteral("1"), QStringLiteral("t")},
          QStringLiteral("1 minute(s)")},
-        {{QStringLiteral("d"), QStringLiteral("u"), QStringLiteral("c"), QStringLiteral("Info"), QStringLiteral("No"),
-          QStringLiteral("soon")},
+        {{QStringLiteral("d"), QStringLiteral("u"), QStringLiteral("c"), QStringLiteral("Info"),
+          QStringLiteral("No"), QStringLiteral("soon")},
          QStringLiteral("soon")},
         {{QString()}, QString()},
         {tooLong, QStringLiteral("2 minute(s)")},
@@ -120,9 +120,10 @@ TEST(MessageLogExport, EveryRowHasAll49ColumnsAndItsValidityInWords) {
     }
     const QStringList heads = exportHeads(siteNames());
     ASSERT_EQ(heads.size(), kExportColumns);
-    EXPECT_EQ(heads.mid(0, 7), (QStringList{QStringLiteral("Date"), QStringLiteral("User"), QStringLiteral("Computer"),
-                                            QStringLiteral("Type"), QStringLiteral("Alert?"), QStringLiteral("Validity"),
-                                            QStringLiteral("Message")}));
+    EXPECT_EQ(heads.mid(0, 7),
+              (QStringList{QStringLiteral("Date"), QStringLiteral("User"), QStringLiteral("Computer"),
+                           QStringLiteral("Type"), QStringLiteral("Alert?"), QStringLiteral("Validity"),
+                           QStringLiteral("Message")}));
     EXPECT_EQ(heads[48], QStringLiteral("Site 42"));
 }
 
@@ -147,31 +148,35 @@ TEST(MessageLogExport, TheHtmlReportEscapesEveryTextAndInlinesTheStyle) {
     const QList<QStringList> grid = exportGrid(hazardousRows());
     QStringList names = siteNames();
     names[3] = QStringLiteral("R&D <Lab>");
-    const QString html = QString::fromUtf8(htmlReport(exportHeads(names), grid, QStringLiteral("td { color: red; }"),
-                                                      QStringLiteral("12/12/2026 12:00:00"),
-                                                      QStringLiteral("<admin>")));
+    const QString html =
+        QString::fromUtf8(htmlReport(exportHeads(names), grid, QStringLiteral("td { color: red; }"),
+                                     QStringLiteral("12/12/2026 12:00:00"), QStringLiteral("<admin>")));
     const QStringList lines = html.split(QStringLiteral("\r\n"));
     EXPECT_EQ(lines[0], QStringLiteral("<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01//EN\" "
                                        "\"http://www.w3.org/TR/html4/strict.dtd\">"));
-    EXPECT_EQ(lines.mid(5, 3), (QStringList{QStringLiteral("<style type=\"text/css\">"),
-                                            QStringLiteral("td { color: red; }"), QStringLiteral("</style>")}));
+    EXPECT_EQ(lines.mid(5, 3),
+              (QStringList{QStringLiteral("<style type=\"text/css\">"), QStringLiteral("td { color: red; }"),
+                           QStringLiteral("</style>")}));
     EXPECT_TRUE(html.contains(QStringLiteral("generated on 12/12/2026 12:00:00 by &lt;admin&gt;</td></tr>")));
     EXPECT_FALSE(html.contains(QStringLiteral("<script>")));
-    EXPECT_TRUE(html.contains(QStringLiteral("&lt;script&gt;alert('x')&lt;/script&gt; &amp; &quot;quoted&quot;")));
+    EXPECT_TRUE(
+        html.contains(QStringLiteral("&lt;script&gt;alert('x')&lt;/script&gt; &amp; &quot;quoted&quot;")));
     EXPECT_TRUE(html.contains(QStringLiteral("<td>R&amp;D &lt;Lab&gt;</td>")));
     EXPECT_TRUE(html.contains(QStringLiteral("<p>\r\n&nbsp\r\n&nbsp\r\n</p>")));
     // The head: No. at 25 pixels, widths for Date, User, Computer, Validity and Message only.
     const qsizetype headLine = lines.indexOf(QRegularExpression(QStringLiteral("^<thead>.*")));
     ASSERT_GE(headLine, 0);
     const QString head = lines[headLine];
-    EXPECT_TRUE(head.startsWith(QStringLiteral("<thead><tr><td style=\"width:25px\">No.</td>"
-                                               "<td style=\"width:150px\">Date</td><td style=\"width:100px\">User</td>"
-                                               "<td style=\"width:100px\">Computer</td><td>Type</td><td>Alert?</td>"
-                                               "<td style=\"width:140px\">Validity</td>"
-                                               "<td style=\"width:500px\">Message</td><td>Site 1</td>")));
+    EXPECT_TRUE(head.startsWith(
+        QStringLiteral("<thead><tr><td style=\"width:25px\">No.</td>"
+                       "<td style=\"width:150px\">Date</td><td style=\"width:100px\">User</td>"
+                       "<td style=\"width:100px\">Computer</td><td>Type</td><td>Alert?</td>"
+                       "<td style=\"width:140px\">Validity</td>"
+                       "<td style=\"width:500px\">Message</td><td>Site 1</td>")));
     EXPECT_EQ(head.count(QStringLiteral("<td")), 1 + kExportColumns);
     // Every row: the number and 49 cells; the first and every second one shaded.
-    const QStringList rows = lines.filter(QRegularExpression(QStringLiteral("^<tr( class=\"alt\")?><td>\\d+</td>")));
+    const QStringList rows =
+        lines.filter(QRegularExpression(QStringLiteral("^<tr( class=\"alt\")?><td>\\d+</td>")));
     ASSERT_EQ(rows.size(), grid.size());
     for (qsizetype r = 0; r < rows.size(); ++r) {
         SCOPED_TRACE(r);
@@ -183,8 +188,8 @@ TEST(MessageLogExport, TheHtmlReportEscapesEveryTextAndInlinesTheStyle) {
     EXPECT_TRUE(rows[0].contains(QStringLiteral("<td>(No timeout)</td>")));
     EXPECT_TRUE(rows[2].contains(QStringLiteral("<td>&nbsp</td>")));
     EXPECT_TRUE(lines.mid(lines.size() - 4) ==
-                (QStringList{QStringLiteral("</tbody>"), QStringLiteral("</table>"), QStringLiteral("</html>"),
-                             QString()}));
+                (QStringList{QStringLiteral("</tbody>"), QStringLiteral("</table>"),
+                             QStringLiteral("</html>"), QString()}));
 }
 
 TEST(MessageLogExport, TheStyleSheetIsInstalledWhenMissingAndTheBuiltInOneStandsIn) {
@@ -202,7 +207,8 @@ TEST(MessageLogExport, TheStyleSheetIsInstalledWhenMissingAndTheBuiltInOneStands
 }
 
 TEST(MessageLogExport, AWorkbookHoldsEveryCellAsText) {
-    const QList<QStringList> rows = QList<QStringList>{exportHeads(siteNames())} + exportGrid(hazardousRows());
+    const QList<QStringList> rows =
+        QList<QStringList>{exportHeads(siteNames())} + exportGrid(hazardousRows());
     QString error;
     const auto bytes = platform::textWorkbook(rows, &error);
     ASSERT_TRUE(bytes.has_value()) << error.toStdString();
@@ -247,7 +253,8 @@ struct ExportFixture {
     ~ExportFixture() { CloseLogFile(); }
 
     QString report(const QString& extension) const {
-        return QDir(PerUserDataFolder).filePath(QStringLiteral("Runline Message Log File - 20261212-131415") + extension);
+        return QDir(PerUserDataFolder)
+            .filePath(QStringLiteral("Runline Message Log File - 20261212-131415") + extension);
     }
 };
 
@@ -275,8 +282,9 @@ TEST(MessageLogExport, CsvButtonWritesAFileThatReadsBackAndOffersToOpenIt) {
     QTest::mouseClick(browser.butExport[1], Qt::LeftButton);
     const QString path = f.report(QStringLiteral(".csv"));
     ASSERT_EQ(f.boxes.shown().size(), 1);
-    EXPECT_EQ(f.boxes.shown()[0].text, QStringLiteral("Standard CSV file '") + path +
-                                           QStringLiteral("' has been created.\r\n\r\nWould you like to open it now?"));
+    EXPECT_EQ(f.boxes.shown()[0].text,
+              QStringLiteral("Standard CSV file '") + path +
+                  QStringLiteral("' has been created.\r\n\r\nWould you like to open it now?"));
     EXPECT_EQ(f.boxes.shown()[0].buttons, MsgButtons::YesNo);
     EXPECT_EQ(f.boxes.shown()[0].icon, MsgIcon::Information);
     EXPECT_EQ(f.opened, QStringList{path});
@@ -311,7 +319,7 @@ TEST(MessageLogExport, WorkbookButtonWritesEveryRowAndColumnAndOpensIt) {
     const QList<QStringList> expected =
         QList<QStringList>{exportHeads(siteNames())} + exportGrid(browser.Entries);
     const QList<QStringList> sheet = readBack(QStringLiteral("xlsx"), path);
-    ASSERT_EQ(sheet.size(), 3); // the last log row is empty
+    ASSERT_EQ(sheet.size(), 3);                 // the last log row is empty
     EXPECT_EQ(sheet[0].size(), kExportColumns); // the Sites after the 28th column are there
     EXPECT_EQ(sheet[1].size(), kExportColumns);
     EXPECT_EQ(padded(sheet, expected.size()), expected);
@@ -324,19 +332,23 @@ TEST(MessageLogExport, WorkbookWithoutAProgramToOpenItIsReportedAndTheButtonDisa
     frmViewMessageLog browser;
     browser.butExport_Click(2);
     ASSERT_EQ(f.boxes.shown().size(), 1);
-    EXPECT_EQ(f.boxes.shown()[0].text, QStringLiteral("Sorry ... an issue was encountered trying to launch Microsoft "
-                                                      "Excel - is it definately installed?"));
+    EXPECT_EQ(f.boxes.shown()[0].text,
+              QStringLiteral("Sorry ... an issue was encountered trying to launch Microsoft "
+                             "Excel - is it definately installed?"));
     EXPECT_EQ(f.boxes.shown()[0].icon, MsgIcon::Exclamation);
     EXPECT_FALSE(browser.butExport[2]->isEnabled());
 }
 
 TEST(MessageLogExport, AReportThatCannotBeWrittenIsReportedAsAnUnexpectedError) {
-    for (const QString& extension : {QStringLiteral(".html"), QStringLiteral(".csv"), QStringLiteral(".xlsx")}) {
+    for (const QString& extension :
+         {QStringLiteral(".html"), QStringLiteral(".csv"), QStringLiteral(".xlsx")}) {
         SCOPED_TRACE(extension.toStdString());
         ExportFixture f;
         ASSERT_TRUE(QDir().mkpath(f.report(extension)));
         frmViewMessageLog browser;
-        browser.butExport_Click(extension == QLatin1String(".html") ? 0 : extension == QLatin1String(".csv") ? 1 : 2);
+        browser.butExport_Click(extension == QLatin1String(".html")  ? 0
+                                : extension == QLatin1String(".csv") ? 1
+                                                                     : 2);
         ASSERT_EQ(f.boxes.shown().size(), 1);
         EXPECT_TRUE(f.boxes.shown()[0].text.startsWith(QStringLiteral("ERROR: Unexpected error # 75 (")));
         EXPECT_TRUE(f.boxes.shown()[0].text.endsWith(QStringLiteral(" in butExport")));

@@ -17,7 +17,8 @@ namespace {
 // A trace log as the console writes it: ordinary messages indented, warnings and errors not.
 const QStringList kLog = {
     QStringLiteral("12/12/2026 09:00:01    Runline Administrator started"),
-    QStringLiteral("12/12/2026 09:00:02 ERROR: Unexpected error # 53 (File not found) occurred at line 12 in X"),
+    QStringLiteral(
+        "12/12/2026 09:00:02 ERROR: Unexpected error # 53 (File not found) occurred at line 12 in X"),
     QStringLiteral("12/12/2026 09:00:03 WARNING: Site 'Paris' could not be read"),
     QStringLiteral("12/12/2026 09:00:04 warning in lower case"),
     QStringLiteral("12/12/2026 09:00:05    ERROR inside an ordinary message"),
@@ -31,13 +32,16 @@ const char* const kGolden =
     "{\\rtf1\\ansi\\deff0\\deftab720\r\n"
     "{\\fonttbl\r\n"
     "{\\f0\\fnil\\fcharset0 Verdata;}}\r\n"
-    "{\\colortbl;\\red0\\green0\\blue0;\\red0\\green0\\blue255;\\red0\\green255\\blue255;\\red0\\green255\\blue0;"
+    "{\\colortbl;\\red0\\green0\\blue0;\\red0\\green0\\blue255;\\red0\\green255\\blue255;"
+    "\\red0\\green255\\blue0;"
     "\\red255\\green0\\blue255;\\red255\\green0\\blue0;\\red255\\green255\\blue0;\\red255\\green255\\blue255;"
     "\\red0\\green0\\blue128;\\red0\\green128\\blue128;\\red0\\green128\\blue0;\\red128\\green0\\blue128;"
-    "\\red128\\green0\\blue0;\\red128\\green128\\blue0;\\red128\\green128\\blue128;\\red192\\green192\\blue192;}\r\n"
+    "\\red128\\green0\\blue0;\\red128\\green128\\blue0;\\red128\\green128\\blue128;"
+    "\\red192\\green192\\blue192;}\r\n"
     "\\deflang2057\\pard\r\n"
     "\\plain\\f0\\fs20 12/12/2026 09:00:01    Runline Administrator started\\par\r\n"
-    "\\plain\\f0\\fs20\\highlight6\\cf1 12/12/2026 09:00:02 ERROR: Unexpected error # 53 (File not found) occurred "
+    "\\plain\\f0\\fs20\\highlight6\\cf1 12/12/2026 09:00:02 ERROR: Unexpected error # 53 (File not found) "
+    "occurred "
     "at line 12 in X\\par\r\n"
     "\\plain\\f0\\fs20\\highlight7\\cf1 12/12/2026 09:00:03 WARNING: Site 'Paris' could not be read\\par\r\n"
     "\\plain\\f0\\fs20\\highlight7\\cf1 12/12/2026 09:00:04 warning in lower case\\par\r\n"
@@ -67,7 +71,8 @@ TEST(TraceLogRtf, AnEmptyLogGivesTheHeaderAndTheClosingBrace) {
 
 TEST(TraceLogRtf, CountsCharactersReadWithoutLineEnds) {
     QList<qsizetype> counts;
-    traceLogRtf({QStringLiteral("abc"), QString(), QStringLiteral("de")}, [&](qsizetype read) { counts << read; });
+    traceLogRtf({QStringLiteral("abc"), QString(), QStringLiteral("de")},
+                [&](qsizetype read) { counts << read; });
     EXPECT_EQ(counts, (QList<qsizetype>{3, 3, 5}));
 }
 
@@ -80,8 +85,14 @@ TEST(RtfReader, ShowsTheLogWithItsHighlightsAndTextAsWritten) {
         int line;
         QColor background; // invalid: no highlight
     } cases[] = {
-        {0, QColor()}, {1, QColor(255, 0, 0)}, {2, QColor(255, 255, 0)}, {3, QColor(255, 255, 0)},
-        {4, QColor()}, {5, QColor()},          {6, QColor()},            {7, QColor()},
+        {0, QColor()},
+        {1, QColor(255, 0, 0)},
+        {2, QColor(255, 255, 0)},
+        {3, QColor(255, 255, 0)},
+        {4, QColor()},
+        {5, QColor()},
+        {6, QColor()},
+        {7, QColor()},
     };
     for (const auto& c : cases) {
         const QTextBlock block = document.findBlockByNumber(c.line);
@@ -103,9 +114,9 @@ TEST(RtfReader, ReadsTheSubsetsEscapesAndGroups) {
         const char* rtf;
         const char16_t* text;
     } cases[] = {
-        {"{\\rtf1 a\\'e9b}", u"a\u00e9b"},             // a Windows-1252 byte
+        {"{\\rtf1 a\\'e9b}", u"a\u00e9b"},              // a Windows-1252 byte
         {"{\\rtf1 \\uc0\\u8364 x}", u"\u20acx"},        // no replacement character to skip
-        {"{\\rtf1 \\u8364?\\'80x}", u"\u20ac\u20acx"}, // the replacement is skipped, not the next one
+        {"{\\rtf1 \\u8364?\\'80x}", u"\u20ac\u20acx"},  // the replacement is skipped, not the next one
         {"{\\rtf1 a{\\*\\generator Writer;}b}", u"ab"}, // an ignorable destination
         {"{\\rtf1 a\\tab b\\~c}", u"a\tb\u00a0c"},
         {"{\\rtf1 \\\\\\{\\}}", u"\\{}"},
@@ -117,8 +128,7 @@ TEST(RtfReader, ReadsTheSubsetsEscapesAndGroups) {
 }
 
 TEST(RtfReader, BoldAndColoursEndWithTheirGroup) {
-    const auto document =
-        readBack("{\\rtf1{\\colortbl;\\red0\\green0\\blue255;}{\\b\\cf1 Bold} plain\\par}");
+    const auto document = readBack("{\\rtf1{\\colortbl;\\red0\\green0\\blue255;}{\\b\\cf1 Bold} plain\\par}");
     const QTextBlock block = document->firstBlock();
     ASSERT_EQ(block.text(), QStringLiteral("Bold plain"));
     auto it = block.begin();
