@@ -1,11 +1,18 @@
+#include "admin/console/formregistry.h"
 #include "admin/console/frmRunlineAdmin.h"
+#include "admin/support/frmInfo.h"
+#include "admin/support/frmViewLog.h"
+#include "admin/support/frmViewMessageLog.h"
 
 #include <QApplication>
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
-    // The windows of the other parts of the console register here as they are built
-    // (rl::registerForm("frmConfig", ...)); until then their menu items stay disabled.
+    // The windows of the other parts of the console register here as they are built; a window
+    // that is not registered leaves its menu item disabled.
+    rl::registerForm(QStringLiteral("frmInfo"), [] { return new rl::frmInfo; });
+    rl::registerForm(QStringLiteral("frmViewLog"), [] { return new rl::frmViewLog; });
+    rl::registerForm(QStringLiteral("frmViewMessageLog"), [] { return new rl::frmViewMessageLog; });
     rl::frmRunlineAdmin window;
     window.Form_Load();
     return app.exec();
