@@ -102,7 +102,7 @@ QStringList splitLines(const QString& text) {
     return lines;
 }
 
-QByteArray readFileBytes(const QString& path) {
+QByteArray readFileBytes(const QString& path, qint64 maxBytes) {
     const QFileInfo info(path);
     if (info.isDir())
         throw RunlineError(ErrPathFileAccess);
@@ -115,7 +115,7 @@ QByteArray readFileBytes(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw fileError(file, path);
-    QByteArray bytes = file.readAll();
+    QByteArray bytes = maxBytes < 0 ? file.readAll() : file.read(maxBytes);
     if (file.error() != QFileDevice::NoError)
         throw fileError(file, path);
     return bytes;

@@ -24,8 +24,9 @@ QStringList splitLines(const QString& text);
 /// Reads a whole text file as lines. Throws RunlineError (53 file not found, 75 access, ...).
 QStringList readTextLines(const QString& path);
 
-/// Reads a whole file's bytes. Throws RunlineError on failure (75 for anything but a regular file).
-QByteArray readFileBytes(const QString& path);
+/// Reads a whole file's bytes, or its first maxBytes when maxBytes is 0 or more. Throws
+/// RunlineError on failure (75 for anything but a regular file).
+QByteArray readFileBytes(const QString& path, qint64 maxBytes = -1);
 
 /// The bytes of lines as the system writes them: UTF-8, each line followed by CR LF.
 QByteArray joinLinesCrlf(const QStringList& lines);
