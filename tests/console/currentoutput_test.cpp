@@ -435,8 +435,8 @@ TEST(CurrentOutput, TheWindowAnswersWhileASilentServerHoldsAFetch) {
     QObject::connect(&ticker, &QTimer::timeout, [&] {
         if (!c.pane->passRunning())
             return;
-        ++ticksDuringPass;
-        progressWhileWaiting = c.window->StatusPanel[1]->text();
+        if (++ticksDuringPass == 1)
+            progressWhileWaiting = c.window->StatusPanel[1]->text();
     });
     ticker.start(10);
 
