@@ -103,10 +103,7 @@ QStringList splitLines(const QString& text) {
     return lines;
 }
 
-namespace {
-
-// Up to maxBytes of a regular file's bytes (all of them when maxBytes is negative).
-QByteArray readRegularFile(const QString& path, qint64 maxBytes) {
+QByteArray readFileBytes(const QString& path, qint64 maxBytes) {
     const QFileInfo info(path);
     if (info.isDir())
         throw RunlineError(ErrPathFileAccess);
@@ -125,15 +122,9 @@ QByteArray readRegularFile(const QString& path, qint64 maxBytes) {
     return bytes;
 }
 
-} // namespace
-
-QByteArray readFileBytes(const QString& path) {
-    return readRegularFile(path, -1);
-}
-
 TextFileHead readTextHead(const QString& path, qint64 maxBytes) {
     // One byte past the limit tells whether the file goes on.
-    QByteArray bytes = readRegularFile(path, maxBytes + 1);
+    QByteArray bytes = readFileBytes(path, maxBytes + 1);
     TextFileHead head;
     if (bytes.size() > maxBytes) {
         head.cut = true;

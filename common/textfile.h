@@ -24,8 +24,9 @@ QStringList splitLines(const QString& text);
 /// Reads a whole text file as lines. Throws RunlineError (53 file not found, 75 access, ...).
 QStringList readTextLines(const QString& path);
 
-/// Reads a whole file's bytes. Throws RunlineError on failure (75 for anything but a regular file).
-QByteArray readFileBytes(const QString& path);
+/// Reads a whole file's bytes, or its first maxBytes when maxBytes is 0 or more. Throws
+/// RunlineError on failure (75 for anything but a regular file).
+QByteArray readFileBytes(const QString& path, qint64 maxBytes = -1);
 
 /// The lines at the start of a text file, for a file whose format can use only so much of it.
 struct TextFileHead {
