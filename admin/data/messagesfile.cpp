@@ -8,12 +8,22 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace rl {
 
 MessageTypesFound ReadPredefinedMessages() {
+    return ReadPredefinedMessages(PredefinedMessages, MessageCount);
+}
+
+MessageTypesFound ReadPredefinedMessages(std::span<PredefinedMessage> table, qint16& count) {
     MessageTypesFound found{};
-    PredefinedMessages.fill(PredefinedMessage{});
-    MessageCount = 0;
+    std::fill(table.begin(), table.end(), PredefinedMessage{});
+    count = 0;
+    // The reading below is the console's; for another table these two names stand for its count
+    // and its size.
+    qint16& MessageCount = count;
+    const int kMessageTableSlots = static_cast<int>(table.size());
 
     const QString path = findFileNoCase(AllUsersDataFolder, kMessagesFileName);
     if (!QFileInfo::exists(path)) {
@@ -33,7 +43,7 @@ MessageTypesFound ReadPredefinedMessages() {
                        QStringLiteral(" predefined messages, the rest are ignored"));
             break;
         }
-        PredefinedMessages[MessageCount][part] = line;
+        table[MessageCount][part] = line;
         if (++part < static_cast<int>(PredefinedMessage{}.size()))
             continue;
         part = 0;
@@ -43,6 +53,15 @@ MessageTypesFound ReadPredefinedMessages() {
         ++MessageCount;
     }
     return found;
+}
+
+QStringList messagesFileLines(std::span<const PredefinedMessage> messages) {
+    QStringList lines;
+    lines.reserve(static_cast<qsizetype>(messages.size()) * static_cast<qsizetype>(PredefinedMessage{}.size()));
+    for (const PredefinedMessage& message : messages)
+        for (const QString& part : message)
+            lines << lineSafe(part);
+    return lines;
 }
 
 } // namespace rl
