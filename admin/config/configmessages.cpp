@@ -28,10 +28,14 @@ const QString kNewMessageText = QStringLiteral("<Please enter message to display
 } // namespace
 
 int frmConfig::messageRow() const {
-    return MessageCount > 0 ? ui->vscrollMessages->value() : -1;
+    return messageEditor_->row();
 }
 
 void frmConfig::connectMessagesTab() {
+    messageEditor_ = std::make_unique<RecordEditor>(butMessage, ui->vscrollMessages,
+                                                    RecordEditor::State{MessageCount, MessageEditing, MessageAdding,
+                                                                        MessageReturnPosition},
+                                                    [this] { RefreshMessageFields(); });
     connect(ui->vscrollMessages, &QScrollBar::valueChanged, this, &frmConfig::RefreshMessageFields);
     for (int i = 0; i < 5; ++i)
         connect(butMessage[i], &QPushButton::clicked, this, [this, i] { butMessage_Click(i); });
@@ -114,22 +118,18 @@ void frmConfig::RefreshMessageFields() {
 void frmConfig::butMessage_Click(int index) {
     const int n = messageRow();
     switch (index) {
-    case EditorNew:
+    case EditorNew: {
         if (MessageCount >= kConfigMessageSlots) {
             messageBox(QStringLiteral("Sorry, only a maximum of 100 messages can be managed"), MsgStyle::Exclamation);
             return;
         }
-        MessageAdding = true;
-        MessageReturnPosition = n;
-        setEditorState(butMessage, ui->vscrollMessages, true);
-        ++MessageCount;
-        MessageTable[MessageCount - 1] = PredefinedMessage{QString(),           QStringLiteral("Info"),
-                                                           QStringLiteral("0"), QStringLiteral("Yes"),
-                                                           QStringLiteral("Regional"), kNewMessageText};
-        ui->vscrollMessages->setRange(0, MessageCount - 1);
-        ui->vscrollMessages->setValue(MessageCount - 1);
+        const int added = messageEditor_->beginNew();
+        MessageTable[added] = PredefinedMessage{QString(),           QStringLiteral("Info"),
+                                                QStringLiteral("0"), QStringLiteral("Yes"),
+                                                QStringLiteral("Regional"), kNewMessageText};
         RefreshMessageFields();
         return;
+    }
     case EditorDelete:
         if (n < 0)
             return;
@@ -140,24 +140,14 @@ void frmConfig::butMessage_Click(int index) {
         deleteMessage(n);
         return;
     case EditorEdit:
-        MessageEditing = true;
-        RefreshMessageFields();
-        setEditorState(butMessage, ui->vscrollMessages, true);
+        messageEditor_->edit();
         return;
     case EditorSave:
         if (n >= 0)
             saveMessage(n);
         return;
     case EditorCancel:
-        if (MessageAdding) {
-            --MessageCount;
-            MessageAdding = false;
-            ui->vscrollMessages->setRange(0, std::max(0, MessageCount - 1));
-            ui->vscrollMessages->setValue(MessageReturnPosition);
-        }
-        MessageEditing = false;
-        setEditorState(butMessage, ui->vscrollMessages, false);
-        RefreshMessageFields();
+        messageEditor_->cancel();
         return;
     default:
         return;
@@ -167,9 +157,7 @@ void frmConfig::butMessage_Click(int index) {
 void frmConfig::deleteMessage(int row) {
     for (int k = row; k < MessageCount - 1; ++k)
         MessageTable[k] = MessageTable[k + 1];
-    --MessageCount;
-    ui->vscrollMessages->setRange(0, std::max(0, MessageCount - 1));
-    RefreshMessageFields();
+    messageEditor_->removed();
     MessagesChanged = true;
 }
 
@@ -184,9 +172,7 @@ void frmConfig::saveMessage(int row) {
         messageBox(refusal, MsgStyle::Exclamation);
         return;
     }
-    MessageEditing = false;
-    MessageAdding = false;
-    setEditorState(butMessage, ui->vscrollMessages, false);
+    messageEditor_->close();
     PredefinedMessage& message = MessageTable[row];
     message[MsgPartCaption] = category;
     const QString types[] = {QStringLiteral("Critical"), QStringLiteral("Info"), QStringLiteral("Warning")};

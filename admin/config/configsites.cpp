@@ -93,10 +93,14 @@ QString locationTip(int type, bool download) {
 } // namespace
 
 int frmConfig::siteRow() const {
-    return SiteCount > 0 ? ui->vScrollSites->value() : -1;
+    return siteEditor_->row();
 }
 
 void frmConfig::connectSitesTab() {
+    siteEditor_ = std::make_unique<RecordEditor>(butSite, ui->vScrollSites,
+                                                 RecordEditor::State{SiteCount, SiteEditing, SiteAdding,
+                                                                     SiteReturnPosition},
+                                                 [this] { RefreshSiteFields(); });
     connect(ui->vScrollSites, &QScrollBar::valueChanged, this, &frmConfig::RefreshSiteFields);
     for (int i = 0; i < 5; ++i)
         connect(butSite[i], &QPushButton::clicked, this, [this, i] { butSite_Click(i); });
@@ -239,22 +243,17 @@ void frmConfig::labHelp_Click(int index) {
 void frmConfig::butSite_Click(int index) {
     const int i = siteRow();
     switch (index) {
-    case EditorNew:
+    case EditorNew: {
         if (SiteCount >= kMaxSites) {
             siteBox(QStringLiteral("Sorry, only a maximum of 42 Sites can be managed"), MsgStyle::Exclamation);
             return;
         }
-        SiteAdding = true;
-        SiteReturnPosition = i;
-        setEditorState(butSite, ui->vScrollSites, true);
-        ++SiteCount;
-        SiteSlots[SiteCount - 1] = Site{{}, {}, QStringLiteral("Active"), QStringLiteral("0"), {}, {}, {},
-                                        kDefaultProfileFile};
-        ui->vScrollSites->setRange(0, SiteCount - 1);
-        ui->vScrollSites->setValue(SiteCount - 1);
+        const int added = siteEditor_->beginNew();
+        SiteSlots[added] = Site{{}, {}, QStringLiteral("Active"), QStringLiteral("0"), {}, {}, {}, kDefaultProfileFile};
         RefreshSiteFields();
         ui->txtSiteName->setFocus();
         return;
+    }
     case EditorDelete:
         if (i < 0)
             return;
@@ -265,9 +264,7 @@ void frmConfig::butSite_Click(int index) {
         deleteSite(i);
         return;
     case EditorEdit:
-        SiteEditing = true;
-        RefreshSiteFields();
-        setEditorState(butSite, ui->vScrollSites, true);
+        siteEditor_->edit();
         ui->butCheckUploadLocation->setEnabled(true);
         ui->txtSiteName->setFocus();
         return;
@@ -276,15 +273,7 @@ void frmConfig::butSite_Click(int index) {
             saveSite(i);
         return;
     case EditorCancel:
-        if (SiteAdding) {
-            --SiteCount;
-            SiteAdding = false;
-            ui->vScrollSites->setRange(0, std::max(0, SiteCount - 1));
-            ui->vScrollSites->setValue(SiteReturnPosition);
-        }
-        SiteEditing = false;
-        setEditorState(butSite, ui->vScrollSites, false);
-        RefreshSiteFields();
+        siteEditor_->cancel();
         return;
     default:
         return;
@@ -302,9 +291,7 @@ void frmConfig::deleteSite(int row) {
                 moved.Password = *again;
         SiteSlots[k] = moved;
     }
-    --SiteCount;
-    ui->vScrollSites->setRange(0, std::max(0, SiteCount - 1));
-    RefreshSiteFields();
+    siteEditor_->removed();
     SitesChanged = true;
 }
 
@@ -345,9 +332,7 @@ void frmConfig::saveSite(int row) {
         return;
     }
 
-    SiteEditing = false;
-    SiteAdding = false;
-    setEditorState(butSite, ui->vScrollSites, false);
+    siteEditor_->close();
     SiteSlots[row] = site;
     RefreshSiteFields();
     SitesChanged = true;

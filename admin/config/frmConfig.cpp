@@ -3,6 +3,7 @@
 #include "ui_frmConfig.h"
 
 #include "admin/config/configrecords.h"
+#include "admin/config/recordeditor.h"
 #include "admin/data/message.h"
 #include "admin/data/messagesfile.h"
 #include "admin/data/options.h"
@@ -242,7 +243,7 @@ void frmConfig::Form_Load() {
 
     // 19, 20: the predefined messages.
     readMessagesFile();
-    ui->vscrollMessages->setRange(0, std::max(0, MessageCount - 1));
+    messageEditor_->fitScroll();
     ui->vscrollMessages->setValue(0);
     MessageEditing = false;
     MessageAdding = false;
@@ -251,7 +252,7 @@ void frmConfig::Form_Load() {
     // 21 to 24: the Sites; every slot is shown, free ones with their presets.
     readSitesFile();
     SiteCount = kMaxSites;
-    ui->vScrollSites->setRange(0, SiteCount - 1);
+    siteEditor_->fitScroll();
     ui->vScrollSites->setValue(0);
     SiteEditing = false;
     SiteAdding = false;

@@ -25,6 +25,8 @@ class frmConfig;
 
 namespace rl {
 
+class RecordEditor;
+
 /// Rows of the dialog's Site table: the 42 Sites and one row that is never shown or written.
 inline constexpr int kConfigSiteSlots = 43;
 /// The dialog keeps at most 100 predefined messages (the console's start-up reads 101).
@@ -178,6 +180,8 @@ private:
     bool sitePasswordPlain_ = false;
     bool proxyPasswordPlain_ = false;
     bool unloaded_ = false;
+    std::unique_ptr<RecordEditor> siteEditor_;
+    std::unique_ptr<RecordEditor> messageEditor_;
 };
 
 } // namespace rl
