@@ -94,9 +94,21 @@ qint16 frmConfig::ReturnAgentConfigIndex(const QString& fileName) const {
 void frmConfig::connectAgentTabs() {
     // The agent tabs' own behaviour comes with their handlers; until then a change of any of their
     // values counts as a change of the settings, so that OK writes the profile.
-    for (QSlider* slider : {ui->sliderSpeed, ui->sliderPixelsPerTick, ui->sliderFontSize, ui->sliderWidth,
-                            ui->sliderVertical})
-        connect(slider, &QSlider::valueChanged, this, &frmConfig::markSettingsChanged);
+    const struct {
+        QSlider* slider;
+        QLabel* label;
+        const char* unit;
+    } sliders[] = {{ui->sliderSpeed, ui->labSpeed, "ms"},     {ui->sliderPixelsPerTick, ui->labPixelsPerTick, "px"},
+                   {ui->sliderFontSize, ui->labFontSize, "pt"}, {ui->sliderWidth, ui->labWidth, "%"},
+                   {ui->sliderVertical, ui->labVerticalPC, "%"}};
+    for (const auto& s : sliders) {
+        connect(s.slider, &QSlider::valueChanged, this, &frmConfig::markSettingsChanged);
+        // The value label carries its unit straight after the number.
+        QLabel* label = s.label;
+        const QString unit = QString::fromLatin1(s.unit);
+        connect(s.slider, &QSlider::valueChanged, label,
+                [label, unit](int value) { label->setText(QString::number(value) + unit); });
+    }
     for (QCheckBox* box : {ui->chkIncludeLogo, ui->chkFullScreenSuppress, ui->chkAllowUserToUnloadAgent,
                            ui->chkRemoveSendToTrayFromAgent, ui->chkCustomAgentMenu})
         connect(box, &QCheckBox::toggled, this, &frmConfig::markSettingsChanged);

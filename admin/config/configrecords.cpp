@@ -126,8 +126,7 @@ QString agentInstallCommand(const QString& downloadLocation) {
     return QStringLiteral("echo ") +
            shellQuoted(kAgentPackageName + QLatin1Char(' ') + kAgentPackageName +
                        QStringLiteral("/MESSAGEFILE string ") + downloadLocation) +
-           QStringLiteral(" | sudo debconf-set-selections && sudo dpkg -i ") + kAgentPackageName +
-           QStringLiteral("_*.deb");
+           QStringLiteral(" | sudo debconf-set-selections && sudo dpkg -i ") + kAgentPackageFile;
 }
 
 } // namespace rl

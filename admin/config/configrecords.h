@@ -35,8 +35,9 @@ QString siteSaveRefusal(int type, const QString& name, const QString& upload, co
 /// category or text that the messages file would take for a comment line.
 QString messageSaveRefusal(const QString& category, const QString& text);
 
-/// The agent's Debian package, as the console's "Agent Install" folder holds it.
+/// The agent's Debian package, and its file in the console's "Agent Install" folder.
 inline const QString kAgentPackageName = QStringLiteral("runline-agent");
+inline const QString kAgentPackageFile = QStringLiteral("RunlineAgent.deb");
 /// The shell command that installs the agent by hand on a Linux computer for a Site whose agents
 /// read their message file at downloadLocation: the location preseeded through debconf, then the
 /// package installed with dpkg, both as root.

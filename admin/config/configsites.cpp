@@ -224,7 +224,8 @@ void frmConfig::RefreshSiteFields() {
                         ui->txtSiteName->text() +
                         QStringLiteral("' by using a command line similar to the one below:"));
     ui->txtCommandLine->setText(agentInstallCommand(ui->txtDownloadLocation->text()));
-    labHelp[1]->setText(QStringLiteral("The Agent installation package (") + kAgentPackageName +
+    ui->txtCommandLine->setCursorPosition(0);
+    labHelp[1]->setText(QStringLiteral("The Agent installation file (") + kAgentPackageFile +
                         QStringLiteral(") was installed on this computer as part of the Runline Administrator "
                                        "installation and is available in"));
     labHelp[2]->setText(QStringLiteral("Additional information regarding installing the Agent software is available "

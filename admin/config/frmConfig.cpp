@@ -47,6 +47,8 @@ frmConfig::frmConfig(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui:
     ui->setupUi(this);
     setObjectName(QStringLiteral("frmConfig"));
     setModal(false);
+    // Wide enough for all six tab captions.
+    setMinimumWidth(860);
     buildControlArrays();
     connect(ui->butOk, &QPushButton::clicked, this, &frmConfig::butOk_Click);
     connect(ui->butCancel, &QPushButton::clicked, this, &frmConfig::butCancel_Click);

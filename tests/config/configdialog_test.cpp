@@ -171,7 +171,7 @@ TEST_F(ConfigDialogTest, OpensWithEverySlotAndTheFilesAsTheyStand) {
     EXPECT_TRUE(d->ui->txtSiteName->isReadOnly());
     EXPECT_EQ(d->ui->txtCommandLine->text(),
               "echo 'runline-agent runline-agent/MESSAGEFILE string http://127.0.0.1:8080/paris' | sudo "
-              "debconf-set-selections && sudo dpkg -i runline-agent_*.deb");
+              "debconf-set-selections && sudo dpkg -i RunlineAgent.deb");
 
     // Messages: the comment lines skipped, file order until a save sorts them.
     EXPECT_EQ(d->MessageCount, 3);

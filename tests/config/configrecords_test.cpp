@@ -101,11 +101,11 @@ TEST(ConfigRecords, MessageSaveRefusesEmptyFieldsAndCommentLines) {
 TEST(ConfigRecords, InstallCommandPreseedsTheLocationAndInstallsThePackage) {
     EXPECT_EQ(agentInstallCommand("/mnt/sites/london"),
               "echo 'runline-agent runline-agent/MESSAGEFILE string /mnt/sites/london' | sudo debconf-set-selections "
-              "&& sudo dpkg -i runline-agent_*.deb");
+              "&& sudo dpkg -i RunlineAgent.deb");
     // The shell sees the location as one word, whatever it holds.
     EXPECT_EQ(agentInstallCommand("/mnt/o'neil site"),
               "echo 'runline-agent runline-agent/MESSAGEFILE string /mnt/o'\\''neil site' | sudo "
-              "debconf-set-selections && sudo dpkg -i runline-agent_*.deb");
+              "debconf-set-selections && sudo dpkg -i RunlineAgent.deb");
 }
 
 class ConfigFilesTest : public testing::Test {
