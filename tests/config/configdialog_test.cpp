@@ -626,6 +626,84 @@ TEST_F(ConfigDialogTest, TheDialogKeepsAHundredMessagesAndMissingFilesOpenItEmpt
     empty->butCancel_Click();
 }
 
+TEST_F(ConfigDialogTest, SiteFieldsFollowTheSiteType) {
+    QPointer<frmConfig> d = open();
+    d->butSite_Click(2);
+    EXPECT_FALSE(d->ui->txtUserID->isVisibleTo(d));
+    const struct {
+        int type;
+        const char* upload;
+        const char* download;
+        const char* uploadAfter;
+        const char* downloadAfter;
+    } cases[] = {
+        {0, "/srv/sites/x", "", "/srv/sites/x", "/srv/sites/x"},
+        {1, "host/dir", "", "ftp://host/dir", "http://"},
+        {1, "FTP://host/dir", "HTTP://host/dir", "FTP://host/dir", "HTTP://host/dir"},
+        {2, "host/receive.php", "host/dir", "http://host/receive.php", "http://host/dir"},
+    };
+    for (const auto& c : cases) {
+        d->ui->comboSiteType->setCurrentIndex(c.type);
+        EXPECT_EQ(d->ui->txtUserPassword->isVisibleTo(d), c.type != 0) << c.type;
+        d->ui->txtUploadLocation->setText(QString::fromLatin1(c.upload));
+        d->ui->txtDownloadLocation->setText(QString::fromLatin1(c.download));
+        d->txtUploadLocation_LostFocus();
+        d->txtDownloadLocation_LostFocus();
+        EXPECT_EQ(d->ui->txtUploadLocation->text(), c.uploadAfter) << c.type << c.upload;
+        EXPECT_EQ(d->ui->txtDownloadLocation->text(), c.downloadAfter) << c.type << c.upload;
+        EXPECT_EQ(d->ui->butCheckDownloadLocation->isEnabled(), !QString::fromLatin1(c.downloadAfter).isEmpty());
+    }
+    // An FTP Site whose download box was left empty is refused at Save.
+    d->ui->txtSiteName->setText(QStringLiteral("Web"));
+    d->ui->comboSiteType->setCurrentIndex(1);
+    d->ui->txtUploadLocation->setText(QStringLiteral("ftp://host/dir"));
+    d->ui->txtDownloadLocation->setText(QStringLiteral("http://"));
+    d->butSite_Click(3);
+    EXPECT_TRUE(boxes.texts().last().startsWith("Please note that a valid MCF Download Location must be specified."));
+    EXPECT_TRUE(d->SiteEditing);
+    EXPECT_EQ(d->SiteSlots[0].DownloadType, "0");
+    delete d.data();
+}
+
+TEST_F(ConfigDialogTest, ValidityTakesDigitsOnlyAndIsHeldToItsRange) {
+    QPointer<frmConfig> d = open();
+    d->butMessage_Click(2);
+    const struct {
+        const char* typed;
+        const char* shown;
+        const char* left;
+    } cases[] = {{"0", "0", "1"}, {"999", "999", "720"}, {"4a5b", "45", "45"}, {"", "", "1"}};
+    for (const auto& c : cases) {
+        d->ui->txtValidity->clear();
+        QTest::keyClicks(d->ui->txtValidity, QString::fromLatin1(c.typed));
+        EXPECT_EQ(d->ui->txtValidity->text(), c.shown) << c.typed;
+        d->txtValidity_Validate();
+        EXPECT_EQ(d->ui->txtValidity->text(), c.left) << c.typed;
+    }
+    delete d.data();
+}
+
+TEST_F(ConfigDialogTest, TheProfileListOffersEveryReadableProfile) {
+    ASSERT_TRUE(QDir(AllUsersDataFolder).mkdir("AC999999.def"));
+    ASSERT_TRUE(SaveAgentConfigFile(QStringLiteral("ac555555.DEF"), QStringLiteral("Warehouse"), testProfile()));
+    QPointer<frmConfig> d = open();
+    EXPECT_EQ(d->AgentProfileLastRow, 2);
+    QStringList rows;
+    for (int i = 0; i < d->ui->comboAgentConfig->count(); ++i)
+        rows << d->ui->comboAgentConfig->itemText(i);
+    EXPECT_EQ(rows, (QStringList{"Default", "Reception", "Warehouse"}));
+    EXPECT_EQ(d->ReturnAgentConfigIndex("AC555555.def"), 2);
+    EXPECT_EQ(d->ReturnAgentConfigIndex("AC000001.def"), 0);
+    // A Site whose profile is gone shows the default one, and Save stores it.
+    d->SiteSlots[0].AgentProfile = QStringLiteral("AC000001.def");
+    d->RefreshSiteFields();
+    EXPECT_EQ(d->ui->comboAgentConfig->currentIndex(), 0);
+    d->butSite_Click(2);
+    d->butSite_Click(3);
+    EXPECT_EQ(d->SiteSlots[0].AgentProfile, "AC000000.def");
+    delete d.data();
+}
+
 TEST_F(ConfigDialogTest, EditPreferencesOpensTheDialogAndTheMainWindowHandsTheFocusOn) {
     registerForm(QStringLiteral("frmConfig"), [] { return new frmConfig; });
     {
