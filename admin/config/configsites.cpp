@@ -195,8 +195,8 @@ void frmConfig::RefreshSiteFields() {
                                QString::number(ui->vScrollSites->maximum() + 1) + QStringLiteral(" - '") +
                                ui->txtSiteName->text() + QLatin1Char('\''));
 
-    // A test Site's short location stands for its folder under the program's own folder.
-    const QString testLocation = testSiteLocation(site.DownloadLocation, platform::programFolder());
+    // A test Site's short location stands for its folder under the all-users data folder.
+    const QString testLocation = testSiteLocation(site.DownloadLocation, AllUsersDataFolder);
     if (!testLocation.isEmpty()) {
         site.DownloadLocation = testLocation;
         site.UploadLocation = testLocation;

@@ -704,6 +704,19 @@ TEST_F(ConfigDialogTest, TheProfileListOffersEveryReadableProfile) {
     delete d.data();
 }
 
+TEST_F(ConfigDialogTest, ATestSiteShowsItsFolderUnderTheDataFolder) {
+    write(kSitesFileName, {"Test B,TestSites\\TestSiteB,Active,0,,,,AC000000.def",
+                           "Test b,testsites\\testsiteb,Active,0,,,,AC000000.def"});
+    QPointer<frmConfig> d = open();
+    const QString folder = QDir(AllUsersDataFolder).filePath("TestSites/TestSiteB");
+    EXPECT_EQ(d->ui->txtDownloadLocation->text(), folder);
+    EXPECT_EQ(d->ui->txtUploadLocation->text(), folder);
+    EXPECT_FALSE(d->SitesChanged);
+    d->ui->vScrollSites->setValue(1);
+    EXPECT_EQ(d->ui->txtDownloadLocation->text(), "testsites\\testsiteb");
+    delete d.data();
+}
+
 TEST_F(ConfigDialogTest, EditPreferencesOpensTheDialogAndTheMainWindowHandsTheFocusOn) {
     registerForm(QStringLiteral("frmConfig"), [] { return new frmConfig; });
     {
