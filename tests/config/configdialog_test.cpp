@@ -731,7 +731,10 @@ TEST_F(ConfigDialogTest, EditPreferencesOpensTheDialogAndTheMainWindowHandsTheFo
         // A second choice of the item brings the same dialog forward.
         preferences->trigger();
         EXPECT_EQ(window.openForm(QStringLiteral("frmConfig")), config.data());
-        window.Form_Activate();
+        // Activating the main window hands the focus straight on to the dialog.
+        window.show();
+        QApplication::setActiveWindow(&window);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == config.data(); }));
         static_cast<frmConfig*>(config.data())->butCancel_Click();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_TRUE(config.isNull());
