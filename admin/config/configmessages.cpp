@@ -6,13 +6,13 @@
 #include "ui_frmConfig.h"
 
 #include "admin/config/configrecords.h"
+#include "admin/config/configtips.h"
 #include "admin/config/recordeditor.h"
 #include "admin/data/message.h"
 #include "common/eventhook.h"
 #include "common/globals.h"
 #include "common/numbers.h"
 #include "common/textfile.h"
-#include "common/tooltip.h"
 
 #include <QRegularExpressionValidator>
 
@@ -32,10 +32,10 @@ int frmConfig::messageRow() const {
 }
 
 void frmConfig::connectMessagesTab() {
-    messageEditor_ = std::make_unique<RecordEditor>(butMessage, ui->vscrollMessages,
-                                                    RecordEditor::State{MessageCount, MessageEditing, MessageAdding,
-                                                                        MessageReturnPosition},
-                                                    [this] { RefreshMessageFields(); });
+    messageEditor_ = std::make_unique<RecordEditor>(
+        butMessage, ui->vscrollMessages,
+        RecordEditor::State{MessageCount, MessageEditing, MessageAdding, MessageReturnPosition},
+        [this] { RefreshMessageFields(); });
     connect(ui->vscrollMessages, &QScrollBar::valueChanged, this, &frmConfig::RefreshMessageFields);
     for (int i = 0; i < 5; ++i)
         connect(butMessage[i], &QPushButton::clicked, this, [this, i] { butMessage_Click(i); });
@@ -48,37 +48,29 @@ void frmConfig::connectMessagesTab() {
         return false;
     });
 
-    const struct {
-        int index;
-        const char* title;
-        const char* text;
-    } buttonTips[] = {
-        {0, "Add", "Add a new Message - up to 100 Messages can be predefined"},
-        {1, "Delete", "Remove the selected Message"},
-        {2, "Edit", "Alter the details for the selected Message"},
-        {3, "Save", "Save the altered Message details"},
-        {4, "Cancel", "Cancel editing of the current Message, discarding any changes"},
-    };
-    for (const auto& tip : buttonTips) {
-        const QString text = QString::fromLatin1(tip.text);
-        ShowToolTipOnMouseMove(this, butMessage[tip.index], QString::fromLatin1(tip.title), [text] { return text; });
-    }
-    ShowToolTipOnMouseMove(this, ui->txtCategory, QStringLiteral("Message Category"), [] {
-        return QStringLiteral("A user-defined category used to help organise messages into groups. For instance, "
-                              "messages\r\nrelating to your email system could all be given a category of 'Mail'");
-    });
-    ShowToolTipOnMouseMove(this, ui->txtValidity, QStringLiteral("Message Validity"), [] {
-        return QStringLiteral(
-            "The default maximum lifetime in minutes of this message, before it automatically expires at the "
-            "Agents.\r\nThe validity period begins when the message is sent to the Site, not when the Agents "
-            "receives it, and\r\ncan be overridden in the Administrator interface for each message");
-    });
-    ShowToolTipOnMouseMove(this, ui->txtMessage, QStringLiteral("Message Detail"), [] {
-        return QStringLiteral(
-            "The actual message text to send to the Agents when this message is selected in the Administrator "
-            "interface.\r\nThe text can be altered prior to sending the message and may also include 'Placeholder' "
-            "variables");
-    });
+    showTipsOnMouseMove(
+        this, {
+                  {butMessage[0], "Add", "Add a new Message - up to 100 Messages can be predefined"},
+                  {butMessage[1], "Delete", "Remove the selected Message"},
+                  {butMessage[2], "Edit", "Alter the details for the selected Message"},
+                  {butMessage[3], "Save", "Save the altered Message details"},
+                  {butMessage[4], "Cancel", "Cancel editing of the current Message, discarding any changes"},
+                  {ui->txtCategory, "Message Category",
+                   "A user-defined category used to help organise messages into groups. For instance, "
+                   "messages\r\nrelating "
+                   "to your email system could all be given a category of 'Mail'"},
+                  {ui->txtValidity, "Message Validity",
+                   "The default maximum lifetime in minutes of this message, before it automatically expires "
+                   "at the "
+                   "Agents.\r\nThe validity period begins when the message is sent to the Site, not when the "
+                   "Agents "
+                   "receives it, and\r\ncan be overridden in the Administrator interface for each message"},
+                  {ui->txtMessage, "Message Detail",
+                   "The actual message text to send to the Agents when this message is selected in the "
+                   "Administrator "
+                   "interface.\r\nThe text can be altered prior to sending the message and may also include "
+                   "'Placeholder' variables"},
+              });
 }
 
 void frmConfig::RefreshMessageFields() {
@@ -98,8 +90,8 @@ void frmConfig::RefreshMessageFields() {
                                                           ui->comAppend, ui->comScope, ui->txtMessage})
         lockField(field, locked);
     const PredefinedMessage& message = MessageTable[n];
-    ui->labNumber->setText(QStringLiteral("Message number ") + QString::number(n + 1) + QStringLiteral(" of ") +
-                           QString::number(ui->vscrollMessages->maximum() + 1));
+    ui->labNumber->setText(QStringLiteral("Message number ") + QString::number(n + 1) +
+                           QStringLiteral(" of ") + QString::number(ui->vscrollMessages->maximum() + 1));
     ui->txtCategory->setText(message[MsgPartCaption]);
     const QString type = message[MsgPartType].toLower();
     if (type == QLatin1String("info"))
@@ -120,21 +112,25 @@ void frmConfig::butMessage_Click(int index) {
     switch (index) {
     case EditorNew: {
         if (MessageCount >= kConfigMessageSlots) {
-            messageBox(QStringLiteral("Sorry, only a maximum of 100 messages can be managed"), MsgStyle::Exclamation);
+            messageBox(QStringLiteral("Sorry, only a maximum of 100 messages can be managed"),
+                       MsgStyle::Exclamation);
             return;
         }
         const int added = messageEditor_->beginNew();
-        MessageTable[added] = PredefinedMessage{QString(),           QStringLiteral("Info"),
-                                                QStringLiteral("0"), QStringLiteral("Yes"),
-                                                QStringLiteral("Regional"), kNewMessageText};
+        MessageTable[added] = PredefinedMessage{QString(),
+                                                QStringLiteral("Info"),
+                                                QStringLiteral("0"),
+                                                QStringLiteral("Yes"),
+                                                QStringLiteral("Regional"),
+                                                kNewMessageText};
         RefreshMessageFields();
         return;
     }
     case EditorDelete:
         if (n < 0)
             return;
-        if (messageBox(QStringLiteral("Are you sure you wish to delete message number ") + QString::number(n + 1) +
-                           QLatin1Char('?'),
+        if (messageBox(QStringLiteral("Are you sure you wish to delete message number ") +
+                           QString::number(n + 1) + QLatin1Char('?'),
                        MsgStyle::YesNo + MsgStyle::Question + MsgStyle::DefaultButton2) != MsgAnswer::Yes)
             return;
         deleteMessage(n);

@@ -98,8 +98,10 @@ void frmConfig::connectAgentTabs() {
         QSlider* slider;
         QLabel* label;
         const char* unit;
-    } sliders[] = {{ui->sliderSpeed, ui->labSpeed, "ms"},     {ui->sliderPixelsPerTick, ui->labPixelsPerTick, "px"},
-                   {ui->sliderFontSize, ui->labFontSize, "pt"}, {ui->sliderWidth, ui->labWidth, "%"},
+    } sliders[] = {{ui->sliderSpeed, ui->labSpeed, "ms"},
+                   {ui->sliderPixelsPerTick, ui->labPixelsPerTick, "px"},
+                   {ui->sliderFontSize, ui->labFontSize, "pt"},
+                   {ui->sliderWidth, ui->labWidth, "%"},
                    {ui->sliderVertical, ui->labVerticalPC, "%"}};
     for (const auto& s : sliders) {
         connect(s.slider, &QSlider::valueChanged, this, &frmConfig::markSettingsChanged);
@@ -112,10 +114,12 @@ void frmConfig::connectAgentTabs() {
     for (QCheckBox* box : {ui->chkIncludeLogo, ui->chkFullScreenSuppress, ui->chkAllowUserToUnloadAgent,
                            ui->chkRemoveSendToTrayFromAgent, ui->chkCustomAgentMenu})
         connect(box, &QCheckBox::toggled, this, &frmConfig::markSettingsChanged);
-    for (QLineEdit* box : {ui->txtMenuChoiceText, ui->txtMenuChoiceURL, ui->txtXPos, ui->txtXWidth, ui->txtYPos})
+    for (QLineEdit* box :
+         {ui->txtMenuChoiceText, ui->txtMenuChoiceURL, ui->txtXPos, ui->txtXWidth, ui->txtYPos})
         connect(box, &QLineEdit::textChanged, this, &frmConfig::markSettingsChanged);
     connect(ui->comboFonts, &QComboBox::currentIndexChanged, this, &frmConfig::markSettingsChanged);
-    for (QRadioButton* option : {optionHorizontal[0], optionHorizontal[1], optionVertical[0], optionVertical[1]})
+    for (QRadioButton* option :
+         {optionHorizontal[0], optionHorizontal[1], optionVertical[0], optionVertical[1]})
         connect(option, &QRadioButton::toggled, this, &frmConfig::markSettingsChanged);
 }
 
@@ -175,7 +179,8 @@ void frmConfig::showProfile(const AgentSettingsRecord& s) {
     for (QWidget* w : std::initializer_list<QWidget*>{ui->labLogoPath, ui->butLogoSelect, ui->butLogoClear})
         w->setEnabled(ui->chkIncludeLogo->isChecked());
 
-    const QString heading = QStringLiteral(" - Active profile '") + ActiveProfileDescription + QLatin1Char('\'');
+    const QString heading =
+        QStringLiteral(" - Active profile '") + ActiveProfileDescription + QLatin1Char('\'');
     labAgentSettings[0]->setText(QStringLiteral("Agent 'Look & Feel'") + heading);
     labAgentSettings[1]->setText(QStringLiteral("Agent Position Control") + heading);
     labAgentSettings[2]->setText(QStringLiteral("Additional Agent Settings") + heading);

@@ -5,6 +5,7 @@
 
 #include "ui_frmConfig.h"
 
+#include "admin/config/configtips.h"
 #include "admin/data/message.h"
 #include "admin/data/options.h"
 #include "common/errors.h"
@@ -12,7 +13,6 @@
 #include "common/globals.h"
 #include "common/scramble.h"
 #include "common/seams.h"
-#include "common/tooltip.h"
 
 #include <QRadioButton>
 
@@ -24,7 +24,8 @@ QString minutesText(int v) {
 }
 
 QString weeksText(int v) {
-    return v == 0 ? QStringLiteral("Never") : QString::number(v) + (v > 1 ? QStringLiteral(" weeks") : QStringLiteral(" week"));
+    return v == 0 ? QStringLiteral("Never")
+                  : QString::number(v) + (v > 1 ? QStringLiteral(" weeks") : QStringLiteral(" week"));
 }
 
 const QString kUserDefined = QStringLiteral("User Defined");
@@ -61,39 +62,39 @@ void frmConfig::connectSettingsTab() {
         return false;
     });
 
-    const struct {
-        QWidget* control;
-        const char* title;
-        const char* text;
-    } tips[] = {
-        {ui->txtAppend, "Append Text",
-         "The text here can be appended to any message sent out from the\r\nAdministrator interface"},
-        {ui->sliderSiteRefresh, "Site Refresh Period",
-         "Move the slider to change how frequently Runline checks the message status of\r\nthe Sites. The default of "
-         "every 5 minutes is usually adequate"},
-        {ui->sliderUpdateCheckFrequency, "Update Check Frequency",
-         "Move the slider to change how often Runline checks the Quillmere web site for a newer version"},
-        {optionConnectivity[0], "Internet Connectivity - Use IE settings",
-         "Select this option to use the proxy configuration currently in use by Internet Explorer"},
-        {optionConnectivity[1], "Internet Connectivity - Specify settings",
-         "Specify the method by which this machine will connect to the Internet"},
-        {optionConnectionType[0], "Direct connection",
-         "Select this option if this computer connects directly to the Internet, without the use of a proxy"},
-        {optionConnectionType[1], "Use Proxy", "Select this to allow you to configure the proxy details below"},
-        {ui->txtProxyAddress, "Proxy address",
-         "Please enter the name of the proxy this computer should connect to in order to\r\naccess the Internet. Note "
-         "that either an IP address or a DNS name is acceptable."},
-        {ui->txtProxyPort, "Proxy port", "Please enter the port number that the proxy is listening on (i.e. 8080)"},
-        {ui->txtProxyUsername, "Proxy Username",
-         "Please enter the username to use when connecting to the specified proxy. Leave as blank to\r\nuse the user "
-         "ID of the currently logged on user."},
-        {ui->txtProxyPassword, "Proxy password",
-         "Please enter the password to use when connecting to the proxy. Leave blank for none."},
-    };
-    for (const auto& tip : tips) {
-        const QString text = QString::fromLatin1(tip.text);
-        ShowToolTipOnMouseMove(this, tip.control, QString::fromLatin1(tip.title), [text] { return text; });
-    }
+    showTipsOnMouseMove(
+        this,
+        {
+            {ui->txtAppend, "Append Text",
+             "The text here can be appended to any message sent out from the\r\nAdministrator interface"},
+            {ui->sliderSiteRefresh, "Site Refresh Period",
+             "Move the slider to change how frequently Runline checks the message status of\r\nthe Sites. "
+             "The default of "
+             "every 5 minutes is usually adequate"},
+            {ui->sliderUpdateCheckFrequency, "Update Check Frequency",
+             "Move the slider to change how often Runline checks the Quillmere web site for a newer version"},
+            {optionConnectivity[0], "Internet Connectivity - Use IE settings",
+             "Select this option to use the proxy configuration currently in use by Internet Explorer"},
+            {optionConnectivity[1], "Internet Connectivity - Specify settings",
+             "Specify the method by which this machine will connect to the Internet"},
+            {optionConnectionType[0], "Direct connection",
+             "Select this option if this computer connects directly to the Internet, without the use of a "
+             "proxy"},
+            {optionConnectionType[1], "Use Proxy",
+             "Select this to allow you to configure the proxy details below"},
+            {ui->txtProxyAddress, "Proxy address",
+             "Please enter the name of the proxy this computer should connect to in order to\r\naccess the "
+             "Internet. Note "
+             "that either an IP address or a DNS name is acceptable."},
+            {ui->txtProxyPort, "Proxy port",
+             "Please enter the port number that the proxy is listening on (i.e. 8080)"},
+            {ui->txtProxyUsername, "Proxy Username",
+             "Please enter the username to use when connecting to the specified proxy. Leave as blank "
+             "to\r\nuse the user "
+             "ID of the currently logged on user."},
+            {ui->txtProxyPassword, "Proxy password",
+             "Please enter the password to use when connecting to the proxy. Leave blank for none."},
+        });
 }
 
 void frmConfig::readAdminSettings() {
@@ -181,9 +182,9 @@ void frmConfig::optionConnectionType_Click(int) {
 void frmConfig::RefreshProxyFields() {
     const bool specified = optionConnectivity[1]->isChecked();
     const bool proxyOn = specified && optionConnectionType[1]->isChecked();
-    for (QWidget* w : std::initializer_list<QWidget*>{ui->txtProxyAddress, ui->txtProxyPort, ui->txtProxyUsername,
-                                                      ui->txtProxyPassword, ui->labProxyAddress, ui->labProxyPort,
-                                                      ui->labProxyUsername, ui->labProxyPassword})
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             ui->txtProxyAddress, ui->txtProxyPort, ui->txtProxyUsername, ui->txtProxyPassword,
+             ui->labProxyAddress, ui->labProxyPort, ui->labProxyUsername, ui->labProxyPassword})
         w->setEnabled(proxyOn);
     optionConnectionType[0]->setEnabled(specified);
     optionConnectionType[1]->setEnabled(specified);
@@ -204,7 +205,8 @@ void frmConfig::txtProxyPassword_LostFocus() {
         proxyPasswordPlain_ = false;
     } catch (const RunlineError& error) {
         // Too long to scramble: it stays plain in the box, and saving refuses it again.
-        showMessageBox(messageBoxRequest(unexpectedErrorText(error, QStringLiteral("ScrambleString")), AppTitle, MsgStyle::Exclamation));
+        showMessageBox(messageBoxRequest(unexpectedErrorText(error, QStringLiteral("ScrambleString")),
+                                         AppTitle, MsgStyle::Exclamation));
     }
 }
 

@@ -6,6 +6,7 @@
 #include "ui_frmConfig.h"
 
 #include "admin/config/configrecords.h"
+#include "admin/config/configtips.h"
 #include "admin/config/recordeditor.h"
 #include "admin/data/message.h"
 #include "admin/data/sitesfile.h"
@@ -46,45 +47,58 @@ QString locationTip(int type, bool download) {
     const QString crlf = QStringLiteral("\r\n");
     switch (type) {
     case SiteTypeShare:
-        return (download ? QStringLiteral("The location that this UNC-based Sites' Agents will read their Message "
-                                          "Control File from.") +
-                               crlf + crlf +
-                               QStringLiteral("For a UNC-based Site, this is often the same as the MCF Upload "
-                                              "Location and can be either the") +
-                               crlf
-                         : QStringLiteral("The location that the Administrator writes this UNC-based Sites' Message "
-                                          "Control File to.") +
-                               crlf + crlf) +
+        return (download
+                    ? QStringLiteral("The location that this UNC-based Sites' Agents will read their Message "
+                                     "Control File from.") +
+                          crlf + crlf +
+                          QStringLiteral("For a UNC-based Site, this is often the same as the MCF Upload "
+                                         "Location and can be either the") +
+                          crlf
+                    : QStringLiteral(
+                          "The location that the Administrator writes this UNC-based Sites' Message "
+                          "Control File to.") +
+                          crlf + crlf) +
                QStringLiteral("path of a mounted share, such as '/mnt/sites/london'") + crlf +
                QStringLiteral("or a local folder when shares are not used, such as '/srv/runline/london'");
     case SiteTypeFtp:
     case SiteTypeHttp:
         if (download)
-            return QStringLiteral("The HTTP location that this FTP/HTTP-based Sites' Agents will download their "
-                                  "Message Control File from.") +
+            return QStringLiteral(
+                       "The HTTP location that this FTP/HTTP-based Sites' Agents will download their "
+                       "Message Control File from.") +
                    crlf + crlf +
-                   QStringLiteral("This is a normal HTTP URL such as 'http://www.example.com/runline/london'");
+                   QStringLiteral(
+                       "This is a normal HTTP URL such as 'http://www.example.com/runline/london'");
         if (type == SiteTypeFtp)
-            return QStringLiteral("The FTP location that the Administrator should upload this FTP-based Sites' "
-                                  "Message Control File to.") +
+            return QStringLiteral(
+                       "The FTP location that the Administrator should upload this FTP-based Sites' "
+                       "Message Control File to.") +
                    crlf + crlf +
-                   QStringLiteral("This represents the 'administrative' FTP URL of the Agent Message Control File and "
-                                  "will likely be very") +
+                   QStringLiteral(
+                       "This represents the 'administrative' FTP URL of the Agent Message Control File and "
+                       "will likely be very") +
                    crlf +
-                   QStringLiteral("similar to (or possibly the same as) the HTTP URL specified for the Agent MCF "
-                                  "Download location.") +
-                   crlf + QStringLiteral("For example 'ftp://www.example.com/runline/london' to upload to,") + crlf +
-                   QStringLiteral("and 'http://www.example.com/runline/london' for the Agents to download from");
-        return QStringLiteral("The HTTP URL that the Administrator posts this HTTP-based Sites' Message Control File "
-                              "to.") +
+                   QStringLiteral(
+                       "similar to (or possibly the same as) the HTTP URL specified for the Agent MCF "
+                       "Download location.") +
+                   crlf + QStringLiteral("For example 'ftp://www.example.com/runline/london' to upload to,") +
+                   crlf +
+                   QStringLiteral(
+                       "and 'http://www.example.com/runline/london' for the Agents to download from");
+        return QStringLiteral(
+                   "The HTTP URL that the Administrator posts this HTTP-based Sites' Message Control File "
+                   "to.") +
                crlf + crlf +
-               QStringLiteral("This will be the location of the HTTP 'receive' PHP script which will process the "
-                              "posted data") +
+               QStringLiteral(
+                   "This will be the location of the HTTP 'receive' PHP script which will process the "
+                   "posted data") +
                crlf +
-               QStringLiteral("storing the message file in the correct place for the Agents to read. A typical HTTP "
-                              "URL") +
-               crlf + QStringLiteral("might look like 'http://www.example.com/runline/receive.php' - see the") + crlf +
-               QStringLiteral("Help file for more information about setting HTTP-based Sites up");
+               QStringLiteral(
+                   "storing the message file in the correct place for the Agents to read. A typical HTTP "
+                   "URL") +
+               crlf +
+               QStringLiteral("might look like 'http://www.example.com/runline/receive.php' - see the") +
+               crlf + QStringLiteral("Help file for more information about setting HTTP-based Sites up");
     default:
         return {};
     }
@@ -97,10 +111,10 @@ int frmConfig::siteRow() const {
 }
 
 void frmConfig::connectSitesTab() {
-    siteEditor_ = std::make_unique<RecordEditor>(butSite, ui->vScrollSites,
-                                                 RecordEditor::State{SiteCount, SiteEditing, SiteAdding,
-                                                                     SiteReturnPosition},
-                                                 [this] { RefreshSiteFields(); });
+    siteEditor_ = std::make_unique<RecordEditor>(
+        butSite, ui->vScrollSites,
+        RecordEditor::State{SiteCount, SiteEditing, SiteAdding, SiteReturnPosition},
+        [this] { RefreshSiteFields(); });
     connect(ui->vScrollSites, &QScrollBar::valueChanged, this, &frmConfig::RefreshSiteFields);
     for (int i = 0; i < 5; ++i)
         connect(butSite[i], &QPushButton::clicked, this, [this, i] { butSite_Click(i); });
@@ -137,32 +151,24 @@ void frmConfig::connectSitesTab() {
         });
     }
 
-    const struct {
-        int index;
-        const char* title;
-        const char* text;
-    } buttonTips[] = {
-        {0, "Add", "Add a new Site - up to 42 Sites can be defined"},
-        {1, "Delete", "Remove the selected Site"},
-        {2, "Edit", "Alter the details for the selected Site"},
-        {3, "Save", "Save the altered Site details"},
-        {4, "Cancel", "Cancel editing of the current Site, discarding any changes"},
-    };
-    for (const auto& tip : buttonTips) {
-        const QString text = QString::fromLatin1(tip.text);
-        ShowToolTipOnMouseMove(this, butSite[tip.index], QString::fromLatin1(tip.title), [text] { return text; });
-    }
-    ShowToolTipOnMouseMove(this, ui->txtSiteName, QStringLiteral("Site Name"), [] {
-        return QStringLiteral("The name of the Site as displayed within the Runline Administrator interface");
-    });
-    ShowToolTipOnMouseMove(this, ui->txtUserID, QStringLiteral("User ID to authenticate with"), [] {
-        return QStringLiteral("If the FTP/HTTP server requires authentication, please enter the User ID here. If left "
-                              "blank, anonymous access\r\nis presumed.");
-    });
-    ShowToolTipOnMouseMove(this, ui->txtUserPassword, QStringLiteral("Password to authenticate with"), [] {
-        return QStringLiteral("If the FTP/HTTP server requires authentication, please enter the password here. If left "
-                              "blank, anonymous access\r\nis presumed.");
-    });
+    showTipsOnMouseMove(
+        this, {
+                  {butSite[0], "Add", "Add a new Site - up to 42 Sites can be defined"},
+                  {butSite[1], "Delete", "Remove the selected Site"},
+                  {butSite[2], "Edit", "Alter the details for the selected Site"},
+                  {butSite[3], "Save", "Save the altered Site details"},
+                  {butSite[4], "Cancel", "Cancel editing of the current Site, discarding any changes"},
+                  {ui->txtSiteName, "Site Name",
+                   "The name of the Site as displayed within the Runline Administrator interface"},
+                  {ui->txtUserID, "User ID to authenticate with",
+                   "If the FTP/HTTP server requires authentication, please enter the User ID here. If left "
+                   "blank, anonymous "
+                   "access\r\nis presumed."},
+                  {ui->txtUserPassword, "Password to authenticate with",
+                   "If the FTP/HTTP server requires authentication, please enter the password here. If left "
+                   "blank, anonymous "
+                   "access\r\nis presumed."},
+              });
     ShowToolTipOnMouseMove(this, ui->txtDownloadLocation, QStringLiteral("MCF Download Location"),
                            [this] { return locationTip(ui->comboSiteType->currentIndex(), true); });
     ShowToolTipOnMouseMove(this, ui->txtUploadLocation, QStringLiteral("MCF Upload Location"),
@@ -185,15 +191,14 @@ void frmConfig::RefreshSiteFields() {
     }
     const bool locked = !(SiteEditing || SiteAdding);
     Site& site = SiteSlots[i];
-    for (QWidget* field : std::initializer_list<QWidget*>{ui->txtSiteName, ui->txtDownloadLocation,
-                                                          ui->comboSiteActive, ui->comboAgentConfig,
-                                                          ui->comboSiteType, ui->txtUserID, ui->txtUserPassword,
-                                                          ui->txtUploadLocation})
+    for (QWidget* field : std::initializer_list<QWidget*>{
+             ui->txtSiteName, ui->txtDownloadLocation, ui->comboSiteActive, ui->comboAgentConfig,
+             ui->comboSiteType, ui->txtUserID, ui->txtUserPassword, ui->txtUploadLocation})
         lockField(field, locked);
     ui->txtSiteName->setText(site.Name);
-    ui->labSiteNumber->setText(QStringLiteral("Site number ") + QString::number(i + 1) + QStringLiteral(" of ") +
-                               QString::number(ui->vScrollSites->maximum() + 1) + QStringLiteral(" - '") +
-                               ui->txtSiteName->text() + QLatin1Char('\''));
+    ui->labSiteNumber->setText(QStringLiteral("Site number ") + QString::number(i + 1) +
+                               QStringLiteral(" of ") + QString::number(ui->vScrollSites->maximum() + 1) +
+                               QStringLiteral(" - '") + ui->txtSiteName->text() + QLatin1Char('\''));
 
     // A test Site's short location stands for its folder under the all-users data folder.
     const QString testLocation = testSiteLocation(site.DownloadLocation, AllUsersDataFolder);
@@ -218,22 +223,26 @@ void frmConfig::RefreshSiteFields() {
     ui->labDownloadLocationStatus->hide();
     ui->labUploadLocationStatus->hide();
 
-    labHelp[0]->setText(QStringLiteral("While the preferred method to deploy the Agent software is using the Agent "
-                                       "Maintenance Wizard, if required, the Runline Agent software can also be "
-                                       "manually installed on the target computers in '") +
-                        ui->txtSiteName->text() +
-                        QStringLiteral("' by using a command line similar to the one below:"));
+    labHelp[0]->setText(
+        QStringLiteral("While the preferred method to deploy the Agent software is using the Agent "
+                       "Maintenance Wizard, if required, the Runline Agent software can also be "
+                       "manually installed on the target computers in '") +
+        ui->txtSiteName->text() + QStringLiteral("' by using a command line similar to the one below:"));
     ui->txtCommandLine->setText(agentInstallCommand(ui->txtDownloadLocation->text()));
     ui->txtCommandLine->setCursorPosition(0);
-    labHelp[1]->setText(QStringLiteral("The Agent installation file (") + kAgentPackageFile +
-                        QStringLiteral(") was installed on this computer as part of the Runline Administrator "
-                                       "installation and is available in"));
-    labHelp[2]->setText(QStringLiteral("Additional information regarding installing the Agent software is available "
-                                       "in the 'Getting started with Runline' document, via the Help and also on the "
-                                       "Runline support pages."));
-    labHelp[3]->setText(QStringLiteral("For additional dpkg and debconf command line options, please refer to"));
+    labHelp[1]->setText(
+        QStringLiteral("The Agent installation file (") + kAgentPackageFile +
+        QStringLiteral(") was installed on this computer as part of the Runline Administrator "
+                       "installation and is available in"));
+    labHelp[2]->setText(
+        QStringLiteral("Additional information regarding installing the Agent software is available "
+                       "in the 'Getting started with Runline' document, via the Help and also on the "
+                       "Runline support pages."));
+    labHelp[3]->setText(
+        QStringLiteral("For additional dpkg and debconf command line options, please refer to"));
     labHelp[4]->setText(kInstallerDocs);
-    labHelp[5]->setText(QDir::toNativeSeparators(platform::programFolder() + QStringLiteral("/Agent Install")));
+    labHelp[5]->setText(
+        QDir::toNativeSeparators(platform::programFolder() + QStringLiteral("/Agent Install")));
 }
 
 void frmConfig::labHelp_Click(int index) {
@@ -246,11 +255,13 @@ void frmConfig::butSite_Click(int index) {
     switch (index) {
     case EditorNew: {
         if (SiteCount >= kMaxSites) {
-            siteBox(QStringLiteral("Sorry, only a maximum of 42 Sites can be managed"), MsgStyle::Exclamation);
+            siteBox(QStringLiteral("Sorry, only a maximum of 42 Sites can be managed"),
+                    MsgStyle::Exclamation);
             return;
         }
         const int added = siteEditor_->beginNew();
-        SiteSlots[added] = Site{{}, {}, QStringLiteral("Active"), QStringLiteral("0"), {}, {}, {}, kDefaultProfileFile};
+        SiteSlots[added] =
+            Site{{}, {}, QStringLiteral("Active"), QStringLiteral("0"), {}, {}, {}, kDefaultProfileFile};
         RefreshSiteFields();
         ui->txtSiteName->setFocus();
         return;

@@ -3,6 +3,7 @@
 #include "ui_frmConfig.h"
 
 #include "admin/config/configrecords.h"
+#include "admin/config/configtips.h"
 #include "admin/config/recordeditor.h"
 #include "admin/data/message.h"
 #include "admin/data/messagesfile.h"
@@ -12,7 +13,6 @@
 #include "common/globals.h"
 #include "common/seams.h"
 #include "common/textfile.h"
-#include "common/tooltip.h"
 #include "common/tracelog.h"
 
 #include <QApplication>
@@ -33,7 +33,14 @@ namespace {
 
 // Resolutions of the position tab's preview, in slider order.
 constexpr std::array<std::pair<int, int>, 8> kPreviewResolutions = {{
-    {800, 600}, {1024, 768}, {1280, 1024}, {1366, 768}, {1680, 1050}, {1920, 1080}, {2048, 1536}, {2560, 2048},
+    {800, 600},
+    {1024, 768},
+    {1280, 1024},
+    {1366, 768},
+    {1680, 1050},
+    {1920, 1080},
+    {2048, 1536},
+    {2560, 2048},
 }};
 
 MsgAnswer configBox(const QString& text, int style) {
@@ -52,10 +59,9 @@ frmConfig::frmConfig(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui:
     buildControlArrays();
     connect(ui->butOk, &QPushButton::clicked, this, &frmConfig::butOk_Click);
     connect(ui->butCancel, &QPushButton::clicked, this, &frmConfig::butCancel_Click);
-    ShowToolTipOnMouseMove(this, ui->butOk, QStringLiteral("Ok"),
-                           [] { return QStringLiteral("Return to the main interface after saving any changes"); });
-    ShowToolTipOnMouseMove(this, ui->butCancel, QStringLiteral("Close"),
-                           [] { return QStringLiteral("Return to the main interface without saving changes"); });
+    showTipsOnMouseMove(this,
+                        {{ui->butOk, "Ok", "Return to the main interface after saving any changes"},
+                         {ui->butCancel, "Close", "Return to the main interface without saving changes"}});
     connectSitesTab();
     connectMessagesTab();
     connectSettingsTab();
@@ -77,8 +83,9 @@ void frmConfig::buildControlArrays() {
     tmrSampleTick->setObjectName(QStringLiteral("tmrSampleTick"));
     tmrSampleTick->setInterval(250);
 
-    const QString editorButtons[] = {QStringLiteral("&New"), QStringLiteral("&Delete"), QStringLiteral("&Edit"),
-                                     QStringLiteral("&Save"), QStringLiteral("&Cancel")};
+    const QString editorButtons[] = {QStringLiteral("&New"), QStringLiteral("&Delete"),
+                                     QStringLiteral("&Edit"), QStringLiteral("&Save"),
+                                     QStringLiteral("&Cancel")};
     for (int i = 0; i < 5; ++i) {
         butSite[i] = new QPushButton(editorButtons[i], ui->tabSites);
         butSite[i]->setObjectName(QStringLiteral("butSite(%1)").arg(i));
@@ -124,10 +131,11 @@ void frmConfig::buildControlArrays() {
             labColourChoose[i]->setFrameShape(QFrame::Box);
             labColourChoose[i]->setMinimumSize(60, 18);
             labColourChoose[i]->setAutoFillBackground(true);
-            labColourChoose[i]->setToolTip(QStringLiteral("Alter the ") +
-                                           (ground == 0 ? QStringLiteral("background") : QStringLiteral("foreground")) +
-                                           QStringLiteral(" colour for '") + typeNames[type] +
-                                           QStringLiteral("' Agent message settings"));
+            labColourChoose[i]->setToolTip(
+                QStringLiteral("Alter the ") +
+                (ground == 0 ? QStringLiteral("background") : QStringLiteral("foreground")) +
+                QStringLiteral(" colour for '") + typeNames[type] +
+                QStringLiteral("' Agent message settings"));
             ui->layoutColours->addWidget(labColourChoose[i], type, 2 + ground);
         }
     }
@@ -191,7 +199,8 @@ void frmConfig::buildControlArrays() {
 
     const QString connectivity[] = {QStringLiteral("Use Internet Explorer settings"),
                                     QStringLiteral("Specify settings:")};
-    const QString connectionType[] = {QStringLiteral("Direct connection to Internet"), QStringLiteral("Use Proxy")};
+    const QString connectionType[] = {QStringLiteral("Direct connection to Internet"),
+                                      QStringLiteral("Use Proxy")};
     auto* connectivityGroup = new QButtonGroup(this);
     auto* connectionTypeGroup = new QButtonGroup(this);
     for (int i = 0; i < 2; ++i) {
@@ -237,11 +246,11 @@ void frmConfig::Form_Load() {
             if (kPreviewResolutions[i] == std::pair{size.width(), size.height()})
                 ui->sliderScreenSize->setValue(i);
     }
-    ui->lblText->setText(
-        QStringLiteral("This is a sample Runline message to give an indication of how the message will look on an "
-                       "Agent computer with the currently selected settings. Note that the selected Font Family must "
-                       "also be available on the Agent computers in order for the message to be displayed as it is "
-                       "represented here. It's currently %%longtime%% on %%longday%%, the %%longdate%%."));
+    ui->lblText->setText(QStringLiteral(
+        "This is a sample Runline message to give an indication of how the message will look on an "
+        "Agent computer with the currently selected settings. Note that the selected Font Family must "
+        "also be available on the Agent computers in order for the message to be displayed as it is "
+        "represented here. It's currently %%longtime%% on %%longday%%, the %%longdate%%."));
 
     // 19, 20: the predefined messages.
     readMessagesFile();
@@ -274,8 +283,8 @@ void frmConfig::readMessagesFile() {
         ReadPredefinedMessages(MessageTable, count);
     } catch (const RunlineError& error) {
         // The dialog opens without messages rather than not at all; a save then writes the file anew.
-        WriteTrace(QStringLiteral("WARNING: The predefined messages could not be read (") + error.description() +
-                   QStringLiteral("), the configuration dialog shows none"));
+        WriteTrace(QStringLiteral("WARNING: The predefined messages could not be read (") +
+                   error.description() + QStringLiteral("), the configuration dialog shows none"));
         MessageTable.fill(PredefinedMessage{});
         count = 0;
     }
@@ -303,7 +312,8 @@ bool frmConfig::SaveCurrentConfig() {
         std::array<PredefinedMessage, kConfigMessageSlots> sorted = MessageTable;
         sortMessages(std::span<PredefinedMessage>(sorted.data(), MessageCount));
         WriteTrace(QStringLiteral("Updating Messages file..."));
-        const QStringList messages = messagesFileLines(std::span<const PredefinedMessage>(sorted.data(), MessageCount));
+        const QStringList messages =
+            messagesFileLines(std::span<const PredefinedMessage>(sorted.data(), MessageCount));
         WriteTrace(QStringLiteral("Updating Administrator configuration file..."));
         const QStringList admin = adminSettingsLines(optionsFromControls(), AppVersion);
         const QStringList profile = agentProfileLines(ActiveProfileDescription, profileFromControls());
@@ -319,9 +329,10 @@ bool frmConfig::SaveCurrentConfig() {
         const int n = error.number();
         const QString text =
             n == ErrPathFileAccess || n == ErrPathNotFound || n == ErrDeviceIO
-                ? QStringLiteral("WARNING: An error occurred while trying to update the Runline configuration "
-                                 "files\r\n\r\nPlease ensure that you have permission to Modify files within the "
-                                 "Runline directory ('") +
+                ? QStringLiteral(
+                      "WARNING: An error occurred while trying to update the Runline configuration "
+                      "files\r\n\r\nPlease ensure that you have permission to Modify files within the "
+                      "Runline directory ('") +
                       QDir::toNativeSeparators(AllUsersDataFolder) + QStringLiteral("')")
                 : unexpectedErrorText(error, QStringLiteral("SaveCurrentConfig"));
         WriteTrace(text);
@@ -331,8 +342,9 @@ bool frmConfig::SaveCurrentConfig() {
 }
 
 void frmConfig::showSaved() {
-    configBox(QStringLiteral("Changes to the Runline configuration have now been saved and will take effect the next "
-                             "time Runline is launched"),
+    configBox(QStringLiteral(
+                  "Changes to the Runline configuration have now been saved and will take effect the next "
+                  "time Runline is launched"),
               MsgStyle::Information);
 }
 
@@ -350,9 +362,10 @@ void frmConfig::butCancel_Click() {
     if (MessagesChanged || SitesChanged || SettingsChanged) {
         WriteTrace(QStringLiteral(
             "Closing configuration dialog - User notified that changes to configuration have been made"));
-        const MsgAnswer answer = configBox(QStringLiteral("Changes to the Runline configuration have been made!\n\nDo "
-                                                          "you wish to save the changes before closing this dialog?"),
-                                           MsgStyle::YesNoCancel + MsgStyle::Question);
+        const MsgAnswer answer =
+            configBox(QStringLiteral("Changes to the Runline configuration have been made!\n\nDo "
+                                     "you wish to save the changes before closing this dialog?"),
+                      MsgStyle::YesNoCancel + MsgStyle::Question);
         if (answer == MsgAnswer::Yes) {
             WriteTrace(QStringLiteral(" user chose to save the changes"));
             if (!SaveCurrentConfig())

@@ -93,10 +93,26 @@ protected:
                      QStringLiteral(",ftp://ftpuser@127.0.0.1:2121/paris,ac123456.DEF"),
                  QStringLiteral("New York,/srv/sites/new-york,Active,0,,,,AC000000.def")};
         write(kSitesFileName, sites);
-        write(kMessagesFileName, {"; Predefined messages", "printers", "Warning", "30", "Yes", "Regional",
-                                  "Floor 2 printers are out.", "Mail", "Info", "60", "Yes", "Global",
-                                  "; a comment between the lines of one message", "E-mail is down tonight.",
-                                  "Printers", "Critical", "15", "No", "Regional", "All printers are out."});
+        write(kMessagesFileName, {"; Predefined messages",
+                                  "printers",
+                                  "Warning",
+                                  "30",
+                                  "Yes",
+                                  "Regional",
+                                  "Floor 2 printers are out.",
+                                  "Mail",
+                                  "Info",
+                                  "60",
+                                  "Yes",
+                                  "Global",
+                                  "; a comment between the lines of one message",
+                                  "E-mail is down tonight.",
+                                  "Printers",
+                                  "Critical",
+                                  "15",
+                                  "No",
+                                  "Regional",
+                                  "All printers are out."});
         adminLines = {QStringLiteral("AppendMessage=- Service Desk: 4444"),
                       QStringLiteral("SiteRefreshPeriod=5"),
                       QStringLiteral("UpdateCheckFrequency=0"),
@@ -109,7 +125,8 @@ protected:
                       QStringLiteral("Version=v1.0.0")};
         write(kAdminSettingsFileName, adminLines);
         ASSERT_TRUE(SaveAgentConfigFile(kDefaultProfileFile, QStringLiteral("Default"), testProfile()));
-        ASSERT_TRUE(SaveAgentConfigFile(QStringLiteral("AC123456.def"), QStringLiteral("Reception"), testProfile()));
+        ASSERT_TRUE(
+            SaveAgentConfigFile(QStringLiteral("AC123456.def"), QStringLiteral("Reception"), testProfile()));
         // The console read its settings at its start; the dialog must not rely on them.
         SetDefaultOptions();
     }
@@ -148,8 +165,12 @@ TEST_F(ConfigDialogTest, OpensWithEverySlotAndTheFilesAsTheyStand) {
     QPointer<frmConfig> d = open();
     EXPECT_TRUE(ConfigDialogOpen);
     EXPECT_EQ(d->windowTitle(), "Runline Configuration");
-    const QStringList tabs = {"Sites", "Messages", "Agent Look && Feel", "Agent Position Control",
-                              "Additional Agent Settings", "Administrator Settings"};
+    const QStringList tabs = {"Sites",
+                              "Messages",
+                              "Agent Look && Feel",
+                              "Agent Position Control",
+                              "Additional Agent Settings",
+                              "Administrator Settings"};
     ASSERT_EQ(d->ui->SSTab1->count(), tabs.size());
     for (int i = 0; i < tabs.size(); ++i)
         EXPECT_EQ(d->ui->SSTab1->tabText(i), tabs[i]);
@@ -202,8 +223,8 @@ TEST_F(ConfigDialogTest, OpensWithEverySlotAndTheFilesAsTheyStand) {
 }
 
 TEST_F(ConfigDialogTest, OkWithoutAChangeWritesNothing) {
-    const QByteArray before[] = {bytes(kSitesFileName), bytes(kMessagesFileName), bytes(kAdminSettingsFileName),
-                                 bytes(kDefaultProfileFile)};
+    const QByteArray before[] = {bytes(kSitesFileName), bytes(kMessagesFileName),
+                                 bytes(kAdminSettingsFileName), bytes(kDefaultProfileFile)};
     QPointer<frmConfig> d = open();
     // Focusing the password boxes re-scrambles them, which is no change.
     d->txtProxyPassword_GotFocus();
@@ -212,8 +233,8 @@ TEST_F(ConfigDialogTest, OkWithoutAChangeWritesNothing) {
     EXPECT_TRUE(closed(d));
     EXPECT_TRUE(boxes.shown().isEmpty());
     EXPECT_FALSE(trace().contains("Updating Sites file..."));
-    const QByteArray after[] = {bytes(kSitesFileName), bytes(kMessagesFileName), bytes(kAdminSettingsFileName),
-                                bytes(kDefaultProfileFile)};
+    const QByteArray after[] = {bytes(kSitesFileName), bytes(kMessagesFileName),
+                                bytes(kAdminSettingsFileName), bytes(kDefaultProfileFile)};
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(after[i], before[i]) << i;
 }
@@ -225,18 +246,20 @@ TEST_F(ConfigDialogTest, OkWritesGoldenFilesThatTheConsoleStartUpReadsBack) {
     ASSERT_TRUE(d->SitesChanged);
     d->butOk_Click();
     EXPECT_TRUE(closed(d));
-    ASSERT_EQ(boxes.texts(), QStringList{"Changes to the Runline configuration have now been saved and will take "
-                                         "effect the next time Runline is launched"});
+    ASSERT_EQ(boxes.texts(),
+              QStringList{"Changes to the Runline configuration have now been saved and will take "
+                          "effect the next time Runline is launched"});
     EXPECT_EQ(boxes.shown().first().icon, MsgIcon::Information);
 
     QStringList goldenSites = sites;
-    goldenSites[0] = QStringLiteral("London Central,/srv/sites/london,active,0,,,/srv/sites/london,AC000000.def");
+    goldenSites[0] =
+        QStringLiteral("London Central,/srv/sites/london,active,0,,,/srv/sites/london,AC000000.def");
     goldenSites += freeSlots(39);
     EXPECT_EQ(bytes(kSitesFileName), joinLinesCrlf(goldenSites));
     EXPECT_EQ(bytes(kMessagesFileName),
-              joinLinesCrlf({"Mail", "Info", "60", "Yes", "Global", "E-mail is down tonight.", "Printers", "Critical",
-                             "15", "No", "Regional", "All printers are out.", "printers", "Warning", "30", "Yes",
-                             "Regional", "Floor 2 printers are out."}));
+              joinLinesCrlf({"Mail", "Info", "60", "Yes", "Global", "E-mail is down tonight.", "Printers",
+                             "Critical", "15", "No", "Regional", "All printers are out.", "printers",
+                             "Warning", "30", "Yes", "Regional", "Floor 2 printers are out."}));
     EXPECT_EQ(bytes(kAdminSettingsFileName), joinLinesCrlf(adminLines));
     EXPECT_EQ(bytes(kDefaultProfileFile), profileBefore);
     for (const char* line : {"Updating Sites file...", "Sorting Messages...", "Updating Messages file...",
@@ -290,8 +313,9 @@ TEST_F(ConfigDialogTest, CloseAsksOnlyAfterAChangeAndActsOnTheAnswer) {
         const QStringList shown = boxes.texts();
         EXPECT_EQ(!shown.isEmpty(), c.asked) << c.name;
         if (c.asked) {
-            EXPECT_EQ(shown.first(), "Changes to the Runline configuration have been made!\n\nDo you wish to save the "
-                                     "changes before closing this dialog?")
+            EXPECT_EQ(shown.first(),
+                      "Changes to the Runline configuration have been made!\n\nDo you wish to save the "
+                      "changes before closing this dialog?")
                 << c.name;
         }
         EXPECT_EQ(bytes(kSitesFileName) != original, c.saved) << c.name;
@@ -317,12 +341,14 @@ TEST_F(ConfigDialogTest, AFailedSaveKeepsTheDialogOpenAndEveryFileWhole) {
     // A folder where the settings file should be: no permission can make a write fail for root.
     ASSERT_TRUE(QFile::remove(path(kAdminSettingsFileName)));
     ASSERT_TRUE(QDir(AllUsersDataFolder).mkdir(kAdminSettingsFileName));
-    const QStringList entriesBefore = QDir(AllUsersDataFolder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    const QStringList entriesBefore =
+        QDir(AllUsersDataFolder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
 
     d->butOk_Click();
     ASSERT_EQ(boxes.shown().size(), 1);
     EXPECT_EQ(boxes.shown().first().text,
-              "WARNING: An error occurred while trying to update the Runline configuration files\r\n\r\nPlease ensure "
+              "WARNING: An error occurred while trying to update the Runline configuration "
+              "files\r\n\r\nPlease ensure "
               "that you have permission to Modify files within the Runline directory ('" +
                   QDir::toNativeSeparators(AllUsersDataFolder) + "')");
     EXPECT_EQ(boxes.shown().first().icon, MsgIcon::Exclamation);
@@ -332,7 +358,8 @@ TEST_F(ConfigDialogTest, AFailedSaveKeepsTheDialogOpenAndEveryFileWhole) {
     EXPECT_EQ(bytes(kSitesFileName), sitesBefore);
     EXPECT_EQ(bytes(kMessagesFileName), messagesBefore);
     EXPECT_EQ(QDir(AllUsersDataFolder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), entriesBefore);
-    EXPECT_TRUE(trace().contains("WARNING: An error occurred while trying to update the Runline configuration files"));
+    EXPECT_TRUE(trace().contains(
+        "WARNING: An error occurred while trying to update the Runline configuration files"));
 
     // Once the folder is gone, the same OK saves.
     ASSERT_TRUE(QDir(AllUsersDataFolder).rmdir(kAdminSettingsFileName));
@@ -353,8 +380,9 @@ TEST_F(ConfigDialogTest, ASecondOpeningShowsTheSavedSettingsAndTheConsoleKeepsIt
     EXPECT_TRUE(d->SettingsChanged);
     d->butOk_Click();
     ASSERT_TRUE(closed(d));
-    EXPECT_TRUE(bytes(kAdminSettingsFileName).startsWith("AppendMessage=- call 5555\r\nSiteRefreshPeriod=1\r\n"
-                                                          "UpdateCheckFrequency=52\r\n"));
+    EXPECT_TRUE(bytes(kAdminSettingsFileName)
+                    .startsWith("AppendMessage=- call 5555\r\nSiteRefreshPeriod=1\r\n"
+                                "UpdateCheckFrequency=52\r\n"));
 
     QPointer<frmConfig> again = open();
     EXPECT_EQ(again->ui->txtAppend->text(), "- call 5555");
@@ -395,8 +423,9 @@ TEST_F(ConfigDialogTest, ProxyBoxesFollowTheTwoOptionPairs) {
         d->optionConnectivity[c.connectivity]->setChecked(true);
         d->optionConnectionType[c.type]->setChecked(true);
         EXPECT_EQ(d->optionConnectionType[0]->isEnabled(), c.typeEnabled) << c.connectivity << c.type;
-        for (QWidget* w : {static_cast<QWidget*>(d->ui->txtProxyAddress), static_cast<QWidget*>(d->ui->labProxyPort),
-                           static_cast<QWidget*>(d->ui->txtProxyPassword)})
+        for (QWidget* w :
+             {static_cast<QWidget*>(d->ui->txtProxyAddress), static_cast<QWidget*>(d->ui->labProxyPort),
+              static_cast<QWidget*>(d->ui->txtProxyPassword)})
             EXPECT_EQ(w->isEnabled(), c.proxyEnabled) << c.connectivity << c.type;
     }
     d->butOk_Click();
@@ -449,9 +478,8 @@ TEST_F(ConfigDialogTest, SitesTabNewSaveCancelDeleteWithTheScrollBarAndTheCounts
     EXPECT_EQ(d->ui->txtDownloadLocation->text(), "/srv/sites/berlin");
     d->butSite_Click(3);
     EXPECT_FALSE(d->SiteAdding);
-    EXPECT_EQ(d->SiteSlots[41].fields(),
-              (QStringList{"  Berlin", "/srv/sites/berlin", "active", "0", "", "", "/srv/sites/berlin",
-                           "AC000000.def"}));
+    EXPECT_EQ(d->SiteSlots[41].fields(), (QStringList{"  Berlin", "/srv/sites/berlin", "active", "0", "", "",
+                                                      "/srv/sites/berlin", "AC000000.def"}));
 
     // Deleting down to no Site leaves New working.
     while (d->SiteCount > 0) {
@@ -602,8 +630,10 @@ TEST_F(ConfigDialogTest, MessagesTabNewEditSaveDelete) {
 TEST_F(ConfigDialogTest, TheDialogKeepsAHundredMessagesAndMissingFilesOpenItEmpty) {
     QStringList lines;
     for (int i = 0; i < 101; ++i)
-        lines << QStringLiteral("C%1").arg(i, 3, 10, QLatin1Char('0')) << "Info" << "5" << "No" << "Global"
-              << QStringLiteral("Text %1").arg(i);
+        lines << QStringLiteral("C%1").arg(i, 3, 10, QLatin1Char('0')) << "Info"
+              << "5"
+              << "No"
+              << "Global" << QStringLiteral("Text %1").arg(i);
     write(kMessagesFileName, lines);
     QPointer<frmConfig> d = open();
     EXPECT_EQ(d->MessageCount, 100);
@@ -651,7 +681,8 @@ TEST_F(ConfigDialogTest, SiteFieldsFollowTheSiteType) {
         d->txtDownloadLocation_LostFocus();
         EXPECT_EQ(d->ui->txtUploadLocation->text(), c.uploadAfter) << c.type << c.upload;
         EXPECT_EQ(d->ui->txtDownloadLocation->text(), c.downloadAfter) << c.type << c.upload;
-        EXPECT_EQ(d->ui->butCheckDownloadLocation->isEnabled(), !QString::fromLatin1(c.downloadAfter).isEmpty());
+        EXPECT_EQ(d->ui->butCheckDownloadLocation->isEnabled(),
+                  !QString::fromLatin1(c.downloadAfter).isEmpty());
     }
     // An FTP Site whose download box was left empty is refused at Save.
     d->ui->txtSiteName->setText(QStringLiteral("Web"));
@@ -659,7 +690,8 @@ TEST_F(ConfigDialogTest, SiteFieldsFollowTheSiteType) {
     d->ui->txtUploadLocation->setText(QStringLiteral("ftp://host/dir"));
     d->ui->txtDownloadLocation->setText(QStringLiteral("http://"));
     d->butSite_Click(3);
-    EXPECT_TRUE(boxes.texts().last().startsWith("Please note that a valid MCF Download Location must be specified."));
+    EXPECT_TRUE(
+        boxes.texts().last().startsWith("Please note that a valid MCF Download Location must be specified."));
     EXPECT_TRUE(d->SiteEditing);
     EXPECT_EQ(d->SiteSlots[0].DownloadType, "0");
     delete d.data();
@@ -685,7 +717,8 @@ TEST_F(ConfigDialogTest, ValidityTakesDigitsOnlyAndIsHeldToItsRange) {
 
 TEST_F(ConfigDialogTest, TheProfileListOffersEveryReadableProfile) {
     ASSERT_TRUE(QDir(AllUsersDataFolder).mkdir("AC999999.def"));
-    ASSERT_TRUE(SaveAgentConfigFile(QStringLiteral("ac555555.DEF"), QStringLiteral("Warehouse"), testProfile()));
+    ASSERT_TRUE(
+        SaveAgentConfigFile(QStringLiteral("ac555555.DEF"), QStringLiteral("Warehouse"), testProfile()));
     QPointer<frmConfig> d = open();
     EXPECT_EQ(d->AgentProfileLastRow, 2);
     QStringList rows;

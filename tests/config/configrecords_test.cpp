@@ -74,16 +74,20 @@ TEST(ConfigRecords, SiteSaveChecksTheLocationsByType) {
         {1, name, "http://host/dir", "http://host/dir", "Please note that a valid MCF Upload Location"},
         {1, name, "ftp://host/dir", "http://", "Please note that a valid MCF Download Location"},
         {2, name, "http://host/receive.PHP", "http://host/dir", nullptr},
-        {2, name, "http://host/receive.asp", "http://host/dir", "Please note that a valid MCF Upload Location"},
-        {2, name, "ftp://host/receive.php", "http://host/dir", "Please note that a valid MCF Upload Location"},
-        {2, name, "http://host:8080/r.php", "ftp://host/dir", "Please note that a valid MCF Download Location"},
+        {2, name, "http://host/receive.asp", "http://host/dir",
+         "Please note that a valid MCF Upload Location"},
+        {2, name, "ftp://host/receive.php", "http://host/dir",
+         "Please note that a valid MCF Upload Location"},
+        {2, name, "http://host:8080/r.php", "ftp://host/dir",
+         "Please note that a valid MCF Download Location"},
         {7, name, "", "", nullptr},
     };
     for (const auto& c : cases) {
-        const QString refusal = siteSaveRefusal(c.type, QString::fromUtf8(c.name), QString::fromUtf8(c.upload),
-                                                QString::fromUtf8(c.download));
+        const QString refusal = siteSaveRefusal(c.type, QString::fromUtf8(c.name),
+                                                QString::fromUtf8(c.upload), QString::fromUtf8(c.download));
         if (c.refusal)
-            EXPECT_TRUE(refusal.startsWith(QLatin1String(c.refusal))) << c.type << c.upload << " " << c.download;
+            EXPECT_TRUE(refusal.startsWith(QLatin1String(c.refusal)))
+                << c.type << c.upload << " " << c.download;
         else
             EXPECT_TRUE(refusal.isEmpty()) << c.type << c.upload << " " << c.download;
     }
@@ -92,15 +96,18 @@ TEST(ConfigRecords, SiteSaveChecksTheLocationsByType) {
 TEST(ConfigRecords, MessageSaveRefusesEmptyFieldsAndCommentLines) {
     EXPECT_TRUE(messageSaveRefusal("Mail", "Down").isEmpty());
     EXPECT_TRUE(messageSaveRefusal(" ;Mail", "Down; back soon").isEmpty());
-    EXPECT_TRUE(messageSaveRefusal(" ", "Down").startsWith("Please note that the Category field cannot be empty."));
-    EXPECT_TRUE(messageSaveRefusal("Mail", "  ").startsWith("Please note that the Message field cannot be empty."));
+    EXPECT_TRUE(
+        messageSaveRefusal(" ", "Down").startsWith("Please note that the Category field cannot be empty."));
+    EXPECT_TRUE(
+        messageSaveRefusal("Mail", "  ").startsWith("Please note that the Message field cannot be empty."));
     EXPECT_TRUE(messageSaveRefusal(";Mail", "Down").contains("Category field cannot begin with a semicolon"));
     EXPECT_TRUE(messageSaveRefusal("Mail", ";Down").contains("Message field cannot begin with a semicolon"));
 }
 
 TEST(ConfigRecords, InstallCommandPreseedsTheLocationAndInstallsThePackage) {
     EXPECT_EQ(agentInstallCommand("/mnt/sites/london"),
-              "echo 'runline-agent runline-agent/MESSAGEFILE string /mnt/sites/london' | sudo debconf-set-selections "
+              "echo 'runline-agent runline-agent/MESSAGEFILE string /mnt/sites/london' | sudo "
+              "debconf-set-selections "
               "&& sudo dpkg -i RunlineAgent.deb");
     // The shell sees the location as one word, whatever it holds.
     EXPECT_EQ(agentInstallCommand("/mnt/o'neil site"),
@@ -121,7 +128,8 @@ protected:
 };
 
 TEST_F(ConfigFilesTest, TheDialogReadsSitesAsTheFileHoldsThem) {
-    writeTextLines(path(kSitesFileName), {"A,TestSites\\TestSiteA,Active,0,,,,AC000000.def", "B,/b,inactive,0,,,,"});
+    writeTextLines(path(kSitesFileName),
+                   {"A,TestSites\\TestSiteA,Active,0,,,,AC000000.def", "B,/b,inactive,0,,,,"});
     std::array<Site, 43> table;
     qint16 last = 0;
     ReadSitesFile(table, last, SitesReading::Editor);
@@ -138,12 +146,14 @@ TEST_F(ConfigFilesTest, TheDialogReadsSitesAsTheFileHoldsThem) {
 }
 
 TEST_F(ConfigFilesTest, AdminSettingsAreTenLinesWithoutLineBreaks) {
-    AdminOptions o{"a\r\nb", 5, 0, "Use IE", "Direct", "", "", "", "", };
+    AdminOptions o{
+        "a\r\nb", 5, 0, "Use IE", "Direct", "", "", "", "",
+    };
     EXPECT_EQ(adminSettingsLines(o, " v1.2.3 "),
               (QStringList{"AppendMessage=a  b", "SiteRefreshPeriod=5", "UpdateCheckFrequency=0",
-                           "InternetSettingsSource=Use IE", "InternetConnectionType=Direct", "InternetProxyAddress=",
-                           "InternetProxyPort=", "InternetProxyUsername=", "InternetProxyPassword=",
-                           "Version=v1.2.3"}));
+                           "InternetSettingsSource=Use IE", "InternetConnectionType=Direct",
+                           "InternetProxyAddress=", "InternetProxyPort=", "InternetProxyUsername=",
+                           "InternetProxyPassword=", "Version=v1.2.3"}));
 }
 
 TEST_F(ConfigFilesTest, FilesWrittenTogetherAreAllOldOrAllNew) {
