@@ -1,3 +1,4 @@
+#include "admin/config/frmConfig.h"
 #include "admin/console/formregistry.h"
 #include "admin/console/frmRunlineAdmin.h"
 #include "admin/support/frmInfo.h"
@@ -14,6 +15,7 @@ int main(int argc, char* argv[]) {
     rl::registerForm(QStringLiteral("frmViewLog"), [] { return new rl::frmViewLog; });
     rl::registerForm(QStringLiteral("frmViewMessageLog"), [] { return new rl::frmViewMessageLog; });
     rl::frmRunlineAdmin window;
+    rl::registerForm(QStringLiteral("frmConfig"), [&window] { return new rl::frmConfig(&window); });
     window.Form_Load();
     return app.exec();
 }

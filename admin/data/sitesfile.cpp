@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 
@@ -140,8 +141,16 @@ bool Reformat150Sites() {
 }
 
 void ReadSitesFile() {
-    Sites.fill(Site::vacant());
-    SiteCount = -1;
+    ReadSitesFile(Sites, SiteCount, SitesReading::Console);
+}
+
+void ReadSitesFile(std::span<Site> table, qint16& lastIndex, SitesReading reading) {
+    const bool editor = reading == SitesReading::Editor;
+    std::fill(table.begin(), table.end(), editor ? Site::vacantRecord() : Site::vacant());
+    lastIndex = -1;
+    // The reading below is the console's; for another table these two names stand for it.
+    std::span<Site>& Sites = table;
+    qint16& SiteCount = lastIndex;
 
     const QString path = sitesFilePath();
     if (!QFileInfo::exists(path)) {
@@ -183,12 +192,13 @@ void ReadSitesFile() {
                    quoted(site.UploadLocation) + QStringLiteral(", Status: ") + quoted(site.Status) +
                    QStringLiteral(", type: ") + quoted(site.DownloadType) + QStringLiteral(", UserID: ") +
                    quoted(site.UserID) + QStringLiteral(", Agent Config: ") + quoted(site.AgentProfile));
-        const QString testLocation = testSiteLocation(site.DownloadLocation, AllUsersDataFolder);
+        const QString testLocation = editor ? QString() : testSiteLocation(site.DownloadLocation, AllUsersDataFolder);
         if (!testLocation.isEmpty()) {
             site.DownloadLocation = testLocation;
             site.UploadLocation = testLocation;
         }
-        site.Status = site.Status.toUpper();
+        if (!editor)
+            site.Status = site.Status.toUpper();
         Sites[++SiteCount] = site;
     }
     if (overflow)
@@ -197,6 +207,24 @@ void ReadSitesFile() {
         WriteTrace(QStringLiteral("WARNING: The Sites file is larger than ") +
                    QString::number(kMaxSitesFileBytes / 1024) +
                    QStringLiteral(" KB, the rest of it is ignored"));
+}
+
+QStringList sitesFileLines(std::span<const Site> sites) {
+    QStringList lines;
+    lines.reserve(static_cast<qsizetype>(sites.size()));
+    for (const Site& site : sites)
+        lines << lineSafe(siteFileLine(site));
+    return lines;
+}
+
+QString sitesFieldRefusal(const Site& site) {
+    for (const QString& field : site.fields())
+        if (field.contains(QLatin1Char(',')) || field.startsWith(QLatin1Char('"')))
+            return QStringLiteral("Please note that a Site's details cannot contain a comma (,) or begin with a "
+                                  "double quote (\") - the Sites file separates the details of a Site with commas."
+                                  "\n\nPlease remove it from '") +
+                   field + QStringLiteral("'");
+    return {};
 }
 
 } // namespace rl

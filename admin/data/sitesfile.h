@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <span>
+
 namespace rl {
 
 /// Layouts of the Sites file, told apart by the number of fields of its first line.
@@ -28,6 +30,22 @@ QString testSiteLocation(const QString& location, const QString& dataFolder);
 /// traced once. A missing file holds no Site. Throws RunlineError when the file exists but cannot
 /// be read (the start-up reports it).
 void ReadSitesFile();
+
+/// Who reads the Sites file: the console's start-up, or the configuration dialog, which keeps
+/// every field as the file holds it (status not upper-cased, test Sites not expanded) so that its
+/// save writes back what it read, and whose free slots carry the default agent profile.
+enum class SitesReading { Console, Editor };
+/// The same reading into another table, which holds at least kMaxSites slots; records past the
+/// 42nd Site are ignored as ever. lastIndex receives the index of the last Site, -1 for none.
+void ReadSitesFile(std::span<Site> table, qint16& lastIndex, SitesReading reading);
+
+/// The Sites file's lines for these Sites, one line each (siteFileLine), made line-safe.
+QStringList sitesFileLines(std::span<const Site> sites);
+
+/// Empty when every field of the Site can be stored; otherwise the refusal to show. A comma or a
+/// leading double quote cannot be: the readers of the Sites file (this console's of an older
+/// release, the deployment wizard's) split the record there, and every later field would shift.
+QString sitesFieldRefusal(const Site& site);
 
 /// Rewrite the Sites file from the 3-field or the 7-field layout into the current one, after
 /// saving the old file as "RunlineSites.backup" (or, when that exists, as the first free one of
