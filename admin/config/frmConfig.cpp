@@ -2,6 +2,7 @@
 
 #include "ui_frmConfig.h"
 
+#include "admin/config/configposition.h"
 #include "admin/config/configrecords.h"
 #include "admin/config/configtips.h"
 #include "admin/config/recordeditor.h"
@@ -31,18 +32,6 @@
 namespace rl {
 namespace {
 
-// Resolutions of the position tab's preview, in slider order.
-constexpr std::array<std::pair<int, int>, 8> kPreviewResolutions = {{
-    {800, 600},
-    {1024, 768},
-    {1280, 1024},
-    {1366, 768},
-    {1680, 1050},
-    {1920, 1080},
-    {2048, 1536},
-    {2560, 2048},
-}};
-
 MsgAnswer configBox(const QString& text, int style) {
     // The dialog's boxes are its own: they do not hold off the main window's Site refresh.
     return showMessageBox(messageBoxRequest(text, AppTitle, style));
@@ -66,6 +55,9 @@ frmConfig::frmConfig(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui:
     connectMessagesTab();
     connectSettingsTab();
     connectAgentTabs();
+    connectPositionTab();
+    connectProfileMenu();
+    connectLivePreview();
     Form_Load();
 }
 
@@ -241,11 +233,11 @@ void frmConfig::Form_Load() {
     // 8 to 17: the profile's values into the agent tabs.
     showProfile(Working);
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QSize size = screen->size();
-        for (int i = 0; i < static_cast<int>(kPreviewResolutions.size()); ++i)
-            if (kPreviewResolutions[i] == std::pair{size.width(), size.height()})
-                ui->sliderScreenSize->setValue(i);
+        const int i = previewResolutionIndex(screen->size());
+        if (i >= 0)
+            ui->sliderScreenSize->setValue(i);
     }
+    sliderScreenSize_Change();
     ui->lblText->setText(QStringLiteral(
         "This is a sample Runline message to give an indication of how the message will look on an "
         "Agent computer with the currently selected settings. Note that the selected Font Family must "
@@ -384,6 +376,7 @@ void frmConfig::butCancel_Click() {
 void frmConfig::unloadDialog() {
     ConfigDialogOpen = false;
     unloaded_ = true;
+    unloadLivePreview();
     close();
 }
 
@@ -391,6 +384,7 @@ void frmConfig::Form_Unload() {
     ConfigDialogOpen = false;
     unloaded_ = true;
     tmrSampleTick->stop();
+    unloadLivePreview();
 }
 
 void frmConfig::closeEvent(QCloseEvent* event) {

@@ -6,11 +6,14 @@
 #include "common/site.h"
 
 #include <QDialog>
+#include <QPointer>
+#include <QSize>
 #include <QString>
 
 #include <array>
 #include <memory>
 
+class QAction;
 class QCheckBox;
 class QFrame;
 class QLabel;
@@ -26,6 +29,7 @@ class frmConfig;
 namespace rl {
 
 class RecordEditor;
+class frmLivePreview;
 
 /// Rows of the dialog's Site table: the 42 Sites and one row that is never shown or written.
 inline constexpr int kConfigSiteSlots = 43;
@@ -152,6 +156,47 @@ public:
     /// The ten lines of "RunlineAdmin.ini" as the Administrator Settings tab holds them.
     AdminOptions optionsFromControls() const;
 
+    // The agent tabs as a whole: the controls, the position picture and the live preview follow
+    // the profile's values (configrefresh.cpp).
+    void RefreshSettingsFields(bool fadeFirst);
+
+    // Agent position tab (configposition.cpp).
+    void CheckXPos();
+    void CheckXWidth();
+    void CheckYPos();
+    void optionHorizontal_Click(int index);
+    void optionVertical_Click(int index);
+    void sliderWidth_Scroll();
+    void sliderVertical_Change();
+    void sliderScreenSize_Change();
+    /// The tab's enabled boxes, its picture of the chosen screen and the miniature bar on it.
+    void refreshPositionTab();
+    qint16 WidthPercent = 0;
+    qint16 VerticalPercent = 0;
+    /// The chosen preview screen, twips.
+    qint32 PreviewScreenWidth = 0;
+    qint32 PreviewScreenHeight = 0;
+
+    // Agent profile menu (configprofiles.cpp) and its two dialogs.
+    void mnuAgentSettings_Click(int index);
+    /// Reads the whole profile fileName and, only when it reads whole, makes it the active profile
+    /// shown in the agent tabs. False after a message saying why nothing changed.
+    bool loadAgentProfile(const QString& fileName);
+    /// The Sites that name the profile, compared without regard to case: in the dialog's table
+    /// (a Site being edited with the profile it shows) or in the Sites file, whichever names more.
+    int profileUseCount(const QString& fileName) const;
+    std::array<QAction*, 5> mnuAgentSettings{};
+    std::array<QPushButton*, 3> butAgentSettings{};
+
+    // Live preview (configlivepreview.cpp).
+    void chkLivePreview_Click();
+    void chkAlert_Click();
+    /// Lays the live preview out again and shows the current values, when it is on.
+    void refreshLivePreview(bool fadeFirst);
+    void unloadLivePreview();
+    bool LivePreviewOn = false;
+    QPointer<frmLivePreview> livePreview;
+
 protected:
     void closeEvent(QCloseEvent* event) override;
     void reject() override;
@@ -162,6 +207,15 @@ private:
     void connectMessagesTab();
     void connectSettingsTab();
     void connectAgentTabs();
+    void connectPositionTab();
+    void connectProfileMenu();
+    void connectLivePreview();
+    /// The profile list rebuilt after a profile command; a Site being edited keeps its edits.
+    void refreshProfileList();
+    /// The vertical slider set from the pixel offset on the chosen preview screen.
+    void applyYPosPercent();
+    /// The chosen preview screen, pixels.
+    QSize previewSize_{1024, 768};
     /// Sets SettingsChanged unless the dialog is loading.
     void markSettingsChanged();
     void readMessagesFile();

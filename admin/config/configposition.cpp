@@ -1,0 +1,261 @@
+// The "Agent Position Control" tab: the horizontal and vertical placement modes, the width and
+// offset sliders, the three pixel boxes, and the resolution of the screen that the tab's picture
+// shows the banner on.
+
+#include "admin/config/frmConfig.h"
+
+#include "ui_frmConfig.h"
+
+#include "admin/config/configposition.h"
+#include "admin/config/configtips.h"
+#include "common/eventhook.h"
+#include "common/numbers.h"
+#include "common/twips.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QSignalBlocker>
+
+#include <algorithm>
+
+namespace rl {
+namespace {
+
+// The box's value by the leading-number rule (none is 0), held to lowest..highest.
+int leadingNumber(const QLineEdit* box, int lowest, int highest) {
+    return static_cast<int>(RoundHalfEven(std::clamp(Val(box->text()), double(lowest), double(highest))));
+}
+
+// Puts a number into a box whose text does not read as that number already.
+void showNumber(QLineEdit* box, int value) {
+    if (box->text() != QString::number(value))
+        box->setText(QString::number(value));
+}
+
+int percentOf(double twips, qint32 whole, int lowest, int highest) {
+    if (whole <= 0)
+        return lowest;
+    // A percentage beyond the slider's range (a wide absolute bar on a small screen) is held to it.
+    const double percent = RoundHalfEven(static_cast<float>(twips / whole) * 100.0);
+    return static_cast<int>(std::clamp(percent, double(lowest), double(highest)));
+}
+
+} // namespace
+
+QSize previewResolution(int index) {
+    static constexpr std::pair<int, int> sizes[] = {{800, 600},   {1024, 768},  {1280, 1024}, {1366, 768},
+                                                     {1680, 1050}, {1920, 1080}, {2048, 1536}, {2560, 2048}};
+    if (index < 0 || index >= static_cast<int>(std::size(sizes)))
+        return {};
+    return {sizes[index].first, sizes[index].second};
+}
+
+int previewResolutionIndex(const QSize& screen) {
+    for (int i = 0; i < kPreviewResolutionCount; ++i)
+        if (previewResolution(i) == screen)
+            return i;
+    return -1;
+}
+
+void frmConfig::connectPositionTab() {
+    for (int i = 0; i < 2; ++i) {
+        connect(optionHorizontal[i], &QRadioButton::toggled, this, [this, i](bool on) {
+            if (on)
+                optionHorizontal_Click(i);
+        });
+        connect(optionVertical[i], &QRadioButton::toggled, this, [this, i](bool on) {
+            if (on)
+                optionVertical_Click(i);
+        });
+    }
+    connect(ui->sliderWidth, &QSlider::valueChanged, this, &frmConfig::sliderWidth_Scroll);
+    connect(ui->sliderVertical, &QSlider::valueChanged, this, &frmConfig::sliderVertical_Change);
+    connect(ui->sliderScreenSize, &QSlider::valueChanged, this, &frmConfig::sliderScreenSize_Change);
+
+    const struct {
+        QLineEdit* box;
+        void (frmConfig::*check)();
+    } boxes[] = {{ui->txtXPos, &frmConfig::CheckXPos},
+                 {ui->txtXWidth, &frmConfig::CheckXWidth},
+                 {ui->txtYPos, &frmConfig::CheckYPos}};
+    for (const auto& b : boxes) {
+        QLineEdit* box = b.box;
+        const auto check = b.check;
+        EventHook::install(box, [this, box, check](QEvent* event) {
+            if (event->type() == QEvent::FocusOut) {
+                (this->*check)();
+                return false;
+            }
+            if (event->type() == QEvent::KeyPress) {
+                const int key = static_cast<QKeyEvent*>(event)->key();
+                // Enter applies the box and goes no further (it is not the dialog's OK).
+                if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                    (this->*check)();
+                    return true;
+                }
+            }
+            return refusesTypedKey(event, [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); });
+        });
+    }
+
+    const char* const absoluteTip =
+        "screen.  While useful in certain circumstances, this is not the recommended setting\r\n"
+        "as it can introduce a lack of message position consistency across Agents with differing\r\n"
+        "screen resolutions";
+    static const QByteArray horizontalAbsolute =
+        QByteArray("Specify a particular width and offset in Pixels from the left hand side of the Agent\r\n") +
+        absoluteTip;
+    static const QByteArray verticalAbsolute =
+        QByteArray("Specify a particular vertical position and offset in Pixels from the top of the Agent\r\n") +
+        absoluteTip;
+    showTipsOnMouseMove(
+        this,
+        {{optionHorizontal[0], "X-Axis Position - Percentage of Screen Width",
+          "Allow the width of the message bar at the Agent computers to be set based\r\non a percentage of the "
+          "screen width. This is the preferred setting as it ensures\r\na consistent message 'look' irrespective "
+          "of Agent screen resolution"},
+         {optionHorizontal[1], "X-Axis Position - Absolute Position", horizontalAbsolute.constData()},
+         {optionVertical[0], "Y-Axis Position - Percentage of Screen Height",
+          "Allow the vertical position of the message bar at the Agent computers to be set\r\nbased on a "
+          "percentage of the screen height. This is the preferred setting as it ensures\r\na consistent message "
+          "'look' irrespective of Agent screen resolution"},
+         {optionVertical[1], "Y-Axis Position - Absolute Position", verticalAbsolute.constData()},
+         {ui->sliderWidth, "Agent Width", "Adjust the slider to set the percentage of the screen width it occupies"},
+         {ui->sliderVertical, "Agent Vertical Position",
+          "Adjust the slider to set the Agents vertical position based upon a percentage of the screen height"},
+         {ui->sliderScreenSize, "Agent Position Preview",
+          "Preview the Agent position on screens of different resolutions\r\n\r\nThe preview is mainly to "
+          "visualize the Agent positioning when using absolute positions rather than percentages"},
+         {ui->txtXPos, "Absolute Position from Left",
+          "Specify a number of pixels from the left hand side of the Agent screen where\r\nthe Agent message will "
+          "start"},
+         {ui->txtXWidth, "Absolute Width in Pixels", "Specify the absolute width of the Agent message in pixels"},
+         {ui->txtYPos, "Absolute Position from Top",
+          "Specify the number of pixels from the top of the Agent screen where\r\nthe Agent message will be "
+          "displayed"}});
+}
+
+void frmConfig::CheckXPos() {
+    QLineEdit* box = ui->txtXPos;
+    if (box->text().isEmpty())
+        return;
+    showNumber(box, leadingNumber(box, 0, kMaxPixelBox));
+    markSettingsChanged();
+    ui->labForceLivePreviewRefresh->setText(QStringLiteral("Yes"));
+    RefreshSettingsFields(false);
+}
+
+void frmConfig::CheckXWidth() {
+    QLineEdit* box = ui->txtXWidth;
+    // An emptied box becomes the narrowest bar.
+    const int pixels = leadingNumber(box, kMinPixelWidth, kMaxPixelBox);
+    showNumber(box, pixels);
+    markSettingsChanged();
+    const double twips = RoundHalfEven(pixels * twipsPerPixelX(*this));
+    const int percent = percentOf(twips, PreviewScreenWidth, ui->sliderWidth->minimum(), ui->sliderWidth->maximum());
+    ui->sliderWidth->setValue(percent);
+    ui->labWidth->setText(QString::number(percent) + QLatin1Char('%'));
+    ui->labForceLivePreviewRefresh->setText(QStringLiteral("Yes"));
+    RefreshSettingsFields(false);
+}
+
+void frmConfig::CheckYPos() {
+    QLineEdit* box = ui->txtYPos;
+    if (box->text().isEmpty())
+        return;
+    showNumber(box, leadingNumber(box, 0, kMaxPixelBox));
+    markSettingsChanged();
+    applyYPosPercent();
+    ui->labForceLivePreviewRefresh->setText(QStringLiteral("Yes"));
+    RefreshSettingsFields(false);
+}
+
+void frmConfig::applyYPosPercent() {
+    const double twips = RoundHalfEven(leadingNumber(ui->txtYPos, 0, kMaxPixelBox) * twipsPerPixelY(*this));
+    const int percent =
+        percentOf(twips, PreviewScreenHeight, ui->sliderVertical->minimum(), ui->sliderVertical->maximum());
+    ui->sliderVertical->setValue(percent);
+    ui->labVerticalPC->setText(QString::number(percent) + QLatin1Char('%'));
+}
+
+void frmConfig::optionHorizontal_Click(int index) {
+    if (FormLoading)
+        return;
+    labPreview[0]->setStyleSheet(index == 0 ? QStringLiteral("color: rgb(0, 0, 0);")
+                                            : QStringLiteral("color: rgb(128, 0, 0);"));
+    markSettingsChanged();
+    ui->labForceLivePreviewRefresh->setText(QStringLiteral("Yes"));
+    RefreshSettingsFields(false);
+}
+
+void frmConfig::optionVertical_Click(int index) {
+    if (FormLoading)
+        return;
+    labPreview[0]->setStyleSheet(index == 0 ? QStringLiteral("color: rgb(0, 0, 0);")
+                                            : QStringLiteral("color: rgb(128, 0, 0);"));
+    markSettingsChanged();
+    ui->labForceLivePreviewRefresh->setText(QStringLiteral("Yes"));
+    RefreshSettingsFields(false);
+}
+
+void frmConfig::sliderWidth_Scroll() {
+    markSettingsChanged();
+    const int value = ui->sliderWidth->value();
+    if (value >= 5 && value <= 100) {
+        WidthPercent = static_cast<qint16>(value);
+        ui->labWidth->setText(QString::number(value) + QLatin1Char('%'));
+    }
+    RefreshSettingsFields(false);
+}
+
+void frmConfig::sliderVertical_Change() {
+    markSettingsChanged();
+    const int value = ui->sliderVertical->value();
+    if (value >= 0 && value <= 100) {
+        VerticalPercent = static_cast<qint16>(value);
+        ui->labVerticalPC->setText(QString::number(value) + QLatin1Char('%'));
+        RefreshSettingsFields(false);
+    }
+}
+
+void frmConfig::sliderScreenSize_Change() {
+    const QSize size = previewResolution(ui->sliderScreenSize->value());
+    if (size.isValid())
+        previewSize_ = size;
+    ui->labPreviewResolution->setText(QString::number(previewSize_.width()) + QStringLiteral(" x ") +
+                                      QString::number(previewSize_.height()));
+    labPreview[0]->setText(QStringLiteral(
+        "When using absolute positions in particular, always ensure that the Agent bar will appear as expected on "
+        "different screen resolutions by using the slider below."));
+    labPreview[1]->setText(
+        QStringLiteral("The preview to the right indicates where the Agent message bar will appear on Agent "
+                       "screens using a resolution of ") +
+        ui->labPreviewResolution->text() +
+        QStringLiteral(" with the current settings.\r\n\r\nTo ensure that the Agent message bar is always visible, "
+                       "irrespective of Agent screen resolution, use of the percentage sliders is strongly "
+                       "recommended."));
+    PreviewScreenWidth = static_cast<qint32>(RoundHalfEven(previewSize_.width() * twipsPerPixelX(*this)));
+    PreviewScreenHeight = static_cast<qint32>(RoundHalfEven(previewSize_.height() * twipsPerPixelY(*this)));
+    if (optionVertical[1]->isChecked() && !ui->txtYPos->text().isEmpty()) {
+        applyYPosPercent();
+        RefreshSettingsFields(false);
+    }
+    RefreshSettingsFields(false);
+}
+
+} // namespace rl
+
+namespace rl {
+
+void frmConfig::refreshPositionTab() {
+    const bool xPercent = optionHorizontal[0]->isChecked();
+    ui->sliderWidth->setEnabled(xPercent);
+    ui->txtXPos->setEnabled(!xPercent);
+    ui->txtXWidth->setEnabled(!xPercent);
+    const bool yPercent = optionVertical[0]->isChecked();
+    ui->sliderVertical->setEnabled(yPercent);
+    ui->txtYPos->setEnabled(!yPercent);
+}
+
+} // namespace rl

@@ -1,0 +1,183 @@
+// The agent-settings menu of the configuration dialog: load a saved profile into the agent tabs,
+// save the tabs over the active profile, or save them as a new profile.
+
+#include "admin/config/frmConfig.h"
+
+#include "ui_frmConfig.h"
+
+#include "admin/config/frmAgentProfileLoad.h"
+#include "admin/config/frmAgentProfileSave.h"
+#include "admin/data/message.h"
+#include "admin/data/sitesfile.h"
+#include "common/errors.h"
+#include "common/globals.h"
+#include "common/seams.h"
+#include "common/textfile.h"
+#include "common/tracelog.h"
+
+#include <QAction>
+#include <QDir>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+
+namespace rl {
+namespace {
+
+MsgAnswer profileBox(const QString& text, int style) {
+    return showMessageBox(messageBoxRequest(text, AppTitle, style));
+}
+
+// More than a profile can hold: a larger file is not one of ours.
+constexpr qint64 kMaxProfileBytes = 1024 * 1024;
+
+} // namespace
+
+void frmConfig::connectProfileMenu() {
+    auto* menu = new QMenu(this);
+    menu->setObjectName(QStringLiteral("mnuAgentSettings"));
+    const char* const captions[] = {nullptr, "&Load Agent settings profile...", "-", "&Save current Agent settings ...",
+                                    "Save current Agent settings &as ..."};
+    for (int i = 1; i <= 4; ++i) {
+        QAction* item = QString::fromLatin1(captions[i]) == QLatin1String("-")
+                            ? menu->addSeparator()
+                            : menu->addAction(QString::fromLatin1(captions[i]));
+        item->setObjectName(QStringLiteral("mnuAgentSettings(%1)").arg(i));
+        mnuAgentSettings[i] = item;
+        if (!item->isSeparator())
+            connect(item, &QAction::triggered, this, [this, i] { mnuAgentSettings_Click(i); });
+    }
+    // The menu is reached from each agent tab's heading.
+    QHBoxLayout* headings[] = {ui->layoutLookHeading, ui->layoutPositionHeading, ui->layoutAdditionalHeading};
+    for (int i = 0; i < 3; ++i) {
+        QPushButton* button = butAgentSettings[i] =
+            new QPushButton(QStringLiteral("Profile..."), headings[i]->parentWidget());
+        button->setObjectName(QStringLiteral("butAgentSettings(%1)").arg(i));
+        button->setAutoDefault(false);
+        headings[i]->addStretch();
+        headings[i]->addWidget(button);
+        connect(button, &QPushButton::clicked, this, [menu, button] {
+            seams().popupMenu(*menu, button->mapToGlobal(QPoint(0, button->height())));
+        });
+    }
+}
+
+void frmConfig::mnuAgentSettings_Click(int index) {
+    switch (index) {
+    case 1: {
+        frmAgentProfileLoad dialog(*this);
+        dialog.exec();
+        // As after every load of the design, cancelled or not, the values count as changed.
+        markSettingsChanged();
+        refreshProfileList();
+        RefreshSettingsFields(false);
+        break;
+    }
+    case 3: {
+        if (profileBox(QStringLiteral("Update the Agent settings profile '") + ActiveProfileDescription +
+                           QStringLiteral("' with the current Agent-specific settings?"),
+                       MsgStyle::YesNo + MsgStyle::Question) != MsgAnswer::Yes)
+            return;
+        bool saved = false;
+        try {
+            saved = SaveAgentConfigFile(ActiveProfileFile, ActiveProfileDescription, profileFromControls());
+        } catch (const RunlineError& error) {
+            WriteTrace(QStringLiteral("WARNING: Agent profile '") + ActiveProfileFile +
+                       QStringLiteral("' could not be saved (") + error.description() + QLatin1Char(')'));
+        }
+        profileBox(QStringLiteral("Agent configuration profile, '") + ActiveProfileDescription +
+                       (saved ? QStringLiteral("' has been successfully updated")
+                              : QStringLiteral("' wasn't successfully saved")),
+                   saved ? MsgStyle::Information : MsgStyle::Exclamation);
+        break;
+    }
+    case 4: {
+        frmAgentProfileSave dialog(*this);
+        dialog.exec();
+        refreshProfileList();
+        RefreshSettingsFields(false);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+bool frmConfig::loadAgentProfile(const QString& fileName) {
+    QString description;
+    AgentSettingsRecord settings;
+    try {
+        const TextFileHead head = readTextHead(findFileNoCase(AllUsersDataFolder, fileName), kMaxProfileBytes);
+        if (head.cut)
+            throw RunlineError(ErrDeviceIO, QStringLiteral("the file is too large for a profile"));
+        readAgentProfileLines(head.lines, description, settings);
+    } catch (const RunlineError& error) {
+        // Nothing has been touched yet: the active profile and every control stay as they were.
+        const QString text = QStringLiteral("The Agent configuration profile '") + fileName +
+                             QStringLiteral("' cannot be loaded: it is damaged or incomplete (") +
+                             error.description() +
+                             QStringLiteral(").\r\n\r\nThe current Agent settings have not been changed.");
+        WriteTrace(QStringLiteral("WARNING: ") + text);
+        profileBox(text, MsgStyle::Exclamation);
+        return false;
+    }
+
+    ActiveProfileFile = fileName;
+    ActiveProfileDescription = description;
+    Working = settings;
+    const bool wasLoading = FormLoading;
+    FormLoading = true;
+    showProfile(settings);
+    FormLoading = wasLoading;
+
+    // The logo's file lies on this computer; when it is gone the profile still loads, and keeps
+    // naming it, but nothing is drawn.
+    if (ui->chkIncludeLogo->isChecked() && ui->imgLogo->pixmap().isNull()) {
+        const QString text = QStringLiteral("The logo file '") + ui->labLogoPath->text() +
+                             QStringLiteral("' of the Agent configuration profile '") + description +
+                             QStringLiteral("' cannot be found or read; the profile is loaded without its logo.");
+        WriteTrace(QStringLiteral("WARNING: ") + text);
+        profileBox(text, MsgStyle::Exclamation);
+    }
+    return true;
+}
+
+int frmConfig::profileUseCount(const QString& fileName) const {
+    const auto uses = [&fileName](const QString& profile) {
+        return profile.compare(fileName, Qt::CaseInsensitive) == 0;
+    };
+    // The dialog's table, with the profile a Site being edited shows, though not yet saved.
+    int inTable = 0;
+    const int editedRow = SiteEditing || SiteAdding ? siteRow() : -1;
+    for (int i = 0; i < SiteCount; ++i) {
+        QString profile = SiteSlots[i].AgentProfile;
+        if (i == editedRow) {
+            const int row = ui->comboAgentConfig->currentIndex();
+            if (row >= 0 && row <= AgentProfileLastRow)
+                profile = AgentProfileTable[row].fileName;
+        }
+        if (SiteSlots[i].Name != Site::vacantRecord().Name || i == editedRow)
+            inTable += uses(profile) ? 1 : 0;
+    }
+    // The Sites file as saved, which stays in force when the dialog is closed without saving.
+    std::array<Site, kConfigSiteSlots> onDisk{};
+    qint16 last = -1;
+    ReadSitesFile(onDisk, last, SitesReading::Editor);
+    int inFile = 0;
+    for (int i = 0; i <= last; ++i)
+        inFile += uses(onDisk[i].AgentProfile) ? 1 : 0;
+    return std::max(inTable, inFile);
+}
+
+void frmConfig::refreshProfileList() {
+    const int row = ui->comboAgentConfig->currentIndex();
+    const QString shown = row >= 0 && row <= AgentProfileLastRow ? AgentProfileTable[row].fileName : QString();
+    GetAgentProfileList();
+    if (SiteEditing || SiteAdding)
+        ui->comboAgentConfig->setCurrentIndex(ReturnAgentConfigIndex(shown));
+    else
+        RefreshSiteFields();
+}
+
+} // namespace rl
