@@ -20,6 +20,11 @@ void frmConfig::RefreshSettingsFields(bool fadeFirst) {
         sample->setPalette(palette);
         sample->setAutoFillBackground(true);
     }
+    const QString heading =
+        QStringLiteral(" - Active profile '") + ActiveProfileDescription + QLatin1Char('\'');
+    labAgentSettings[0]->setText(QStringLiteral("Agent 'Look & Feel'") + heading);
+    labAgentSettings[1]->setText(QStringLiteral("Agent Position Control") + heading);
+    labAgentSettings[2]->setText(QStringLiteral("Additional Agent Settings") + heading);
     refreshPositionTab();
     refreshLivePreview(fadeFirst);
 }
