@@ -77,6 +77,19 @@ QString olderLayoutWarning(int lineCount) {
     return {};
 }
 
+bool readsWhole(const QString& text) {
+    if (!text.endsWith(QLatin1Char('\n')) && !text.endsWith(QLatin1Char('\r')))
+        return false;
+    const int count = static_cast<int>(splitLines(text).size());
+    if (count >= kLineCount)
+        return true;
+    // Each older layout ended just before the group of lines the next version added.
+    for (const OlderLayout& layout : kOlderLayouts)
+        if (count == layout.firstLine - 1)
+            return true;
+    return false;
+}
+
 QStringList toCurrentLayout(const QStringList& lines) {
     QStringList values = lines.mid(0, kLineCount);
     while (values.size() < kLineCount)
