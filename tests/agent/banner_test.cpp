@@ -5,6 +5,7 @@
 
 #include "agent/agentlog.h"
 #include "agent/frmMessage.h"
+#include "tests/common/placementcases.h"
 #include "tests/support/servers.h"
 
 #include <QGuiApplication>
@@ -680,6 +681,42 @@ TEST_F(BannerTest, DraggingMovesThePictureWithTheMouse) {
     const QImage thrown = shown();
     const QImage repainted = box->grab().toImage().convertToFormat(QImage::Format_RGB32);
     EXPECT_EQ(thrown, repainted.copy(QRect(-box->x(), -box->y(), thrown.width(), thrown.height())));
+}
+
+TEST_F(BannerTest, ThePlacementTableHoldsForTheAgentsWindow) {
+    // The shared table's settings, on this screen: the banner stands where the one computation
+    // of both programs puts it.
+    bool started = false;
+    for (const rltest::LayoutCase& c : rltest::placementCases()) {
+        if (c.in.logo || c.in.originLeft != 0 || c.in.originTop != 0 || c.in.widthPercent < 5)
+            continue;
+        SCOPED_TRACE(c.name);
+        const auto flag = [](bool on) { return on ? QStringLiteral("-1") : QStringLiteral("0"); };
+        const QStringList lines = bannerMessage({{8, QString::number(c.in.widthPercent)},
+                                                 {20, flag(c.in.xAbsolute)},
+                                                 {21, QString::number(c.in.absoluteLeft)},
+                                                 {22, QString::number(c.in.absoluteWidth)},
+                                                 {23, flag(c.in.yAbsolute)},
+                                                 {24, QString::number(c.in.absoluteTop)},
+                                                 {25, QString::number(c.in.yOffsetPercent)},
+                                                 {26, c.in.removeTray ? QStringLiteral("1") : QStringLiteral("0")}});
+        if (started) {
+            writeMcf(lines);
+            poll();
+        } else {
+            start(lines);
+            started = true;
+        }
+        rl::PlacementInput in = c.in;
+        in.monitorWidth = QGuiApplication::primaryScreen()->geometry().width();
+        in.monitorHeight = QGuiApplication::primaryScreen()->geometry().height();
+        in.bannerHeight = banner->state().bannerHeight;
+        const rl::PixelPlacement expected = rl::toPixels(rl::computePlacement(in), 15, 15);
+        EXPECT_EQ(banner->geometry(), rl::bannerRect(in));
+        EXPECT_EQ(banner->pbscrollbox()->geometry(), expected.scrollBox);
+        EXPECT_EQ(banner->picToTray()->geometry(), c.in.removeTray ? banner->picToTray()->geometry() : expected.trayButton);
+    }
+    EXPECT_TRUE(started);
 }
 
 } // namespace
