@@ -6,6 +6,7 @@
 #include "agent/agentlog.h"
 #include "agent/frmMessage.h"
 #include "tests/common/placementcases.h"
+#include "tests/support/pictures.h"
 #include "tests/support/servers.h"
 
 #include <QGuiApplication>
@@ -19,24 +20,13 @@
 using namespace rl::agent;
 using rltest::bannerMessage;
 using rltest::BannerTest;
+using rltest::countColour;
+using rltest::onScreen;
 
 namespace {
 
 const QColor kNavy(0, 0, 128);
 const QColor kYellow(255, 255, 0);
-
-int countColour(const QImage& image, const QColor& colour) {
-    int n = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            n += image.pixelColor(x, y) == colour;
-    return n;
-}
-
-// The window as the screen shows it (the backing store), not as a fresh paint would draw it.
-QImage onScreen(QWidget* widget) {
-    return widget->screen()->grabWindow(widget->winId()).toImage().convertToFormat(QImage::Format_RGB32);
-}
 
 TEST_F(BannerTest, AMessageIsLaidOutInItsColoursAndScrollsFromTheRight) {
     start();
@@ -641,13 +631,7 @@ TEST_F(BannerTest, DraggingMovesThePictureWithTheMouse) {
         QCoreApplication::processEvents();
         return onScreen(banner.get()).copy(box->geometry().intersected(banner->rect()));
     };
-    const auto firstYellow = [](const QImage& image) {
-        for (int x = 0; x < image.width(); ++x)
-            for (int y = 0; y < image.height(); ++y)
-                if (image.pixelColor(x, y) == kYellow)
-                    return x;
-        return -1;
-    };
+    const auto firstYellow = [](const QImage& image) { return rltest::firstColumn(image, kYellow); };
     // The text half entered at the right.
     const int inner = banner->scrollAreaInnerWidth();
     banner->state().textX = inner - banner->textWidth() / 2;

@@ -3,6 +3,7 @@
 // once, and the pause blink and colour changes show.
 
 #include "common/bannerpicture.h"
+#include "tests/support/pictures.h"
 
 #include <QApplication>
 #include <QPainter>
@@ -12,33 +13,16 @@
 #include <gtest/gtest.h>
 
 using rl::BannerArea;
+using rltest::countColour;
+using rltest::firstColumn;
+using rltest::onScreen;
 
 namespace {
 
 const QColor kNavy(0, 0, 128);
 const QColor kYellow(255, 255, 0);
 
-int countColour(const QImage& image, const QColor& colour) {
-    int n = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            n += image.pixelColor(x, y) == colour;
-    return n;
-}
-
-// The leftmost column that holds a pixel of the colour; -1 for none.
-int firstColumn(const QImage& image, const QColor& colour) {
-    for (int x = 0; x < image.width(); ++x)
-        for (int y = 0; y < image.height(); ++y)
-            if (image.pixelColor(x, y) == colour)
-                return x;
-    return -1;
-}
-
-// The area as the screen shows it (the backing store), and as a fresh paint draws it.
-QImage onScreen(QWidget* w) {
-    return w->screen()->grabWindow(w->winId()).toImage().convertToFormat(QImage::Format_RGB32);
-}
+// The area as a fresh paint draws it.
 QImage fresh(QWidget* w) {
     return w->grab().toImage().convertToFormat(QImage::Format_RGB32);
 }
