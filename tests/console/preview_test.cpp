@@ -5,6 +5,7 @@
 #include "common/formtimer.h"
 #include "common/globals.h"
 #include "tests/console/consoletestwindow.h"
+#include "tests/support/pictures.h"
 #include "tests/support/testsupport.h"
 
 #include "ui_frmMessage.h"
@@ -123,6 +124,46 @@ TEST(Preview, AlertFlashesOncePerSecondAndNotWhilePaused) {
     EXPECT_EQ(w.Preview.textX, x);
     ASSERT_FALSE(p.box()->textHidden());
     EXPECT_EQ(p.box()->textX(), x);
+}
+
+TEST(Preview, TheScreenShowsTheTextWhereItMoves) {
+    Previewing p;
+    RecordingWindow& w = *p.window;
+    w.SizePreview();
+    w.resize(1000, 700);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    BannerArea* box = p.box();
+    ASSERT_GT(box->height(), 0);
+    const QColor fore = colorFromColorRef(kInfoFore);
+    const auto shown = [&] {
+        QCoreApplication::processEvents();
+        return rltest::onScreen(&w).copy(QRect(box->mapTo(&w, QPoint(0, 0)), box->size()));
+    };
+    const auto fresh = [&] { return box->grab().toImage().convertToFormat(QImage::Format_RGB32); };
+    // Steps, a drag to the left and a throw to the right: the picture follows each of them.
+    w.Preview.textX = 100;
+    w.UpdateLabel(true);
+    const int glyph = rltest::firstColumn(shown(), fore) - 100; // where the first glyph's ink begins
+    ASSERT_GE(glyph, 0);
+    for (int i = 0; i < 10; ++i)
+        w.UpdateLabel(false);
+    EXPECT_EQ(rltest::firstColumn(shown(), fore), 70 + glyph);
+    w.pbscrollbox_MouseDown(Qt::LeftButton, QPoint(200, 2));
+    w.pbscrollbox_MouseMove(Qt::LeftButton, QPoint(200, 2));
+    w.pbscrollbox_MouseMove(Qt::LeftButton, QPoint(150, 2));
+    EXPECT_EQ(rltest::firstColumn(shown(), fore), 20 + glyph);
+    w.pbscrollbox_MouseMove(Qt::LeftButton, QPoint(170, 2));
+    w.pbscrollbox_MouseUp(Qt::LeftButton, QPoint(170, 2));
+    for (int i = 0; i < 5; ++i)
+        w.UpdateLabel(false);
+    const QImage now = shown();
+    // The frame around the preview may cover the box's right end: what shows of it is compared.
+    const QRect visible = box->visibleRegion().boundingRect();
+    ASSERT_GT(visible.width(), 200);
+    EXPECT_EQ(now.copy(visible), fresh().copy(visible));
+    EXPECT_EQ(rltest::firstColumn(now, fore), w.Preview.textX + glyph);
+    EXPECT_GT(rltest::countColour(now, colorFromColorRef(kInfoBack)), now.width() * now.height() / 2);
 }
 
 TEST(Preview, ValidityLabelAndAlertSitesBlinkOnTheShownPane) {
