@@ -8,11 +8,15 @@
 
 #include "admin/config/configposition.h"
 #include "admin/config/configtips.h"
+#include "admin/config/frmLivePreview.h"
+#include "common/bannerplacement.h"
 #include "common/eventhook.h"
 #include "common/numbers.h"
 #include "common/twips.h"
 
+#include <QFrame>
 #include <QLabel>
+#include <QVBoxLayout>
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QSignalBlocker>
@@ -59,6 +63,13 @@ int previewResolutionIndex(const QSize& screen) {
 }
 
 void frmConfig::connectPositionTab() {
+    // The miniature bar is placed by hand on the picture, which redraws it when it is resized.
+    ui->layoutImagePreview->removeWidget(ui->labScreenSample);
+    EventHook::install(ui->imagePreview, [this](QEvent* event) {
+        if (event->type() == QEvent::Resize)
+            refreshPositionTab();
+        return false;
+    });
     for (int i = 0; i < 2; ++i) {
         connect(optionHorizontal[i], &QRadioButton::toggled, this, [this, i](bool on) {
             if (on)
@@ -248,6 +259,28 @@ void frmConfig::sliderScreenSize_Change() {
 
 namespace rl {
 
+PlacementInput frmConfig::positionPlacement(const QSize& screen) const {
+    PlacementInput in;
+    in.monitorWidth = screen.width();
+    in.monitorHeight = screen.height();
+    in.twipsX = twipsPerPixelX(*this);
+    in.twipsY = twipsPerPixelY(*this);
+    in.widthPercent = std::clamp(ui->sliderWidth->value(), 5, 100);
+    in.xAbsolute = optionHorizontal[1]->isChecked();
+    // Pixel boxes by the leading-number rule: an empty or pasted text counts as 0.
+    in.absoluteLeft = leadingNumber(ui->txtXPos, 0, kMaxPixelBox);
+    in.absoluteWidth = leadingNumber(ui->txtXWidth, 0, kMaxPixelBox);
+    in.yAbsolute = optionVertical[1]->isChecked();
+    in.absoluteTop = leadingNumber(ui->txtYPos, 0, kMaxPixelBox);
+    in.yOffsetPercent = std::clamp(ui->sliderVertical->value(), 0, 100);
+    in.removeTray = ui->chkRemoveSendToTrayFromAgent->isChecked();
+    in.bannerHeight =
+        static_cast<int>(RoundHalfEven(std::max(bannerLineHeight(ui->comboFonts->currentText(), ui->sliderFontSize->value()),
+                                                kMinBannerLinePixels) *
+                                       in.twipsY));
+    return in;
+}
+
 void frmConfig::refreshPositionTab() {
     const bool xPercent = optionHorizontal[0]->isChecked();
     ui->sliderWidth->setEnabled(xPercent);
@@ -256,6 +289,38 @@ void frmConfig::refreshPositionTab() {
     const bool yPercent = optionVertical[0]->isChecked();
     ui->sliderVertical->setEnabled(yPercent);
     ui->txtYPos->setEnabled(!yPercent);
+
+    // The bar where an agent on the chosen screen puts it, drawn to the picture's scale.
+    const QRect onScreen = bannerRect(positionPlacement(previewSize_));
+    const QRect picture = ui->imagePreview->contentsRect();
+    const QRect mini = scaledToPicture(onScreen, previewSize_, picture);
+    ui->labScreenSample->setGeometry(mini);
+    ui->labScreenSample->setAutoFillBackground(true);
+    const auto [fore, back] = sampleColours(ui->lblText);
+    QPalette palette = ui->labScreenSample->palette();
+    palette.setColor(QPalette::Window, back);
+    palette.setColor(QPalette::WindowText, fore);
+    ui->labScreenSample->setPalette(palette);
+    ui->labScreenSample->raise();
+
+    // The boxes not in use keep the profile's own pixel values: writing the percentages' pixels on
+    // the chosen preview screen into them would change the profile at its next save, by nothing
+    // but the choice of a preview screen.
+
+    // Guide lines along the bar's four edges, across the whole picture.
+    if (!mini.isEmpty()) {
+        linePos[0]->setGeometry(picture.left(), mini.top(), picture.width(), 1);
+        linePos[1]->setGeometry(mini.left(), picture.top(), 1, picture.height());
+        linePos[2]->setGeometry(mini.right(), picture.top(), 1, picture.height());
+        linePos[3]->setGeometry(picture.left(), mini.bottom(), picture.width(), 1);
+        for (QFrame* line : linePos) {
+            line->setFrameShape(QFrame::NoFrame);
+            line->setAutoFillBackground(true);
+            line->setBackgroundRole(QPalette::Mid);
+            line->show();
+            line->raise();
+        }
+    }
 }
 
 } // namespace rl

@@ -65,6 +65,7 @@ frmConfig::~frmConfig() {
     // A dialog that goes away without closing (the end of the program) is unloaded all the same.
     if (!unloaded_)
         ConfigDialogOpen = false;
+    unloadLivePreview(false);
 }
 
 void frmConfig::buildControlArrays() {

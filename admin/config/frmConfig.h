@@ -2,6 +2,7 @@
 
 #include "admin/data/options.h"
 #include "common/agentprofile.h"
+#include "common/bannerplacement.h"
 #include "common/predefinedmessage.h"
 #include "common/site.h"
 
@@ -171,6 +172,8 @@ public:
     void sliderScreenSize_Change();
     /// The tab's enabled boxes, its picture of the chosen screen and the miniature bar on it.
     void refreshPositionTab();
+    /// The banner's placement on a screen of this size as the agent tabs hold it.
+    PlacementInput positionPlacement(const QSize& screen) const;
     qint16 WidthPercent = 0;
     qint16 VerticalPercent = 0;
     /// The chosen preview screen, twips.
@@ -193,7 +196,8 @@ public:
     void chkAlert_Click();
     /// Lays the live preview out again and shows the current values, when it is on.
     void refreshLivePreview(bool fadeFirst);
-    void unloadLivePreview();
+    /// The preview faded down and gone; without the fade when the dialog itself is going away.
+    void unloadLivePreview(bool fadeDown = true);
     bool LivePreviewOn = false;
     QPointer<frmLivePreview> livePreview;
 
