@@ -114,8 +114,8 @@ void frmConfig::connectAgentTabs() {
     for (QCheckBox* box : {ui->chkIncludeLogo, ui->chkFullScreenSuppress, ui->chkAllowUserToUnloadAgent,
                            ui->chkRemoveSendToTrayFromAgent, ui->chkCustomAgentMenu})
         connect(box, &QCheckBox::toggled, this, &frmConfig::markSettingsChanged);
-    for (QLineEdit* box :
-         {ui->txtMenuChoiceText, ui->txtMenuChoiceURL, ui->txtXPos, ui->txtXWidth, ui->txtYPos})
+    // The position tab's pixel boxes count as changed when they are checked (configposition.cpp).
+    for (QLineEdit* box : {ui->txtMenuChoiceText, ui->txtMenuChoiceURL})
         connect(box, &QLineEdit::textChanged, this, &frmConfig::markSettingsChanged);
     connect(ui->comboFonts, &QComboBox::currentIndexChanged, this, &frmConfig::markSettingsChanged);
     for (QRadioButton* option :
