@@ -201,13 +201,8 @@ void frmConfig::optionHorizontal_Click(int index) {
 }
 
 void frmConfig::optionVertical_Click(int index) {
-    if (FormLoading)
-        return;
-    labPreview[0]->setStyleSheet(index == 0 ? QStringLiteral("color: rgb(0, 0, 0);")
-                                            : QStringLiteral("color: rgb(128, 0, 0);"));
-    markSettingsChanged();
-    ui->labForceLivePreviewRefresh->setText(QStringLiteral("Yes"));
-    RefreshSettingsFields(false);
+    // The same as the horizontal pair: whichever option was clicked last colours the explanation.
+    optionHorizontal_Click(index);
 }
 
 void frmConfig::sliderWidth_Scroll() {

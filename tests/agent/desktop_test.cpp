@@ -11,6 +11,7 @@
 #include "common/tracelog.h"
 #include "tests/support/servers.h"
 #include "tests/support/testsupport.h"
+#include "tests/support/pictures.h"
 #include "tests/support/virtualdisplay.h"
 
 #include <QDir>
@@ -24,6 +25,7 @@
 #include <vector>
 
 using namespace rl;
+using rltest::countNear;
 
 namespace {
 
@@ -57,17 +59,6 @@ int count(const QImage& image, const QRect& area, const QColor& colour) {
     for (int y = area.top(); y <= area.bottom(); ++y)
         for (int x = area.left(); x <= area.right(); ++x)
             n += image.pixelColor(x, y) == colour;
-    return n;
-}
-
-// Text pixels: the fore colour, or nearly (the edges of letters are blended with the back colour).
-int countNear(const QImage& image, const QRect& area, const QColor& colour) {
-    int n = 0;
-    for (int y = area.top(); y <= area.bottom(); ++y)
-        for (int x = area.left(); x <= area.right(); ++x) {
-            const QColor c = image.pixelColor(x, y);
-            n += qAbs(c.red() - colour.red()) + qAbs(c.green() - colour.green()) + qAbs(c.blue() - colour.blue()) < 96;
-        }
     return n;
 }
 

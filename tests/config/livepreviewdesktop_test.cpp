@@ -6,6 +6,7 @@
 #include "admin/config/frmLivePreview.h"
 #include "common/bannerplacement.h"
 #include "tests/config/configfixture.h"
+#include "tests/support/pictures.h"
 #include "tests/support/virtualdisplay.h"
 
 #include <QCheckBox>
@@ -16,6 +17,7 @@
 #include <cstdio>
 
 using namespace rl;
+using rltest::countNear;
 
 namespace {
 
@@ -24,17 +26,6 @@ constexpr int kScreenWidth = 1280;
 constexpr int kScreenHeight = 1024;
 const QColor kNavy(0, 0, 128);
 const QColor kYellow(255, 255, 0);
-
-// Text pixels: the fore colour, or nearly (the edges of letters are blended with the back colour).
-int countNear(const QImage& image, const QRect& area, const QColor& colour) {
-    int n = 0;
-    for (int y = area.top(); y <= area.bottom(); ++y)
-        for (int x = area.left(); x <= area.right(); ++x) {
-            const QColor c = image.pixelColor(x, y);
-            n += qAbs(c.red() - colour.red()) + qAbs(c.green() - colour.green()) + qAbs(c.blue() - colour.blue()) < 96;
-        }
-    return n;
-}
 
 // The second run, on the virtual display: the dialog over the whole screen, the preview on, its
 // place written to standard output; it stays until its standard input closes.

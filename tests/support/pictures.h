@@ -17,6 +17,18 @@ inline int countColour(const QImage& image, const QColor& colour) {
     return n;
 }
 
+/// How many pixels of the area are of the colour or nearly so: text, whose letters' edges are
+/// blended with the back colour.
+inline int countNear(const QImage& image, const QRect& area, const QColor& colour) {
+    int n = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            n += qAbs(c.red() - colour.red()) + qAbs(c.green() - colour.green()) + qAbs(c.blue() - colour.blue()) < 96;
+        }
+    return n;
+}
+
 /// The leftmost column that holds a pixel of the colour; -1 for none.
 inline int firstColumn(const QImage& image, const QColor& colour) {
     for (int x = 0; x < image.width(); ++x)
