@@ -290,13 +290,9 @@ void frmConfig::refreshPositionTab() {
     const QRect picture = ui->imagePreview->contentsRect();
     const QRect mini = scaledToPicture(onScreen, previewSize_, picture);
     ui->labScreenSample->setGeometry(mini);
-    ui->labScreenSample->setAutoFillBackground(true);
-    const auto [fore, back] = sampleColours(ui->lblText);
-    QPalette palette = ui->labScreenSample->palette();
-    palette.setColor(QPalette::Window, back);
-    palette.setColor(QPalette::WindowText, fore);
-    ui->labScreenSample->setPalette(palette);
     ui->labScreenSample->raise();
+    WidthPercent = static_cast<qint16>(ui->sliderWidth->value());
+    VerticalPercent = static_cast<qint16>(ui->sliderVertical->value());
 
     // The boxes not in use keep the profile's own pixel values: writing the percentages' pixels on
     // the chosen preview screen into them would change the profile at its next save, by nothing

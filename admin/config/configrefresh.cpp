@@ -13,7 +13,7 @@ namespace rl {
 
 void frmConfig::RefreshSettingsFields(bool fadeFirst) {
     // The sample bar takes the colours of the message type shown first (Info).
-    for (QWidget* sample : std::initializer_list<QWidget*>{ui->pbscrollbox, ui->lblText}) {
+    for (QWidget* sample : std::initializer_list<QWidget*>{ui->pbscrollbox, ui->lblText, ui->labScreenSample}) {
         QPalette palette = sample->palette();
         palette.setColor(QPalette::Window, labColourChoose[2]->palette().color(QPalette::Window));
         palette.setColor(QPalette::WindowText, labColourChoose[3]->palette().color(QPalette::Window));
