@@ -63,8 +63,17 @@ int previewResolutionIndex(const QSize& screen) {
 }
 
 void frmConfig::connectPositionTab() {
-    // The miniature bar is placed by hand on the picture, which redraws it when it is resized.
+    // The miniature bar is placed by hand on the picture of the screen, which is redrawn when it
+    // is resized.
     ui->layoutImagePreview->removeWidget(ui->labScreenSample);
+    screenFace_ = new QFrame(ui->imagePreview);
+    screenFace_->setObjectName(QStringLiteral("screenFace"));
+    screenFace_->setAutoFillBackground(true);
+    QPalette desktop = screenFace_->palette();
+    desktop.setColor(QPalette::Window, QColor(0, 128, 128));
+    screenFace_->setPalette(desktop);
+    screenFace_->lower();
+    ui->imagePreview->setMinimumSize(240, 180);
     EventHook::install(ui->imagePreview, [this](QEvent* event) {
         if (event->type() == QEvent::Resize)
             refreshPositionTab();
@@ -287,7 +296,13 @@ void frmConfig::refreshPositionTab() {
 
     // The bar where an agent on the chosen screen puts it, drawn to the picture's scale.
     const QRect onScreen = bannerRect(positionPlacement(previewSize_));
-    const QRect picture = ui->imagePreview->contentsRect();
+    // The screen in its own proportions, as large as the picture allows.
+    const QRect frame = ui->imagePreview->contentsRect();
+    QSize face = previewSize_.scaled(frame.size(), Qt::KeepAspectRatio);
+    face = face.isValid() ? face : frame.size();
+    const QRect picture(frame.left() + (frame.width() - face.width()) / 2,
+                        frame.top() + (frame.height() - face.height()) / 2, face.width(), face.height());
+    screenFace_->setGeometry(picture);
     const QRect mini = scaledToPicture(onScreen, previewSize_, picture);
     ui->labScreenSample->setGeometry(mini);
     ui->labScreenSample->raise();

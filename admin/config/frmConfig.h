@@ -218,8 +218,9 @@ private:
     void refreshProfileList();
     /// The vertical slider set from the pixel offset on the chosen preview screen.
     void applyYPosPercent();
-    /// The chosen preview screen, pixels.
+    /// The chosen preview screen, pixels, and its face in the position tab's picture.
     QSize previewSize_{1024, 768};
+    QFrame* screenFace_ = nullptr;
     /// Sets SettingsChanged unless the dialog is loading.
     void markSettingsChanged();
     void readMessagesFile();

@@ -171,7 +171,8 @@ TEST_F(PositionTabTest, ThePictureAndTheLivePreviewHoldToTheAgentsPlacementTable
         // The picture: the agent's window on the chosen screen, to the picture's scale.
         in.bannerHeight = fontHeight;
         const QRect onScreen = bannerRect(in);
-        const QRect picture = dialog->ui->imagePreview->contentsRect();
+        const QRect picture = dialog->findChild<QFrame*>("screenFace")->geometry();
+        EXPECT_NEAR(picture.width() * c.in.monitorHeight / double(c.in.monitorWidth), picture.height(), 1.0);
         EXPECT_EQ(dialog->ui->labScreenSample->geometry(),
                   scaledToPicture(onScreen, QSize(c.in.monitorWidth, c.in.monitorHeight), picture));
 
