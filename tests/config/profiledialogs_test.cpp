@@ -283,3 +283,32 @@ TEST_F(ProfileDialogsTest, ASiteBeingEditedKeepsItsEditsAfterSaveAs) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ProfileDialogsTest, ANameSourceThatFindsNoFreeNameEndsInAFailedSave) {
+    // Every draw gives "AC000000.def", which exists: the search gives up instead of hanging.
+    seams().random = [] { return 0.0; };
+    EXPECT_EQ(newAgentProfileFileName(), QString());
+    withDialog<frmAgentProfileSave>(4, [&](frmAgentProfileSave& save) {
+        save.txtSiteDescription->setText("Lobby");
+        save.butOk->click();
+    });
+    EXPECT_EQ(dialog->ActiveProfileFile, kDefaultProfileFile);
+    EXPECT_EQ(boxes.texts(), QStringList{"New Agent configuration profile, 'Lobby' wasn't successfully saved"});
+    EXPECT_EQ(readTextLines(path(kDefaultProfileFile)), agentProfileLines("Default", defaultProfile()));
+}
+
+TEST_F(ProfileDialogsTest, ADoubleClickOrOkWithoutARowLoadsNothing) {
+    withDialog<frmAgentProfileLoad>(1, [&](frmAgentProfileLoad& load) {
+        load.lstSiteDefinitions->setCurrentRow(-1);
+        load.butOk_Click();
+        EXPECT_EQ(QApplication::activeModalWidget(), &load);
+    });
+    EXPECT_TRUE(boxes.shown().isEmpty());
+    EXPECT_EQ(dialog->ActiveProfileFile, kDefaultProfileFile);
+    // Cancelled, the load still counts as a change, as the dialog has always done.
+    EXPECT_TRUE(dialog->SettingsChanged);
+}
+
+} // namespace
