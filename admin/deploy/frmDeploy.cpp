@@ -8,6 +8,7 @@
 #include "common/seams.h"
 #include "common/twips.h"
 
+#include <QButtonGroup>
 #include <QCloseEvent>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -88,6 +89,10 @@ void frmDeploy::collectControlArrays() {
 }
 
 void frmDeploy::connectHandlers() {
+    // Each operation option sits in its own highlight frame; they still exclude one another.
+    auto* operations = new QButtonGroup(this);
+    for (QRadioButton* option : optionOperation)
+        operations->addButton(option);
     for (int i = 0; i < 3; ++i) {
         connect(optionOperation[i], &QRadioButton::toggled, this, [this, i](bool on) {
             if (on)
