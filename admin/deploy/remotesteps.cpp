@@ -356,6 +356,39 @@ RemoteRun runRemote(StatusGrid& grid, int row, Session& session, const RunOption
     return run;
 }
 
+// What a remote process's end means: 0, its exit status, or why there is none.
+qint32 remoteResult(const RemoteRun& run)
+{
+    if (!run.finished)
+        return kTimedOut;
+    if (run.status < 0)
+        return platform::remote::kConnectionFailed;
+    return run.status;
+}
+
+// The outcome of an install (deploy) or a removal in the row, in the outcome table's words.
+qint32 writeOutcome(StatusGrid& grid, int row, const QString& name, bool deploy, qint32 result)
+{
+    if (result == 0) {
+        grid.setBall(row, GridPicture::GreenBall);
+        grid.setStatus(row, deploy ? QStringLiteral("Success - Agent installed!") : QStringLiteral("Success - Agent removed!"),
+                       kGridGreen);
+        WriteTrace(deploy ? QStringLiteral("Agent installation on '") + name + QStringLiteral("' appeared to be successful")
+                          : QStringLiteral("Agent removal from '") + name + QStringLiteral(" appeared to be successful"));
+    } else if (deploy) {
+        const QString reason = result == kAccessDeniedStatus ? QStringLiteral("Access Denied")
+                               : result == 3                 ? QStringLiteral("Insufficient Privilege")
+                                                             : QStringLiteral("Error") + Str(result);
+        const QString text = QStringLiteral("Install Failed - ") + reason;
+        grid.setFailure(row, text);
+        WriteTrace(QStringLiteral("Agent install to '") + name + QStringLiteral(" failed with '") + text + QLatin1Char('\''));
+    } else {
+        grid.setFailure(row, QStringLiteral("Removal Failed - Error") + Str(result));
+    }
+    grid.repaintNow();
+    return result;
+}
+
 qint32 performDeployOrRemove(StatusGrid& grid, int row, const QString& name, const RunOptions& options)
 {
     const bool deploy = options.operationMode == QStringLiteral("DEPLOY");
@@ -382,15 +415,8 @@ qint32 performDeployOrRemove(StatusGrid& grid, int row, const QString& name, con
         return operationFailed(grid, row, name, opened.opened.code, opened.opened.error);
     Session& session = *opened.opened.session;
 
-    if (!opened.privileged) {
-        const QString text = deploy ? QStringLiteral("Install Failed - Access Denied")
-                                    : QStringLiteral("Removal Failed - Error") + Str(kAccessDeniedStatus);
-        grid.setFailure(row, text);
-        grid.repaintNow();
-        if (deploy)
-            WriteTrace(QStringLiteral("Agent install to '") + name + QStringLiteral(" failed with '") + text + QLatin1Char('\''));
-        return kAccessDeniedStatus;
-    }
+    if (!opened.privileged)
+        return writeOutcome(grid, row, name, deploy, kAccessDeniedStatus);
 
     // The removal: purged by the package's name, so no copied package is needed.
     WriteTrace(QStringLiteral("Spawning Agent removal from '") + name + QStringLiteral("'..."));
@@ -407,24 +433,10 @@ qint32 performDeployOrRemove(StatusGrid& grid, int row, const QString& name, con
     if (!removed.finished)
         WriteTrace(QStringLiteral("...Removal of existing Agent timed out"));
 
-    if (!deploy) {
-        qint32 result = 0;
-        if (!removed.finished)
-            result = kTimedOut;
-        else if (removed.status == kNotInstalledStatus)
-            result = kUnknownProduct;
-        else if (removed.status != 0)
-            result = removed.status < 0 ? platform::remote::kConnectionFailed : removed.status;
-        if (result == 0) {
-            grid.setBall(row, GridPicture::GreenBall);
-            grid.setStatus(row, QStringLiteral("Success - Agent removed!"), kGridGreen);
-            WriteTrace(QStringLiteral("Agent removal from '") + name + QStringLiteral(" appeared to be successful"));
-        } else {
-            grid.setFailure(row, QStringLiteral("Removal Failed - Error") + Str(result));
-        }
-        grid.repaintNow();
-        return result;
-    }
+    if (!deploy)
+        return writeOutcome(grid, row, name, false,
+                            removed.finished && removed.status == kNotInstalledStatus ? kUnknownProduct
+                                                                                     : remoteResult(removed));
 
     WriteTrace(QStringLiteral("Spawning Agent installation on '") + name + QStringLiteral("'..."));
     const QString log = QStringLiteral("/RunlineAgent-InstallLog-")
@@ -442,25 +454,7 @@ qint32 performDeployOrRemove(StatusGrid& grid, int row, const QString& name, con
     if (!installed.finished)
         WriteTrace(QStringLiteral("...Installation of Agent timed out"));
 
-    qint32 result = 0;
-    if (!installed.finished)
-        result = kTimedOut;
-    else if (installed.status != 0)
-        result = installed.status < 0 ? platform::remote::kConnectionFailed : installed.status;
-    if (result == 0) {
-        grid.setBall(row, GridPicture::GreenBall);
-        grid.setStatus(row, QStringLiteral("Success - Agent installed!"), kGridGreen);
-        WriteTrace(QStringLiteral("Agent installation on '") + name + QStringLiteral("' appeared to be successful"));
-    } else {
-        const QString reason = result == kAccessDeniedStatus ? QStringLiteral("Access Denied")
-                               : result == 3                 ? QStringLiteral("Insufficient Privilege")
-                                                             : QStringLiteral("Error") + Str(result);
-        const QString text = QStringLiteral("Install Failed - ") + reason;
-        grid.setFailure(row, text);
-        WriteTrace(QStringLiteral("Agent install to '") + name + QStringLiteral(" failed with '") + text + QLatin1Char('\''));
-    }
-    grid.repaintNow();
-    return result;
+    return writeOutcome(grid, row, name, true, remoteResult(installed));
 }
 
 } // namespace

@@ -7,6 +7,8 @@
 #include "tests/support/testsupport.h"
 
 #include <QProcess>
+#include <QCoreApplication>
+#include <QHeaderView>
 #include <QTableWidget>
 
 #include <gtest/gtest.h>
@@ -207,7 +209,6 @@ TEST(StatusGrid, FreshGridHasOneGreyRowPerComputer) {
     EXPECT_EQ(grid.ball(0), rl::GridPicture::GreyBall);
     EXPECT_EQ(grid.retry(0), rl::GridPicture::None);
     EXPECT_TRUE(grid.statusText(0).isEmpty());
-    EXPECT_TRUE(table.isVisible() || !table.isWindow() || true);
 
     grid.setFailure(1, QStringLiteral("Agent not found"));
     grid.setRetry(1, rl::GridPicture::Retry);
@@ -236,6 +237,34 @@ TEST(StatusGrid, PaletteAndPictures) {
         for (const QImage& other : drawn)
             EXPECT_NE(pixmap.toImage(), other); // every picture tells itself apart
         drawn << pixmap.toImage();
+    }
+}
+
+TEST(StatusGrid, ARowOutOfSightIsBroughtIntoView) {
+    QTableWidget table;
+    rl::StatusGrid grid(&table);
+    QStringList names;
+    for (int i = 0; i < 40; ++i)
+        names << QStringLiteral("pc-%1").arg(i);
+    grid.reset(names);
+    table.resize(600, table.verticalHeader()->defaultSectionSize() * 8 + 2 * table.frameWidth());
+    table.show();
+    QCoreApplication::processEvents();
+    const int shown = table.rowAt(table.viewport()->height() - 1) + 1;
+    ASSERT_GT(shown, 2);
+
+    // The next row below the view: four rows down.
+    grid.bringIntoView(shown);
+    EXPECT_EQ(table.rowAt(0), 4);
+    // A row in sight: nothing moves.
+    grid.bringIntoView(5);
+    EXPECT_EQ(table.rowAt(0), 4);
+    // A row far away (a retry): scrolled to, so the step's progress is seen.
+    for (const int row : {35, 0}) {
+        grid.bringIntoView(row);
+        const int top = table.rowAt(0);
+        const int bottom = table.rowAt(table.viewport()->height() - 1);
+        EXPECT_TRUE(row >= top && row <= bottom) << row;
     }
 }
 
