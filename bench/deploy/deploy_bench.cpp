@@ -69,21 +69,26 @@ int main(int argc, char** argv)
 
     grid.reset(lab.computers());
     std::vector<double> perComputer;
+    qint64 longestRowGap = 0;
     for (int row = 0; row < grid.rowCount(); ++row) {
         QElapsedTimer clock;
         clock.start();
-        bool ok = CheckAvailability(grid, row, options, cancel) && ConnectToMachine(grid, row, options, cancel) == 0;
-        const qint32 copied = ok ? CopyAgent(grid, row, options, cancel) : 1;
-        if (ok)
-            UnMapDrive(grid, row);
-        ok = ok && copied == 0 && PerformAgentOperation(grid, row, options, cancel) == 0;
+        longestRowGap = std::max(longestRowGap, longestGapWhile([&] {
+            bool ok = CheckAvailability(grid, row, options, cancel) && ConnectToMachine(grid, row, options, cancel) == 0;
+            const qint32 copied = ok ? CopyAgent(grid, row, options, cancel) : 1;
+            if (ok)
+                UnMapDrive(grid, row);
+            if (ok && copied == 0)
+                PerformAgentOperation(grid, row, options, cancel);
+        }));
         perComputer.push_back(double(clock.elapsed()));
         std::printf("  %-10s %6.0f ms  %s\n", qPrintable(grid.computerName(row)), perComputer.back(),
                     qPrintable(grid.statusText(row)));
     }
     const rlbench::BestAndMean figures = rlbench::bestAndMean(perComputer);
-    std::printf("DEPLOY per computer: best %.0f ms, mean %.0f ms over %zu computers\n", figures.best, figures.mean,
-                perComputer.size());
+    std::printf("DEPLOY per computer: best %.0f ms, mean %.0f ms over %zu computers; longest gap between window "
+                "events during these rows %lld ms\n",
+                figures.best, figures.mean, perComputer.size(), static_cast<long long>(longestRowGap));
 
     grid.reset({rltest::Lab::offComputer()});
     const qint64 echoGap = longestGapWhile([&] { CheckAvailability(grid, 0, options, cancel); });
