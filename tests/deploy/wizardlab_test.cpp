@@ -3,11 +3,17 @@
 
 #include "wizardtest.h"
 
+#include "admin/console/sitesend.h"
 #include "admin/deploy/statusgrid.h"
+#include "common/agentprofile.h"
 #include "tests/support/lab.h"
 
 #include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QImage>
 #include <QTableWidget>
+#include <QTemporaryDir>
+#include <QThread>
 
 using namespace rl;
 
@@ -160,6 +166,98 @@ TEST_F(WizardLab, RetryOfAFailedConnectionMovesOneFailureToSuccess) {
     EXPECT_EQ(w->ui->labFailed->text(), QStringLiteral("0"));
     EXPECT_EQ(w->ui->labsuccess->text(), QStringLiteral("1"));
     EXPECT_EQ(w->ui->labNotOnline->text(), QStringLiteral("0"));
+}
+
+// The whole way: the wizard deploys to a lab computer with its desktop session, CHECK names the
+// Site, and the agent the package started there shows the message the console sends to the Site.
+TEST_F(WizardLab, DeployedAgentShowsTheSitesMessageOnItsDesktop) {
+    const QString pc = lab->computers()[0];
+    QByteArray probe;
+    if (lab->run(pc, QStringLiteral("command -v Xvfb && command -v import"), &probe) != 0)
+        GTEST_SKIP() << "the lab computer has no X server or no screenshot tool";
+
+    // A share Site the lab computer reaches at the same path: its root is an overlay of this
+    // machine's, outside the temporary folders it has of its own.
+    QTemporaryDir share(QStringLiteral("/var/tmp/runline-e2e-XXXXXX"));
+    ASSERT_TRUE(share.isValid());
+    QFile::setPermissions(share.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                                            QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                            QFileDevice::ExeOther);
+    writeSites({"End to End," + share.path() + ",active,0,,,," + share.path() + ",AC000000.def"});
+
+    // The message is on the Site before the agent first looks.
+    AgentSettingsRecord profile;
+    profile.INFORMATIONALBACKGROUND = 8388608; // navy
+    profile.INFORMATIONALFOREGROUND = 65535;   // yellow
+    profile.WARNINGBACKGROUND = 65535;
+    profile.CRITICALBACKGROUND = 255;
+    profile.CRITICALFOREGROUND = 16777215;
+    profile.DEFAULTRUNLINESPEED = 20;
+    profile.MESSAGEWIDTHPERCENT = 85;
+    profile.MESSAGEFONTFAMILY = QStringLiteral("DejaVu Sans");
+    profile.MESSAGEFONTSIZE = 14;
+    profile.MESSAGEPIXELSPERTICK = 2;
+    profile.YAXISOFFSETPERCENT = 10;
+    ASSERT_TRUE(SaveAgentConfigFile(kDefaultProfileFile, QStringLiteral("Default"), profile));
+    Site site{QStringLiteral("End to End"), share.path(), QStringLiteral("ACTIVE"), QStringLiteral("0"), {}, {},
+              share.path(), kDefaultProfileFile};
+    MessageComposition message;
+    message.kind = QStringLiteral("Info");
+    message.text = QStringLiteral("Deployed by the wizard and shown on the lab desktop");
+    SendHooks hooks;
+    hooks.status = [](const QString&) {};
+    hooks.message = [](const QString& text, int, bool) {
+        ADD_FAILURE() << text.toStdString();
+        return MsgAnswer::Ok;
+    };
+    hooks.populateCurrentOutput = [](int, int) {};
+    hooks.progressWindow = [](bool) {};
+    std::vector<Site> sites = {site};
+    ASSERT_EQ(SendToSites(message, sites, {true}, hooks).cells, QStringList{QStringLiteral("Yes")});
+
+    // DEPLOY with the agent started at once, then CHECK.
+    auto w = openWizard();
+    confirmByHand(*w, {pc}, QStringLiteral("End to End"));
+    useLabAccount(*w);
+    w->ui->chkTriggerAgent->setChecked(true);
+    w->butNext[4]->click();
+    ASSERT_EQ(w->gridStatus->statusText(0), QStringLiteral("Success - Agent installed!"));
+    w->ui->SSTab1->setCurrentIndex(0);
+    w->optionOperation[1]->setChecked(true);
+    w->ui->SSTab1->setCurrentIndex(4);
+    w->butNext[4]->click();
+    EXPECT_EQ(w->gridStatus->statusText(0),
+              QStringLiteral("Ver: 1.0.0, State: Running, Site: End to End, Suppressed?: No"));
+
+    // The computer's own screen shows the banner: navy with yellow type.
+    QImage shot;
+    int navy = 0, yellow = 0;
+    const QDeadlineTimer deadline(90000);
+    while (!deadline.hasExpired()) {
+        QByteArray png;
+        if (lab->run(pc, QStringLiteral("import -display :0 -window root /tmp/e2e.png >/dev/null 2>&1 && cat /tmp/e2e.png"),
+                     &png) == 0 &&
+            shot.loadFromData(png, "PNG")) {
+            navy = yellow = 0;
+            for (int y = 0; y < shot.height(); ++y)
+                for (int x = 0; x < shot.width(); ++x) {
+                    const QColor c = shot.pixelColor(x, y);
+                    navy += c == QColor(0, 0, 128);
+                    yellow += c.red() > 160 && c.green() > 160 && c.blue() < 96;
+                }
+            if (navy > shot.width() / 2 * 10 && yellow > 20)
+                break;
+        }
+        QThread::msleep(1000);
+    }
+    shot.save(QDir(QDir::tempPath()).filePath(QStringLiteral("runline-wizard-lab-desktop.png")));
+    EXPECT_GT(navy, shot.width() / 2 * 10) << "no banner on the lab computer's screen";
+    EXPECT_GT(yellow, 20) << "no text in the banner";
+    if (HasFailure()) {
+        QByteArray log;
+        lab->run(pc, QStringLiteral("cat '/var/lib/Quillmere/Runline Agent/RunlineAgent.log'"), &log);
+        ADD_FAILURE() << log.toStdString();
+    }
 }
 
 } // namespace
