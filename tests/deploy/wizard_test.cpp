@@ -4,6 +4,7 @@
 
 #include "admin/console/formregistry.h"
 #include "admin/console/frmRunlineAdmin.h"
+#include "common/tracelog.h"
 
 #include <QAction>
 #include <QGroupBox>
@@ -442,18 +443,21 @@ TEST_F(ImportTest, RefusedFilesSayWhy) {
     EXPECT_TRUE(boxes.shown().isEmpty());
 }
 
-TEST_F(ImportTest, AFileThatCannotBeReadIsReportedAndTraced) {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "root reads every file; the unreadable file needs an ordinary user";
+TEST_F(ImportTest, AFileThatCannotBeReadIsReportedOnce) {
+    // A file every user, root too, may open but not read: the memory of this process at address 0.
     auto w = onImportPage();
-    const QString path = QDir(folders.adminPerUser()).filePath(QStringLiteral("locked.txt"));
-    ASSERT_TRUE(rltest::putBytes(path, "pc1\r\n"));
-    QFile::setPermissions(path, QFileDevice::WriteOwner);
-    importPath(*w, path);
-    ASSERT_FALSE(boxes.shown().isEmpty());
-    EXPECT_TRUE(boxes.shown()[0].text.startsWith("ERROR: Unexpected error # 75")) << boxes.shown()[0].text.toStdString();
+    OpenLogFile();
+    importPath(*w, QStringLiteral("/proc/self/mem"));
+    CloseLogFile();
+    const QString trace = QString::fromUtf8(rltest::fileBytes(QDir(AllUsersDataFolder).filePath(kTraceLogName)));
+    EXPECT_TRUE(trace.contains(" in CheckImportFile")) << trace.toStdString();
+    EXPECT_TRUE(trace.contains("WARNING: Import from '/proc/self/mem' failed: ")) << trace.toStdString();
+    ASSERT_EQ(boxes.shown().size(), 1) << boxes.texts().join("|").toStdString();
+    EXPECT_TRUE(boxes.shown()[0].text.startsWith("ERROR: Unexpected error # ")) << boxes.shown()[0].text.toStdString();
     EXPECT_TRUE(boxes.shown()[0].text.endsWith(" in CheckImportFile"));
+    EXPECT_EQ(boxes.shown()[0].icon, MsgIcon::Exclamation);
     EXPECT_EQ(w->ui->lstSample->count(), 0);
+    EXPECT_FALSE(w->butNext[2]->isEnabled());
 }
 
 TEST_F(WizardTest, ToolsMenuOpensOneWizardAndForgetsItWhenClosed) {

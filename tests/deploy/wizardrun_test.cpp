@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QProgressBar>
 #include <QRegularExpression>
+#include <QTimer>
 
 #include <functional>
 
@@ -155,6 +156,26 @@ TEST_F(RunTest, ClosingTheWindowStopsTheRunAtTheNextComputerAndThenCloses) {
     EXPECT_FALSE(w->isVisible());
     EXPECT_EQ(greyRows(*w), 2);
     EXPECT_TRUE(boxes.shown().isEmpty());
+}
+
+TEST_F(RunTest, ARetryWhileAnotherGoesOnDoesNothing) {
+    auto w = confirmed(1, 2);
+    w->butNext[4]->click();
+    ASSERT_EQ(w->gridStatus->retry(0), GridPicture::Retry);
+    ASSERT_EQ(w->gridStatus->retry(1), GridPicture::Retry);
+    const qint64 sleptBefore = clock.sleptMs();
+    bool insideRetry = false;
+    QTimer::singleShot(0, w.get(), [&] {
+        insideRetry = !w->ui->SSTab1->isTabEnabled(0);
+        w->gridStatus_MouseUp(9500, 1 * 300 + 150);
+    });
+    w->gridStatus_MouseUp(9500, 0 * 300 + 150);
+    ASSERT_TRUE(insideRetry) << "the second click came after the first retry";
+    // One pressed look (200 ms) only, and the counters as they were: both rows failed again.
+    EXPECT_EQ(clock.sleptMs() - sleptBefore, 200);
+    EXPECT_EQ(w->ui->labFailed->text(), QStringLiteral("2"));
+    EXPECT_EQ(w->rowOutcome(0), frmDeploy::RowOutcome::Failed);
+    EXPECT_TRUE(w->ui->SSTab1->isTabEnabled(0));
 }
 
 TEST_F(RunTest, OptionsAreTakenWhenStartIsPressedAndThePagesWaitForTheRun) {
