@@ -38,6 +38,8 @@ protected:
 
     void SetUp() override
     {
+        if (lab->failed())
+            FAIL() << lab->skipReason().toStdString();
         if (!lab->available())
             GTEST_SKIP() << lab->skipReason().toStdString();
         rl::SetDataFolders();
@@ -140,6 +142,22 @@ TEST_F(DeployLab, DeployCheckAndRemoveOverTheComputers) {
     // Purged: no autostart entry, no program, no running agent.
     EXPECT_NE(lab->run(computers[0], QStringLiteral("test -e /etc/xdg/autostart/runline-agent.desktop")), 0);
     EXPECT_NE(lab->run(computers[0], QStringLiteral("test -e /usr/bin/RunlineAgent")), 0);
+    EXPECT_NE(lab->run(computers[0], QStringLiteral("test -e '/var/lib/Quillmere/Runline Agent'")), 0);
+    EXPECT_NE(lab->run(computers[0], QStringLiteral("for d in /proc/[0-9]*; do [ \"$(cat $d/comm 2>/dev/null)\" = RunlineAgent ] && exit 0; done; exit 1")), 0);
+}
+
+// An account that may not become root is no administrator of the computer.
+TEST_F(DeployLab, AccountWithoutSudoIsRefused) {
+    const QString computer = lab->computers()[2];
+    ASSERT_EQ(lab->run(computer, QStringLiteral("mv /etc/sudoers.d/runline-lab /root/runline-lab.off")), 0);
+    grid->reset({computer});
+    EXPECT_EQ(rl::ConnectToMachine(*grid, 0, options, cancel), 5);
+    EXPECT_EQ(grid->statusText(0), QStringLiteral("Connection failed - Access denied"));
+    EXPECT_EQ(grid->retry(0), rl::GridPicture::Retry);
+    options.operationMode = QStringLiteral("REMOVE");
+    EXPECT_EQ(rl::PerformAgentOperation(*grid, 0, options, cancel), 2);
+    EXPECT_EQ(grid->statusText(0), QStringLiteral("Removal Failed - Error 2"));
+    ASSERT_EQ(lab->run(computer, QStringLiteral("mv /root/runline-lab.off /etc/sudoers.d/runline-lab")), 0);
 }
 
 TEST_F(DeployLab, ComputersThatCannotBeReached) {
