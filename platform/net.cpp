@@ -110,6 +110,15 @@ private:
 
 } // namespace
 
+bool icmpAvailable() {
+    for (const int type : {SOCK_DGRAM, SOCK_RAW}) {
+        const Socket socket(::socket(AF_INET, type | SOCK_CLOEXEC, IPPROTO_ICMP));
+        if (socket.fd() >= 0)
+            return true;
+    }
+    return false;
+}
+
 EchoReply icmpEcho(const QByteArray& address, const QByteArray& payload, int timeoutMs) {
     EchoReply reply;
     if (address.size() != 4)

@@ -42,6 +42,9 @@ struct EchoReply {
     QByteArray data;
 };
 
+/// Whether this process may send ICMP echoes (a datagram ping socket, or a raw one as root).
+bool icmpAvailable();
+
 /// Sends one ICMP echo carrying the payload to an IPv4 address (four bytes, network order) and
 /// waits up to the time-out for its reply. Uses a datagram ping socket where the system allows it
 /// to this user, else a raw ICMP socket (root). Blocks up to the time-out.

@@ -7,16 +7,29 @@
 #include "platform/identity.h"
 #include "platform/net.h"
 
+#include <QCoreApplication>
 #include <QStringList>
+#include <QThread>
 
 namespace rl {
 
 namespace {
 
+// The helpers run on a worker while the window waits; their boxes are shown by the window's thread.
+void showBox(const MessageBoxRequest& request)
+{
+    QCoreApplication* application = QCoreApplication::instance();
+    if (!application || QThread::currentThread() == application->thread()) {
+        showMessageBox(request);
+        return;
+    }
+    QMetaObject::invokeMethod(application, [request] { showMessageBox(request); }, Qt::BlockingQueuedConnection);
+}
+
 // The two helpers report their own unexpected errors in a box of their own form.
 void reportModuleError(const RunlineError& error, const QString& procedure)
 {
-    showMessageBox(messageBoxRequest(QStringLiteral("Unexpected Error #") + Str(error.number()) + QStringLiteral(" (")
+    showBox(messageBoxRequest(QStringLiteral("Unexpected Error #") + Str(error.number()) + QStringLiteral(" (")
                                          + error.description() + QStringLiteral(") at Line") + Str(error.line())
                                          + QStringLiteral(" in Module2 : ") + procedure,
                                      AppTitle, int(MsgIcon::Exclamation)));
@@ -31,14 +44,15 @@ constexpr qint32 kEchoBadDestination = 11018;
 
 bool StartWinsock()
 {
-    // Sockets need no start-up here; the answer stays so that callers keep their one check.
-    return true;
+    // Sockets need no start-up here, but the echo needs a socket this user may open: without one
+    // every computer would look switched off.
+    return platform::net::icmpAvailable();
 }
 
 QString ResolveHostToIP(const QString& hostName)
 {
     if (!StartWinsock()) {
-        showMessageBox(messageBoxRequest(QStringLiteral("Failed to open Socket."), AppTitle, 0));
+        showBox(messageBoxRequest(QStringLiteral("Failed to open Socket."), AppTitle, 0));
         return {};
     }
     const std::optional<QByteArray> bytes = platform::net::resolveIPv4(hostName);

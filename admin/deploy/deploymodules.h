@@ -6,7 +6,7 @@ namespace rl {
 
 // Network helpers of the wizard: name look-up and echo.
 
-/// Makes the socket layer ready; true when it is (always, on this platform).
+/// Makes the socket layer ready; true when this user may send echoes.
 bool StartWinsock();
 
 /// The dotted IPv4 text of the first address the name resolves to; empty when it does not resolve.

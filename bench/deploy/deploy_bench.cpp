@@ -51,7 +51,7 @@ int main(int argc, char** argv)
     rltest::Lab lab(computers);
     if (!lab.available()) {
         std::printf("bench_deploy: %s\n", qPrintable(lab.skipReason()));
-        return 0;
+        return lab.failed() ? 1 : 0;
     }
 
     QTableWidget table;

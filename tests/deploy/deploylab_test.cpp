@@ -10,7 +10,9 @@
 #include "tests/support/lab.h"
 #include "tests/support/testsupport.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -36,6 +38,8 @@ protected:
 
     void SetUp() override
     {
+        if (lab->failed())
+            FAIL() << lab->skipReason().toStdString();
         if (!lab->available())
             GTEST_SKIP() << lab->skipReason().toStdString();
         rl::SetDataFolders();
@@ -138,6 +142,22 @@ TEST_F(DeployLab, DeployCheckAndRemoveOverTheComputers) {
     // Purged: no autostart entry, no program, no running agent.
     EXPECT_NE(lab->run(computers[0], QStringLiteral("test -e /etc/xdg/autostart/runline-agent.desktop")), 0);
     EXPECT_NE(lab->run(computers[0], QStringLiteral("test -e /usr/bin/RunlineAgent")), 0);
+    EXPECT_NE(lab->run(computers[0], QStringLiteral("test -e '/var/lib/Quillmere/Runline Agent'")), 0);
+    EXPECT_NE(lab->run(computers[0], QStringLiteral("for d in /proc/[0-9]*; do [ \"$(cat $d/comm 2>/dev/null)\" = RunlineAgent ] && exit 0; done; exit 1")), 0);
+}
+
+// An account that may not become root is no administrator of the computer.
+TEST_F(DeployLab, AccountWithoutSudoIsRefused) {
+    const QString computer = lab->computers()[2];
+    ASSERT_EQ(lab->run(computer, QStringLiteral("mv /etc/sudoers.d/runline-lab /root/runline-lab.off")), 0);
+    grid->reset({computer});
+    EXPECT_EQ(rl::ConnectToMachine(*grid, 0, options, cancel), 5);
+    EXPECT_EQ(grid->statusText(0), QStringLiteral("Connection failed - Access denied"));
+    EXPECT_EQ(grid->retry(0), rl::GridPicture::Retry);
+    options.operationMode = QStringLiteral("REMOVE");
+    EXPECT_EQ(rl::PerformAgentOperation(*grid, 0, options, cancel), 2);
+    EXPECT_EQ(grid->statusText(0), QStringLiteral("Removal Failed - Error 2"));
+    ASSERT_EQ(lab->run(computer, QStringLiteral("mv /root/runline-lab.off /etc/sudoers.d/runline-lab")), 0);
 }
 
 TEST_F(DeployLab, ComputersThatCannotBeReached) {
@@ -276,6 +296,72 @@ TEST_F(DeployLab, FailedInstallAndRefusedSiteFolderAreNeverSuccess) {
     EXPECT_EQ(runOn(computer, QStringLiteral("DEPLOY")), Outcome::Failed);
     EXPECT_EQ(grid->statusText(0), QStringLiteral("Agent copy failed - Error  53"));
     EXPECT_EQ(grid->retry(0), rl::GridPicture::None);
+}
+
+// The administrator's own keys (here through ssh-agent) log on as the administrator's own login
+// name; root needs no sudo, and the package goes straight to "/".
+TEST_F(DeployLab, OwnKeysThroughTheAgent) {
+    if (rl::GetCurrentUserName().section(QLatin1Char('\\'), 1) != QStringLiteral("root"))
+        GTEST_SKIP() << "the own-keys case logs on as root";
+    QTemporaryDir keys;
+    const QString key = keys.filePath(QStringLiteral("id"));
+    const QString socket = keys.filePath(QStringLiteral("agent.sock"));
+    ASSERT_EQ(QProcess::execute(QStringLiteral("ssh-keygen"), {QStringLiteral("-q"), QStringLiteral("-t"), QStringLiteral("ed25519"),
+                                                                QStringLiteral("-N"), QString(), QStringLiteral("-f"), key}),
+              0);
+    QProcess agent;
+    agent.start(QStringLiteral("ssh-agent"), {QStringLiteral("-D"), QStringLiteral("-a"), socket});
+    ASSERT_TRUE(agent.waitForStarted());
+    QElapsedTimer clock;
+    clock.start();
+    while (!QFile::exists(socket) && clock.elapsed() < 5000)
+        QThread::msleep(20);
+    const QByteArray oldSocket = qgetenv("SSH_AUTH_SOCK");
+    qputenv("SSH_AUTH_SOCK", socket.toLocal8Bit());
+    QProcess add;
+    add.start(QStringLiteral("ssh-add"), {QStringLiteral("-q"), key});
+    ASSERT_TRUE(add.waitForFinished());
+
+    const QString computer = lab->computers()[2];
+    QFile publicKey(key + QStringLiteral(".pub"));
+    ASSERT_TRUE(publicKey.open(QIODevice::ReadOnly));
+    ASSERT_EQ(lab->run(computer, QStringLiteral("mkdir -p /root/.ssh && printf '%s\\n' %1 > /root/.ssh/authorized_keys")
+                                     .arg(rl::shellQuote(QString::fromUtf8(publicKey.readAll()).trimmed()))),
+              0);
+    options.useAlternateCredentials = false;
+    options.alternateUser.clear();
+    options.alternatePassword.clear();
+    EXPECT_EQ(runOn(computer, QStringLiteral("DEPLOY")), Outcome::Success) << grid->statusText(0).toStdString();
+    EXPECT_EQ(runOn(computer, QStringLiteral("CHECK")), Outcome::Success) << grid->statusText(0).toStdString();
+    EXPECT_TRUE(grid->statusText(0).contains(QStringLiteral("Site: London")));
+
+    agent.kill();
+    agent.waitForFinished();
+    if (oldSocket.isEmpty())
+        qunsetenv("SSH_AUTH_SOCK");
+    else
+        qputenv("SSH_AUTH_SOCK", oldSocket);
+}
+
+// A computer that shows another host key than the one recorded for it is not logged on to.
+TEST_F(DeployLab, ChangedHostKeyIsRefused) {
+    QTemporaryDir keys;
+    const QString key = keys.filePath(QStringLiteral("other"));
+    ASSERT_EQ(QProcess::execute(QStringLiteral("ssh-keygen"), {QStringLiteral("-q"), QStringLiteral("-t"), QStringLiteral("ed25519"),
+                                                                QStringLiteral("-N"), QString(), QStringLiteral("-f"), key}),
+              0);
+    QFile publicKey(key + QStringLiteral(".pub"));
+    ASSERT_TRUE(publicKey.open(QIODevice::ReadOnly));
+    const QString computer = lab->computers().first();
+    QFile knownHosts(QDir(rl::PerUserDataFolder).filePath(QStringLiteral("known_hosts")));
+    ASSERT_TRUE(knownHosts.open(QIODevice::WriteOnly));
+    knownHosts.write(computer.toUtf8() + ' ' + publicKey.readAll().split(' ').mid(0, 2).join(' ') + '\n');
+    knownHosts.close();
+
+    grid->reset({computer});
+    EXPECT_EQ(rl::ConnectToMachine(*grid, 0, options, cancel), 1397);
+    EXPECT_EQ(grid->statusText(0), QStringLiteral("Connection failed - Error 1397"));
+    EXPECT_EQ(grid->retry(0), rl::GridPicture::Retry);
 }
 
 TEST_F(DeployLab, WindowAnswersWhileAStepWaits) {

@@ -4,8 +4,11 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 
+#include <QThread>
+
 #include <fcntl.h>
 #include <sched.h>
+#include <sys/file.h>
 #include <sys/mount.h>
 #include <unistd.h>
 
@@ -14,6 +17,9 @@ namespace rltest {
 namespace {
 
 const QString kLabDir = QStringLiteral("/run/rllab-test");
+// The lab uses the machine's network: one lab at a time on the machine, whichever checkout runs it.
+constexpr char kLabLock[] = "/run/runline-lab.lock";
+constexpr int kLockWaitSeconds = 600;
 
 QString labScript()
 {
@@ -27,6 +33,7 @@ QProcessEnvironment labEnvironment()
     environment.insert(QStringLiteral("LAB_DIR"), kLabDir);
     environment.insert(QStringLiteral("LAB_USER"), Lab::user());
     environment.insert(QStringLiteral("LAB_PASSWORD"), Lab::password());
+    environment.insert(QStringLiteral("LAB_LOCKED"), QStringLiteral("1"));
     return environment;
 }
 
@@ -71,6 +78,19 @@ Lab::Lab(int computers)
         skipReason_ = QStringLiteral("the lab of managed computers needs root");
         return;
     }
+    lock_ = ::open(kLabLock, O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    bool locked = false;
+    for (int waited = 0; lock_ >= 0 && waited <= kLockWaitSeconds; ++waited) {
+        if (::flock(lock_, LOCK_EX | LOCK_NB) == 0) {
+            locked = true;
+            break;
+        }
+        QThread::sleep(1);
+    }
+    if (!locked) {
+        skipReason_ = QStringLiteral("another run kept the lab for %1 s").arg(kLockWaitSeconds);
+        return;
+    }
     QByteArray output;
     if (runScript({QStringLiteral("check")}, &output) != 0) {
         skipReason_ = QStringLiteral("the lab cannot run here: ") + QString::fromLocal8Bit(output).trimmed();
@@ -80,6 +100,7 @@ Lab::Lab(int computers)
     started_ = true;
     if (runScript({QStringLiteral("start"), QString::number(computers)}, &output) != 0) {
         skipReason_ = QStringLiteral("the lab did not start: ") + QString::fromLocal8Bit(output).trimmed();
+        failed_ = true;
         return;
     }
     // The lab's names for this process only.
@@ -88,6 +109,7 @@ Lab::Lab(int computers)
         || ::mount(QByteArray(kLabDir.toLocal8Bit() + "/nsswitch.conf").constData(), "/etc/nsswitch.conf", nullptr,
                    MS_BIND, nullptr) != 0) {
         skipReason_ = QStringLiteral("the lab's names cannot be given to the test");
+        failed_ = true;
         return;
     }
     available_ = true;
@@ -99,6 +121,8 @@ Lab::~Lab()
         runScript({QStringLiteral("stop")}, nullptr, originalMounts_);
     if (originalMounts_ >= 0)
         ::close(originalMounts_);
+    if (lock_ >= 0)
+        ::close(lock_);
 }
 
 QStringList Lab::computers() const

@@ -10,7 +10,8 @@ namespace rltest {
 /// stopped in the destructor. While it runs, this process resolves the lab's names through the
 /// lab's hosts file only (a mount namespace of its own, so the machine's files stay as they are and
 /// no name leaves the machine). available() is false, with the reason in skipReason(), when this
-/// machine cannot run it (not root, no namespaces).
+/// machine cannot run it (not root, no namespaces). One lab runs on the machine at a time: a second
+/// one waits for the first to stop.
 class Lab {
 public:
     explicit Lab(int computers = 3);
@@ -19,6 +20,8 @@ public:
     Lab& operator=(const Lab&) = delete;
 
     bool available() const { return available_; }
+    /// The machine could run the lab but it did not start: a fault, not a reason to skip.
+    bool failed() const { return failed_; }
     QString skipReason() const { return skipReason_; }
 
     static QString user();
@@ -37,8 +40,10 @@ private:
     int count_;
     bool available_ = false;
     bool started_ = false;
+    bool failed_ = false;
     QString skipReason_;
     int originalMounts_ = -1;
+    int lock_ = -1;
 };
 
 } // namespace rltest
