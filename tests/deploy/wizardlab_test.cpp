@@ -186,19 +186,7 @@ TEST_F(WizardLab, DeployedAgentShowsTheSitesMessageOnItsDesktop) {
     writeSites({"End to End," + share.path() + ",active,0,,,," + share.path() + ",AC000000.def"});
 
     // The message is on the Site before the agent first looks.
-    AgentSettingsRecord profile;
-    profile.INFORMATIONALBACKGROUND = 8388608; // navy
-    profile.INFORMATIONALFOREGROUND = 65535;   // yellow
-    profile.WARNINGBACKGROUND = 65535;
-    profile.CRITICALBACKGROUND = 255;
-    profile.CRITICALFOREGROUND = 16777215;
-    profile.DEFAULTRUNLINESPEED = 20;
-    profile.MESSAGEWIDTHPERCENT = 85;
-    profile.MESSAGEFONTFAMILY = QStringLiteral("DejaVu Sans");
-    profile.MESSAGEFONTSIZE = 14;
-    profile.MESSAGEPIXELSPERTICK = 2;
-    profile.YAXISOFFSETPERCENT = 10;
-    ASSERT_TRUE(SaveAgentConfigFile(kDefaultProfileFile, QStringLiteral("Default"), profile));
+    ASSERT_TRUE(SaveAgentConfigFile(kDefaultProfileFile, QStringLiteral("Default"), rltest::demoProfile()));
     Site site{QStringLiteral("End to End"), share.path(), QStringLiteral("ACTIVE"), QStringLiteral("0"), {}, {},
               share.path(), kDefaultProfileFile};
     MessageComposition message;

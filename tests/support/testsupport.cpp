@@ -100,6 +100,22 @@ void FakeClock::advanceMs(qint64 ms) {
     monotonic_ += ms;
 }
 
+rl::AgentSettingsRecord demoProfile() {
+    rl::AgentSettingsRecord s;
+    s.INFORMATIONALBACKGROUND = 8388608; // navy
+    s.INFORMATIONALFOREGROUND = 65535;   // yellow
+    s.WARNINGBACKGROUND = 65535;
+    s.CRITICALBACKGROUND = 255;
+    s.CRITICALFOREGROUND = 16777215;
+    s.DEFAULTRUNLINESPEED = 20;
+    s.MESSAGEWIDTHPERCENT = 85;
+    s.MESSAGEFONTFAMILY = QStringLiteral("DejaVu Sans");
+    s.MESSAGEFONTSIZE = 14;
+    s.MESSAGEPIXELSPERTICK = 2;
+    s.YAXISOFFSETPERCENT = 10;
+    return s;
+}
+
 QByteArray fileBytes(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();

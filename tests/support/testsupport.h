@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/agentprofile.h"
 #include "common/seams.h"
 
 #include <QDateTime>
@@ -75,6 +76,10 @@ private:
     qint64 monotonic_ = 1000000;
     qint64 slept_ = 0;
 };
+
+/// The display profile the desktop tests look for: navy banners with yellow type, 85 % of the
+/// screen wide and 10 % down, in a 14-point font.
+rl::AgentSettingsRecord demoProfile();
 
 /// A file's bytes, empty when it cannot be read.
 QByteArray fileBytes(const QString& path);
