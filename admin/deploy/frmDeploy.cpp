@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStatusBar>
+#include <QTabBar>
 
 namespace rl {
 namespace {
@@ -63,6 +64,8 @@ frmDeploy::frmDeploy(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui:
     gridStatus = std::make_unique<StatusGrid>(ui->gridStatus);
     directory_ = createDirectoryBrowser(*this);
     ui->labDirectoryMissing->setVisible(!directory_);
+    // The tab strip always shows the arrow, whatever pointer the page it leaves had set.
+    ui->SSTab1->tabBar()->setCursor(Qt::ArrowCursor);
     connectHandlers();
     setUpToolTips();
     Form_Load();
@@ -395,7 +398,7 @@ void frmDeploy::refreshStartButton() {
     // A run needs computers, and a deployment a Site to bind them to: without one the installer
     // would be given an empty message location and report success.
     const bool ready = ui->lstSelected->count() > 0 && (OperationMode != QLatin1String("DEPLOY") || siteChosen());
-    butNext[PageConfirm]->setEnabled(ready && !RunInProgress);
+    butNext[PageConfirm]->setEnabled(ready && !RunInProgress && !retryBusy_);
 }
 
 void frmDeploy::lockPages(bool locked) {
