@@ -63,6 +63,18 @@ TEST_F(WizardTest, AMissingSitesFileLeavesOnlyThePrompt) {
     EXPECT_TRUE(w->optionMode[2]->isEnabled());
 }
 
+TEST_F(WizardTest, ASitesFileThatCannotBeReadIsReportedAndTheWizardStillOpens) {
+    // A folder in the file's place: no reader can take it.
+    ASSERT_TRUE(QDir().mkpath(QDir(AllUsersDataFolder).filePath(QStringLiteral("RunlineSites.ini"))));
+    auto w = std::make_unique<frmDeploy>();
+    ASSERT_EQ(boxes.shown().size(), 2);
+    EXPECT_TRUE(boxes.shown()[0].text.startsWith("ERROR: Unexpected error # 75")) << boxes.shown()[0].text.toStdString();
+    EXPECT_TRUE(boxes.shown()[0].text.endsWith(" in Form_Load"));
+    EXPECT_EQ(w->ui->comboSites->count(), 1);
+    w->optionOperation[2]->setChecked(true);
+    EXPECT_TRUE(w->optionMode[2]->isEnabled());
+}
+
 TEST_F(WizardTest, ModeTable) {
     struct Mode {
         const char* mode;
