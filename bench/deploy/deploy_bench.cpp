@@ -23,8 +23,7 @@ using namespace rl;
 
 namespace {
 
-qint64 longestGapWhile(const std::function<void()>& step)
-{
+qint64 longestGapWhile(const std::function<void()>& step) {
     QElapsedTimer clock;
     qint64 last = 0;
     qint64 longest = 0;
@@ -44,8 +43,7 @@ qint64 longestGapWhile(const std::function<void()>& step)
 
 } // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     rlbench::Session session(argc, argv);
     const int computers = argc > 1 ? std::max(1, atoi(argv[1])) : 3;
     rltest::Lab lab(computers);
@@ -74,21 +72,23 @@ int main(int argc, char** argv)
         QElapsedTimer clock;
         clock.start();
         longestRowGap = std::max(longestRowGap, longestGapWhile([&] {
-            bool ok = CheckAvailability(grid, row, options, cancel) && ConnectToMachine(grid, row, options, cancel) == 0;
-            const qint32 copied = ok ? CopyAgent(grid, row, options, cancel) : 1;
-            if (ok)
-                UnMapDrive(grid, row);
-            if (ok && copied == 0)
-                PerformAgentOperation(grid, row, options, cancel);
-        }));
+                                     bool ok = CheckAvailability(grid, row, options, cancel) &&
+                                               ConnectToMachine(grid, row, options, cancel) == 0;
+                                     const qint32 copied = ok ? CopyAgent(grid, row, options, cancel) : 1;
+                                     if (ok)
+                                         UnMapDrive(grid, row);
+                                     if (ok && copied == 0)
+                                         PerformAgentOperation(grid, row, options, cancel);
+                                 }));
         perComputer.push_back(double(clock.elapsed()));
         std::printf("  %-10s %6.0f ms  %s\n", qPrintable(grid.computerName(row)), perComputer.back(),
                     qPrintable(grid.statusText(row)));
     }
     const rlbench::BestAndMean figures = rlbench::bestAndMean(perComputer);
-    std::printf("DEPLOY per computer: best %.0f ms, mean %.0f ms over %zu computers; longest gap between window "
-                "events during these rows %lld ms\n",
-                figures.best, figures.mean, perComputer.size(), static_cast<long long>(longestRowGap));
+    std::printf(
+        "DEPLOY per computer: best %.0f ms, mean %.0f ms over %zu computers; longest gap between window "
+        "events during these rows %lld ms\n",
+        figures.best, figures.mean, perComputer.size(), static_cast<long long>(longestRowGap));
 
     grid.reset({rltest::Lab::offComputer()});
     const qint64 echoGap = longestGapWhile([&] { CheckAvailability(grid, 0, options, cancel); });
