@@ -386,21 +386,11 @@ TEST_F(DeployLab, WindowAnswersWhileAStepWaits) {
     // A timer of the window's thread keeps firing while the echo to the off computer waits its 3 s,
     // and a Cancel pressed meanwhile is seen.
     grid->reset({rltest::Lab::offComputer()});
-    QElapsedTimer clock;
-    qint64 last = 0;
-    qint64 longestGap = 0;
-    QTimer ticker;
-    ticker.setInterval(10);
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-        const qint64 now = clock.elapsed();
-        longestGap = std::max(longestGap, now - last);
-        last = now;
-    });
     QTimer::singleShot(500, [&] { cancel.requested = true; });
+    QElapsedTimer clock;
     clock.start();
-    ticker.start();
-    EXPECT_FALSE(rl::CheckAvailability(*grid, 0, options, cancel));
-    ticker.stop();
+    const qint64 longestGap = rltest::longestEventGapWhile(
+        [&] { EXPECT_FALSE(rl::CheckAvailability(*grid, 0, options, cancel)); }, 10);
     EXPECT_GE(clock.elapsed(), 2900);
     EXPECT_TRUE(cancel.requested);
     EXPECT_LT(longestGap, 500);
