@@ -5,10 +5,10 @@
 #include <arpa/inet.h>
 #include <ifaddrs.h>
 #include <net/if.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <netdb.h>
+#include <netinet/in.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -50,7 +50,7 @@ QStringList localIPv4Addresses() {
 }
 
 std::optional<quint32> parseIPv4(const QString& text) {
-    in_addr address {};
+    in_addr address{};
     if (::inet_pton(AF_INET, text.trimmed().toLatin1().constData(), &address) != 1)
         return std::nullopt;
     return ntohl(address.s_addr);
@@ -147,7 +147,8 @@ EchoReply icmpEcho(const QByteArray& address, const QByteArray& payload, int tim
     packet[6] = char(sequence >> 8);
     packet[7] = char(sequence & 0xff);
     packet += payload;
-    const quint16 sum = icmpChecksum(reinterpret_cast<const unsigned char*>(packet.constData()), size_t(packet.size()));
+    const quint16 sum =
+        icmpChecksum(reinterpret_cast<const unsigned char*>(packet.constData()), size_t(packet.size()));
     packet[2] = char(sum >> 8);
     packet[3] = char(sum & 0xff);
 
@@ -155,9 +156,11 @@ EchoReply icmpEcho(const QByteArray& address, const QByteArray& payload, int tim
     to.sin_family = AF_INET;
     std::memcpy(&to.sin_addr.s_addr, address.constData(), 4);
     const qint64 start = nowMs();
-    if (::sendto(fd, packet.constData(), size_t(packet.size()), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to) < 0) {
-        reply.status = (errno == ENETUNREACH) ? kEchoDestinationNetUnreachable
-                     : (errno == EHOSTUNREACH) ? kEchoDestinationHostUnreachable : kEchoGeneralFailure;
+    if (::sendto(fd, packet.constData(), size_t(packet.size()), 0, reinterpret_cast<const sockaddr*>(&to),
+                 sizeof to) < 0) {
+        reply.status = (errno == ENETUNREACH)    ? kEchoDestinationNetUnreachable
+                       : (errno == EHOSTUNREACH) ? kEchoDestinationHostUnreachable
+                                                 : kEchoGeneralFailure;
         return reply;
     }
 
@@ -178,7 +181,8 @@ EchoReply icmpEcho(const QByteArray& address, const QByteArray& payload, int tim
         unsigned char buffer[2048];
         sockaddr_in from{};
         socklen_t fromLength = sizeof from;
-        const ssize_t got = ::recvfrom(fd, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &fromLength);
+        const ssize_t got =
+            ::recvfrom(fd, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &fromLength);
         if (got <= 0)
             continue;
         size_t offset = 0;
@@ -201,7 +205,8 @@ EchoReply icmpEcho(const QByteArray& address, const QByteArray& payload, int tim
         reply.replies = 1;
         reply.status = kEchoSuccess;
         reply.roundTripMs = quint32(nowMs() - start);
-        reply.data = QByteArray(reinterpret_cast<const char*>(icmp + 8), qsizetype(got) - qsizetype(offset) - 8);
+        reply.data =
+            QByteArray(reinterpret_cast<const char*>(icmp + 8), qsizetype(got) - qsizetype(offset) - 8);
         return reply;
     }
 }

@@ -14,21 +14,23 @@ namespace platform::remote {
 namespace {
 
 // The library wants to be set up once per process; sessions may be made on several threads.
-void initialiseOnce()
-{
+void initialiseOnce() {
     static const int initialised = ssh_init();
     (void)initialised;
 }
 
-int fileErrorFromSftp(int sftpError)
-{
+int fileErrorFromSftp(int sftpError) {
     switch (sftpError) {
     case SSH_FX_PERMISSION_DENIED:
-    case SSH_FX_WRITE_PROTECT: return kPermissionDenied;
+    case SSH_FX_WRITE_PROTECT:
+        return kPermissionDenied;
     case SSH_FX_NO_SUCH_FILE:
-    case SSH_FX_NO_SUCH_PATH: return kPathNotFound;
-    case SSH_FX_FILE_ALREADY_EXISTS: return kPermissionDenied;
-    default: return kDeviceIO;
+    case SSH_FX_NO_SUCH_PATH:
+        return kPathNotFound;
+    case SSH_FX_FILE_ALREADY_EXISTS:
+        return kPermissionDenied;
+    default:
+        return kDeviceIO;
     }
 }
 
@@ -45,8 +47,7 @@ struct Session::Impl {
     QString user;
     QString error;
 
-    SftpPtr openSftp()
-    {
+    SftpPtr openSftp() {
         SftpPtr sftp(sftp_new(ssh));
         if (!sftp || sftp_init(sftp.get()) != SSH_OK) {
             error = QString::fromUtf8(ssh_get_error(ssh));
@@ -56,20 +57,16 @@ struct Session::Impl {
     }
 };
 
-Session::Session()
-    : d(std::make_unique<Impl>())
-{
+Session::Session() : d(std::make_unique<Impl>()) {
     initialiseOnce();
 }
 
-Session::~Session()
-{
+Session::~Session() {
     disconnect();
 }
 
-int Session::connect(const QString& host, int port, const Credentials& credentials, const QString& knownHostsFile,
-                     int timeoutSeconds)
-{
+int Session::connect(const QString& host, int port, const Credentials& credentials,
+                     const QString& knownHostsFile, int timeoutSeconds) {
     disconnect();
     d->ssh = ssh_new();
     if (!d->ssh) {
@@ -98,7 +95,8 @@ int Session::connect(const QString& host, int port, const Credentials& credentia
     }
 
     switch (ssh_session_is_known_server(d->ssh)) {
-    case SSH_KNOWN_HOSTS_OK: break;
+    case SSH_KNOWN_HOSTS_OK:
+        break;
     case SSH_KNOWN_HOSTS_UNKNOWN:
     case SSH_KNOWN_HOSTS_NOT_FOUND:
         // First meeting: the key is remembered, so that a later impostor is refused.
@@ -131,13 +129,11 @@ int Session::connect(const QString& host, int port, const Credentials& credentia
     return kSessionOk;
 }
 
-bool Session::isConnected() const
-{
+bool Session::isConnected() const {
     return d->connected;
 }
 
-void Session::disconnect()
-{
+void Session::disconnect() {
     if (d->ssh) {
         if (d->connected)
             ssh_disconnect(d->ssh);
@@ -147,18 +143,15 @@ void Session::disconnect()
     d->connected = false;
 }
 
-QString Session::user() const
-{
+QString Session::user() const {
     return d->user;
 }
 
-QString Session::lastError() const
-{
+QString Session::lastError() const {
     return d->error;
 }
 
-int Session::upload(const QString& localPath, const QString& remotePath, int mode, bool exclusive)
-{
+int Session::upload(const QString& localPath, const QString& remotePath, int mode, bool exclusive) {
     QFile source(localPath);
     if (!source.open(QIODevice::ReadOnly)) {
         d->error = source.errorString();
@@ -191,8 +184,7 @@ int Session::upload(const QString& localPath, const QString& remotePath, int mod
     return result;
 }
 
-std::optional<QByteArray> Session::readFile(const QString& remotePath, qint64 maxBytes, int* error)
-{
+std::optional<QByteArray> Session::readFile(const QString& remotePath, qint64 maxBytes, int* error) {
     auto fail = [&](int code) -> std::optional<QByteArray> {
         if (error)
             *error = code;
@@ -224,8 +216,7 @@ std::optional<QByteArray> Session::readFile(const QString& remotePath, qint64 ma
     return content.left(maxBytes);
 }
 
-std::optional<bool> Session::exists(const QString& remotePath)
-{
+std::optional<bool> Session::exists(const QString& remotePath) {
     if (!d->connected)
         return std::nullopt;
     SftpPtr sftp = d->openSftp();
@@ -241,19 +232,20 @@ std::optional<bool> Session::exists(const QString& remotePath)
     return std::nullopt;
 }
 
-std::unique_ptr<Command> Session::start(const QString& command, const QByteArray& input)
-{
+std::unique_ptr<Command> Session::start(const QString& command, const QByteArray& input) {
     if (!d->connected)
         return nullptr;
     ssh_channel channel = ssh_channel_new(d->ssh);
     if (!channel)
         return nullptr;
-    if (ssh_channel_open_session(channel) != SSH_OK || ssh_channel_request_exec(channel, command.toUtf8().constData()) != SSH_OK) {
+    if (ssh_channel_open_session(channel) != SSH_OK ||
+        ssh_channel_request_exec(channel, command.toUtf8().constData()) != SSH_OK) {
         d->error = QString::fromUtf8(ssh_get_error(d->ssh));
         ssh_channel_free(channel);
         return nullptr;
     }
-    if (!input.isEmpty() && ssh_channel_write(channel, input.constData(), uint32_t(input.size())) != input.size()) {
+    if (!input.isEmpty() &&
+        ssh_channel_write(channel, input.constData(), uint32_t(input.size())) != input.size()) {
         d->error = QString::fromUtf8(ssh_get_error(d->ssh));
         ssh_channel_close(channel);
         ssh_channel_free(channel);
@@ -263,22 +255,16 @@ std::unique_ptr<Command> Session::start(const QString& command, const QByteArray
     return std::unique_ptr<Command>(new Command(*this, channel));
 }
 
-Command::Command(Session& session, void* channel)
-    : session_(session)
-    , channel_(channel)
-{
-}
+Command::Command(Session& session, void* channel) : session_(session), channel_(channel) {}
 
-Command::~Command()
-{
+Command::~Command() {
     auto* channel = static_cast<ssh_channel>(channel_);
     if (!ssh_channel_is_closed(channel))
         ssh_channel_close(channel);
     ssh_channel_free(channel);
 }
 
-bool Command::poll()
-{
+bool Command::poll() {
     if (finished_)
         return true;
     auto* channel = static_cast<ssh_channel>(channel_);
@@ -292,8 +278,8 @@ bool Command::poll()
             output_.append(buffer, got);
     }
     const int status = ssh_channel_get_exit_status(channel);
-    const bool gone = ssh_channel_is_closed(channel) || !session_.d->connected
-                      || ssh_get_status(ssh) & (SSH_CLOSED | SSH_CLOSED_ERROR);
+    const bool gone = ssh_channel_is_closed(channel) || !session_.d->connected ||
+                      ssh_get_status(ssh) & (SSH_CLOSED | SSH_CLOSED_ERROR);
     ssh_set_blocking(ssh, 1);
     if (status >= 0 || gone) {
         finished_ = true;

@@ -10,29 +10,26 @@ namespace {
 const QString kPackage = QStringLiteral("runline-agent");
 }
 
-QString shellQuote(const QString& value)
-{
+QString shellQuote(const QString& value) {
     QString quoted = value;
     quoted.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
     return QLatin1Char('\'') + quoted + QLatin1Char('\'');
 }
 
-std::optional<QString> installableSiteFolder(const QString& folder)
-{
+std::optional<QString> installableSiteFolder(const QString& folder) {
     QString cleaned = folder;
     while (cleaned.endsWith(QLatin1Char('\\')) || cleaned.endsWith(QLatin1Char('/')))
         cleaned.chop(1);
-    if (cleaned.isEmpty() || cleaned.contains(QLatin1Char('"')) || cleaned.contains(QLatin1Char('\n'))
-        || cleaned.contains(QLatin1Char('\r')))
+    if (cleaned.isEmpty() || cleaned.contains(QLatin1Char('"')) || cleaned.contains(QLatin1Char('\n')) ||
+        cleaned.contains(QLatin1Char('\r')))
         return std::nullopt;
     return cleaned;
 }
 
-QStringList agentSelections(const QString& siteFolder, int pollRate, bool debug, bool launchAgent)
-{
+QStringList agentSelections(const QString& siteFolder, int pollRate, bool debug, bool launchAgent) {
     const auto line = [](const QString& question, const QString& type, const QString& value) {
-        return kPackage + QLatin1Char(' ') + kPackage + QLatin1Char('/') + question + QLatin1Char(' ') + type
-               + QLatin1Char(' ') + value;
+        return kPackage + QLatin1Char(' ') + kPackage + QLatin1Char('/') + question + QLatin1Char(' ') +
+               type + QLatin1Char(' ') + value;
     };
     const auto boolean = [](bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); };
     return {line(QStringLiteral("MESSAGEFILE"), QStringLiteral("string"), siteFolder),
@@ -44,8 +41,7 @@ QStringList agentSelections(const QString& siteFolder, int pollRate, bool debug,
 namespace {
 
 // The key-file escapes of a string value: \s \n \t \r \\.
-QString unescapeKeyValue(const QString& value)
-{
+QString unescapeKeyValue(const QString& value) {
     QString out;
     for (qsizetype i = 0; i < value.size(); ++i) {
         const QChar c = value.at(i);
@@ -55,11 +51,21 @@ QString unescapeKeyValue(const QString& value)
         }
         const QChar next = value.at(++i);
         switch (next.unicode()) {
-        case 's': out += QLatin1Char(' '); break;
-        case 'n': out += QLatin1Char('\n'); break;
-        case 't': out += QLatin1Char('\t'); break;
-        case 'r': out += QLatin1Char('\r'); break;
-        default: out += next; break;
+        case 's':
+            out += QLatin1Char(' ');
+            break;
+        case 'n':
+            out += QLatin1Char('\n');
+            break;
+        case 't':
+            out += QLatin1Char('\t');
+            break;
+        case 'r':
+            out += QLatin1Char('\r');
+            break;
+        default:
+            out += next;
+            break;
         }
     }
     return out;
@@ -70,8 +76,7 @@ struct ExecWord {
     bool quoted = false;
 };
 
-QList<ExecWord> execWords(const QString& exec)
-{
+QList<ExecWord> execWords(const QString& exec) {
     QList<ExecWord> words;
     ExecWord word;
     bool inWord = false;
@@ -109,16 +114,14 @@ QList<ExecWord> execWords(const QString& exec)
 
 } // namespace
 
-QStringList execArguments(const QString& exec)
-{
+QStringList execArguments(const QString& exec) {
     QStringList arguments;
     for (const ExecWord& word : execWords(exec))
         arguments << word.text;
     return arguments;
 }
 
-QString runValueFromDesktopEntry(const QByteArray& entry)
-{
+QString runValueFromDesktopEntry(const QByteArray& entry) {
     bool inGroup = false;
     for (const QByteArray& raw : entry.split('\n')) {
         const QString line = QString::fromUtf8(raw).trimmed();
@@ -143,8 +146,7 @@ QString runValueFromDesktopEntry(const QByteArray& entry)
     return {};
 }
 
-QString programPathFromRunValue(const QString& runValue)
-{
+QString programPathFromRunValue(const QString& runValue) {
     if (runValue.startsWith(QLatin1Char('"'))) {
         const qsizetype quote = runValue.indexOf(QStringLiteral("\" "));
         if (quote > 0)
@@ -156,8 +158,7 @@ QString programPathFromRunValue(const QString& runValue)
     return end < 0 ? runValue : runValue.left(end);
 }
 
-std::optional<QString> messageFileFromRunValue(const QString& runValue)
-{
+std::optional<QString> messageFileFromRunValue(const QString& runValue) {
     static const QString kSwitch = QStringLiteral("/MESSAGEFILE=");
     const qsizetype at = runValue.indexOf(kSwitch);
     if (at < 0)
@@ -167,8 +168,7 @@ std::optional<QString> messageFileFromRunValue(const QString& runValue)
     return end < 0 ? runValue.mid(start) : runValue.mid(start, end - start);
 }
 
-QString formatAgentVersion(const QString& version)
-{
+QString formatAgentVersion(const QString& version) {
     QStringList parts = version.split(QLatin1Char('.'));
     for (QString& part : parts) {
         bool number = !part.isEmpty();
@@ -180,16 +180,27 @@ QString formatAgentVersion(const QString& version)
     return parts.join(QLatin1Char('.'));
 }
 
-QString connectionFailureText(qint32 code)
-{
+QString connectionFailureText(qint32 code) {
     QString reason;
     switch (code) {
-    case 5: reason = QStringLiteral(" - Access denied"); break;
-    case 67: reason = QStringLiteral(" - Computer not found"); break;
-    case 1326: reason = QStringLiteral(" - Incorrect credentials"); break;
-    case 86: reason = QStringLiteral(" - Invalid network password"); break;
-    case 52: reason = QStringLiteral(" - Duplicate name on network"); break;
-    default: reason = QStringLiteral(" - Error") + Str(code); break;
+    case 5:
+        reason = QStringLiteral(" - Access denied");
+        break;
+    case 67:
+        reason = QStringLiteral(" - Computer not found");
+        break;
+    case 1326:
+        reason = QStringLiteral(" - Incorrect credentials");
+        break;
+    case 86:
+        reason = QStringLiteral(" - Invalid network password");
+        break;
+    case 52:
+        reason = QStringLiteral(" - Duplicate name on network");
+        break;
+    default:
+        reason = QStringLiteral(" - Error") + Str(code);
+        break;
     }
     return QStringLiteral("Connection failed") + reason;
 }

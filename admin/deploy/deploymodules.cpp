@@ -1,9 +1,9 @@
 #include "admin/deploy/deploymodules.h"
 
 #include "common/errors.h"
+#include "common/globals.h"
 #include "common/numbers.h"
 #include "common/seams.h"
-#include "common/globals.h"
 #include "platform/identity.h"
 #include "platform/net.h"
 
@@ -16,23 +16,22 @@ namespace rl {
 namespace {
 
 // The helpers run on a worker while the window waits; their boxes are shown by the window's thread.
-void showBox(const MessageBoxRequest& request)
-{
+void showBox(const MessageBoxRequest& request) {
     QCoreApplication* application = QCoreApplication::instance();
     if (!application || QThread::currentThread() == application->thread()) {
         showMessageBox(request);
         return;
     }
-    QMetaObject::invokeMethod(application, [request] { showMessageBox(request); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        application, [request] { showMessageBox(request); }, Qt::BlockingQueuedConnection);
 }
 
 // The two helpers report their own unexpected errors in a box of their own form.
-void reportModuleError(const RunlineError& error, const QString& procedure)
-{
-    showBox(messageBoxRequest(QStringLiteral("Unexpected Error #") + Str(error.number()) + QStringLiteral(" (")
-                                         + error.description() + QStringLiteral(") at Line") + Str(error.line())
-                                         + QStringLiteral(" in Module2 : ") + procedure,
-                                     AppTitle, int(MsgIcon::Exclamation)));
+void reportModuleError(const RunlineError& error, const QString& procedure) {
+    showBox(messageBoxRequest(QStringLiteral("Unexpected Error #") + Str(error.number()) +
+                                  QStringLiteral(" (") + error.description() + QStringLiteral(") at Line") +
+                                  Str(error.line()) + QStringLiteral(" in Module2 : ") + procedure,
+                              AppTitle, int(MsgIcon::Exclamation)));
 }
 
 const QByteArray kEchoPayload = QByteArrayLiteral("Runline: Boing!");
@@ -42,15 +41,13 @@ constexpr qint32 kEchoBadDestination = 11018;
 
 } // namespace
 
-bool StartWinsock()
-{
+bool StartWinsock() {
     // Sockets need no start-up here, but the echo needs a socket this user may open: without one
     // every computer would look switched off.
     return platform::net::icmpAvailable();
 }
 
-QString ResolveHostToIP(const QString& hostName)
-{
+QString ResolveHostToIP(const QString& hostName) {
     if (!StartWinsock()) {
         showBox(messageBoxRequest(QStringLiteral("Failed to open Socket."), AppTitle, 0));
         return {};
@@ -64,16 +61,14 @@ QString ResolveHostToIP(const QString& hostName)
     return IPBytesToString(text);
 }
 
-QString IPBytesToString(const QString& bytes)
-{
+QString IPBytesToString(const QString& bytes) {
     QStringList parts;
     for (const QChar c : bytes.left(4))
         parts << QString::number(c.unicode() & 0xff);
     return parts.join(QLatin1Char('.'));
 }
 
-quint32 AddressStringToLong(const QString& address)
-{
+quint32 AddressStringToLong(const QString& address) {
     try {
         // Room for four parts: a fifth does not fit.
         const QStringList parts = address.split(QLatin1Char('.'));
@@ -91,8 +86,7 @@ quint32 AddressStringToLong(const QString& address)
     }
 }
 
-qint32 Ping(const QString& address)
-{
+qint32 Ping(const QString& address) {
     const quint32 value = AddressStringToLong(address);
     if (value == 0)
         return -kEchoBadDestination; // never an echo to 0.0.0.0, which would answer from here
@@ -109,8 +103,7 @@ qint32 Ping(const QString& address)
     return -reply.status;
 }
 
-QString FormatElapsedSeconds(qint32& seconds)
-{
+QString FormatElapsedSeconds(qint32& seconds) {
     const qint32 hours = seconds / 3600;
     seconds -= hours * 3600;
     const qint32 minutes = seconds / 60;
@@ -121,8 +114,7 @@ QString FormatElapsedSeconds(qint32& seconds)
         .arg(seconds, 2, 10, QLatin1Char('0'));
 }
 
-QString GetCurrentUserName()
-{
+QString GetCurrentUserName() {
     // The domain is the host's DNS domain when it has one, else the computer's own name, as a
     // local account is named on a computer outside any domain.
     const QString user = platform::loginName();
@@ -130,8 +122,8 @@ QString GetCurrentUserName()
     if (user.isEmpty() || host.isEmpty())
         return QStringLiteral("ERROR");
     const qsizetype dot = host.indexOf(QLatin1Char('.'));
-    const QString domain = dot > 0 && dot + 1 < host.size() ? host.mid(dot + 1).section(QLatin1Char('.'), 0, 0)
-                                                            : host;
+    const QString domain =
+        dot > 0 && dot + 1 < host.size() ? host.mid(dot + 1).section(QLatin1Char('.'), 0, 0) : host;
     return domain.toUpper() + QLatin1Char('\\') + user;
 }
 

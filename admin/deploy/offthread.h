@@ -13,9 +13,7 @@ namespace rl {
 /// returns its result, while the calling window thread goes on handling its events: the window
 /// repaints and its Cancel button answers. The caller applies the result to its widgets after the
 /// return, in its own order. The work must not touch widgets.
-template <typename Work>
-auto waitOffUiThread(Work&& work) -> std::invoke_result_t<Work>
-{
+template <typename Work> auto waitOffUiThread(Work&& work) -> std::invoke_result_t<Work> {
     using Result = std::invoke_result_t<Work>;
     std::optional<Result> result;
     QEventLoop loop;

@@ -53,19 +53,16 @@ constexpr qint32 kNotConnected = 2250;
 // The open sessions of ConnectToMachine, one per computer, until UnMapDrive: the counterpart of
 // the share connections the system keeps. Filled on a worker thread, emptied on the window's.
 QMutex connectionsLock;
-QHash<QString, std::shared_ptr<Session>>& connections()
-{
+QHash<QString, std::shared_ptr<Session>>& connections() {
     static QHash<QString, std::shared_ptr<Session>> table;
     return table;
 }
 
-QString connectionKey(const QString& computer)
-{
+QString connectionKey(const QString& computer) {
     return computer.trimmed().toLower();
 }
 
-platform::remote::Credentials credentialsOf(const RunOptions& options)
-{
+platform::remote::Credentials credentialsOf(const RunOptions& options) {
     platform::remote::Credentials credentials;
     if (options.useAlternateCredentials) {
         credentials.user = options.alternateUser;
@@ -75,17 +72,16 @@ platform::remote::Credentials credentialsOf(const RunOptions& options)
     return credentials;
 }
 
-QString knownHostsFile()
-{
+QString knownHostsFile() {
     const QString folder = PerUserDataFolder.isEmpty() ? QDir::homePath() : PerUserDataFolder;
     return QDir(folder).filePath(QStringLiteral("known_hosts"));
 }
 
-QString packagePath(const RunOptions& options)
-{
-    const QString folder = options.agentInstallFolder.isEmpty()
-                               ? QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("Agent Install"))
-                               : options.agentInstallFolder;
+QString packagePath(const RunOptions& options) {
+    const QString folder =
+        options.agentInstallFolder.isEmpty()
+            ? QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("Agent Install"))
+            : options.agentInstallFolder;
     return QDir(folder).filePath(kPackageFile);
 }
 
@@ -96,13 +92,13 @@ struct Privileged {
     QByteArray input;
 };
 
-Privileged privileged(const Session& session, const RunOptions& options, const QString& script)
-{
+Privileged privileged(const Session& session, const RunOptions& options, const QString& script) {
     const QString body = QStringLiteral("exec </dev/null; ") + script;
     if (session.user() == QStringLiteral("root"))
         return {QStringLiteral("sh -c ") + shellQuote(body), {}};
     if (options.useAlternateCredentials)
-        return {QStringLiteral("sudo -S -p '' sh -c ") + shellQuote(body), options.alternatePassword.toUtf8() + '\n'};
+        return {QStringLiteral("sudo -S -p '' sh -c ") + shellQuote(body),
+                options.alternatePassword.toUtf8() + '\n'};
     return {QStringLiteral("sudo -n sh -c ") + shellQuote(body), {}};
 }
 
@@ -115,8 +111,7 @@ struct CommandResult {
 };
 
 // Runs a command to its end on the calling (worker) thread.
-CommandResult runToEnd(Session& session, const QString& command, const QByteArray& input, int limitMs)
-{
+CommandResult runToEnd(Session& session, const QString& command, const QByteArray& input, int limitMs) {
     CommandResult result;
     std::unique_ptr<Command> running = session.start(command, input);
     if (!running) {
@@ -137,20 +132,22 @@ CommandResult runToEnd(Session& session, const QString& command, const QByteArra
     return result;
 }
 
-bool hasPrivilege(Session& session, const RunOptions& options)
-{
+bool hasPrivilege(Session& session, const RunOptions& options) {
     const Privileged probe = privileged(session, options, QStringLiteral("true"));
     const CommandResult result = runToEnd(session, probe.command, probe.input, kQuickCommandMs);
     return result.finished && result.status == 0;
 }
 
-QString sessionErrorText(int code, const Session& session)
-{
+QString sessionErrorText(int code, const Session& session) {
     switch (code) {
-    case platform::remote::kIncorrectCredentials: return QStringLiteral("The user name or password is incorrect.");
-    case platform::remote::kComputerNotFound: return QStringLiteral("The RPC server is unavailable.");
-    case platform::remote::kAccessDenied: return QStringLiteral("Access is denied.");
-    default: return session.lastError().isEmpty() ? QStringLiteral("Error %1").arg(code) : session.lastError();
+    case platform::remote::kIncorrectCredentials:
+        return QStringLiteral("The user name or password is incorrect.");
+    case platform::remote::kComputerNotFound:
+        return QStringLiteral("The RPC server is unavailable.");
+    case platform::remote::kAccessDenied:
+        return QStringLiteral("Access is denied.");
+    default:
+        return session.lastError().isEmpty() ? QStringLiteral("Error %1").arg(code) : session.lastError();
     }
 }
 
@@ -161,8 +158,7 @@ struct OpenedSession {
     QString error;
 };
 
-OpenedSession openSession(const QString& computer, const RunOptions& options)
-{
+OpenedSession openSession(const QString& computer, const RunOptions& options) {
     OpenedSession opened;
     opened.session = std::make_unique<Session>();
     opened.code = opened.session->connect(computer, options.sshPort, credentialsOf(options), knownHostsFile(),
@@ -174,8 +170,8 @@ OpenedSession openSession(const QString& computer, const RunOptions& options)
 
 // Waits for a remote process while the window answers: the row shows the seconds once a second,
 // the exit status is looked at in between without blocking. False when the limit passed first.
-bool waitForRemoteProcess(StatusGrid& grid, int row, Command& command, const QString& text, int limitSeconds)
-{
+bool waitForRemoteProcess(StatusGrid& grid, int row, Command& command, const QString& text,
+                          int limitSeconds) {
     QElapsedTimer clock;
     clock.start();
     qint64 shownSecond = 0;
@@ -210,12 +206,14 @@ bool waitForRemoteProcess(StatusGrid& grid, int row, Command& command, const QSt
 }
 
 // Step 10's look for a failure of the management work itself.
-qint32 operationFailed(StatusGrid& grid, int row, const QString& name, qint32 number, const QString& description)
-{
-    grid.setFailure(row, QStringLiteral("Agent operation failed with '") + description.trimmed() + QLatin1Char('\''));
+qint32 operationFailed(StatusGrid& grid, int row, const QString& name, qint32 number,
+                       const QString& description) {
+    grid.setFailure(row, QStringLiteral("Agent operation failed with '") + description.trimmed() +
+                             QLatin1Char('\''));
     grid.setRetry(row, GridPicture::Retry);
     grid.repaintNow();
-    WriteTrace(QStringLiteral("Agent operation on '") + name + QStringLiteral("' failed with error") + Str(number));
+    WriteTrace(QStringLiteral("Agent operation on '") + name + QStringLiteral("' failed with error") +
+               Str(number));
     return number;
 }
 
@@ -230,15 +228,15 @@ struct ReadBack {
     QString errorText;
 };
 
-ReadBack readBackAgent(Session& session)
-{
+ReadBack readBackAgent(Session& session) {
     ReadBack back;
     int readError = 0;
     const std::optional<QByteArray> entry = session.readFile(kAutostartEntry, 64 * 1024, &readError);
     if (!entry) {
         if (readError != platform::remote::kPathNotFound && readError != platform::remote::kFileNotFound) {
             back.error = readError;
-            back.errorText = session.lastError().isEmpty() ? errorDescription(readError) : session.lastError();
+            back.errorText =
+                session.lastError().isEmpty() ? errorDescription(readError) : session.lastError();
         }
         return back;
     }
@@ -257,7 +255,8 @@ ReadBack readBackAgent(Session& session)
 
     const CommandResult state = runToEnd(
         session,
-        QStringLiteral("for f in /proc/[0-9]*/comm; do [ \"$(cat \"$f\" 2>/dev/null)\" = %1 ] && exit 0; done; exit 1")
+        QStringLiteral(
+            "for f in /proc/[0-9]*/comm; do [ \"$(cat \"$f\" 2>/dev/null)\" = %1 ] && exit 0; done; exit 1")
             .arg(kProgramName),
         {}, kQuickCommandMs);
     back.running = state.finished && state.status == 0;
@@ -280,8 +279,7 @@ ReadBack readBackAgent(Session& session)
     return back;
 }
 
-QString siteNameFor(const RunOptions& options, const ReadBack& back)
-{
+QString siteNameFor(const RunOptions& options, const ReadBack& back) {
     if (!back.hasMessageFile)
         return QStringLiteral("Unknown");
     // The install drops a trailing separator, so the read-back compares the folders without it.
@@ -295,8 +293,7 @@ QString siteNameFor(const RunOptions& options, const ReadBack& back)
     return QStringLiteral("Unknown");
 }
 
-qint32 performCheck(StatusGrid& grid, int row, const QString& name, const RunOptions& options)
-{
+qint32 performCheck(StatusGrid& grid, int row, const QString& name, const RunOptions& options) {
     struct Outcome {
         OpenedSession opened;
         ReadBack back;
@@ -321,8 +318,8 @@ qint32 performCheck(StatusGrid& grid, int row, const QString& name, const RunOpt
     const QString state = back.running ? QStringLiteral("Running") : QStringLiteral("NOT running");
     const QString site = siteNameFor(options, back);
     const QString suppressed = back.suppressed ? QStringLiteral("YES") : QStringLiteral("No");
-    const QString text = QStringLiteral("Ver: ") + back.version + QStringLiteral(", State: ") + state
-                         + QStringLiteral(", Site: ") + site + QStringLiteral(", Suppressed?: ") + suppressed;
+    const QString text = QStringLiteral("Ver: ") + back.version + QStringLiteral(", State: ") + state +
+                         QStringLiteral(", Site: ") + site + QStringLiteral(", Suppressed?: ") + suppressed;
     WriteTrace(text);
     const bool warning = !back.running || site == QStringLiteral("Unknown") || back.suppressed;
     grid.setBall(row, warning ? GridPicture::YellowBall : GridPicture::GreenBall);
@@ -339,9 +336,8 @@ struct RemoteRun {
     QString error;
 };
 
-RemoteRun runRemote(StatusGrid& grid, int row, Session& session, const RunOptions& options, const QString& script,
-                    const QString& waitText, int limitSeconds)
-{
+RemoteRun runRemote(StatusGrid& grid, int row, Session& session, const RunOptions& options,
+                    const QString& script, const QString& waitText, int limitSeconds) {
     RemoteRun run;
     const Privileged command = privileged(session, options, script);
     std::unique_ptr<Command> running =
@@ -357,8 +353,7 @@ RemoteRun runRemote(StatusGrid& grid, int row, Session& session, const RunOption
 }
 
 // What a remote process's end means: 0, its exit status, or why there is none.
-qint32 remoteResult(const RemoteRun& run)
-{
+qint32 remoteResult(const RemoteRun& run) {
     if (!run.finished)
         return kTimedOut;
     if (run.status < 0)
@@ -367,21 +362,25 @@ qint32 remoteResult(const RemoteRun& run)
 }
 
 // The outcome of an install (deploy) or a removal in the row, in the outcome table's words.
-qint32 writeOutcome(StatusGrid& grid, int row, const QString& name, bool deploy, qint32 result)
-{
+qint32 writeOutcome(StatusGrid& grid, int row, const QString& name, bool deploy, qint32 result) {
     if (result == 0) {
         grid.setBall(row, GridPicture::GreenBall);
-        grid.setStatus(row, deploy ? QStringLiteral("Success - Agent installed!") : QStringLiteral("Success - Agent removed!"),
+        grid.setStatus(row,
+                       deploy ? QStringLiteral("Success - Agent installed!")
+                              : QStringLiteral("Success - Agent removed!"),
                        kGridGreen);
-        WriteTrace(deploy ? QStringLiteral("Agent installation on '") + name + QStringLiteral("' appeared to be successful")
-                          : QStringLiteral("Agent removal from '") + name + QStringLiteral(" appeared to be successful"));
+        WriteTrace(deploy ? QStringLiteral("Agent installation on '") + name +
+                                QStringLiteral("' appeared to be successful")
+                          : QStringLiteral("Agent removal from '") + name +
+                                QStringLiteral(" appeared to be successful"));
     } else if (deploy) {
         const QString reason = result == kAccessDeniedStatus ? QStringLiteral("Access Denied")
                                : result == 3                 ? QStringLiteral("Insufficient Privilege")
                                                              : QStringLiteral("Error") + Str(result);
         const QString text = QStringLiteral("Install Failed - ") + reason;
         grid.setFailure(row, text);
-        WriteTrace(QStringLiteral("Agent install to '") + name + QStringLiteral(" failed with '") + text + QLatin1Char('\''));
+        WriteTrace(QStringLiteral("Agent install to '") + name + QStringLiteral(" failed with '") + text +
+                   QLatin1Char('\''));
     } else {
         grid.setFailure(row, QStringLiteral("Removal Failed - Error") + Str(result));
     }
@@ -389,8 +388,7 @@ qint32 writeOutcome(StatusGrid& grid, int row, const QString& name, bool deploy,
     return result;
 }
 
-qint32 performDeployOrRemove(StatusGrid& grid, int row, const QString& name, const RunOptions& options)
-{
+qint32 performDeployOrRemove(StatusGrid& grid, int row, const QString& name, const RunOptions& options) {
     const bool deploy = options.operationMode == QStringLiteral("DEPLOY");
     std::optional<QString> siteFolder;
     if (deploy) {
@@ -422,12 +420,14 @@ qint32 performDeployOrRemove(StatusGrid& grid, int row, const QString& name, con
     WriteTrace(QStringLiteral("Spawning Agent removal from '") + name + QStringLiteral("'..."));
     const QString removal =
         QStringLiteral("s=$(dpkg-query -W -f='${db:Status-Status}' %1 2>/dev/null || true); "
-                       "if [ -z \"$s\" ] || [ \"$s\" = not-installed ]; then echo '%1 is not installed' >&2; exit %2; fi; "
+                       "if [ -z \"$s\" ] || [ \"$s\" = not-installed ]; then echo '%1 is not installed' >&2; "
+                       "exit %2; fi; "
                        "DEBIAN_FRONTEND=noninteractive dpkg --purge %1")
             .arg(kPackageName)
             .arg(kNotInstalledStatus);
-    const RemoteRun removed = runRemote(grid, row, session, options, removal,
-                                        QStringLiteral("Removing existing Agent, if any... "), kRemovalLimitSeconds);
+    const RemoteRun removed =
+        runRemote(grid, row, session, options, removal, QStringLiteral("Removing existing Agent, if any... "),
+                  kRemovalLimitSeconds);
     if (!removed.started)
         return operationFailed(grid, row, name, platform::remote::kConnectionFailed, removed.error);
     if (!removed.finished)
@@ -435,20 +435,23 @@ qint32 performDeployOrRemove(StatusGrid& grid, int row, const QString& name, con
 
     if (!deploy)
         return writeOutcome(grid, row, name, false,
-                            removed.finished && removed.status == kNotInstalledStatus ? kUnknownProduct
-                                                                                     : remoteResult(removed));
+                            removed.finished && removed.status == kNotInstalledStatus
+                                ? kUnknownProduct
+                                : remoteResult(removed));
 
     WriteTrace(QStringLiteral("Spawning Agent installation on '") + name + QStringLiteral("'..."));
-    const QString log = QStringLiteral("/RunlineAgent-InstallLog-")
-                        + seams().localNow().toString(QStringLiteral("yyMMdd_HHmm")) + QStringLiteral(".txt");
+    const QString log = QStringLiteral("/RunlineAgent-InstallLog-") +
+                        seams().localNow().toString(QStringLiteral("yyMMdd_HHmm")) + QStringLiteral(".txt");
     QStringList quotedSelections;
-    for (const QString& line : agentSelections(*siteFolder, options.pollRate, options.enableDebug, options.launchAgent))
+    for (const QString& line :
+         agentSelections(*siteFolder, options.pollRate, options.enableDebug, options.launchAgent))
         quotedSelections << shellQuote(line);
-    const QString install = QStringLiteral("printf '%s\\n' %1 | debconf-set-selections && "
-                                           "DEBIAN_FRONTEND=noninteractive dpkg -i %2 > %3 2>&1")
-                                .arg(quotedSelections.join(QLatin1Char(' ')), shellQuote(kTargetPackage), shellQuote(log));
-    const RemoteRun installed = runRemote(grid, row, session, options, install, QStringLiteral("Installing Agent.. "),
-                                          kInstallLimitSeconds);
+    const QString install =
+        QStringLiteral("printf '%s\\n' %1 | debconf-set-selections && "
+                       "DEBIAN_FRONTEND=noninteractive dpkg -i %2 > %3 2>&1")
+            .arg(quotedSelections.join(QLatin1Char(' ')), shellQuote(kTargetPackage), shellQuote(log));
+    const RemoteRun installed = runRemote(grid, row, session, options, install,
+                                          QStringLiteral("Installing Agent.. "), kInstallLimitSeconds);
     if (!installed.started)
         return operationFailed(grid, row, name, platform::remote::kConnectionFailed, installed.error);
     if (!installed.finished)
@@ -459,8 +462,8 @@ qint32 performDeployOrRemove(StatusGrid& grid, int row, const QString& name, con
 
 } // namespace
 
-bool CheckAvailability(StatusGrid& grid, int row, const RunOptions& /*options*/, const CancelFlag& /*cancel*/)
-{
+bool CheckAvailability(StatusGrid& grid, int row, const RunOptions& /*options*/,
+                       const CancelFlag& /*cancel*/) {
     const QString name = grid.computerName(row);
     grid.bringIntoView(row);
     grid.selectRow(row);
@@ -484,8 +487,7 @@ bool CheckAvailability(StatusGrid& grid, int row, const RunOptions& /*options*/,
     return true;
 }
 
-qint32 ConnectToMachine(StatusGrid& grid, int row, const RunOptions& options, const CancelFlag& /*cancel*/)
-{
+qint32 ConnectToMachine(StatusGrid& grid, int row, const RunOptions& options, const CancelFlag& /*cancel*/) {
     const QString name = grid.computerName(row);
     WriteTrace(QStringLiteral("Attempting connection to '") + name + QStringLiteral("'..."));
     grid.setStatus(row, QStringLiteral("Attempting Connection..."), grid.statusColour(row));
@@ -505,11 +507,10 @@ qint32 ConnectToMachine(StatusGrid& grid, int row, const RunOptions& options, co
     return 0;
 }
 
-qint32 MapDrive(const QString& computer, const RunOptions& options)
-{
+qint32 MapDrive(const QString& computer, const RunOptions& options) {
     auto session = std::make_shared<Session>();
-    const int code =
-        session->connect(computer, options.sshPort, credentialsOf(options), knownHostsFile(), kConnectTimeoutSeconds);
+    const int code = session->connect(computer, options.sshPort, credentialsOf(options), knownHostsFile(),
+                                      kConnectTimeoutSeconds);
     if (code != 0)
         return code;
     // The administrative share admits administrators only; here that is root or a sudo account.
@@ -520,8 +521,7 @@ qint32 MapDrive(const QString& computer, const RunOptions& options)
     return 0;
 }
 
-qint32 UnMapDrive(StatusGrid& grid, int row)
-{
+qint32 UnMapDrive(StatusGrid& grid, int row) {
     std::shared_ptr<Session> session;
     {
         QMutexLocker lock(&connectionsLock);
@@ -536,8 +536,7 @@ qint32 UnMapDrive(StatusGrid& grid, int row)
     return 0;
 }
 
-qint32 CopyAgent(StatusGrid& grid, int row, const RunOptions& options, const CancelFlag& /*cancel*/)
-{
+qint32 CopyAgent(StatusGrid& grid, int row, const RunOptions& options, const CancelFlag& /*cancel*/) {
     const QString name = grid.computerName(row);
     grid.setStatus(row, QStringLiteral("Copying Agent..."), kGridGreen);
     grid.repaintNow();
@@ -561,17 +560,17 @@ qint32 CopyAgent(StatusGrid& grid, int row, const RunOptions& options, const Can
         const int uploaded = session->upload(source, staging, 0600, true);
         if (uploaded != 0)
             return uploaded;
-        const Privileged move = privileged(
-            *session, options,
-            QStringLiteral("install -m 0644 -o root -g root %1 %2; r=$?; rm -f %1; exit $r")
-                .arg(shellQuote(staging), shellQuote(kTargetPackage)));
+        const Privileged move =
+            privileged(*session, options,
+                       QStringLiteral("install -m 0644 -o root -g root %1 %2; r=$?; rm -f %1; exit $r")
+                           .arg(shellQuote(staging), shellQuote(kTargetPackage)));
         const CommandResult moved = runToEnd(*session, move.command, move.input, kQuickCommandMs);
         return moved.finished && moved.status == 0 ? 0 : qint32(ErrPermissionDenied);
     });
     if (code != 0) {
-        const QString text = QStringLiteral("Agent copy failed")
-                             + (code == ErrPermissionDenied ? QStringLiteral(" - Permission Denied")
-                                                            : QStringLiteral(" - Error ") + Str(code));
+        const QString text = QStringLiteral("Agent copy failed") +
+                             (code == ErrPermissionDenied ? QStringLiteral(" - Permission Denied")
+                                                          : QStringLiteral(" - Error ") + Str(code));
         grid.setFailure(row, text);
         grid.repaintNow();
         WriteTrace(QStringLiteral(" Copy to ") + name + QStringLiteral(" failed, result: ") + text);
@@ -581,13 +580,14 @@ qint32 CopyAgent(StatusGrid& grid, int row, const RunOptions& options, const Can
     return 0;
 }
 
-qint32 PerformAgentOperation(StatusGrid& grid, int row, const RunOptions& options, const CancelFlag& /*cancel*/)
-{
+qint32 PerformAgentOperation(StatusGrid& grid, int row, const RunOptions& options,
+                             const CancelFlag& /*cancel*/) {
     const QString name = grid.computerName(row);
     const QString& mode = options.operationMode;
-    const QString preparing = mode == QStringLiteral("DEPLOY")   ? QStringLiteral("Preparing to install Agent...")
-                              : mode == QStringLiteral("REMOVE") ? QStringLiteral("Preparing to remove Agent...")
-                                                                 : QStringLiteral("Preparing to check Agent...");
+    const QString preparing =
+        mode == QStringLiteral("DEPLOY")   ? QStringLiteral("Preparing to install Agent...")
+        : mode == QStringLiteral("REMOVE") ? QStringLiteral("Preparing to remove Agent...")
+                                           : QStringLiteral("Preparing to check Agent...");
     grid.setStatus(row, preparing, kGridGreen);
     grid.repaintNow();
     if (mode == QStringLiteral("CHECK"))

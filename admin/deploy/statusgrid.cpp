@@ -23,32 +23,36 @@ class CentredPictureDelegate : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
 
-    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
-    {
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override {
         QStyledItemDelegate::paint(painter, option, index);
         const auto kind = static_cast<GridPicture>(index.data(kPictureRole).toInt());
         if (kind == GridPicture::None)
             return;
         const int side = qMax(8, qMin(option.rect.height(), option.rect.width()) - 4);
         const QPixmap pixmap = StatusGrid::picture(kind, side);
-        const QPoint topLeft(option.rect.center().x() - side / 2 + 1, option.rect.center().y() - side / 2 + 1);
+        const QPoint topLeft(option.rect.center().x() - side / 2 + 1,
+                             option.rect.center().y() - side / 2 + 1);
         painter->drawPixmap(topLeft, pixmap);
     }
 };
 
-QColor ballColour(GridPicture kind)
-{
+QColor ballColour(GridPicture kind) {
     switch (kind) {
-    case GridPicture::GreyBall: return QColor(160, 160, 160);
-    case GridPicture::YellowBall: return QColor(240, 200, 0);
-    case GridPicture::GreenBall: return QColor(0, 170, 0);
-    case GridPicture::RedBall: return QColor(210, 0, 0);
-    default: return QColor();
+    case GridPicture::GreyBall:
+        return QColor(160, 160, 160);
+    case GridPicture::YellowBall:
+        return QColor(240, 200, 0);
+    case GridPicture::GreenBall:
+        return QColor(0, 170, 0);
+    case GridPicture::RedBall:
+        return QColor(210, 0, 0);
+    default:
+        return QColor();
     }
 }
 
-QPixmap drawBall(const QColor& colour, int size)
-{
+QPixmap drawBall(const QColor& colour, int size) {
     QPixmap pixmap(size, size);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
@@ -63,8 +67,7 @@ QPixmap drawBall(const QColor& colour, int size)
 }
 
 // A circular arrow; pressed, it is drawn sunk and darker.
-QPixmap drawRetry(bool down, int size)
-{
+QPixmap drawRetry(bool down, int size) {
     QPixmap pixmap(size, size);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
@@ -87,8 +90,7 @@ QPixmap drawRetry(bool down, int size)
     return pixmap;
 }
 
-QTableWidgetItem* cell(QTableWidget* table, int row, int column)
-{
+QTableWidgetItem* cell(QTableWidget* table, int row, int column) {
     QTableWidgetItem* item = table->item(row, column);
     if (!item) {
         item = new QTableWidgetItem;
@@ -98,24 +100,19 @@ QTableWidgetItem* cell(QTableWidget* table, int row, int column)
     return item;
 }
 
-GridPicture pictureOf(const QTableWidget* table, int row, int column)
-{
+GridPicture pictureOf(const QTableWidget* table, int row, int column) {
     const QTableWidgetItem* item = table->item(row, column);
     return item ? static_cast<GridPicture>(item->data(kPictureRole).toInt()) : GridPicture::None;
 }
 
-void setPicture(QTableWidget* table, int row, int column, GridPicture kind)
-{
+void setPicture(QTableWidget* table, int row, int column, GridPicture kind) {
     QTableWidgetItem* item = cell(table, row, column);
     item->setData(kPictureRole, static_cast<int>(kind));
 }
 
 } // namespace
 
-StatusGrid::StatusGrid(QTableWidget* table, QObject* parent)
-    : QObject(parent)
-    , table_(table)
-{
+StatusGrid::StatusGrid(QTableWidget* table, QObject* parent) : QObject(parent), table_(table) {
     table_->setColumnCount(5);
     table_->horizontalHeader()->hide();
     table_->verticalHeader()->hide();
@@ -128,8 +125,7 @@ StatusGrid::StatusGrid(QTableWidget* table, QObject* parent)
     table_->verticalHeader()->setDefaultSectionSize(pixelsFromTwipsY(kRowTwips, *table_));
 }
 
-void StatusGrid::reset(const QStringList& computers)
-{
+void StatusGrid::reset(const QStringList& computers) {
     table_->setVisible(false);
     table_->clearContents();
     table_->setRowCount(int(computers.size()));
@@ -145,70 +141,58 @@ void StatusGrid::reset(const QStringList& computers)
     table_->setVisible(true);
 }
 
-int StatusGrid::rowCount() const
-{
+int StatusGrid::rowCount() const {
     return table_->rowCount();
 }
 
-QString StatusGrid::computerName(int row) const
-{
+QString StatusGrid::computerName(int row) const {
     const QTableWidgetItem* item = table_->item(row, kNameColumn);
     return item ? item->text() : QString();
 }
 
-GridPicture StatusGrid::ball(int row) const
-{
+GridPicture StatusGrid::ball(int row) const {
     return pictureOf(table_, row, kBallColumn);
 }
 
-void StatusGrid::setBall(int row, GridPicture ball)
-{
+void StatusGrid::setBall(int row, GridPicture ball) {
     setPicture(table_, row, kBallColumn, ball);
 }
 
-QString StatusGrid::statusText(int row) const
-{
+QString StatusGrid::statusText(int row) const {
     const QTableWidgetItem* item = table_->item(row, kStatusColumn);
     return item ? item->text() : QString();
 }
 
-int StatusGrid::statusColour(int row) const
-{
+int StatusGrid::statusColour(int row) const {
     const QTableWidgetItem* item = table_->item(row, kStatusColumn);
     return item ? item->data(kColourRole).toInt() : kGridBlack;
 }
 
-void StatusGrid::setStatus(int row, const QString& text, int colour)
-{
+void StatusGrid::setStatus(int row, const QString& text, int colour) {
     QTableWidgetItem* item = cell(table_, row, kStatusColumn);
     item->setText(text);
     item->setData(kColourRole, colour);
     item->setForeground(paletteColour(colour));
 }
 
-void StatusGrid::setFailure(int row, const QString& text)
-{
+void StatusGrid::setFailure(int row, const QString& text) {
     setBall(row, GridPicture::RedBall);
     setStatus(row, text, kGridRed);
 }
 
-GridPicture StatusGrid::retry(int row) const
-{
+GridPicture StatusGrid::retry(int row) const {
     return pictureOf(table_, row, kRetryColumn);
 }
 
-void StatusGrid::setRetry(int row, GridPicture picture)
-{
+void StatusGrid::setRetry(int row, GridPicture picture) {
     setPicture(table_, row, kRetryColumn, picture);
 }
 
-void StatusGrid::selectRow(int row)
-{
+void StatusGrid::selectRow(int row) {
     table_->setCurrentCell(row, kBallColumn);
 }
 
-void StatusGrid::bringIntoView(int row)
-{
+void StatusGrid::bringIntoView(int row) {
     const int top = table_->rowAt(0);
     const int bottom = table_->rowAt(table_->viewport()->height() - 1);
     const bool visible = top >= 0 && row >= top && (bottom < 0 || row <= bottom);
@@ -224,13 +208,11 @@ void StatusGrid::bringIntoView(int row)
         table_->scrollToItem(cell(table_, row, kNumberColumn), QAbstractItemView::EnsureVisible);
 }
 
-void StatusGrid::repaintNow()
-{
+void StatusGrid::repaintNow() {
     table_->viewport()->repaint();
 }
 
-int StatusGrid::retryRowAt(double xTwips, double yTwips) const
-{
+int StatusGrid::retryRowAt(double xTwips, double yTwips) const {
     if (xTwips < kRetryLeftTwips || xTwips > kRetryRightTwips)
         return -1;
     const int top = qMax(0, table_->rowAt(0));
@@ -238,23 +220,29 @@ int StatusGrid::retryRowAt(double xTwips, double yTwips) const
     return row >= 0 && row < rowCount() ? row : -1;
 }
 
-QColor StatusGrid::paletteColour(int entry)
-{
+QColor StatusGrid::paletteColour(int entry) {
     switch (entry) {
-    case kGridGreen: return QColor(0, 128, 0);
-    case kGridRed: return QColor(128, 0, 0);
-    case kGridYellow: return QColor(128, 128, 0);
-    default: return QColor(0, 0, 0);
+    case kGridGreen:
+        return QColor(0, 128, 0);
+    case kGridRed:
+        return QColor(128, 0, 0);
+    case kGridYellow:
+        return QColor(128, 128, 0);
+    default:
+        return QColor(0, 0, 0);
     }
 }
 
-QPixmap StatusGrid::picture(GridPicture picture, int size)
-{
+QPixmap StatusGrid::picture(GridPicture picture, int size) {
     switch (picture) {
-    case GridPicture::None: return QPixmap();
-    case GridPicture::Retry: return drawRetry(false, size);
-    case GridPicture::RetryDown: return drawRetry(true, size);
-    default: return drawBall(ballColour(picture), size);
+    case GridPicture::None:
+        return QPixmap();
+    case GridPicture::Retry:
+        return drawRetry(false, size);
+    case GridPicture::RetryDown:
+        return drawRetry(true, size);
+    default:
+        return drawBall(ballColour(picture), size);
     }
 }
 

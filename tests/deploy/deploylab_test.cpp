@@ -30,14 +30,12 @@ rltest::Lab* lab = nullptr;
 class DeployLab : public testing::Test {
 protected:
     static void SetUpTestSuite() { lab = new rltest::Lab(3); }
-    static void TearDownTestSuite()
-    {
+    static void TearDownTestSuite() {
         delete lab;
         lab = nullptr;
     }
 
-    void SetUp() override
-    {
+    void SetUp() override {
         if (lab->failed())
             FAIL() << lab->skipReason().toStdString();
         if (!lab->available())
@@ -57,22 +55,22 @@ protected:
     enum class Outcome { NotOnline, Failed, Success };
 
     // One computer's steps in the run's order.
-    Outcome runRow(int row)
-    {
+    Outcome runRow(int row) {
         if (options.pingFirst && !rl::CheckAvailability(*grid, row, options, cancel))
             return Outcome::NotOnline;
         if (rl::ConnectToMachine(*grid, row, options, cancel) != 0)
             return Outcome::Failed;
-        const qint32 copied =
-            options.operationMode == QStringLiteral("DEPLOY") ? rl::CopyAgent(*grid, row, options, cancel) : 0;
+        const qint32 copied = options.operationMode == QStringLiteral("DEPLOY")
+                                  ? rl::CopyAgent(*grid, row, options, cancel)
+                                  : 0;
         rl::UnMapDrive(*grid, row);
         if (copied != 0)
             return Outcome::Failed;
-        return rl::PerformAgentOperation(*grid, row, options, cancel) == 0 ? Outcome::Success : Outcome::Failed;
+        return rl::PerformAgentOperation(*grid, row, options, cancel) == 0 ? Outcome::Success
+                                                                           : Outcome::Failed;
     }
 
-    Outcome runOn(const QString& computer, const QString& mode)
-    {
+    Outcome runOn(const QString& computer, const QString& mode) {
         grid->reset({computer});
         options.operationMode = mode;
         return runRow(0);
@@ -99,20 +97,21 @@ TEST_F(DeployLab, DeployCheckAndRemoveOverTheComputers) {
     };
     const Case cases[] = {
         {computers[0], QStringLiteral("/mnt/sites/london"), true, false,
-         QStringLiteral("Ver: 1.0.0, State: Running, Site: London, Suppressed?: No"), rl::GridPicture::GreenBall,
-         rl::kGridGreen},
+         QStringLiteral("Ver: 1.0.0, State: Running, Site: London, Suppressed?: No"),
+         rl::GridPicture::GreenBall, rl::kGridGreen},
         {computers[1], QStringLiteral("/mnt/sites/new york/"), true, true,
-         QStringLiteral("Ver: 1.0.0, State: Running, Site: New York, Suppressed?: YES"), rl::GridPicture::YellowBall,
-         rl::kGridYellow},
+         QStringLiteral("Ver: 1.0.0, State: Running, Site: New York, Suppressed?: YES"),
+         rl::GridPicture::YellowBall, rl::kGridYellow},
         {computers[2], QStringLiteral("/mnt/sites/paris"), false, false,
-         QStringLiteral("Ver: 1.0.0, State: NOT running, Site: Paris, Suppressed?: No"), rl::GridPicture::YellowBall,
-         rl::kGridYellow},
+         QStringLiteral("Ver: 1.0.0, State: NOT running, Site: Paris, Suppressed?: No"),
+         rl::GridPicture::YellowBall, rl::kGridYellow},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.computer.toStdString());
         options.siteFolder = c.siteFolder;
         options.launchAgent = c.launch;
-        ASSERT_EQ(runOn(c.computer, QStringLiteral("DEPLOY")), Outcome::Success) << grid->statusText(0).toStdString();
+        ASSERT_EQ(runOn(c.computer, QStringLiteral("DEPLOY")), Outcome::Success)
+            << grid->statusText(0).toStdString();
         EXPECT_EQ(grid->statusText(0), QStringLiteral("Success - Agent installed!"));
         EXPECT_EQ(grid->ball(0), rl::GridPicture::GreenBall);
         EXPECT_EQ(grid->statusColour(0), rl::kGridGreen);
@@ -123,14 +122,16 @@ TEST_F(DeployLab, DeployCheckAndRemoveOverTheComputers) {
             ASSERT_EQ(lab->run(c.computer, QStringLiteral("touch /SuppressRunline.dat")), 0);
         }
 
-        ASSERT_EQ(runOn(c.computer, QStringLiteral("CHECK")), Outcome::Success) << grid->statusText(0).toStdString();
+        ASSERT_EQ(runOn(c.computer, QStringLiteral("CHECK")), Outcome::Success)
+            << grid->statusText(0).toStdString();
         EXPECT_EQ(grid->statusText(0), c.check);
         EXPECT_EQ(grid->ball(0), c.ball);
         EXPECT_EQ(grid->statusColour(0), c.colour);
     }
 
     // Removal, then nothing is found; a second removal has nothing to remove and says so.
-    ASSERT_EQ(runOn(computers[0], QStringLiteral("REMOVE")), Outcome::Success) << grid->statusText(0).toStdString();
+    ASSERT_EQ(runOn(computers[0], QStringLiteral("REMOVE")), Outcome::Success)
+        << grid->statusText(0).toStdString();
     EXPECT_EQ(grid->statusText(0), QStringLiteral("Success - Agent removed!"));
     EXPECT_EQ(runOn(computers[0], QStringLiteral("CHECK")), Outcome::Failed);
     EXPECT_EQ(grid->statusText(0), QStringLiteral("Agent not found"));
@@ -143,7 +144,10 @@ TEST_F(DeployLab, DeployCheckAndRemoveOverTheComputers) {
     EXPECT_NE(lab->run(computers[0], QStringLiteral("test -e /etc/xdg/autostart/runline-agent.desktop")), 0);
     EXPECT_NE(lab->run(computers[0], QStringLiteral("test -e /usr/bin/RunlineAgent")), 0);
     EXPECT_NE(lab->run(computers[0], QStringLiteral("test -e '/var/lib/Quillmere/Runline Agent'")), 0);
-    EXPECT_NE(lab->run(computers[0], QStringLiteral("for d in /proc/[0-9]*; do [ \"$(cat $d/comm 2>/dev/null)\" = RunlineAgent ] && exit 0; done; exit 1")), 0);
+    EXPECT_NE(
+        lab->run(computers[0], QStringLiteral("for d in /proc/[0-9]*; do [ \"$(cat $d/comm 2>/dev/null)\" = "
+                                              "RunlineAgent ] && exit 0; done; exit 1")),
+        0);
 }
 
 // An account that may not become root is no administrator of the computer.
@@ -164,7 +168,8 @@ TEST_F(DeployLab, ComputersThatCannotBeReached) {
     // Off: nothing answers the echo.
     grid->reset({rltest::Lab::offComputer()});
     EXPECT_FALSE(rl::CheckAvailability(*grid, 0, options, cancel));
-    EXPECT_EQ(grid->statusText(0), QStringLiteral("Computer not visible on network, may be off or firewalled..."));
+    EXPECT_EQ(grid->statusText(0),
+              QStringLiteral("Computer not visible on network, may be off or firewalled..."));
     EXPECT_EQ(grid->ball(0), rl::GridPicture::YellowBall);
     EXPECT_EQ(grid->statusColour(0), rl::kGridRed);
     EXPECT_EQ(grid->retry(0), rl::GridPicture::Retry);
@@ -209,8 +214,9 @@ TEST_F(DeployLab, PingTable) {
         EXPECT_EQ(rl::Ping(address) >= 0, c.visible);
     }
     // The mangling computer does answer: only its data tell the reply apart.
-    const platform::net::EchoReply reply = platform::net::icmpEcho(
-        *platform::net::resolveIPv4(rltest::Lab::manglingComputer()), QByteArrayLiteral("Runline: Boing!"), 3000);
+    const platform::net::EchoReply reply =
+        platform::net::icmpEcho(*platform::net::resolveIPv4(rltest::Lab::manglingComputer()),
+                                QByteArrayLiteral("Runline: Boing!"), 3000);
     EXPECT_EQ(reply.replies, 1);
     EXPECT_NE(reply.data, QByteArrayLiteral("Runline: Boing!"));
 
@@ -227,29 +233,34 @@ TEST_F(DeployLab, AutostartEntryHasTheRunValueFormAndStartsTheAgentSo) {
     options.pollRate = 7;
     options.enableDebug = true;
     options.launchAgent = true;
-    ASSERT_EQ(runOn(computer, QStringLiteral("DEPLOY")), Outcome::Success) << grid->statusText(0).toStdString();
+    ASSERT_EQ(runOn(computer, QStringLiteral("DEPLOY")), Outcome::Success)
+        << grid->statusText(0).toStdString();
 
     QByteArray entry;
     ASSERT_EQ(lab->run(computer, QStringLiteral("cat /etc/xdg/autostart/runline-agent.desktop"), &entry), 0);
     const QString runValue = rl::runValueFromDesktopEntry(entry);
-    EXPECT_EQ(runValue, QStringLiteral("\"/usr/bin/RunlineAgent\" /MESSAGEFILE=/mnt/sites/london /POLLRATE=7 /DEBUG"));
+    EXPECT_EQ(runValue,
+              QStringLiteral("\"/usr/bin/RunlineAgent\" /MESSAGEFILE=/mnt/sites/london /POLLRATE=7 /DEBUG"));
 
     // The agent started in the desktop session has exactly the entry's arguments, and reads them as
     // the Site, the poll rate and the debug switch.
-    const QString exec = QString::fromUtf8(entry).section(QStringLiteral("Exec="), 1).section(QLatin1Char('\n'), 0, 0);
+    const QString exec =
+        QString::fromUtf8(entry).section(QStringLiteral("Exec="), 1).section(QLatin1Char('\n'), 0, 0);
     const QStringList arguments = rl::execArguments(exec);
     QByteArray commandLine;
     QElapsedTimer clock;
     clock.start();
     while (lab->run(computer,
-                    QStringLiteral("for d in /proc/[0-9]*; do [ \"$(cat $d/comm 2>/dev/null)\" = RunlineAgent ] && "
-                                   "tr '\\0' '\\n' < $d/cmdline && exit 0; done; exit 1"),
-                    &commandLine) != 0
-           && clock.elapsed() < 10000)
+                    QStringLiteral(
+                        "for d in /proc/[0-9]*; do [ \"$(cat $d/comm 2>/dev/null)\" = RunlineAgent ] && "
+                        "tr '\\0' '\\n' < $d/cmdline && exit 0; done; exit 1"),
+                    &commandLine) != 0 &&
+           clock.elapsed() < 10000)
         QThread::msleep(200);
     QStringList running = QString::fromUtf8(commandLine).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     EXPECT_EQ(running, arguments);
-    const rl::agent::AgentCommandLine parsed = rl::agent::parseAgentCommandLine(rl::agent::joinArguments(running.mid(1)));
+    const rl::agent::AgentCommandLine parsed =
+        rl::agent::parseAgentCommandLine(rl::agent::joinArguments(running.mid(1)));
     EXPECT_EQ(parsed.messageFile, QStringLiteral("/mnt/sites/london"));
     EXPECT_EQ(parsed.pollRate, 7);
     EXPECT_TRUE(parsed.debug);
@@ -263,19 +274,21 @@ TEST_F(DeployLab, FailedInstallAndRefusedSiteFolderAreNeverSuccess) {
     QDir().mkpath(root + QStringLiteral("/DEBIAN"));
     QFile control(root + QStringLiteral("/DEBIAN/control"));
     ASSERT_TRUE(control.open(QIODevice::WriteOnly));
-    control.write("Package: runline-agent\nVersion: 9.9.9\nArchitecture: all\nMaintainer: lab <lab@lab.invalid>\n"
-                  "Description: broken\n broken on purpose\n");
+    control.write(
+        "Package: runline-agent\nVersion: 9.9.9\nArchitecture: all\nMaintainer: lab <lab@lab.invalid>\n"
+        "Description: broken\n broken on purpose\n");
     control.close();
     QFile postinst(root + QStringLiteral("/DEBIAN/postinst"));
     ASSERT_TRUE(postinst.open(QIODevice::WriteOnly));
     postinst.write("#!/bin/sh\necho broken >&2\nexit 3\n");
     postinst.close();
-    postinst.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
-                            | QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther
-                            | QFileDevice::ExeOther);
-    ASSERT_EQ(QProcess::execute(QStringLiteral("dpkg-deb"),
-                                {QStringLiteral("--build"), root, folder.filePath(QStringLiteral("RunlineAgent.deb"))}),
-              0);
+    postinst.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                            QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                            QFileDevice::ExeOther);
+    ASSERT_EQ(
+        QProcess::execute(QStringLiteral("dpkg-deb"), {QStringLiteral("--build"), root,
+                                                       folder.filePath(QStringLiteral("RunlineAgent.deb"))}),
+        0);
     options.agentInstallFolder = folder.path();
     EXPECT_EQ(runOn(computer, QStringLiteral("DEPLOY")), Outcome::Failed);
     EXPECT_EQ(grid->statusText(0), QStringLiteral("Install Failed - Error 1"));
@@ -306,8 +319,9 @@ TEST_F(DeployLab, OwnKeysThroughTheAgent) {
     QTemporaryDir keys;
     const QString key = keys.filePath(QStringLiteral("id"));
     const QString socket = keys.filePath(QStringLiteral("agent.sock"));
-    ASSERT_EQ(QProcess::execute(QStringLiteral("ssh-keygen"), {QStringLiteral("-q"), QStringLiteral("-t"), QStringLiteral("ed25519"),
-                                                                QStringLiteral("-N"), QString(), QStringLiteral("-f"), key}),
+    ASSERT_EQ(QProcess::execute(QStringLiteral("ssh-keygen"),
+                                {QStringLiteral("-q"), QStringLiteral("-t"), QStringLiteral("ed25519"),
+                                 QStringLiteral("-N"), QString(), QStringLiteral("-f"), key}),
               0);
     QProcess agent;
     agent.start(QStringLiteral("ssh-agent"), {QStringLiteral("-D"), QStringLiteral("-a"), socket});
@@ -325,14 +339,17 @@ TEST_F(DeployLab, OwnKeysThroughTheAgent) {
     const QString computer = lab->computers()[2];
     QFile publicKey(key + QStringLiteral(".pub"));
     ASSERT_TRUE(publicKey.open(QIODevice::ReadOnly));
-    ASSERT_EQ(lab->run(computer, QStringLiteral("mkdir -p /root/.ssh && printf '%s\\n' %1 > /root/.ssh/authorized_keys")
-                                     .arg(rl::shellQuote(QString::fromUtf8(publicKey.readAll()).trimmed()))),
+    ASSERT_EQ(lab->run(computer,
+                       QStringLiteral("mkdir -p /root/.ssh && printf '%s\\n' %1 > /root/.ssh/authorized_keys")
+                           .arg(rl::shellQuote(QString::fromUtf8(publicKey.readAll()).trimmed()))),
               0);
     options.useAlternateCredentials = false;
     options.alternateUser.clear();
     options.alternatePassword.clear();
-    EXPECT_EQ(runOn(computer, QStringLiteral("DEPLOY")), Outcome::Success) << grid->statusText(0).toStdString();
-    EXPECT_EQ(runOn(computer, QStringLiteral("CHECK")), Outcome::Success) << grid->statusText(0).toStdString();
+    EXPECT_EQ(runOn(computer, QStringLiteral("DEPLOY")), Outcome::Success)
+        << grid->statusText(0).toStdString();
+    EXPECT_EQ(runOn(computer, QStringLiteral("CHECK")), Outcome::Success)
+        << grid->statusText(0).toStdString();
     EXPECT_TRUE(grid->statusText(0).contains(QStringLiteral("Site: London")));
 
     agent.kill();
@@ -347,8 +364,9 @@ TEST_F(DeployLab, OwnKeysThroughTheAgent) {
 TEST_F(DeployLab, ChangedHostKeyIsRefused) {
     QTemporaryDir keys;
     const QString key = keys.filePath(QStringLiteral("other"));
-    ASSERT_EQ(QProcess::execute(QStringLiteral("ssh-keygen"), {QStringLiteral("-q"), QStringLiteral("-t"), QStringLiteral("ed25519"),
-                                                                QStringLiteral("-N"), QString(), QStringLiteral("-f"), key}),
+    ASSERT_EQ(QProcess::execute(QStringLiteral("ssh-keygen"),
+                                {QStringLiteral("-q"), QStringLiteral("-t"), QStringLiteral("ed25519"),
+                                 QStringLiteral("-N"), QString(), QStringLiteral("-f"), key}),
               0);
     QFile publicKey(key + QStringLiteral(".pub"));
     ASSERT_TRUE(publicKey.open(QIODevice::ReadOnly));
@@ -368,21 +386,11 @@ TEST_F(DeployLab, WindowAnswersWhileAStepWaits) {
     // A timer of the window's thread keeps firing while the echo to the off computer waits its 3 s,
     // and a Cancel pressed meanwhile is seen.
     grid->reset({rltest::Lab::offComputer()});
-    QElapsedTimer clock;
-    qint64 last = 0;
-    qint64 longestGap = 0;
-    QTimer ticker;
-    ticker.setInterval(10);
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-        const qint64 now = clock.elapsed();
-        longestGap = std::max(longestGap, now - last);
-        last = now;
-    });
     QTimer::singleShot(500, [&] { cancel.requested = true; });
+    QElapsedTimer clock;
     clock.start();
-    ticker.start();
-    EXPECT_FALSE(rl::CheckAvailability(*grid, 0, options, cancel));
-    ticker.stop();
+    const qint64 longestGap = rltest::longestEventGapWhile(
+        [&] { EXPECT_FALSE(rl::CheckAvailability(*grid, 0, options, cancel)); }, 10);
     EXPECT_GE(clock.elapsed(), 2900);
     EXPECT_TRUE(cancel.requested);
     EXPECT_LT(longestGap, 500);

@@ -6,9 +6,9 @@
 #include "agent/commandline.h"
 #include "tests/support/testsupport.h"
 
-#include <QProcess>
 #include <QCoreApplication>
 #include <QHeaderView>
+#include <QProcess>
 #include <QTableWidget>
 
 #include <gtest/gtest.h>
@@ -29,7 +29,7 @@ TEST(DeployModules, AddressStringToLongPutsTheFirstPartLowest) {
         {"256.1.1.1", 0x01010100u, false}, // only the last two hexadecimal digits of a part count
         {"10.0.0", 0u, false},             // fewer than four parts
         {"", 0u, false},
-        {"1.2.3.4.5", 0u, true},  // a fifth part
+        {"1.2.3.4.5", 0u, true}, // a fifth part
         {"1.2.x.4", 0u, true},
     };
     for (const auto& c : cases) {
@@ -63,9 +63,9 @@ TEST(DeployModules, FormatElapsedSecondsLeavesTheRemainder) {
         const char* text;
         qint32 remainder;
     } cases[] = {
-        {0, "00:00:00", 0},        {59, "00:00:59", 59},     {60, "00:01:00", 0},
-        {3599, "00:59:59", 59},    {3600, "01:00:00", 0},    {3661, "01:01:01", 1},
-        {86399, "23:59:59", 59},   {360000, "100:00:00", 0}, // hours may pass two digits
+        {0, "00:00:00", 0},      {59, "00:00:59", 59},     {60, "00:01:00", 0},
+        {3599, "00:59:59", 59},  {3600, "01:00:00", 0},    {3661, "01:01:01", 1},
+        {86399, "23:59:59", 59}, {360000, "100:00:00", 0}, // hours may pass two digits
     };
     for (const auto& c : cases) {
         qint32 seconds = c.seconds;
@@ -90,12 +90,14 @@ TEST(DeployModules, PingOfAnAddressThatIsNoneIsNeverAnEchoToThisMachine) {
 
 // The shell must get every value back unchanged, whatever it holds.
 TEST(AgentTexts, ShellQuotingKeepsEveryValueWhole) {
-    const QStringList values = {QStringLiteral("plain"), QStringLiteral("two words"), QStringLiteral("it's"),
-                                QStringLiteral("$(touch /tmp/x) `id` ; rm -rf / \"q\" \\ *"),
-                                QStringLiteral("'''"), QString()};
+    const QStringList values = {
+        QStringLiteral("plain"), QStringLiteral("two words"),
+        QStringLiteral("it's"),  QStringLiteral("$(touch /tmp/x) `id` ; rm -rf / \"q\" \\ *"),
+        QStringLiteral("'''"),   QString()};
     for (const QString& value : values) {
         QProcess shell;
-        shell.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), QStringLiteral("printf %s ") + rl::shellQuote(value)});
+        shell.start(QStringLiteral("/bin/sh"),
+                    {QStringLiteral("-c"), QStringLiteral("printf %s ") + rl::shellQuote(value)});
         ASSERT_TRUE(shell.waitForFinished());
         EXPECT_EQ(QString::fromUtf8(shell.readAllStandardOutput()), value);
     }
@@ -121,11 +123,12 @@ TEST(AgentTexts, SiteFolderIsRefusedOrCleanedBeforeItTravels) {
 }
 
 TEST(AgentTexts, SelectionsCarryTheRunOptions) {
-    EXPECT_EQ(rl::agentSelections(QStringLiteral("/mnt/sites/new york"), 7, true, false),
-              (QStringList{QStringLiteral("runline-agent runline-agent/MESSAGEFILE string /mnt/sites/new york"),
-                           QStringLiteral("runline-agent runline-agent/POLLRATE string 7"),
-                           QStringLiteral("runline-agent runline-agent/DEBUG boolean true"),
-                           QStringLiteral("runline-agent runline-agent/LAUNCHAGENT boolean false")}));
+    EXPECT_EQ(
+        rl::agentSelections(QStringLiteral("/mnt/sites/new york"), 7, true, false),
+        (QStringList{QStringLiteral("runline-agent runline-agent/MESSAGEFILE string /mnt/sites/new york"),
+                     QStringLiteral("runline-agent runline-agent/POLLRATE string 7"),
+                     QStringLiteral("runline-agent runline-agent/DEBUG boolean true"),
+                     QStringLiteral("runline-agent runline-agent/LAUNCHAGENT boolean false")}));
 }
 
 TEST(AgentTexts, RunValueIsReadBackFromTheAutostartEntry) {
@@ -135,15 +138,18 @@ TEST(AgentTexts, RunValueIsReadBackFromTheAutostartEntry) {
         const char* program;
         std::optional<QString> messageFile;
     } cases[] = {
-        {"[Desktop Entry]\nType=Application\nExec=\"/usr/bin/RunlineAgent\" /MESSAGEFILE=/mnt/sites/london /POLLRATE=1\n",
+        {"[Desktop Entry]\nType=Application\nExec=\"/usr/bin/RunlineAgent\" /MESSAGEFILE=/mnt/sites/london "
+         "/POLLRATE=1\n",
          "\"/usr/bin/RunlineAgent\" /MESSAGEFILE=/mnt/sites/london /POLLRATE=1", "\"/usr/bin/RunlineAgent\"",
          QStringLiteral("/mnt/sites/london")},
         // A quoted argument (a location with a blank) and the key's own escapes.
-        {"[Desktop Entry]\nExec=\"/usr/bin/RunlineAgent\" \"/MESSAGEFILE=/mnt/new york\" /POLLRATE=5 /DEBUG\n",
-         "\"/usr/bin/RunlineAgent\" /MESSAGEFILE=/mnt/new york /POLLRATE=5 /DEBUG", "\"/usr/bin/RunlineAgent\"",
-         QStringLiteral("/mnt/new york")},
+        {"[Desktop Entry]\nExec=\"/usr/bin/RunlineAgent\" \"/MESSAGEFILE=/mnt/new york\" /POLLRATE=5 "
+         "/DEBUG\n",
+         "\"/usr/bin/RunlineAgent\" /MESSAGEFILE=/mnt/new york /POLLRATE=5 /DEBUG",
+         "\"/usr/bin/RunlineAgent\"", QStringLiteral("/mnt/new york")},
         // A UNC-like location: quoted, its backslashes escaped once for the argument and once for the key.
-        {"[Desktop Entry]\nExec=\"/usr/bin/RunlineAgent\" \"/MESSAGEFILE=\\\\\\\\\\\\\\\\srv\\\\\\\\sites\" /POLLRATE=1\n",
+        {"[Desktop Entry]\nExec=\"/usr/bin/RunlineAgent\" \"/MESSAGEFILE=\\\\\\\\\\\\\\\\srv\\\\\\\\sites\" "
+         "/POLLRATE=1\n",
          "\"/usr/bin/RunlineAgent\" /MESSAGEFILE=\\\\srv\\sites /POLLRATE=1", "\"/usr/bin/RunlineAgent\"",
          QStringLiteral("\\\\srv\\sites")},
         {"[Desktop Entry]\nExec=\"/usr/bin/RunlineAgent\" /MESSAGEFILE=http://web/a%%20b\n",
@@ -151,9 +157,10 @@ TEST(AgentTexts, RunValueIsReadBackFromTheAutostartEntry) {
          QStringLiteral("http://web/a%20b")},
         // Not quoted: the program path runs to the first " /".
         {"[Desktop Entry]\nExec=/opt/runline/RunlineAgent /MESSAGEFILE=/mnt/x\n",
-         "/opt/runline/RunlineAgent /MESSAGEFILE=/mnt/x", "/opt/runline/RunlineAgent", QStringLiteral("/mnt/x")},
-        {"[Desktop Entry]\nExec=\"/usr/bin/RunlineAgent\" /POLLRATE=3\n", "\"/usr/bin/RunlineAgent\" /POLLRATE=3",
-         "\"/usr/bin/RunlineAgent\"", std::nullopt},
+         "/opt/runline/RunlineAgent /MESSAGEFILE=/mnt/x", "/opt/runline/RunlineAgent",
+         QStringLiteral("/mnt/x")},
+        {"[Desktop Entry]\nExec=\"/usr/bin/RunlineAgent\" /POLLRATE=3\n",
+         "\"/usr/bin/RunlineAgent\" /POLLRATE=3", "\"/usr/bin/RunlineAgent\"", std::nullopt},
         // Only the [Desktop Entry] group counts.
         {"[Desktop Action x]\nExec=/bin/other\n", "", "", std::nullopt},
     };
@@ -164,13 +171,15 @@ TEST(AgentTexts, RunValueIsReadBackFromTheAutostartEntry) {
         EXPECT_EQ(rl::programPathFromRunValue(runValue), QString::fromLatin1(c.program));
         EXPECT_EQ(rl::messageFileFromRunValue(runValue), c.messageFile);
         // The agent reads the same location from the arguments a launcher gives it.
-        const QString exec = QString::fromLatin1(c.entry).section(QStringLiteral("Exec="), 1).section(QLatin1Char('\n'), 0, 0);
+        const QString exec =
+            QString::fromLatin1(c.entry).section(QStringLiteral("Exec="), 1).section(QLatin1Char('\n'), 0, 0);
         if (c.messageFile && !exec.isEmpty()) {
             QString unescaped = exec;
             unescaped.replace(QStringLiteral("\\\\"), QStringLiteral("\\"));
             const QStringList arguments = rl::execArguments(unescaped);
-            EXPECT_EQ(rl::agent::parseAgentCommandLine(rl::agent::joinArguments(arguments.mid(1))).messageFile,
-                      *c.messageFile);
+            EXPECT_EQ(
+                rl::agent::parseAgentCommandLine(rl::agent::joinArguments(arguments.mid(1))).messageFile,
+                *c.messageFile);
         }
     }
 }
@@ -228,8 +237,9 @@ TEST(StatusGrid, PaletteAndPictures) {
     EXPECT_EQ(rl::StatusGrid::paletteColour(2), QColor(0, 128, 0));
     EXPECT_EQ(rl::StatusGrid::paletteColour(4), QColor(128, 0, 0));
     EXPECT_EQ(rl::StatusGrid::paletteColour(6), QColor(128, 128, 0));
-    const rl::GridPicture pictures[] = {rl::GridPicture::GreyBall, rl::GridPicture::YellowBall, rl::GridPicture::GreenBall,
-                                        rl::GridPicture::RedBall, rl::GridPicture::Retry, rl::GridPicture::RetryDown};
+    const rl::GridPicture pictures[] = {rl::GridPicture::GreyBall,  rl::GridPicture::YellowBall,
+                                        rl::GridPicture::GreenBall, rl::GridPicture::RedBall,
+                                        rl::GridPicture::Retry,     rl::GridPicture::RetryDown};
     QList<QImage> drawn;
     for (const rl::GridPicture picture : pictures) {
         const QPixmap pixmap = rl::StatusGrid::picture(picture, 16);
@@ -276,10 +286,9 @@ TEST(StatusGrid, RetryClicksCountOnlyInTheRetryColumnAndOnRows) {
         double x, y;
         int row;
     } cases[] = {
-        {9180, 0, 0}, {9840, 299, 0}, {9500, 300, 1}, {9500, 899, 2},
-        {9500, 900, -1},  // below the last row
-        {9179, 10, -1},   // left of the retry column
-        {9841, 10, -1},   // right of it
+        {9180, 0, 0},   {9840, 299, 0}, {9500, 300, 1}, {9500, 899, 2}, {9500, 900, -1}, // below the last row
+        {9179, 10, -1}, // left of the retry column
+        {9841, 10, -1}, // right of it
     };
     for (const auto& c : cases)
         EXPECT_EQ(grid.retryRowAt(c.x, c.y), c.row) << c.x << "," << c.y;

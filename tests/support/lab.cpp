@@ -21,13 +21,12 @@ const QString kLabDir = QStringLiteral("/run/rllab-test");
 constexpr char kLabLock[] = "/run/runline-lab.lock";
 constexpr int kLockWaitSeconds = 600;
 
-QString labScript()
-{
-    return QDir(QStringLiteral(RUNLINE_FIXTURES_DIR "/../../scripts")).absoluteFilePath(QStringLiteral("lab"));
+QString labScript() {
+    return QDir(QStringLiteral(RUNLINE_FIXTURES_DIR "/../../scripts"))
+        .absoluteFilePath(QStringLiteral("lab"));
 }
 
-QProcessEnvironment labEnvironment()
-{
+QProcessEnvironment labEnvironment() {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("LAB_PREFIX"), QStringLiteral("rllab"));
     environment.insert(QStringLiteral("LAB_DIR"), kLabDir);
@@ -37,17 +36,18 @@ QProcessEnvironment labEnvironment()
     return environment;
 }
 
-int runScript(const QStringList& arguments, QByteArray* output, int originalMounts = -1, int timeoutMs = 120000)
-{
+int runScript(const QStringList& arguments, QByteArray* output, int originalMounts = -1,
+              int timeoutMs = 120000) {
     QProcess process;
     process.setProcessEnvironment(labEnvironment());
     process.setProcessChannelMode(QProcess::MergedChannels);
     // Started and stopped in the machine's own mount namespace, never in the test's private one.
     if (originalMounts >= 0)
-        process.start(QStringLiteral("nsenter"),
-                      QStringList{QStringLiteral("--mount=/proc/%1/fd/%2").arg(::getpid()).arg(originalMounts),
-                                  QStringLiteral("/bin/bash"), labScript()}
-                          + arguments);
+        process.start(
+            QStringLiteral("nsenter"),
+            QStringList{QStringLiteral("--mount=/proc/%1/fd/%2").arg(::getpid()).arg(originalMounts),
+                        QStringLiteral("/bin/bash"), labScript()} +
+                arguments);
     else
         process.start(QStringLiteral("/bin/bash"), QStringList{labScript()} + arguments);
     if (!process.waitForFinished(timeoutMs)) {
@@ -61,19 +61,15 @@ int runScript(const QStringList& arguments, QByteArray* output, int originalMoun
 
 } // namespace
 
-QString Lab::user()
-{
+QString Lab::user() {
     return QStringLiteral("runline");
 }
 
-QString Lab::password()
-{
+QString Lab::password() {
     return QStringLiteral("Lab-Passw0rd");
 }
 
-Lab::Lab(int computers)
-    : count_(computers)
-{
+Lab::Lab(int computers) : count_(computers) {
     if (::geteuid() != 0) {
         skipReason_ = QStringLiteral("the lab of managed computers needs root");
         return;
@@ -104,10 +100,11 @@ Lab::Lab(int computers)
         return;
     }
     // The lab's names for this process only.
-    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0
-        || ::mount(QByteArray(kLabDir.toLocal8Bit() + "/hosts").constData(), "/etc/hosts", nullptr, MS_BIND, nullptr) != 0
-        || ::mount(QByteArray(kLabDir.toLocal8Bit() + "/nsswitch.conf").constData(), "/etc/nsswitch.conf", nullptr,
-                   MS_BIND, nullptr) != 0) {
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount(QByteArray(kLabDir.toLocal8Bit() + "/hosts").constData(), "/etc/hosts", nullptr, MS_BIND,
+                nullptr) != 0 ||
+        ::mount(QByteArray(kLabDir.toLocal8Bit() + "/nsswitch.conf").constData(), "/etc/nsswitch.conf",
+                nullptr, MS_BIND, nullptr) != 0) {
         skipReason_ = QStringLiteral("the lab's names cannot be given to the test");
         failed_ = true;
         return;
@@ -115,8 +112,7 @@ Lab::Lab(int computers)
     available_ = true;
 }
 
-Lab::~Lab()
-{
+Lab::~Lab() {
     if (started_)
         runScript({QStringLiteral("stop")}, nullptr, originalMounts_);
     if (originalMounts_ >= 0)
@@ -125,18 +121,17 @@ Lab::~Lab()
         ::close(lock_);
 }
 
-QStringList Lab::computers() const
-{
+QStringList Lab::computers() const {
     QStringList names;
     for (int i = 1; i <= count_; ++i)
         names << QStringLiteral("lab-pc%1").arg(i);
     return names;
 }
 
-int Lab::run(const QString& computer, const QString& command, QByteArray* output) const
-{
-    return runScript({QStringLiteral("exec"), computer, QStringLiteral("/bin/sh"), QStringLiteral("-c"), command}, output,
-                     originalMounts_, 60000);
+int Lab::run(const QString& computer, const QString& command, QByteArray* output) const {
+    return runScript(
+        {QStringLiteral("exec"), computer, QStringLiteral("/bin/sh"), QStringLiteral("-c"), command}, output,
+        originalMounts_, 60000);
 }
 
 } // namespace rltest

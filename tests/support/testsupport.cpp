@@ -1,8 +1,10 @@
 #include "tests/support/testsupport.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTimeZone>
+#include <QTimer>
 
 #include <chrono>
 #include <csignal>
@@ -114,6 +116,24 @@ rl::AgentSettingsRecord demoProfile() {
     s.MESSAGEPIXELSPERTICK = 2;
     s.YAXISOFFSETPERCENT = 10;
     return s;
+}
+
+qint64 longestEventGapWhile(const std::function<void()>& work, int tickMs) {
+    QElapsedTimer clock;
+    qint64 last = 0;
+    qint64 longest = 0;
+    QTimer ticker;
+    ticker.setInterval(tickMs);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        const qint64 now = clock.elapsed();
+        longest = std::max(longest, now - last);
+        last = now;
+    });
+    clock.start();
+    ticker.start();
+    work();
+    ticker.stop();
+    return std::max(longest, clock.elapsed() - last);
 }
 
 QByteArray fileBytes(const QString& path) {

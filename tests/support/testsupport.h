@@ -83,6 +83,11 @@ rl::AgentSettingsRecord demoProfile();
 
 /// A file's bytes, empty when it cannot be read.
 QByteArray fileBytes(const QString& path);
+
+/// Runs work on this (the window's) thread with a timer of tickMs beside it and returns the longest
+/// time between two of the timer's runs (or between the last run and the end): how long the work
+/// kept the thread from handling events.
+qint64 longestEventGapWhile(const std::function<void()>& work, int tickMs = 5);
 /// Writes bytes to a file as they are (no line-end conversion); false when it cannot.
 bool putBytes(const QString& path, const QByteArray& bytes);
 
