@@ -17,89 +17,111 @@ namespace {
 
 struct ModeTexts {
     const char* mode;
-    QString top;       // labMode(0)
-    QString method;    // labMode(1)
-    QString manual;    // labMode(4)
+    QString top;        // labMode(0)
+    QString method;     // labMode(1)
+    QString manual;     // labMode(4)
     QString manualPage; // labManualEntry
-    QString ping;      // chkPing
+    QString ping;       // chkPing
     QString p1, p2, p3, p4;
 };
 
 const ModeTexts& textsFor(int mode) {
     static const ModeTexts table[] = {
         {"DEPLOY",
-         QStringLiteral("Select the UNC-based Runline Site that the computers you choose will be associated with - "
-                        "please ensure that the selected Site details are ") +
+         QStringLiteral(
+             "Select the UNC-based Runline Site that the computers you choose will be associated with - "
+             "please ensure that the selected Site details are ") +
              QStringLiteral("definately correct before deploying the Agent to the chosen computers.  A test "
                             "deployment to just a few computers initially ") +
              QStringLiteral("is recommended to ensure everything is configured as intended."),
-         QStringLiteral("Select the most appropriate method to choose the computers to deploy the Agent software to "
-                        "and click the 'Next' button"),
-         QStringLiteral("Use this method when there are only a small number of computers the Agent needs deploying "
-                        "to and you already have their names or IP addresses to hand."),
-         QStringLiteral("Please enter the computer names and/or IP addresses you wish to deploy the Runline Agent "
-                        "software to. When finished, click the 'Next' button to proceed."),
+         QStringLiteral(
+             "Select the most appropriate method to choose the computers to deploy the Agent software to "
+             "and click the 'Next' button"),
+         QStringLiteral(
+             "Use this method when there are only a small number of computers the Agent needs deploying "
+             "to and you already have their names or IP addresses to hand."),
+         QStringLiteral(
+             "Please enter the computer names and/or IP addresses you wish to deploy the Runline Agent "
+             "software to. When finished, click the 'Next' button to proceed."),
          QStringLiteral("Confirm computer online before install attempt (recommended)"),
-         QStringLiteral("The Runline Agent Maintenance Wizard will attempt to deploy and install the Runline Agent "
-                        "on the computers listed below - if required, you can first edit the list of computers to "
-                        "remove any you no longer wish to install the Agent on."),
+         QStringLiteral(
+             "The Runline Agent Maintenance Wizard will attempt to deploy and install the Runline Agent "
+             "on the computers listed below - if required, you can first edit the list of computers to "
+             "remove any you no longer wish to install the Agent on."),
          QStringLiteral("Before clicking the 'Start!' button, please ensure that the deployment options are "
                         "appropriately set. By default, the Agent Maintenance Wizard will "),
-         QStringLiteral("attempt to connect to and deploy the Agent using the credentials that you're currently "
-                        "logged in with - if this is not appropriate, please specify the alternate login "
-                        "credentials below."),
+         QStringLiteral(
+             "attempt to connect to and deploy the Agent using the credentials that you're currently "
+             "logged in with - if this is not appropriate, please specify the alternate login "
+             "credentials below."),
          QStringLiteral("Note that it IS possible to interrupt the deployment process once it has begun.")},
         {"CHECK",
-         QStringLiteral("Choose the computers you wish to check the status of the Agent software on using one of the "
-                        "three selection methods below. ") +
-             QStringLiteral("The Agent Maintenance Wizard will check whether the Runline Agent software appears to be "
-                            "installed and running on each. Note ") +
+         QStringLiteral(
+             "Choose the computers you wish to check the status of the Agent software on using one of the "
+             "three selection methods below. ") +
+             QStringLiteral(
+                 "The Agent Maintenance Wizard will check whether the Runline Agent software appears to be "
+                 "installed and running on each. Note ") +
              QStringLiteral("that NO changes will be made to the computers."),
-         QStringLiteral("Select the most appropriate method to choose the computers to check the Agent software on "
-                        "and click the 'Next' button"),
-         QStringLiteral("Use this method when there are only a small number of computers the Agent needs checking on "
-                        "and you already have their names or IP addresses to hand."),
-         QStringLiteral("Please enter the computer names and/or IP addresses you wish to check the Runline Agent "
-                        "software on. When finished, click the 'Next' button to proceed."),
+         QStringLiteral(
+             "Select the most appropriate method to choose the computers to check the Agent software on "
+             "and click the 'Next' button"),
+         QStringLiteral(
+             "Use this method when there are only a small number of computers the Agent needs checking on "
+             "and you already have their names or IP addresses to hand."),
+         QStringLiteral(
+             "Please enter the computer names and/or IP addresses you wish to check the Runline Agent "
+             "software on. When finished, click the 'Next' button to proceed."),
          QStringLiteral("Confirm computer online before check attempt (recommended)"),
-         QStringLiteral("The Runline Agent Maintenance Wizard will attempt to check the installation status of the "
-                        "Runline Agent on the computers listed below - if required, you can first edit the list of "
-                        "computers to remove any you no longer wish to check the Agent on."),
-         QStringLiteral("Before clicking the 'Start!' button, please ensure that any options are appropriately set. "
-                        "By default, the Agent Maintenance Wizard will "),
-         QStringLiteral("attempt to connect to and check the Agent using the credentials that you're currently "
-                        "logged in with - if this is not appropriate, please specify the alternate login "
-                        "credentials below."),
+         QStringLiteral(
+             "The Runline Agent Maintenance Wizard will attempt to check the installation status of the "
+             "Runline Agent on the computers listed below - if required, you can first edit the list of "
+             "computers to remove any you no longer wish to check the Agent on."),
+         QStringLiteral(
+             "Before clicking the 'Start!' button, please ensure that any options are appropriately set. "
+             "By default, the Agent Maintenance Wizard will "),
+         QStringLiteral(
+             "attempt to connect to and check the Agent using the credentials that you're currently "
+             "logged in with - if this is not appropriate, please specify the alternate login "
+             "credentials below."),
          QStringLiteral("Note that it IS possible to interrupt the checking process once it has begun.")},
         {"REMOVE",
-         QStringLiteral("Choose the computers you wish to REMOVE the Agent software from using one of the three "
-                        "selection methods below. ") +
-             QStringLiteral("The Agent Maintenance Wizard will attempt to uninstall the Runline Agent software from "
-                            "the selected computers. Note ") +
+         QStringLiteral(
+             "Choose the computers you wish to REMOVE the Agent software from using one of the three "
+             "selection methods below. ") +
+             QStringLiteral(
+                 "The Agent Maintenance Wizard will attempt to uninstall the Runline Agent software from "
+                 "the selected computers. Note ") +
              QStringLiteral("that you'll be given chance to cancel this operation several times prior to it "
                             "beginning. "),
-         QStringLiteral("Select the most appropriate method to choose the computers to REMOVE the Agent software "
-                        "from and click the 'Next' button"),
-         QStringLiteral("Use this method when there are only a small number of computers the Agent needs removing "
-                        "from and you already have their names or IP addresses to hand."),
-         QStringLiteral("Please enter the computer names and/or IP addresses you wish to REMOVE the Runline Agent "
-                        "software from. When finished, click the 'Next' button to proceed."),
+         QStringLiteral(
+             "Select the most appropriate method to choose the computers to REMOVE the Agent software "
+             "from and click the 'Next' button"),
+         QStringLiteral(
+             "Use this method when there are only a small number of computers the Agent needs removing "
+             "from and you already have their names or IP addresses to hand."),
+         QStringLiteral(
+             "Please enter the computer names and/or IP addresses you wish to REMOVE the Runline Agent "
+             "software from. When finished, click the 'Next' button to proceed."),
          QStringLiteral("Confirm computer online before REMOVAL attempt (recommended)"),
-         QStringLiteral("The Runline Agent Maintenance Wizard will attempt to REMOVE the Runline Agent from the "
-                        "computers listed below - if required, you can first edit the list of computers to remove "
-                        "any you no longer wish to remove the Agent from."),
+         QStringLiteral(
+             "The Runline Agent Maintenance Wizard will attempt to REMOVE the Runline Agent from the "
+             "computers listed below - if required, you can first edit the list of computers to remove "
+             "any you no longer wish to remove the Agent from."),
          QStringLiteral("By default, the Agent Maintenance Wizard will "),
-         QStringLiteral("attempt to connect to and REMOVE the Agent using the credentials that you're currently "
-                        "logged in with - if this is not appropriate, please specify the alternate login "
-                        "credentials below."),
+         QStringLiteral(
+             "attempt to connect to and REMOVE the Agent using the credentials that you're currently "
+             "logged in with - if this is not appropriate, please specify the alternate login "
+             "credentials below."),
          QStringLiteral("Note that it IS possible to interrupt the removal process once it has begun.")},
     };
     return table[mode];
 }
 
-const QString kReminderP5 = QStringLiteral(
-    "Additionally, please note that, unless the 'Attempt to start the Agent software once installed' checkbox is "
-    "selected, the installed Agent will generally only be active following a reboot of the target workstations");
+const QString kReminderP5 = QStringLiteral("Additionally, please note that, unless the 'Attempt to start the "
+                                           "Agent software once installed' checkbox is "
+                                           "selected, the installed Agent will generally only be active "
+                                           "following a reboot of the target workstations");
 
 int modeIndex(const QString& mode) {
     for (int i = 0; i < 3; ++i)
@@ -129,10 +151,11 @@ void frmDeploy::UpdateCaptions() {
     ui->labManualEntry->setText(texts.manualPage);
     ui->chkPing->setText(texts.ping);
     const bool deploy = mode == 0;
-    for (QWidget* option : {static_cast<QWidget*>(ui->chkAlternatePollRate), static_cast<QWidget*>(ui->txtPollRate),
-                            static_cast<QWidget*>(ui->UpDownPoll), static_cast<QWidget*>(ui->labPollEvery),
-                            static_cast<QWidget*>(ui->labPollMinutes), static_cast<QWidget*>(ui->chkEnableDebug),
-                            static_cast<QWidget*>(ui->chkTriggerAgent)})
+    for (QWidget* option :
+         {static_cast<QWidget*>(ui->chkAlternatePollRate), static_cast<QWidget*>(ui->txtPollRate),
+          static_cast<QWidget*>(ui->UpDownPoll), static_cast<QWidget*>(ui->labPollEvery),
+          static_cast<QWidget*>(ui->labPollMinutes), static_cast<QWidget*>(ui->chkEnableDebug),
+          static_cast<QWidget*>(ui->chkTriggerAgent)})
         option->setVisible(deploy);
     const QString blank = QStringLiteral("\n\n");
     QString confirm = texts.p1 + blank + texts.p2 + texts.p3 + blank + texts.p4;
@@ -147,10 +170,12 @@ void frmDeploy::setUpToolTips() {
         return QString::fromLatin1(mode == 1 ? check : mode == 2 ? remove : deploy);
     };
     // Next on page 0 names the method chosen.
-    static const char* const nextTitles[] = {"Continue to AD chooser", "Continue to Import", "Continue to manual entry"};
-    static const char* const nextTexts[] = {"Continue forward to choose computers via your Active Directory",
-                                            "Continue forward to choose computers by importing from a text file",
-                                            "Continue forward to manually enter computer names or IP addresses"};
+    static const char* const nextTitles[] = {"Continue to AD chooser", "Continue to Import",
+                                             "Continue to manual entry"};
+    static const char* const nextTexts[] = {
+        "Continue forward to choose computers via your Active Directory",
+        "Continue forward to choose computers by importing from a text file",
+        "Continue forward to manually enter computer names or IP addresses"};
     auto tipOnMove = [this](QWidget* control, std::function<QString()> title, std::function<QString()> text) {
         EventHook::install(control, [this, control, title, text](QEvent* event) {
             if (event->type() == QEvent::MouseMove || event->type() == QEvent::Enter)
@@ -159,16 +184,24 @@ void frmDeploy::setUpToolTips() {
         });
     };
     tipOnMove(
-        butNext[0], [this] { const int m = methodChosen(); return m < 0 ? QString() : QString::fromLatin1(nextTitles[m]); },
-        [this] { const int m = methodChosen(); return m < 0 ? QString() : QString::fromLatin1(nextTexts[m]); });
+        butNext[0],
+        [this] {
+            const int m = methodChosen();
+            return m < 0 ? QString() : QString::fromLatin1(nextTitles[m]);
+        },
+        [this] {
+            const int m = methodChosen();
+            return m < 0 ? QString() : QString::fromLatin1(nextTexts[m]);
+        });
     for (int page = 1; page <= 3; ++page) {
         ShowToolTipOnMouseMove(this, butNext[page], QStringLiteral("Continue to next stage"), [byMode] {
             return QStringLiteral("Click to refine the list of computers and specify Agent ") +
                    byMode("deployment options", "check options", "removal options");
         });
-        ShowToolTipOnMouseMove(this, butBack[page], QStringLiteral("Back to Mode tab"),
-                               lines({"Go back to the Mode tab to allow you to chose how best to provide Runline",
-                                      "with a list of computers to deploy the Agent to"}));
+        ShowToolTipOnMouseMove(
+            this, butBack[page], QStringLiteral("Back to Mode tab"),
+            lines({"Go back to the Mode tab to allow you to chose how best to provide Runline",
+                   "with a list of computers to deploy the Agent to"}));
     }
     ShowToolTipOnMouseMove(this, butNext[4], QStringLiteral("Start"), [byMode] {
         return byMode("Click to start the deployment of the Agent software onto the selected computers",
@@ -177,33 +210,44 @@ void frmDeploy::setUpToolTips() {
     });
     tipOnMove(
         butNext[5],
-        [byMode] { return byMode("Resume Agent Deployment", "Resume Agent Checking", "Resume Agent REMOVAL"); },
+        [byMode] {
+            return byMode("Resume Agent Deployment", "Resume Agent Checking", "Resume Agent REMOVAL");
+        },
         [byMode] {
             return byMode("Continue the Agent deployment from where it was previously interrupted",
                           "Continue the Agent checking from where it was previously interrupted",
                           "Continue the Agent REMOVAL from where it was previously interrupted");
         });
-    static const char* const backTitles[] = {"Back to the AD Browser tab", "Back to the Import from Text File tab",
+    static const char* const backTitles[] = {"Back to the AD Browser tab",
+                                             "Back to the Import from Text File tab",
                                              "Back to the Manual Entry tab"};
     tipOnMove(
-        butBack[4], [this] { const int m = methodChosen(); return m < 0 ? QString() : QString::fromLatin1(backTitles[m]); },
+        butBack[4],
+        [this] {
+            const int m = methodChosen();
+            return m < 0 ? QString() : QString::fromLatin1(backTitles[m]);
+        },
         [this] {
             switch (methodChosen()) {
-            case 0: return QStringLiteral("Go back to the AD browser to allow computer selection from your Active Directory");
+            case 0:
+                return QStringLiteral(
+                    "Go back to the AD browser to allow computer selection from your Active Directory");
             case 1:
                 return lines({"Go back to the Import from Text File tab to allow you to choose a standard",
                               "text file to import a list of computers from"});
             case 2:
                 return lines({"Go back to the Manual Entry tab to allow you to manually enter a list of",
                               "either computer names or IP addresses"});
-            default: return QString();
+            default:
+                return QString();
             }
         });
     ShowToolTipOnMouseMove(
         this, butBack[5], QStringLiteral("Back to the confirmation tab"),
         lines({"Go back to the confirmation tab to allow you to alter the list of computers to deploy",
                " to and confirm the Agent deployment options to use"}));
-    ShowToolTipOnMouseMove(this, ui->butCancel, QStringLiteral("Close"), QStringLiteral("Return to the main interface"));
+    ShowToolTipOnMouseMove(this, ui->butCancel, QStringLiteral("Close"),
+                           QStringLiteral("Return to the main interface"));
     ShowToolTipOnMouseMove(this, ui->butConfirmRemove, QStringLiteral("Remove Selected Computer(s)"),
                            lines({"Remove the currently selected computer(s) from the list of computers",
                                   "to deploy the Agent software to"}));
@@ -221,9 +265,10 @@ void frmDeploy::setUpToolTips() {
                "with to connect to the computers you wish to install the Agent software onto",
                "This may be necessary if your current credentials don't have the appropriate permissions",
                "to install software on the computers"}));
-    ShowToolTipOnMouseMove(this, ui->txtAlternateUser, QStringLiteral("Alternate User ID"),
-                           lines({"Specify the User ID that should be used by Runline to connect to, and install, the",
-                                  "Agent software"}));
+    ShowToolTipOnMouseMove(
+        this, ui->txtAlternateUser, QStringLiteral("Alternate User ID"),
+        lines({"Specify the User ID that should be used by Runline to connect to, and install, the",
+               "Agent software"}));
     ShowToolTipOnMouseMove(this, ui->txtAlternatePassword, QStringLiteral("Alternate Users' Password"),
                            QStringLiteral("Enter the password for the specified user"));
     ShowToolTipOnMouseMove(
@@ -235,25 +280,32 @@ void frmDeploy::setUpToolTips() {
                "period between polls to up to 60 minutes"}));
     ShowToolTipOnMouseMove(
         this, ui->chkEnableDebug, QStringLiteral("Configure Agents to create debug log file?"),
-        lines({"Configure the Agent on the target workstation(s) to create a diagnostic log file of their activities",
+        lines({"Configure the Agent on the target workstation(s) to create a diagnostic log file of their "
+               "activities",
                "while running. This can be useful to help diagnose any issues experienced with the Agents"}));
-    ShowToolTipOnMouseMove(this, ui->chkTriggerAgent, QStringLiteral("Attempt to start the Agent software?"),
-                           QStringLiteral("Tries to launch the newly installed Agent software on the target machine "
-                                          "once installed"));
+    ShowToolTipOnMouseMove(
+        this, ui->chkTriggerAgent, QStringLiteral("Attempt to start the Agent software?"),
+        QStringLiteral("Tries to launch the newly installed Agent software on the target machine "
+                       "once installed"));
 
     // Import and manual entry.
-    ShowToolTipOnMouseMove(this, ui->butManualAdd, QStringLiteral("Add to List"),
-                           lines({"Add the entered computer to the list of computers that the Agent will", "be deployed to"}));
+    ShowToolTipOnMouseMove(
+        this, ui->butManualAdd, QStringLiteral("Add to List"),
+        lines({"Add the entered computer to the list of computers that the Agent will", "be deployed to"}));
     ShowToolTipOnMouseMove(this, ui->butManualRemove, QStringLiteral("Delete entry"),
                            QStringLiteral("Removes the currently selected computer from the list"));
     ShowToolTipOnMouseMove(this, ui->butSelect, QStringLiteral("Select import file"),
                            lines({"Click to browse to the location of a standard text file containing",
                                   "the computer names or addresses you wish to deploy the Agent to"}));
-    ShowToolTipOnMouseMove(this, ui->chkIgnoreHeader, QStringLiteral("Header line toggle"),
-                           QStringLiteral("If your import file contains a file header, check this box to ignore it"));
+    ShowToolTipOnMouseMove(
+        this, ui->chkIgnoreHeader, QStringLiteral("Header line toggle"),
+        QStringLiteral("If your import file contains a file header, check this box to ignore it"));
     ShowToolTipOnMouseMove(
         this, ui->lstSample, QStringLiteral("Imported Computers"),
-        [] { return QStringLiteral("This box shows the computer names or IP addresses read from your import file"); },
+        [] {
+            return QStringLiteral(
+                "This box shows the computer names or IP addresses read from your import file");
+        },
         ui->lstSample->viewport());
     ShowToolTipOnMouseMove(
         this, ui->lstSelected, QStringLiteral("Selected Computers"),

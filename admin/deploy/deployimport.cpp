@@ -22,10 +22,12 @@ namespace {
 
 const QString kManualPlaceholder = QStringLiteral("(enter computer name or IP address)");
 const QString kImportAdvice =
-    QStringLiteral("The import file should be a text file with, preferably, a single computer name per line.") +
+    QStringLiteral(
+        "The import file should be a text file with, preferably, a single computer name per line.") +
     QStringLiteral("\r\n\r\n") +
-    QStringLiteral("Where multiple items exist on a single line, the computer name will be assumed to be from the "
-                   "start of the line to the first non valid filename character.");
+    QStringLiteral(
+        "Where multiple items exist on a single line, the computer name will be assumed to be from the "
+        "start of the line to the first non valid filename character.");
 
 bool refusedInName(QChar c) {
     return c.unicode() < 32 || c == QLatin1Char('"') || kRefusedNameCharacters.contains(c);
@@ -49,26 +51,29 @@ void frmDeploy::connectListHandlers() {
             QTimer::singleShot(0, ui->txtManualHostname, &QLineEdit::selectAll);
             return false;
         }
-        return event->type() == QEvent::KeyPress && txtManualHostname_KeyPress(static_cast<QKeyEvent*>(event));
+        return event->type() == QEvent::KeyPress &&
+               txtManualHostname_KeyPress(static_cast<QKeyEvent*>(event));
     });
 }
 
 void frmDeploy::butSelect_Click() {
-    const QString name = seams().openFileName(FileDialogRequest{
-        QStringLiteral("Please select file to import from"), QString(),
-        QStringLiteral("Text Files (*.txt, *.csv)|*.txt;*.csv|All Files|*.*"), 1});
+    const QString name = seams().openFileName(
+        FileDialogRequest{QStringLiteral("Please select file to import from"), QString(),
+                          QStringLiteral("Text Files (*.txt, *.csv)|*.txt;*.csv|All Files|*.*"), 1});
     importFileName_ = name;
     if (name.isEmpty())
         return;
     const QString shownName = QDir::toNativeSeparators(name);
     const QString format = CheckImportFile(name);
     if (format == QLatin1String("notfound")) {
-        importMessage(QStringLiteral("The file '") + shownName + QStringLiteral("' couldn't be opened correctly."));
+        importMessage(QStringLiteral("The file '") + shownName +
+                      QStringLiteral("' couldn't be opened correctly."));
         return;
     }
     if (format == QLatin1String("binary")) {
-        importMessage(QStringLiteral("The file '") + shownName + QStringLiteral("' appears to contain binary data.") +
-                      QStringLiteral("\r\n\r\n") + kImportAdvice);
+        importMessage(QStringLiteral("The file '") + shownName +
+                      QStringLiteral("' appears to contain binary data.") + QStringLiteral("\r\n\r\n") +
+                      kImportAdvice);
         return;
     }
 
@@ -93,7 +98,8 @@ void frmDeploy::butSelect_Click() {
         WriteTrace(QStringLiteral("WARNING: Import from '") + shownName + QStringLiteral("' failed: ") +
                    errorDescription(error.number()));
         if (format != QLatin1String("False"))
-            importMessage(QStringLiteral("The file '") + shownName + QStringLiteral("' couldn't be opened correctly."));
+            importMessage(QStringLiteral("The file '") + shownName +
+                          QStringLiteral("' couldn't be opened correctly."));
         importFileName_.clear();
         refreshStartButton();
         return;

@@ -55,7 +55,8 @@ void frmDeploy::readSites() {
     const QSignalBlocker quiet(ui->comboSites);
     ui->comboSites->clear();
     ui->comboSites->addItem(
-        QStringLiteral("Please choose the UNC-based Runline Site that the selected computers will be associated with"),
+        QStringLiteral(
+            "Please choose the UNC-based Runline Site that the selected computers will be associated with"),
         0);
     for (const int index : DeploySites.offered)
         ui->comboSites->addItem(siteEntryText(DeploySites.sites[index]), index + 1);

@@ -56,20 +56,24 @@ void frmDeploy::startRun() {
         return;
     if (OperationMode == QLatin1String("REMOVE") &&
         wizardMessage(QStringLiteral("You are about to start REMOVING the Agent software from ") +
-                      QString::number(ui->lstSelected->count()) + QStringLiteral(" computer(s)?") +
-                      QStringLiteral("\r\n\r\nDo you really wish to continue?\r\n\r\n") +
-                      QStringLiteral("Clicking 'Yes' here will immediately start the Agent REMOVAL"),
-                  MsgStyle::YesNo + MsgStyle::Exclamation + MsgStyle::DefaultButton2) != MsgAnswer::Yes)
+                          QString::number(ui->lstSelected->count()) + QStringLiteral(" computer(s)?") +
+                          QStringLiteral("\r\n\r\nDo you really wish to continue?\r\n\r\n") +
+                          QStringLiteral("Clicking 'Yes' here will immediately start the Agent REMOVAL"),
+                      MsgStyle::YesNo + MsgStyle::Exclamation + MsgStyle::DefaultButton2) != MsgAnswer::Yes)
         return;
-    if (ui->chkIntegratedCreds->isChecked() && (ui->txtAlternateUser->text() == QLatin1String("Domain\\UserID") ||
-                                                ui->txtAlternatePassword->text() == QLatin1String("Enter A Password"))) {
-        wizardMessage(QStringLiteral("The option to use alternate credentials has been checked but an alternate User ID "
-                                 "AND Password hasn't been entered") +
-                      QStringLiteral("\r\n\r\n") +
-                      QStringLiteral("Please enter appropriate credentials before continuing or un-check the 'Specify "
-                                     "alternate login credentials' checkbox to use your current credentials to deploy "
-                                     "the Agent software to the selected computers"),
-                  MsgStyle::Exclamation);
+    if (ui->chkIntegratedCreds->isChecked() &&
+        (ui->txtAlternateUser->text() == QLatin1String("Domain\\UserID") ||
+         ui->txtAlternatePassword->text() == QLatin1String("Enter A Password"))) {
+        wizardMessage(
+            QStringLiteral(
+                "The option to use alternate credentials has been checked but an alternate User ID "
+                "AND Password hasn't been entered") +
+                QStringLiteral("\r\n\r\n") +
+                QStringLiteral(
+                    "Please enter appropriate credentials before continuing or un-check the 'Specify "
+                    "alternate login credentials' checkbox to use your current credentials to deploy "
+                    "the Agent software to the selected computers"),
+            MsgStyle::Exclamation);
         return;
     }
     // The run reads these options, taken once now: nothing on the pages changes it midway.
@@ -92,11 +96,14 @@ void frmDeploy::startRun() {
     RunInProgress = false;
     if (!closeAfterRun_) {
         static const QString reminders[] = {
-            QStringLiteral("Please remember that any newly deployed Agents will only be active following a reboot "
-                           "or log out & back in."),
-            QStringLiteral("Please remember that a reboot may be necessary to fully remove the Agent software if it "
-                           "was running during the removal operation."),
-            QStringLiteral("Please remember that the Wizard can be ran at any time to check the Agent status.")};
+            QStringLiteral(
+                "Please remember that any newly deployed Agents will only be active following a reboot "
+                "or log out & back in."),
+            QStringLiteral(
+                "Please remember that a reboot may be necessary to fully remove the Agent software if it "
+                "was running during the removal operation."),
+            QStringLiteral(
+                "Please remember that the Wizard can be ran at any time to check the Agent status.")};
         const QString& mode = runOptions_.operationMode;
         const int which = mode == QLatin1String("DEPLOY") ? 0 : mode == QLatin1String("REMOVE") ? 1 : 2;
         wizardMessage(kFinished + QStringLiteral("\r\n\r\n") + reminders[which], MsgStyle::Information);
@@ -179,7 +186,7 @@ void frmDeploy::DeployAgent() {
             if (CancelRequested.requested) {
                 if (!closeAfterRun_)
                     wizardMessage(QStringLiteral("Cancelling Runline Agent operation as requested.."),
-                              MsgStyle::Information);
+                                  MsgStyle::Information);
                 CancelRequested.requested = false;
                 ui->butCancel->setText(QStringLiteral("&Close"));
                 butNext[PageStatus]->setEnabled(true);
@@ -238,7 +245,8 @@ void frmDeploy::gridStatus_MouseUp(double xTwips, double yTwips) {
                                       ? CopyAgent(*gridStatus, row, runOptions_, CancelRequested)
                                       : 0;
             UnMapDrive(*gridStatus, row);
-            succeeded = copied == 0 && PerformAgentOperation(*gridStatus, row, runOptions_, CancelRequested) == 0;
+            succeeded =
+                copied == 0 && PerformAgentOperation(*gridStatus, row, runOptions_, CancelRequested) == 0;
         }
         // The row leaves the counter it was counted in, whatever its text says by now.
         if (succeeded && outcomes_[row] != RowOutcome::Succeeded) {

@@ -32,8 +32,8 @@ QString siteEntryText(const DeploySite& site) {
 }
 
 QString chosenSiteLine(const QString& entryText) {
-    return QStringLiteral("Selected computers will be associated with '") + entryText.section(kEntrySeparator, 0, 0) +
-           QStringLiteral("'");
+    return QStringLiteral("Selected computers will be associated with '") +
+           entryText.section(kEntrySeparator, 0, 0) + QStringLiteral("'");
 }
 
 QString checkedPollRateText(const QString& text) {

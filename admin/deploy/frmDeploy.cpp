@@ -29,15 +29,15 @@ const QString kLabelBlankLine = QStringLiteral("\n\n");
 template <typename T, std::size_t N>
 void collect(std::array<T*, N>& array, QWidget* form, const char* name, std::initializer_list<int> indexes) {
     for (const int index : indexes) {
-        auto* control = form->findChild<T*>(QString::fromLatin1(name) + QLatin1Char('_') + QString::number(index));
+        auto* control =
+            form->findChild<T*>(QString::fromLatin1(name) + QLatin1Char('_') + QString::number(index));
         Q_ASSERT(control);
         control->setObjectName(QString::fromLatin1(name) + QStringLiteral("(%1)").arg(index));
         array[static_cast<std::size_t>(index)] = control;
     }
 }
 
-template <typename T, std::size_t N>
-void collect(std::array<T*, N>& array, QWidget* form, const char* name) {
+template <typename T, std::size_t N> void collect(std::array<T*, N>& array, QWidget* form, const char* name) {
     for (std::size_t i = 0; i < N; ++i)
         collect(array, form, name, {static_cast<int>(i)});
 }
@@ -130,14 +130,16 @@ void frmDeploy::Form_Load() {
         "What would you like to to do?  Deploy, Check or Remove the Agent across a number of computers?"));
     labMode[2]->setText(
         QStringLiteral(
-            "This method allows you to browse the Active Directory Domain that this computer is joined to and "
+            "This method allows you to browse the Active Directory Domain that this computer is joined to "
+            "and "
             "select computers from the various containers. As well as being able to filter the possible "
             "computers by name, computers can also be filtered by several other attributes stored in the "
             "Active Directory such as their Operating System.") +
         kLabelBlankLine +
-        QStringLiteral("Note that this is purely a read-only operation with the Active Directory used only as a "
-                       "convenient way to select a list of computer names - no changes are made to the Active "
-                       "Directory"));
+        QStringLiteral(
+            "Note that this is purely a read-only operation with the Active Directory used only as a "
+            "convenient way to select a list of computer names - no changes are made to the Active "
+            "Directory"));
     labMode[3]->setText(QStringLiteral(
         "Use this method to import a list of computers from a pre-existing text file. As well as any plain "
         "text file containing a single computer name per line, files created by the 'Export List' function "
@@ -146,9 +148,10 @@ void frmDeploy::Form_Load() {
         QStringLiteral("Please click the 'Select file to import...' button to choose the file from which you "
                        "wish to import computer names or IP addresses from.") +
         kLabelBlankLine +
-        QStringLiteral("The file should be plain text and, ideally, contain just a single computer name or IP "
-                       "address per line. Were additional fields are present on a line, the computer name or "
-                       "address will be presumed to be from the beginning of ") +
+        QStringLiteral(
+            "The file should be plain text and, ideally, contain just a single computer name or IP "
+            "address per line. Were additional fields are present on a line, the computer name or "
+            "address will be presumed to be from the beginning of ") +
         QStringLiteral("the line up until the first delimiter (any non valid name or IP address character)"));
     labImport[1]->setText(QStringLiteral(
         "The first few computer names found in the file are shown below, along with a count of the total "
@@ -185,19 +188,23 @@ void frmDeploy::Form_Load() {
     show();
     repaint();
     wizardMessage(
-        QStringLiteral("The Runline Agent Maintenance Wizard allows you to easily deploy, remove or check the "
-                       "status of the Runline Agent software on a collection of computers.") +
+        QStringLiteral(
+            "The Runline Agent Maintenance Wizard allows you to easily deploy, remove or check the "
+            "status of the Runline Agent software on a collection of computers.") +
             kBlankLine +
             QStringLiteral(
                 "The Wizard provides a convenient means to manage the Agent on small to medium-sized Runline "
-                "Sites without the complexity normally associated with more traditional application deployment "
+                "Sites without the complexity normally associated with more traditional application "
+                "deployment "
                 "and maintenance methods such as login scripts, Group Policy or specialist toolsets such as "
                 "Microsoft's SCCM/SMS that are best employed for larger Runline Agent Sites.") +
             kBlankLine +
-            QStringLiteral("The Agent computers to act upon can be selected in a number of ways: Via your Active "
-                           "Directory, importation from a text file or manual entry") +
+            QStringLiteral(
+                "The Agent computers to act upon can be selected in a number of ways: Via your Active "
+                "Directory, importation from a text file or manual entry") +
             kBlankLine +
-            QStringLiteral("Simply follow the instructions on each of tabs to be guided through the process."),
+            QStringLiteral(
+                "Simply follow the instructions on each of tabs to be guided through the process."),
         MsgStyle::Information);
 }
 
@@ -205,10 +212,11 @@ void frmDeploy::optionOperation_Click(int index) {
     static const char* const modes[] = {"DEPLOY", "CHECK", "REMOVE"};
     static const char* const confirmTabs[] = {"(3) Confirm && Deploy!", "(3) Confirm && Check!",
                                               "(3) Confirm && REMOVE!"};
-    static const char* const totals[] = {"Total computers to deploy Agent to:", "Total computers to check Agent on:",
-                                         "Total computers to remove Agent from:"};
-    static const char* const successes[] = {"Successful deployments:", "Successfully checked:",
-                                            "Successful removals:"};
+    static const char* const totals[] = {
+        "Total computers to deploy Agent to:", "Total computers to check Agent on:",
+        "Total computers to remove Agent from:"};
+    static const char* const successes[] = {
+        "Successful deployments:", "Successfully checked:", "Successful removals:"};
     static const char* const failures[] = {"Failed deployments:", "Failed checks:", "Failed removals:"};
     static const char* const frames[] = {" Confirm selection, set options && deploy ",
                                          " Confirm selection, set options && check ",
@@ -244,10 +252,11 @@ void frmDeploy::optionOperation_Click(int index) {
         butNext[0]->setEnabled(method >= 0);
         if (method >= 0)
             ui->SSTab1->setTabVisible(method + 1, true);
-        setChosenSiteLine(QStringLiteral("Agent software will be ") +
-                              (index == 1 ? QStringLiteral("checked on the") : QStringLiteral("REMOVED from the")) +
-                              QStringLiteral(" selected computers"),
-                          index == 1 ? QColor(0xFF, 0xFF, 0xC0) : QColor(0xFF, 0x80, 0x80));
+        setChosenSiteLine(
+            QStringLiteral("Agent software will be ") +
+                (index == 1 ? QStringLiteral("checked on the") : QStringLiteral("REMOVED from the")) +
+                QStringLiteral(" selected computers"),
+            index == 1 ? QColor(0xFF, 0xFF, 0xC0) : QColor(0xFF, 0x80, 0x80));
     }
     UpdateCaptions();
     refreshStartButton();
@@ -284,7 +293,8 @@ void frmDeploy::setChosenSiteLine(const QString& text, const QColor& backColour)
     for (QLabel* line : labChosenSite) {
         line->setText(text);
         QPalette palette = line->palette();
-        palette.setColor(QPalette::Window, backColour.isValid() ? backColour : this->palette().color(QPalette::Window));
+        palette.setColor(QPalette::Window,
+                         backColour.isValid() ? backColour : this->palette().color(QPalette::Window));
         line->setPalette(palette);
     }
 }
@@ -326,9 +336,14 @@ void frmDeploy::butNext_Click(int index) {
         refreshStartButton();
         break;
     }
-    case PageConfirm: startRun(); break;
-    case PageStatus: resumeRun(); break;
-    default: break;
+    case PageConfirm:
+        startRun();
+        break;
+    case PageStatus:
+        resumeRun();
+        break;
+    default:
+        break;
     }
 }
 
@@ -336,15 +351,20 @@ void frmDeploy::butBack_Click(int index) {
     switch (index) {
     case PageDirectory:
     case PageImport:
-    case PageManual: ui->SSTab1->setCurrentIndex(PageMode); break;
+    case PageManual:
+        ui->SSTab1->setCurrentIndex(PageMode);
+        break;
     case PageConfirm: {
         const int method = methodChosen();
         if (method >= 0)
             ui->SSTab1->setCurrentIndex(method + 1);
         break;
     }
-    case PageStatus: ui->SSTab1->setCurrentIndex(PageConfirm); break;
-    default: break;
+    case PageStatus:
+        ui->SSTab1->setCurrentIndex(PageConfirm);
+        break;
+    default:
+        break;
     }
 }
 
@@ -397,7 +417,8 @@ QString frmDeploy::statusText() const {
 void frmDeploy::refreshStartButton() {
     // A run needs computers, and a deployment a Site to bind them to: without one the installer
     // would be given an empty message location and report success.
-    const bool ready = ui->lstSelected->count() > 0 && (OperationMode != QLatin1String("DEPLOY") || siteChosen());
+    const bool ready =
+        ui->lstSelected->count() > 0 && (OperationMode != QLatin1String("DEPLOY") || siteChosen());
     butNext[PageConfirm]->setEnabled(ready && !RunInProgress && !retryBusy_);
 }
 

@@ -41,7 +41,14 @@ MsgAnswer wizardMessage(const QString& text, int style);
 class frmDeploy : public QWidget {
     Q_OBJECT
 public:
-    enum Page { PageMode = 0, PageDirectory = 1, PageImport = 2, PageManual = 3, PageConfirm = 4, PageStatus = 5 };
+    enum Page {
+        PageMode = 0,
+        PageDirectory = 1,
+        PageImport = 2,
+        PageManual = 3,
+        PageConfirm = 4,
+        PageStatus = 5
+    };
 
     /// How a row of the last run ended: the counter it went into, so a retry moves exactly that one.
     enum class RowOutcome { Waiting, NotOnline, Failed, Succeeded };

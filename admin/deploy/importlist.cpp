@@ -115,7 +115,9 @@ ImportedNames importComputerNames(const QStringList& lines, const QString& forma
 QString ignoredCountText(int ignored, int duplicates) {
     QString text = QString::number(ignored);
     if (duplicates > 0)
-        text += QStringLiteral(" (%1 duplicate%2)").arg(duplicates).arg(duplicates > 1 ? QStringLiteral("s") : QString());
+        text += QStringLiteral(" (%1 duplicate%2)")
+                    .arg(duplicates)
+                    .arg(duplicates > 1 ? QStringLiteral("s") : QString());
     return text;
 }
 

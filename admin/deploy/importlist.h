@@ -26,9 +26,9 @@ QString cleanComputerName(const QString& field);
 /// What one import found: the valid names in file order and the counters shown with them.
 struct ImportedNames {
     QStringList names;
-    int linesRead = 0;  ///< non-empty lines after trimming
-    int valid = 0;      ///< names added
-    int ignored = 0;    ///< lines that gave no name or a duplicate
+    int linesRead = 0; ///< non-empty lines after trimming
+    int valid = 0;     ///< names added
+    int ignored = 0;   ///< lines that gave no name or a duplicate
     int duplicates = 0;
 };
 

@@ -36,7 +36,8 @@ TEST(DeploySites, OffersActiveShareSitesAndKeepsEveryShareSite) {
 }
 
 TEST(DeploySites, EntryAndSiteLine) {
-    const QString entry = siteEntryText(DeploySite{QStringLiteral("London  -  North"), QStringLiteral("/mnt/l")});
+    const QString entry =
+        siteEntryText(DeploySite{QStringLiteral("London  -  North"), QStringLiteral("/mnt/l")});
     EXPECT_EQ(entry, QStringLiteral("London  -  North  -  /mnt/l"));
     EXPECT_EQ(chosenSiteLine(entry), QStringLiteral("Selected computers will be associated with 'London'"));
 }
@@ -47,8 +48,8 @@ TEST(DeploySites, PollRateIsHeldToOneToSixty) {
         const char* checked;
         int rate;
     };
-    const Case cases[] = {{"0", "1", 1},   {"", "1", 1},     {"75", "60", 60}, {"5x", "5x", 5},
-                          {"60", "60", 60}, {"1", "1", 1},   {"-3", "1", 1},   {"12", "12", 12}};
+    const Case cases[] = {{"0", "1", 1},    {"", "1", 1},  {"75", "60", 60}, {"5x", "5x", 5},
+                          {"60", "60", 60}, {"1", "1", 1}, {"-3", "1", 1},   {"12", "12", 12}};
     for (const Case& c : cases) {
         EXPECT_EQ(checkedPollRateText(QString::fromLatin1(c.text)), QString::fromLatin1(c.checked)) << c.text;
         EXPECT_EQ(pollRateOf(QString::fromLatin1(c.text)), c.rate) << c.text;

@@ -68,7 +68,8 @@ TEST_F(WizardTest, ASitesFileThatCannotBeReadIsReportedAndTheWizardStillOpens) {
     ASSERT_TRUE(QDir().mkpath(QDir(AllUsersDataFolder).filePath(QStringLiteral("RunlineSites.ini"))));
     auto w = std::make_unique<frmDeploy>();
     ASSERT_EQ(boxes.shown().size(), 2);
-    EXPECT_TRUE(boxes.shown()[0].text.startsWith("ERROR: Unexpected error # 75")) << boxes.shown()[0].text.toStdString();
+    EXPECT_TRUE(boxes.shown()[0].text.startsWith("ERROR: Unexpected error # 75"))
+        << boxes.shown()[0].text.toStdString();
     EXPECT_TRUE(boxes.shown()[0].text.endsWith(" in Form_Load"));
     EXPECT_EQ(w->ui->comboSites->count(), 1);
     w->optionOperation[2]->setChecked(true);
@@ -96,43 +97,59 @@ TEST_F(WizardTest, ModeTable) {
     const Mode modes[] = {
         {"DEPLOY", "(3) Confirm && Deploy!", "Total computers to deploy Agent to:", "Successful deployments:",
          "Failed deployments:", " Confirm selection, set options && deploy ",
-         "Select the UNC-based Runline Site that the computers you choose will be associated with - please ensure "
-         "that the selected Site details are definately correct before deploying the Agent to the chosen computers.  "
-         "A test deployment to just a few computers initially is recommended to ensure everything is configured as "
+         "Select the UNC-based Runline Site that the computers you choose will be associated with - please "
+         "ensure "
+         "that the selected Site details are definately correct before deploying the Agent to the chosen "
+         "computers.  "
+         "A test deployment to just a few computers initially is recommended to ensure everything is "
+         "configured as "
          "intended.",
-         "Select the most appropriate method to choose the computers to deploy the Agent software to and click the "
+         "Select the most appropriate method to choose the computers to deploy the Agent software to and "
+         "click the "
          "'Next' button",
-         "Use this method when there are only a small number of computers the Agent needs deploying to and you "
+         "Use this method when there are only a small number of computers the Agent needs deploying to and "
+         "you "
          "already have their names or IP addresses to hand.",
-         "Please enter the computer names and/or IP addresses you wish to deploy the Runline Agent software to. When "
+         "Please enter the computer names and/or IP addresses you wish to deploy the Runline Agent software "
+         "to. When "
          "finished, click the 'Next' button to proceed.",
          "Confirm computer online before install attempt (recommended)",
-         "The Runline Agent Maintenance Wizard will attempt to deploy and install", "Selected computers will be associated with 'S2'",
-         true, true},
+         "The Runline Agent Maintenance Wizard will attempt to deploy and install",
+         "Selected computers will be associated with 'S2'", true, true},
         {"CHECK", "(3) Confirm && Check!", "Total computers to check Agent on:", "Successfully checked:",
          "Failed checks:", " Confirm selection, set options && check ",
          "Choose the computers you wish to check the status of the Agent software on using one of the three "
-         "selection methods below. The Agent Maintenance Wizard will check whether the Runline Agent software "
+         "selection methods below. The Agent Maintenance Wizard will check whether the Runline Agent "
+         "software "
          "appears to be installed and running on each. Note that NO changes will be made to the computers.",
-         "Select the most appropriate method to choose the computers to check the Agent software on and click the "
+         "Select the most appropriate method to choose the computers to check the Agent software on and "
+         "click the "
          "'Next' button",
-         "Use this method when there are only a small number of computers the Agent needs checking on and you "
+         "Use this method when there are only a small number of computers the Agent needs checking on and "
+         "you "
          "already have their names or IP addresses to hand.",
-         "Please enter the computer names and/or IP addresses you wish to check the Runline Agent software on. When "
+         "Please enter the computer names and/or IP addresses you wish to check the Runline Agent software "
+         "on. When "
          "finished, click the 'Next' button to proceed.",
          "Confirm computer online before check attempt (recommended)",
          "The Runline Agent Maintenance Wizard will attempt to check the installation status",
          "Agent software will be checked on the selected computers", false, false},
         {"REMOVE", "(3) Confirm && REMOVE!", "Total computers to remove Agent from:", "Successful removals:",
          "Failed removals:", " Confirm selection, set options && REMOVE ",
-         "Choose the computers you wish to REMOVE the Agent software from using one of the three selection methods "
-         "below. The Agent Maintenance Wizard will attempt to uninstall the Runline Agent software from the selected "
-         "computers. Note that you'll be given chance to cancel this operation several times prior to it beginning. ",
-         "Select the most appropriate method to choose the computers to REMOVE the Agent software from and click the "
+         "Choose the computers you wish to REMOVE the Agent software from using one of the three selection "
+         "methods "
+         "below. The Agent Maintenance Wizard will attempt to uninstall the Runline Agent software from the "
+         "selected "
+         "computers. Note that you'll be given chance to cancel this operation several times prior to it "
+         "beginning. ",
+         "Select the most appropriate method to choose the computers to REMOVE the Agent software from and "
+         "click the "
          "'Next' button",
-         "Use this method when there are only a small number of computers the Agent needs removing from and you "
+         "Use this method when there are only a small number of computers the Agent needs removing from and "
+         "you "
          "already have their names or IP addresses to hand.",
-         "Please enter the computer names and/or IP addresses you wish to REMOVE the Runline Agent software from. "
+         "Please enter the computer names and/or IP addresses you wish to REMOVE the Runline Agent software "
+         "from. "
          "When finished, click the 'Next' button to proceed.",
          "Confirm computer online before REMOVAL attempt (recommended)",
          "The Runline Agent Maintenance Wizard will attempt to REMOVE the Runline Agent",
@@ -159,15 +176,17 @@ TEST_F(WizardTest, ModeTable) {
             EXPECT_EQ(w->ui->labManualEntry->text(), QString::fromLatin1(m.manualPage));
             EXPECT_EQ(w->ui->chkPing->text(), QString::fromLatin1(m.ping));
             EXPECT_TRUE(w->ui->labConfirm->text().startsWith(QString::fromLatin1(m.confirmStart)));
-            EXPECT_EQ(w->ui->labConfirm->text().contains("unless the 'Attempt to start the Agent software once installed'"),
+            EXPECT_EQ(w->ui->labConfirm->text().contains(
+                          "unless the 'Attempt to start the Agent software once installed'"),
                       m.deployOptions);
             for (const QLabel* line : w->labChosenSite)
                 EXPECT_EQ(line->text(), QString::fromLatin1(m.siteLine));
             EXPECT_EQ(!w->ui->comboSites->isHidden(), m.siteList);
-            for (QWidget* option : {static_cast<QWidget*>(w->ui->chkAlternatePollRate),
-                                    static_cast<QWidget*>(w->ui->txtPollRate), static_cast<QWidget*>(w->ui->UpDownPoll),
-                                    static_cast<QWidget*>(w->ui->chkEnableDebug),
-                                    static_cast<QWidget*>(w->ui->chkTriggerAgent)})
+            for (QWidget* option :
+                 {static_cast<QWidget*>(w->ui->chkAlternatePollRate),
+                  static_cast<QWidget*>(w->ui->txtPollRate), static_cast<QWidget*>(w->ui->UpDownPoll),
+                  static_cast<QWidget*>(w->ui->chkEnableDebug),
+                  static_cast<QWidget*>(w->ui->chkTriggerAgent)})
                 EXPECT_EQ(!option->isHidden(), m.deployOptions) << option->objectName().toStdString();
             for (int k = 0; k < 3; ++k)
                 EXPECT_EQ(w->shapeOpHilight[k]->frameShape() == QFrame::Box, k == i);
@@ -255,9 +274,10 @@ TEST_F(WizardTest, RemoveAsksWithTheNumberOfComputersAndNoKeepsThePage) {
     boxes.answer(MsgAnswer::No);
     w->butNext[4]->click();
     ASSERT_EQ(boxes.shown().size(), 1);
-    EXPECT_EQ(boxes.shown()[0].text,
-              "You are about to start REMOVING the Agent software from 2 computer(s)?\r\n\r\nDo you really wish to "
-              "continue?\r\n\r\nClicking 'Yes' here will immediately start the Agent REMOVAL");
+    EXPECT_EQ(
+        boxes.shown()[0].text,
+        "You are about to start REMOVING the Agent software from 2 computer(s)?\r\n\r\nDo you really wish to "
+        "continue?\r\n\r\nClicking 'Yes' here will immediately start the Agent REMOVAL");
     EXPECT_EQ(boxes.shown()[0].icon, MsgIcon::Exclamation);
     EXPECT_EQ(boxes.shown()[0].buttons, MsgButtons::YesNo);
     EXPECT_EQ(boxes.shown()[0].defaultButton, 1);
@@ -274,15 +294,17 @@ TEST_F(WizardTest, PlaceholderCredentialsAreRefused) {
     w->ui->chkIntegratedCreds->setChecked(true);
     EXPECT_TRUE(w->ui->txtAlternateUser->isEnabled());
     EXPECT_TRUE(w->ui->txtAlternatePassword->isEnabled());
-    for (const auto& [user, password] : {std::pair{"Domain\\UserID", "secret"}, std::pair{"LAB\\admin", "Enter A Password"}}) {
+    for (const auto& [user, password] :
+         {std::pair{"Domain\\UserID", "secret"}, std::pair{"LAB\\admin", "Enter A Password"}}) {
         boxes.clear();
         w->ui->txtAlternateUser->setText(user);
         w->ui->txtAlternatePassword->setText(password);
         w->butNext[4]->click();
         ASSERT_EQ(boxes.shown().size(), 1) << user;
-        EXPECT_TRUE(boxes.shown()[0].text.startsWith(
-            "The option to use alternate credentials has been checked but an alternate User ID AND Password hasn't "
-            "been entered\r\n\r\nPlease enter appropriate credentials"));
+        EXPECT_TRUE(
+            boxes.shown()[0].text.startsWith("The option to use alternate credentials has been checked but "
+                                             "an alternate User ID AND Password hasn't "
+                                             "been entered\r\n\r\nPlease enter appropriate credentials"));
         EXPECT_EQ(w->ui->SSTab1->currentIndex(), 4);
     }
     w->ui->chkIntegratedCreds->setChecked(false);
@@ -317,7 +339,8 @@ TEST_F(WizardTest, CloseAsksAndNoKeepsTheWizard) {
     w->show();
     boxes.answer(MsgAnswer::No);
     w->ui->butCancel->click();
-    ASSERT_EQ(boxes.texts(), QStringList{"Are you sure you wish to close the Runline Agent Maintenance Wizard?"});
+    ASSERT_EQ(boxes.texts(),
+              QStringList{"Are you sure you wish to close the Runline Agent Maintenance Wizard?"});
     EXPECT_EQ(boxes.shown()[0].buttons, MsgButtons::YesNo);
     EXPECT_EQ(boxes.shown()[0].icon, MsgIcon::Question);
     EXPECT_TRUE(w->isVisible());
@@ -350,8 +373,9 @@ TEST_F(WizardTest, ManualEntryRefusesWhatNoNameHolds) {
     // A duplicate is refused and the text kept; one differing in case is another computer.
     box->setText(QStringLiteral("pc1a"));
     w->ui->butManualAdd->click();
-    EXPECT_EQ(boxes.texts(), QStringList{"Note that 'pc1a' has already been previously entered - only one instance "
-                                         "of each computer name is allowed."});
+    EXPECT_EQ(boxes.texts(),
+              QStringList{"Note that 'pc1a' has already been previously entered - only one instance "
+                          "of each computer name is allowed."});
     EXPECT_EQ(boxes.shown()[0].icon, MsgIcon::Information);
     EXPECT_EQ(box->text(), QStringLiteral("pc1a"));
     box->setText(QStringLiteral("PC1A"));
@@ -431,20 +455,22 @@ TEST_F(ImportTest, FillsTheListsCountersAndHeaderToggle) {
 
 TEST_F(ImportTest, RefusedFilesSayWhy) {
     auto w = onImportPage();
-    const QString advice =
-        "\r\n\r\nThe import file should be a text file with, preferably, a single computer name per line.\r\n\r\nWhere "
-        "multiple items exist on a single line, the computer name will be assumed to be from the start of the line to "
-        "the first non valid filename character.";
+    const QString advice = "\r\n\r\nThe import file should be a text file with, preferably, a single "
+                           "computer name per line.\r\n\r\nWhere "
+                           "multiple items exist on a single line, the computer name will be assumed to be "
+                           "from the start of the line to "
+                           "the first non valid filename character.";
     const QString path = QDir(folders.adminPerUser()).filePath(QStringLiteral("computers.txt"));
     const QString shown = QDir::toNativeSeparators(path);
     importBytes(*w, QByteArray("pc1\r\n\x01\x02\r\n", 9));
     importBytes(*w, "\\\\x\r\n   \r\n");
     importPath(*w, QDir(folders.adminPerUser()).filePath(QStringLiteral("gone.txt")));
     EXPECT_EQ(boxes.texts(),
-              (QStringList{"The file '" + shown + "' appears to contain binary data." + advice,
-                           "The file '" + shown + "' doesn't appear to contain any valid computer names." + advice,
-                           "The file '" + QDir::toNativeSeparators(QDir(folders.adminPerUser()).filePath("gone.txt")) +
-                               "' couldn't be opened correctly."}));
+              (QStringList{
+                  "The file '" + shown + "' appears to contain binary data." + advice,
+                  "The file '" + shown + "' doesn't appear to contain any valid computer names." + advice,
+                  "The file '" + QDir::toNativeSeparators(QDir(folders.adminPerUser()).filePath("gone.txt")) +
+                      "' couldn't be opened correctly."}));
     for (const MessageBoxRequest& box : boxes.shown())
         EXPECT_EQ(box.icon, MsgIcon::Exclamation);
     EXPECT_FALSE(w->butNext[2]->isEnabled());
@@ -461,11 +487,13 @@ TEST_F(ImportTest, AFileThatCannotBeReadIsReportedOnce) {
     OpenLogFile();
     importPath(*w, QStringLiteral("/proc/self/mem"));
     CloseLogFile();
-    const QString trace = QString::fromUtf8(rltest::fileBytes(QDir(AllUsersDataFolder).filePath(kTraceLogName)));
+    const QString trace =
+        QString::fromUtf8(rltest::fileBytes(QDir(AllUsersDataFolder).filePath(kTraceLogName)));
     EXPECT_TRUE(trace.contains(" in CheckImportFile")) << trace.toStdString();
     EXPECT_TRUE(trace.contains("WARNING: Import from '/proc/self/mem' failed: ")) << trace.toStdString();
     ASSERT_EQ(boxes.shown().size(), 1) << boxes.texts().join("|").toStdString();
-    EXPECT_TRUE(boxes.shown()[0].text.startsWith("ERROR: Unexpected error # ")) << boxes.shown()[0].text.toStdString();
+    EXPECT_TRUE(boxes.shown()[0].text.startsWith("ERROR: Unexpected error # "))
+        << boxes.shown()[0].text.toStdString();
     EXPECT_TRUE(boxes.shown()[0].text.endsWith(" in CheckImportFile"));
     EXPECT_EQ(boxes.shown()[0].icon, MsgIcon::Exclamation);
     EXPECT_EQ(w->ui->lstSample->count(), 0);

@@ -41,11 +41,12 @@ protected:
     /// Takes the computer off the network (nothing answers) or puts it back.
     static void setOnline(const QString& computer, bool online) {
         QByteArray output;
-        const int status = lab->run(computer,
-                                    QStringLiteral("for i in $(ls /sys/class/net); do [ $i = lo ] || ip link set dev "
-                                                   "$i %1 || exit 1; done 2>&1")
-                                        .arg(online ? QStringLiteral("up") : QStringLiteral("down")),
-                                    &output);
+        const int status =
+            lab->run(computer,
+                     QStringLiteral("for i in $(ls /sys/class/net); do [ $i = lo ] || ip link set dev "
+                                    "$i %1 || exit 1; done 2>&1")
+                         .arg(online ? QStringLiteral("up") : QStringLiteral("down")),
+                     &output);
         ASSERT_EQ(status, 0) << output.toStdString();
     }
 
@@ -107,7 +108,8 @@ TEST_F(WizardLab, ImportDeployCancelResumeRetryAndCheck) {
     seams().pumpEvents = [] { QCoreApplication::processEvents(); };
     w->butNext[5]->click();
     EXPECT_EQ(w->gridStatus->statusText(1), QStringLiteral("Success - Agent installed!"));
-    EXPECT_EQ(w->gridStatus->statusText(2), QStringLiteral("Computer not visible on network, may be off or firewalled..."));
+    EXPECT_EQ(w->gridStatus->statusText(2),
+              QStringLiteral("Computer not visible on network, may be off or firewalled..."));
     EXPECT_EQ(w->gridStatus->retry(2), GridPicture::Retry);
     EXPECT_EQ(w->ui->labTotal->text(), QStringLiteral("3"));
     EXPECT_EQ(w->ui->labsuccess->text(), QStringLiteral("2"));
@@ -138,12 +140,14 @@ TEST_F(WizardLab, ImportDeployCancelResumeRetryAndCheck) {
     boxes.clear();
     w->butNext[4]->click();
     for (int row = 0; row < 3; ++row)
-        EXPECT_TRUE(w->gridStatus->statusText(row).contains(QStringLiteral(", Site: Lab Site, Suppressed?: No")))
+        EXPECT_TRUE(
+            w->gridStatus->statusText(row).contains(QStringLiteral(", Site: Lab Site, Suppressed?: No")))
             << w->gridStatus->statusText(row).toStdString();
     EXPECT_EQ(w->ui->labsuccess->text(), QStringLiteral("3"));
-    EXPECT_EQ(boxes.texts().last(), QStringLiteral("Runline Agent Maintenance Wizard has finished!\r\n\r\nPlease "
-                                                   "remember that the Wizard can be ran at any time to check the "
-                                                   "Agent status."));
+    EXPECT_EQ(boxes.texts().last(),
+              QStringLiteral("Runline Agent Maintenance Wizard has finished!\r\n\r\nPlease "
+                             "remember that the Wizard can be ran at any time to check the "
+                             "Agent status."));
 }
 
 TEST_F(WizardLab, RetryOfAFailedConnectionMovesOneFailureToSuccess) {
@@ -180,15 +184,22 @@ TEST_F(WizardLab, DeployedAgentShowsTheSitesMessageOnItsDesktop) {
     // machine's, outside the temporary folders it has of its own.
     QTemporaryDir share(QStringLiteral("/var/tmp/runline-e2e-XXXXXX"));
     ASSERT_TRUE(share.isValid());
-    QFile::setPermissions(share.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
-                                            QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther |
+    QFile::setPermissions(share.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                            QFileDevice::ExeOwner | QFileDevice::ReadGroup |
+                                            QFileDevice::ExeGroup | QFileDevice::ReadOther |
                                             QFileDevice::ExeOther);
     writeSites({"End to End," + share.path() + ",active,0,,,," + share.path() + ",AC000000.def"});
 
     // The message is on the Site before the agent first looks.
     ASSERT_TRUE(SaveAgentConfigFile(kDefaultProfileFile, QStringLiteral("Default"), rltest::demoProfile()));
-    Site site{QStringLiteral("End to End"), share.path(), QStringLiteral("ACTIVE"), QStringLiteral("0"), {}, {},
-              share.path(), kDefaultProfileFile};
+    Site site{QStringLiteral("End to End"),
+              share.path(),
+              QStringLiteral("ACTIVE"),
+              QStringLiteral("0"),
+              {},
+              {},
+              share.path(),
+              kDefaultProfileFile};
     MessageComposition message;
     message.kind = QStringLiteral("Info");
     message.text = QStringLiteral("Deployed by the wizard and shown on the lab desktop");
@@ -223,7 +234,9 @@ TEST_F(WizardLab, DeployedAgentShowsTheSitesMessageOnItsDesktop) {
     const QDeadlineTimer deadline(90000);
     while (!deadline.hasExpired()) {
         QByteArray png;
-        if (lab->run(pc, QStringLiteral("import -display :0 -window root /tmp/e2e.png >/dev/null 2>&1 && cat /tmp/e2e.png"),
+        if (lab->run(pc,
+                     QStringLiteral(
+                         "import -display :0 -window root /tmp/e2e.png >/dev/null 2>&1 && cat /tmp/e2e.png"),
                      &png) == 0 &&
             shot.loadFromData(png, "PNG")) {
             navy = yellow = 0;

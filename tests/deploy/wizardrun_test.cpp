@@ -83,11 +83,13 @@ TEST_F(RunTest, CountsEveryComputerAndEstimatesFromTheFifthRowOn) {
     ASSERT_EQ(timesSeen.size(), 6);
     for (int i = 1; i <= 4; ++i)
         EXPECT_FALSE(timesSeen[i].contains("remains")) << timesSeen[i].toStdString();
-    EXPECT_TRUE(QRegularExpression("^00:00:\\d\\d   \\(00:00:0\\d remains\\)$").match(timesSeen[5]).hasMatch())
+    EXPECT_TRUE(
+        QRegularExpression("^00:00:\\d\\d   \\(00:00:0\\d remains\\)$").match(timesSeen[5]).hasMatch())
         << timesSeen[5].toStdString();
     EXPECT_TRUE(QRegularExpression("^00:00:\\d\\d$").match(w->ui->labTimeOverall->text()).hasMatch());
-    EXPECT_EQ(boxes.texts(), QStringList{"Runline Agent Maintenance Wizard has finished!\r\n\r\nPlease remember that "
-                                         "the Wizard can be ran at any time to check the Agent status."});
+    EXPECT_EQ(boxes.texts(),
+              QStringList{"Runline Agent Maintenance Wizard has finished!\r\n\r\nPlease remember that "
+                          "the Wizard can be ran at any time to check the Agent status."});
     EXPECT_FALSE(w->RunInProgress);
     EXPECT_EQ(w->ui->butCancel->text(), QStringLiteral("&Close"));
     EXPECT_FALSE(w->butNext[5]->isEnabled());
@@ -115,9 +117,10 @@ TEST_F(RunTest, CancelStopsBeforeTheNextComputerAndResumeFinishesTheRest) {
     w->butNext[4]->click();
     ASSERT_EQ(boxes.shown().size(), 3);
     EXPECT_EQ(boxes.shown()[1].text, QStringLiteral("Cancelling Runline Agent operation as requested.."));
-    EXPECT_EQ(boxes.shown()[2].text, QStringLiteral("Runline Agent Maintenance Wizard has finished!\r\n\r\nPlease "
-                                                    "remember that a reboot may be necessary to fully remove the "
-                                                    "Agent software if it was running during the removal operation."));
+    EXPECT_EQ(boxes.shown()[2].text,
+              QStringLiteral("Runline Agent Maintenance Wizard has finished!\r\n\r\nPlease "
+                             "remember that a reboot may be necessary to fully remove the "
+                             "Agent software if it was running during the removal operation."));
     EXPECT_EQ(w->ui->labFailed->text(), QStringLiteral("1"));
     EXPECT_EQ(greyRows(*w), 3);
     EXPECT_EQ(w->ui->butCancel->text(), QStringLiteral("&Close"));
@@ -212,9 +215,10 @@ TEST_F(RunTest, OptionsAreTakenWhenStartIsPressedAndThePagesWaitForTheRun) {
     for (int page = 0; page <= 4; ++page)
         EXPECT_TRUE(w->ui->SSTab1->isTabEnabled(page)) << page;
     EXPECT_TRUE(w->butNext[4]->isEnabled());
-    EXPECT_EQ(boxes.texts().last(), QStringLiteral("Runline Agent Maintenance Wizard has finished!\r\n\r\nPlease "
-                                                   "remember that any newly deployed Agents will only be active "
-                                                   "following a reboot or log out & back in."));
+    EXPECT_EQ(boxes.texts().last(),
+              QStringLiteral("Runline Agent Maintenance Wizard has finished!\r\n\r\nPlease "
+                             "remember that any newly deployed Agents will only be active "
+                             "following a reboot or log out & back in."));
 }
 
 } // namespace
