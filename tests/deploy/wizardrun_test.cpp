@@ -26,9 +26,9 @@ protected:
         seams().pumpEvents = [this] {
             clock.advanceMs(2000);
             ++pumps;
+            QCoreApplication::processEvents();
             if (onPump)
                 onPump(pumps);
-            QCoreApplication::processEvents();
         };
     }
 
@@ -143,6 +143,20 @@ TEST_F(RunTest, CancelStopsBeforeTheNextComputerAndResumeFinishesTheRest) {
     EXPECT_EQ(w->runOptions().operationMode, QStringLiteral("REMOVE"));
     EXPECT_TRUE(w->ResumeRequested);
     EXPECT_FALSE(w->butNext[5]->isEnabled());
+}
+
+TEST_F(RunTest, ACancelDuringTheLastComputerDoesNotHangOver) {
+    auto w = confirmed(1, 2);
+    // The last look at the window happens before the last computer; Cancel comes while it is worked on.
+    onPump = [&](int pump) {
+        if (pump == 2)
+            QTimer::singleShot(0, w.get(), [&] { w->ui->butCancel->click(); });
+    };
+    w->butNext[4]->click();
+    EXPECT_EQ(greyRows(*w), 0);
+    EXPECT_FALSE(w->CancelRequested.requested);
+    EXPECT_FALSE(w->butNext[5]->isEnabled());
+    EXPECT_EQ(boxes.shown().size(), 1); // the finish box only, no "Cancelling"
 }
 
 TEST_F(RunTest, ClosingTheWindowStopsTheRunAtTheNextComputerAndThenCloses) {
