@@ -1,8 +1,8 @@
 #pragma once
 
-// Page 1's widgets as a test (or the benchmark) makes them, handed to a DirectoryBrowser.
+// Page 1's widgets as a test (or the benchmark) makes them, handed to a DirectoryView.
 
-#include "admin/deploy/directorybrowser.h"
+#include "admin/deploy/directoryview.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -31,7 +31,7 @@ struct DirectoryPageWidgets {
     QPushButton* hide = new QPushButton(&window);
     QListWidget* selected = new QListWidget(&window);
     QStringList statuses;
-    std::unique_ptr<rl::DirectoryBrowser> browser;
+    std::unique_ptr<rl::DirectoryView> browser;
 
     DirectoryPageWidgets() {
         auto* layout = new QVBoxLayout(&window);
@@ -57,7 +57,7 @@ struct DirectoryPageWidgets {
         page.labBrowser = labBrowser;
         page.butNext1 = next;
         page.butHide = hide;
-        browser = std::make_unique<rl::DirectoryBrowser>(page);
+        browser = std::make_unique<rl::DirectoryView>(page);
         browser->updateStatus = [this](const QString& text) { statuses << text; };
         window.resize(800, 900);
         window.show();

@@ -1,4 +1,4 @@
-#include "admin/deploy/directorybrowser.h"
+#include "admin/deploy/directoryview.h"
 
 #include "admin/deploy/directorycache.h"
 #include "common/globals.h"
@@ -43,7 +43,7 @@ QTreeWidgetItem* childNamed(QTreeWidgetItem* parent, const QString& name) {
     return nullptr;
 }
 
-class DirectoryBrowserTest : public testing::Test {
+class DirectoryViewTest : public testing::Test {
 protected:
     static void SetUpTestSuite() { server_ = new DirectoryServer; }
     static void TearDownTestSuite() {
@@ -63,11 +63,11 @@ protected:
     rltest::FakeClock clock_;
     rltest::ScriptedMessageBoxes boxes_;
 };
-DirectoryServer* DirectoryBrowserTest::server_ = nullptr;
+DirectoryServer* DirectoryViewTest::server_ = nullptr;
 
-TEST_F(DirectoryBrowserTest, WalkFilterSelectAndMoveToTheConfirmedList) {
+TEST_F(DirectoryViewTest, WalkFilterSelectAndMoveToTheConfirmedList) {
     DirectoryPageWidgets page;
-    rl::DirectoryBrowser& browser = *page.browser;
+    rl::DirectoryView& browser = *page.browser;
     browser.openDirectory();
     ASSERT_TRUE(boxes_.shown().isEmpty()) << messages().toStdString();
     EXPECT_EQ(browser.model().OUCount(), kVisibleOUs);
@@ -170,9 +170,9 @@ TEST_F(DirectoryBrowserTest, WalkFilterSelectAndMoveToTheConfirmedList) {
                                          QStringLiteral(" out of a total of 1,198 computer(s) selected"));
 }
 
-TEST_F(DirectoryBrowserTest, TreeCommands) {
+TEST_F(DirectoryViewTest, TreeCommands) {
     DirectoryPageWidgets page;
-    rl::DirectoryBrowser& browser = *page.browser;
+    rl::DirectoryView& browser = *page.browser;
     browser.openDirectory();
     ASSERT_TRUE(boxes_.shown().isEmpty()) << messages().toStdString();
 
@@ -216,9 +216,9 @@ TEST_F(DirectoryBrowserTest, TreeCommands) {
     EXPECT_TRUE(page.hide->hasFocus() || !page.window.isActiveWindow());
 }
 
-TEST_F(DirectoryBrowserTest, OneWalkAtATime) {
+TEST_F(DirectoryViewTest, OneWalkAtATime) {
     DirectoryPageWidgets page;
-    rl::DirectoryBrowser& browser = *page.browser;
+    rl::DirectoryView& browser = *page.browser;
     int walks = 0;
     bool asked = false;
     // A refresh asked for while the walk handles events (here: from its own status line).
@@ -241,7 +241,7 @@ TEST_F(DirectoryBrowserTest, OneWalkAtATime) {
     EXPECT_EQ(treeNodeCount(page.tree), kVisibleOUs);
 }
 
-TEST_F(DirectoryBrowserTest, SystemContainersOnRequest) {
+TEST_F(DirectoryViewTest, SystemContainersOnRequest) {
     {
         DirectoryPageWidgets page;
         page.browser->openDirectory();
@@ -269,7 +269,7 @@ TEST_F(DirectoryBrowserTest, SystemContainersOnRequest) {
     EXPECT_NE(again.topOU("Domain Controllers"), nullptr);
 }
 
-TEST_F(DirectoryBrowserTest, DamagedCacheIsReportedAndTheDirectoryWalkedAgain) {
+TEST_F(DirectoryViewTest, DamagedCacheIsReportedAndTheDirectoryWalkedAgain) {
     {
         DirectoryPageWidgets page;
         page.browser->openDirectory();
@@ -286,7 +286,7 @@ TEST_F(DirectoryBrowserTest, DamagedCacheIsReportedAndTheDirectoryWalkedAgain) {
     EXPECT_EQ(rl::readComputerCache(computerCache()).computers.size(), kVisibleComputers);
 }
 
-TEST_F(DirectoryBrowserTest, ACacheYoungerThanFourteenDaysIsUsedWithoutTheDirectory) {
+TEST_F(DirectoryViewTest, ACacheYoungerThanFourteenDaysIsUsedWithoutTheDirectory) {
     DirectoryServer own;
     QStringList walkedNames;
     {
@@ -332,7 +332,7 @@ TEST_F(DirectoryBrowserTest, ACacheYoungerThanFourteenDaysIsUsedWithoutTheDirect
     }
 }
 
-TEST_F(DirectoryBrowserTest, YesToAnOldCacheDeletesItAndWalksAgain) {
+TEST_F(DirectoryViewTest, YesToAnOldCacheDeletesItAndWalksAgain) {
     {
         DirectoryPageWidgets page;
         page.browser->openDirectory();

@@ -53,11 +53,11 @@ public:
     QLabel* labOU;
 };
 
-class DirectoryBrowser : public QObject {
+class DirectoryView : public QObject {
 public:
     /// Takes the page's widgets and sets them up (list columns, tool tips, handlers).
-    DirectoryBrowser(const DirectoryPage& page, QObject* parent = nullptr);
-    ~DirectoryBrowser() override;
+    DirectoryView(const DirectoryPage& page, QObject* parent = nullptr);
+    ~DirectoryView() override;
 
     /// The wizard's status line.
     std::function<void(const QString&)> updateStatus;

@@ -1,4 +1,4 @@
-#include "admin/deploy/directorybrowser.h"
+#include "admin/deploy/directoryview.h"
 
 #include "admin/deploy/directorycache.h"
 #include "admin/deploy/directorycall.h"
@@ -108,7 +108,7 @@ CacheTreeWindow::CacheTreeWindow(QWidget* owner) : QDialog(owner, Qt::Tool) {
     grid->addWidget(labOU, 3, 1);
 }
 
-DirectoryBrowser::DirectoryBrowser(const DirectoryPage& page, QObject* parent) : QObject(parent), page_(page) {
+DirectoryView::DirectoryView(const DirectoryPage& page, QObject* parent) : QObject(parent), page_(page) {
     queries_.updateStatus = [this](const QString& text) { status(text); };
     queries_.refreshRequested = [this] {
         page_.ListView1->clear();
@@ -126,13 +126,13 @@ DirectoryBrowser::DirectoryBrowser(const DirectoryPage& page, QObject* parent) :
     installToolTips();
 }
 
-DirectoryBrowser::~DirectoryBrowser() {
+DirectoryView::~DirectoryView() {
     *alive_ = false;
     if (cacheTree_)
         delete cacheTree_;
 }
 
-void DirectoryBrowser::connectWidgets() {
+void DirectoryView::connectWidgets() {
     QTreeWidget* tree = page_.TreeView1;
     connect(tree, &QTreeWidget::itemChanged, this, [this](QTreeWidgetItem* item, int) {
         // Only a tick the administrator changed counts; the code changes them with signals held.
@@ -171,7 +171,7 @@ void DirectoryBrowser::connectWidgets() {
     page_.chkIncludeAdvancedOUs->installEventFilter(this);
 }
 
-bool DirectoryBrowser::eventFilter(QObject* watched, QEvent* event) {
+bool DirectoryView::eventFilter(QObject* watched, QEvent* event) {
     if (watched == page_.chkIncludeAdvancedOUs) {
         switch (event->type()) {
         case QEvent::MouseButtonPress:
@@ -198,7 +198,7 @@ bool DirectoryBrowser::eventFilter(QObject* watched, QEvent* event) {
     return QObject::eventFilter(watched, event);
 }
 
-void DirectoryBrowser::installToolTips() {
+void DirectoryView::installToolTips() {
     QWidget* form = page_.window;
     const QString nl = QStringLiteral("\r\n");
     const struct {
@@ -248,22 +248,22 @@ void DirectoryBrowser::installToolTips() {
     }
 }
 
-void DirectoryBrowser::status(const QString& text) {
+void DirectoryView::status(const QString& text) {
     if (updateStatus)
         updateStatus(text);
 }
 
-QTreeWidgetItem* DirectoryBrowser::node(const QString& key) const {
+QTreeWidgetItem* DirectoryView::node(const QString& key) const {
     return nodes_.value(key, nullptr);
 }
 
-void DirectoryBrowser::reportError(const QString& procedure, int number, const QString& description, int line) {
+void DirectoryView::reportError(const QString& procedure, int number, const QString& description, int line) {
     const QString text = unexpectedErrorText(number, description, line, procedure);
     WriteTrace(text);
     box(text, 48);
 }
 
-void DirectoryBrowser::whenIdle(const std::function<void()>& action) {
+void DirectoryView::whenIdle(const std::function<void()>& action) {
     if (busy_)
         deferred_ << action;
     else
@@ -272,7 +272,7 @@ void DirectoryBrowser::whenIdle(const std::function<void()>& action) {
 
 // ---- Entering and leaving the page ----
 
-void DirectoryBrowser::openDirectory(const std::function<void()>& domainFound) {
+void DirectoryView::openDirectory(const std::function<void()>& domainFound) {
     if (!queries_.GetDomainName()) {
         if (page_.butTreeControl[6])
             page_.butTreeControl[6]->setEnabled(false);
@@ -286,14 +286,14 @@ void DirectoryBrowser::openDirectory(const std::function<void()>& domainFound) {
         RefreshOUView(false);
 }
 
-void DirectoryBrowser::moveSelectedTo(QListWidget* lstSelected) {
+void DirectoryView::moveSelectedTo(QListWidget* lstSelected) {
     lstSelected->clear();
     for (int i = 1; i <= model_.ComputerCount(); ++i)
         if (model_.ComputerList[i].selected)
             lstSelected->addItem(model_.ComputerList[i].name);
 }
 
-void DirectoryBrowser::cancel() {
+void DirectoryView::cancel() {
     cancelled_ = true;
     refreshPending_ = false;
     deferred_.clear();
@@ -301,7 +301,7 @@ void DirectoryBrowser::cancel() {
 
 // ---- The model: cache or walk ----
 
-void DirectoryBrowser::showUnfiltered() {
+void DirectoryView::showUnfiltered() {
     QLabel* label = page_.labBrowser;
     if (label) {
         label->setAutoFillBackground(false);
@@ -316,14 +316,14 @@ void DirectoryBrowser::showUnfiltered() {
         page_.butTreeControl[3]->setEnabled(false);
 }
 
-void DirectoryBrowser::clearTree() {
+void DirectoryView::clearTree() {
     const QSignalBlocker block(page_.TreeView1);
     page_.TreeView1->clear();
     nodes_.clear();
     checkHandled_ = nullptr;
 }
 
-void DirectoryBrowser::resetModel() {
+void DirectoryView::resetModel() {
     model_ = DirectoryModel{};
     showUnfiltered();
     clearTree();
@@ -331,7 +331,7 @@ void DirectoryBrowser::resetModel() {
     selectedComputerCount_ = 0;
 }
 
-void DirectoryBrowser::RefreshOUView(bool force) {
+void DirectoryView::RefreshOUView(bool force) {
     // One walk at a time: a refresh asked for meanwhile (the offer after a directory error, a
     // click while the walk handles events) runs once the current one is done.
     if (busy_) {
@@ -375,7 +375,7 @@ void DirectoryBrowser::RefreshOUView(bool force) {
     }
 }
 
-bool DirectoryBrowser::loadCache() {
+bool DirectoryView::loadCache() {
     const QString name = queries_.DomainNetBIOSName;
     const QString treePath = treeCachePath(AllUsersDataFolder, name);
     status(QStringLiteral("Reading in cached view of '") + name + QStringLiteral("' Active Directory"));
@@ -445,7 +445,7 @@ bool DirectoryBrowser::loadCache() {
     return true;
 }
 
-void DirectoryBrowser::walk() {
+void DirectoryView::walk() {
     const std::shared_ptr<bool> alive = alive_;
     if (!cacheTree_)
         cacheTree_ = new CacheTreeWindow(page_.window);
@@ -480,7 +480,7 @@ void DirectoryBrowser::walk() {
     cacheTree_ = nullptr;
 }
 
-void DirectoryBrowser::RecurseDirectory(const QString& ouPath, const QString& ouName) {
+void DirectoryView::RecurseDirectory(const QString& ouPath, const QString& ouName) {
     Q_UNUSED(ouName);
     const std::shared_ptr<bool> alive = alive_;
     ++ousExamined_;
@@ -534,7 +534,7 @@ void DirectoryBrowser::RecurseDirectory(const QString& ouPath, const QString& ou
     status(QString());
 }
 
-void DirectoryBrowser::writeCache() {
+void DirectoryView::writeCache() {
     const QString name = queries_.DomainNetBIOSName;
     const QDate today = seams().localNow().date();
     int line = __LINE__;
@@ -554,7 +554,7 @@ void DirectoryBrowser::writeCache() {
     }
 }
 
-void DirectoryBrowser::finishRefresh() {
+void DirectoryView::finishRefresh() {
     status(QString());
     updateStats();
     ConstructLstOS();
@@ -562,7 +562,7 @@ void DirectoryBrowser::finishRefresh() {
 
 // ---- The tree ----
 
-QTreeWidgetItem* DirectoryBrowser::addNode(const QString& parentKey, const QString& key, const QString& text,
+QTreeWidgetItem* DirectoryView::addNode(const QString& parentKey, const QString& key, const QString& text,
                                            bool sortUnderRoot) {
     const QSignalBlocker block(page_.TreeView1);
     auto* item = new QTreeWidgetItem;
@@ -589,7 +589,7 @@ QTreeWidgetItem* DirectoryBrowser::addNode(const QString& parentKey, const QStri
     return item;
 }
 
-QTreeWidgetItem* DirectoryBrowser::addOUNode(const OURecord& record, int selected, bool sortUnderRoot) {
+QTreeWidgetItem* DirectoryView::addOUNode(const OURecord& record, int selected, bool sortUnderRoot) {
     QTreeWidgetItem* item = addNode(record.parentKey, record.key, nodeText(record.name, selected, record.computerCount),
                                     sortUnderRoot);
     const QSignalBlocker block(page_.TreeView1);
@@ -600,19 +600,19 @@ QTreeWidgetItem* DirectoryBrowser::addOUNode(const OURecord& record, int selecte
     return item;
 }
 
-QString DirectoryBrowser::nodeText(const QString& name, int selected, qint32 count) {
+QString DirectoryView::nodeText(const QString& name, int selected, qint32 count) {
     return name + QStringLiteral(" (") + QString::number(selected) + QStringLiteral("/") + QString::number(count) +
            QStringLiteral(")");
 }
 
-void DirectoryBrowser::setNodeCounts(QTreeWidgetItem* item, qint32 selected) {
+void DirectoryView::setNodeCounts(QTreeWidgetItem* item, qint32 selected) {
     if (!item->data(0, kTagNameRole).isValid())
         return;
     const QSignalBlocker block(page_.TreeView1);
     item->setText(0, nodeText(item->data(0, kTagNameRole).toString(), selected, item->data(0, kTagCountRole).toInt()));
 }
 
-void DirectoryBrowser::setNodeTicked(QTreeWidgetItem* item, bool ticked, bool bold) {
+void DirectoryView::setNodeTicked(QTreeWidgetItem* item, bool ticked, bool bold) {
     const QSignalBlocker block(page_.TreeView1);
     item->setCheckState(0, ticked ? Qt::Checked : Qt::Unchecked);
     item->setData(0, kTickedRole, ticked);
@@ -621,7 +621,7 @@ void DirectoryBrowser::setNodeTicked(QTreeWidgetItem* item, bool ticked, bool bo
     item->setFont(0, font);
 }
 
-void DirectoryBrowser::rebuildTree(bool filtered) {
+void DirectoryView::rebuildTree(bool filtered) {
     clearTree();
     if (model_.OUCount() < 1)
         return;
@@ -653,7 +653,7 @@ void DirectoryBrowser::rebuildTree(bool filtered) {
 
 // ---- The filter ----
 
-void DirectoryBrowser::CaptureOS(const QString& os) {
+void DirectoryView::CaptureOS(const QString& os) {
     // Whole entries: an edition whose name is part of another one's keeps its own entry.
     if (os.isEmpty())
         return;
@@ -663,7 +663,7 @@ void DirectoryBrowser::CaptureOS(const QString& os) {
     osList_ << os;
 }
 
-void DirectoryBrowser::ConstructLstOS() {
+void DirectoryView::ConstructLstOS() {
     rebuildingOSFilter_ = true;
     {
         const QSignalBlocker block(page_.lstOS);
@@ -681,7 +681,7 @@ void DirectoryBrowser::ConstructLstOS() {
     rebuildingOSFilter_ = false;
 }
 
-bool DirectoryBrowser::CheckOSAgainstFilter(int index, bool listMode) const {
+bool DirectoryView::CheckOSAgainstFilter(int index, bool listMode) const {
     QString os;
     if (listMode) {
         const QTreeWidgetItem* item = page_.ListView1->topLevelItem(index);
@@ -700,14 +700,14 @@ bool DirectoryBrowser::CheckOSAgainstFilter(int index, bool listMode) const {
     return true;
 }
 
-int DirectoryBrowser::FindApplication(const QString& ouKey, const QString& name) const {
+int DirectoryView::FindApplication(const QString& ouKey, const QString& name) const {
     for (int i = 1; i <= model_.ComputerCount(); ++i)
         if (model_.ComputerList[i].ouKey == ouKey && model_.ComputerList[i].name == name)
             return i;
     return 0;
 }
 
-int DirectoryBrowser::CountSelectedComputersInOU(const QString& ouKey) const {
+int DirectoryView::CountSelectedComputersInOU(const QString& ouKey) const {
     int count = 0;
     for (int i = 1; i <= model_.ComputerCount(); ++i)
         if (model_.ComputerList[i].ouKey == ouKey && model_.ComputerList[i].selected)
@@ -715,13 +715,13 @@ int DirectoryBrowser::CountSelectedComputersInOU(const QString& ouKey) const {
     return count;
 }
 
-void DirectoryBrowser::updateStats() {
+void DirectoryView::updateStats() {
     if (page_.labStats)
         page_.labStats->setText(thousands(selectedComputerCount_) + QStringLiteral(" out of a total of ") +
                                 thousands(model_.ComputerCount()) + QStringLiteral(" computer(s) selected"));
 }
 
-void DirectoryBrowser::CountSelectedApps() {
+void DirectoryView::CountSelectedApps() {
     selectedComputerCount_ = 0;
     for (int i = 1; i <= model_.ComputerCount(); ++i)
         if (model_.ComputerList[i].selected)
@@ -731,7 +731,7 @@ void DirectoryBrowser::CountSelectedApps() {
     updateStats();
 }
 
-void DirectoryBrowser::RefreshAppTitle() {
+void DirectoryView::RefreshAppTitle() {
     QTreeWidget* list = page_.ListView1;
     const int n = list->topLevelItemCount();
     tickedInCurrentOU_ = 0;
@@ -774,7 +774,7 @@ void DirectoryBrowser::RefreshAppTitle() {
 
 // ---- Handlers ----
 
-void DirectoryBrowser::TreeView1_NodeCheck(QTreeWidgetItem* item) {
+void DirectoryView::TreeView1_NodeCheck(QTreeWidgetItem* item) {
     const bool state = isTicked(item);
     QList<QTreeWidgetItem*> subtree{item};
     for (int at = 0; at < subtree.size(); ++at)
@@ -802,7 +802,7 @@ void DirectoryBrowser::TreeView1_NodeCheck(QTreeWidgetItem* item) {
     TreeView1_NodeClick(item);
 }
 
-void DirectoryBrowser::TreeView1_NodeClick(QTreeWidgetItem* item) {
+void DirectoryView::TreeView1_NodeClick(QTreeWidgetItem* item) {
     if (!item)
         return;
     const std::shared_ptr<bool> alive = alive_;
@@ -836,7 +836,7 @@ void DirectoryBrowser::TreeView1_NodeClick(QTreeWidgetItem* item) {
     RefreshAppTitle();
 }
 
-void DirectoryBrowser::ListView1_ItemCheck(QTreeWidgetItem* item) {
+void DirectoryView::ListView1_ItemCheck(QTreeWidgetItem* item) {
     if (isGreyed(item)) {
         const QSignalBlocker block(page_.ListView1);
         item->setCheckState(0, Qt::Unchecked);
@@ -845,14 +845,14 @@ void DirectoryBrowser::ListView1_ItemCheck(QTreeWidgetItem* item) {
     RefreshAppTitle();
 }
 
-void DirectoryBrowser::lstOS_ItemCheck() {
+void DirectoryView::lstOS_ItemCheck() {
     if (rebuildingOSFilter_)
         return;
     if (QTreeWidgetItem* current = page_.TreeView1->currentItem())
         TreeView1_NodeClick(current);
 }
 
-void DirectoryBrowser::butListViewControl_Click(int index) {
+void DirectoryView::butListViewControl_Click(int index) {
     QTreeWidget* list = page_.ListView1;
     {
         const QSignalBlocker block(list);
@@ -880,7 +880,7 @@ void DirectoryBrowser::butListViewControl_Click(int index) {
     RefreshAppTitle();
 }
 
-void DirectoryBrowser::butTreeControl_Click(int index) {
+void DirectoryView::butTreeControl_Click(int index) {
     QTreeWidget* tree = page_.TreeView1;
     switch (index) {
     case 0:
@@ -976,7 +976,7 @@ void DirectoryBrowser::butTreeControl_Click(int index) {
         page_.butHide->setFocus();
 }
 
-void DirectoryBrowser::chkIncludeAdvancedOUs_MouseDown() {
+void DirectoryView::chkIncludeAdvancedOUs_MouseDown() {
     // The walk reads the setting, so a change waits for a walk in progress to finish.
     whenIdle([this] {
         QCheckBox* box_ = page_.chkIncludeAdvancedOUs;
