@@ -92,18 +92,16 @@ bool Reformat150Sites() {
     });
 }
 
-void ReadSitesFile() {
-    Sites.fill(Site::vacant());
-    SiteCount = -1;
-
+QList<Site> ReadSitesRecords() {
+    QList<Site> records;
     const QString path = sitesFilePath();
     if (!QFileInfo::exists(path)) {
         WriteTrace(QStringLiteral("WARNING: No Sites file ") + quoted(QDir::toNativeSeparators(path)));
-        return;
+        return records;
     }
     QStringList lines = readTextLines(path);
     if (lines.isEmpty())
-        return;
+        return records;
     switch (sitesFileLayout(lines.first())) {
     case SitesLayout::Pre150:
         WriteTrace(QStringLiteral("We're using an older (pre-v1.5.0) format Sites file, converting..."));
@@ -136,7 +134,7 @@ void ReadSitesFile() {
             site.DownloadLocation = testLocation;
             site.UploadLocation = testLocation;
         }
-        if (SiteCount + 1 >= kMaxSites) {
+        if (records.size() >= kMaxSites) {
             if (!overflowTraced)
                 WriteTrace(
                     QStringLiteral("WARNING: More than 42 Sites in the Sites file, the rest are ignored"));
@@ -144,8 +142,16 @@ void ReadSitesFile() {
             continue;
         }
         site.Status = site.Status.toUpper();
-        Sites[++SiteCount] = site;
+        records << site;
     }
+    return records;
+}
+
+void ReadSitesFile() {
+    Sites.fill(Site::vacant());
+    SiteCount = -1;
+    for (const Site& site : ReadSitesRecords())
+        Sites[++SiteCount] = site;
 }
 
 } // namespace rl

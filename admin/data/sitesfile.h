@@ -2,6 +2,7 @@
 
 #include "common/site.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -21,11 +22,15 @@ SitesLayout sitesFileLayout(const QString& firstLine);
 /// location.
 QString testSiteLocation(const QString& location, const QString& programFolder);
 
-/// Fills `Sites` and `SiteCount` from the Sites file of the all-users data folder, converting a
-/// file of an older layout first. Every slot starts vacant; one record per line (missing fields are
-/// empty, fields past the eighth ignored, blank lines skipped); records past the 42nd Site are
-/// ignored. A missing file holds no Site. Throws RunlineError when the file exists but cannot be
-/// read (the start-up reports it).
+/// The Sites of the Sites file in the all-users data folder, converting a file of an older layout
+/// first: one record per line (missing fields are empty, fields past the eighth ignored, blank
+/// lines skipped), test Sites' locations expanded, the status upper-cased; records past the 42nd
+/// Site are ignored. A missing file holds no Site. Throws RunlineError when the file exists but
+/// cannot be read. The console's Site table is left alone (the wizard reads the file this way).
+QList<Site> ReadSitesRecords();
+
+/// Fills `Sites` and `SiteCount` from ReadSitesRecords(); every other slot is vacant. Throws as
+/// ReadSitesRecords does (the start-up reports it).
 void ReadSitesFile();
 
 /// Rewrite the Sites file from the 3-field or the 7-field layout into the current one, after
