@@ -31,6 +31,18 @@ public:
     WaitCursor& operator=(const WaitCursor&) = delete;
 };
 
+// Counts a call as waiting for as long as it runs.
+class ActiveCall {
+public:
+    explicit ActiveCall(int& count) : count_(count) { ++count_; }
+    ~ActiveCall() { --count_; }
+    ActiveCall(const ActiveCall&) = delete;
+    ActiveCall& operator=(const ActiveCall&) = delete;
+
+private:
+    int& count_;
+};
+
 MsgAnswer box(const QString& text, int style) {
     return showMessageBox(messageBoxRequest(text, AppTitle, style));
 }
@@ -93,6 +105,7 @@ QString DirectoryQueries::computersQueryText(const QString& path) {
 }
 
 bool DirectoryQueries::GetDomainName() {
+    const ActiveCall active(activeCalls_);
     WaitCursor hourglass;
     int line = __LINE__;
     try {
@@ -141,6 +154,7 @@ bool DirectoryQueries::GetDomainName() {
 }
 
 bool DirectoryQueries::ConnectToAD() {
+    const ActiveCall active(activeCalls_);
     status(QStringLiteral("Connecting to Active Directory ... "));
     waitHandlingEvents(200);
     int line = __LINE__;
@@ -172,6 +186,7 @@ bool DirectoryQueries::ConnectToAD() {
 }
 
 std::optional<QList<DirectoryContainer>> DirectoryQueries::GetOUs(const QString& path) {
+    const ActiveCall active(activeCalls_);
     status(QStringLiteral("Searching for Active Directory containers... "));
     const int line = __LINE__ + 3;
     try {
@@ -193,6 +208,7 @@ std::optional<QList<DirectoryContainer>> DirectoryQueries::GetOUs(const QString&
 }
 
 std::optional<QList<DirectoryComputer>> DirectoryQueries::GetComputers(const QString& path) {
+    const ActiveCall active(activeCalls_);
     status(QStringLiteral("Searching for Active Directory computers... "));
     const int line = __LINE__ + 3;
     try {

@@ -66,6 +66,10 @@ public:
     /// after the offer to re-read the directory when path no longer exists).
     std::optional<QList<DirectoryComputer>> GetComputers(const QString& path);
 
+    /// How many of the calls above are waiting on the directory now (calls made while one waits
+    /// nest).
+    int activeCalls() const { return activeCalls_; }
+
     /// The query texts, as the directory is asked them.
     static QString ousQueryText(const QString& path);
     static QString computersQueryText(const QString& path);
@@ -73,6 +77,7 @@ public:
 private:
     void status(const QString& text);
     std::shared_ptr<platform::directory::Connection> connection_;
+    int activeCalls_ = 0;
 };
 
 } // namespace rl

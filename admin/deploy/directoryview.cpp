@@ -273,7 +273,12 @@ void DirectoryView::whenIdle(const std::function<void()>& action) {
 // ---- Entering and leaving the page ----
 
 void DirectoryView::openDirectory(const std::function<void()>& domainFound) {
-    if (!queries_.GetDomainName()) {
+    cancelled_ = false;
+    const std::shared_ptr<bool> alive = alive_;
+    const bool found = queries_.GetDomainName();
+    if (!*alive || cancelled_)
+        return;
+    if (!found) {
         if (page_.butTreeControl[6])
             page_.butTreeControl[6]->setEnabled(false);
         return;
@@ -282,15 +287,22 @@ void DirectoryView::openDirectory(const std::function<void()>& domainFound) {
         page_.butTreeControl[6]->setEnabled(true);
     if (domainFound)
         domainFound();
-    if (queries_.ConnectToAD())
+    const bool connected = queries_.ConnectToAD();
+    if (*alive && connected && !cancelled_)
         RefreshOUView(false);
+}
+
+QStringList DirectoryView::selectedComputerNames() const {
+    QStringList names;
+    for (int i = 1; i <= model_.ComputerCount(); ++i)
+        if (model_.ComputerList[i].selected)
+            names << model_.ComputerList[i].name;
+    return names;
 }
 
 void DirectoryView::moveSelectedTo(QListWidget* lstSelected) {
     lstSelected->clear();
-    for (int i = 1; i <= model_.ComputerCount(); ++i)
-        if (model_.ComputerList[i].selected)
-            lstSelected->addItem(model_.ComputerList[i].name);
+    lstSelected->addItems(selectedComputerNames());
 }
 
 void DirectoryView::cancel() {
@@ -334,6 +346,8 @@ void DirectoryView::resetModel() {
 void DirectoryView::RefreshOUView(bool force) {
     // One walk at a time: a refresh asked for meanwhile (the offer after a directory error, a
     // click while the walk handles events) runs once the current one is done.
+    if (cancelled_) // the wizard is closing
+        return;
     if (busy_) {
         refreshPending_ = true;
         pendingForce_ = pendingForce_ || force;
@@ -341,7 +355,6 @@ void DirectoryView::RefreshOUView(bool force) {
     }
     const std::shared_ptr<bool> alive = alive_;
     busy_ = true;
-    cancelled_ = false;
     {
         WaitCursor hourglass;
         resetModel();

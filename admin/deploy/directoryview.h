@@ -69,6 +69,8 @@ public:
     const QStringList& OSList() const { return osList_; }
     /// True while a walk or cache load runs.
     bool busy() const { return busy_; }
+    /// True while the view waits on the directory (a walk, or a container listed live).
+    bool working() const { return busy_ || queries_.activeCalls() > 0; }
     /// The progress window while a walk shows it.
     CacheTreeWindow* cacheTreeWindow() const { return cacheTree_; }
 
@@ -78,6 +80,7 @@ public:
     /// Leaving page 1 for the confirmation page: the names of the selected computers, in model
     /// order, replace the list's entries.
     void moveSelectedTo(QListWidget* lstSelected);
+    QStringList selectedComputerNames() const;
     /// Stops a walk at its next query (the wizard is closing); nothing is cached from it.
     void cancel();
 
