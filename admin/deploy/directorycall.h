@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QCursor>
 #include <QEventLoop>
+#include <QGuiApplication>
 #include <QMetaObject>
 
 #include <future>
@@ -28,6 +30,15 @@ std::invoke_result_t<Work> waitOffThread(Work work) {
     worker.join();
     return result.get();
 }
+
+/// The hourglass for as long as the object lives.
+class WaitCursor {
+public:
+    WaitCursor() { QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor)); }
+    ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
 
 /// Waits ms milliseconds on the seams' clock in short steps, handling events between them, so a
 /// pause the wizard makes (before a connection, the walk's countdown) never freezes the window.

@@ -22,15 +22,6 @@ const QString kTwoLines = QStringLiteral("\r\n\r\n");
 constexpr dir::SearchSettings kProbeSettings{.pageSize = 10, .timeoutSeconds = 30, .scope = 1, .cacheResults = false};
 constexpr dir::SearchSettings kQuerySettings{.pageSize = 1000, .timeoutSeconds = 60, .scope = 1, .cacheResults = false};
 
-// The hourglass for as long as the object lives.
-class WaitCursor {
-public:
-    WaitCursor() { QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor)); }
-    ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
-
 // Counts a call as waiting for as long as it runs.
 class ActiveCall {
 public:

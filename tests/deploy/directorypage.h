@@ -3,6 +3,7 @@
 // Page 1's widgets as a test (or the benchmark) makes them, handed to a DirectoryView.
 
 #include "admin/deploy/directoryview.h"
+#include "tests/support/directoryserver.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -14,7 +15,20 @@
 
 #include <memory>
 
+#include <gtest/gtest.h>
+
 namespace rltest {
+
+/// Tests that only read the directory share one for their suite.
+class SharedDirectoryTest : public testing::Test {
+protected:
+    static void SetUpTestSuite() { server_ = new DirectoryServer; }
+    static void TearDownTestSuite() {
+        delete server_;
+        server_ = nullptr;
+    }
+    static inline DirectoryServer* server_ = nullptr;
+};
 
 struct DirectoryPageWidgets {
     QWidget window;

@@ -1,6 +1,7 @@
 #include "admin/deploy/directoryqueries.h"
 
 #include "common/globals.h"
+#include "tests/deploy/directorypage.h"
 #include "tests/support/directoryserver.h"
 #include "tests/support/testsupport.h"
 
@@ -30,24 +31,17 @@ QStringList names(const QList<DirectoryContainer>& list) {
 }
 
 // One directory for the tests that only read it.
-class DirectoryQueriesTest : public testing::Test {
+class DirectoryQueriesTest : public rltest::SharedDirectoryTest {
 protected:
-    static void SetUpTestSuite() { server_ = new DirectoryServer; }
-    static void TearDownTestSuite() {
-        delete server_;
-        server_ = nullptr;
-    }
     void SetUp() override {
         clock_ = std::make_unique<rltest::FakeClock>();
         queries_.updateStatus = [this](const QString& text) { statuses_ << text; };
     }
-    static DirectoryServer* server_;
     std::unique_ptr<rltest::FakeClock> clock_;
     rltest::ScriptedMessageBoxes boxes_;
     DirectoryQueries queries_;
     QStringList statuses_;
 };
-DirectoryServer* DirectoryQueriesTest::server_ = nullptr;
 
 TEST_F(DirectoryQueriesTest, FindsTheDomainAndItsContainersAndComputers) {
     ASSERT_TRUE(queries_.GetDomainName()) << boxes_.texts().join(QStringLiteral("\n")).toStdString();

@@ -43,13 +43,8 @@ QTreeWidgetItem* childNamed(QTreeWidgetItem* parent, const QString& name) {
     return nullptr;
 }
 
-class DirectoryViewTest : public testing::Test {
+class DirectoryViewTest : public rltest::SharedDirectoryTest {
 protected:
-    static void SetUpTestSuite() { server_ = new DirectoryServer; }
-    static void TearDownTestSuite() {
-        delete server_;
-        server_ = nullptr;
-    }
     void SetUp() override {
         rl::AllUsersDataFolder = data_.path();
         rl::AppTitle = QStringLiteral("Runline Administrator");
@@ -58,12 +53,10 @@ protected:
     QString computerCache() const { return rl::computerCachePath(data_.path(), QStringLiteral("RUNLINELAB")); }
     QString messages() const { return boxes_.texts().join(QStringLiteral("\n---\n")); }
 
-    static DirectoryServer* server_;
     QTemporaryDir data_;
     rltest::FakeClock clock_;
     rltest::ScriptedMessageBoxes boxes_;
 };
-DirectoryServer* DirectoryViewTest::server_ = nullptr;
 
 TEST_F(DirectoryViewTest, WalkFilterSelectAndMoveToTheConfirmedList) {
     DirectoryPageWidgets page;
