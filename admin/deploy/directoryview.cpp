@@ -542,6 +542,10 @@ void DirectoryView::RecurseDirectory(const QString& ouPath, const QString& ouNam
 void DirectoryView::writeCache() {
     const QString name = queries_.DomainNetBIOSName;
     const QDate today = seams().localNow().date();
+    // The filter is built whether or not the files can be written.
+    osList_.clear();
+    for (int i = 1; i <= model_.ComputerCount(); ++i)
+        CaptureOS(model_.ComputerList[i].operatingSystem);
     int line = __LINE__;
     try {
         status(QStringLiteral("Updating Active Directory OU cache..."));
@@ -549,9 +553,6 @@ void DirectoryView::writeCache() {
         writeTextLines(treeCachePath(AllUsersDataFolder, name),
                        treeCacheLines(model_, page_.chkIncludeAdvancedOUs->isChecked(), today));
         status(QStringLiteral("Updating Active Directory computer cache..."));
-        osList_.clear();
-        for (int i = 1; i <= model_.ComputerCount(); ++i)
-            CaptureOS(model_.ComputerList[i].operatingSystem);
         line = __LINE__;
         writeTextLines(computerCachePath(AllUsersDataFolder, name), computerCacheLines(model_, today));
     } catch (const RunlineError& error) {
