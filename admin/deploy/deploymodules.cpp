@@ -61,10 +61,10 @@ QString IPBytesToString(const QString& bytes)
 quint32 AddressStringToLong(const QString& address)
 {
     try {
-        // At most four parts: whatever follows the third dot stays in the fourth and must be a number.
-        QStringList parts = address.split(QLatin1Char('.'));
+        // Room for four parts: a fifth does not fit.
+        const QStringList parts = address.split(QLatin1Char('.'));
         if (parts.size() > 4)
-            parts = parts.mid(0, 3) << address.section(QLatin1Char('.'), 3);
+            throw RunlineError(9, QStringLiteral("Subscript out of range"));
         if (parts.size() != 4)
             return 0;
         quint32 value = 0;

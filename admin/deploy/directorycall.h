@@ -1,34 +1,33 @@
 #pragma once
 
 #include <QCursor>
-#include <QEventLoop>
 #include <QGuiApplication>
-#include <QMetaObject>
 
-#include <future>
-#include <memory>
-#include <thread>
+#include "admin/deploy/offthread.h"
+
+#include <exception>
+#include <optional>
 #include <type_traits>
+#include <utility>
 
 namespace rl {
 
-/// Runs work (a directory call that may wait on the network) on a thread of its own and returns
-/// its result, or throws what it threw. Meanwhile the calling (user-interface) thread handles its
-/// events, so the window keeps answering; handlers that run meanwhile may start calls of their
-/// own, which then finish first.
+/// Runs work (a directory call that may wait on the network) off the user-interface thread through
+/// waitOffUiThread and returns its result, or throws on this thread what it threw there.
 template <typename Work>
 std::invoke_result_t<Work> waitOffThread(Work work) {
     using Result = std::invoke_result_t<Work>;
-    auto task = std::make_shared<std::packaged_task<Result()>>(std::move(work));
-    std::future<Result> result = task->get_future();
-    QEventLoop loop;
-    std::thread worker([task, &loop] {
-        (*task)();
-        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    using Outcome = std::pair<std::optional<Result>, std::exception_ptr>;
+    Outcome outcome = waitOffUiThread([&work]() -> Outcome {
+        try {
+            return {std::optional<Result>(work()), nullptr};
+        } catch (...) {
+            return {std::nullopt, std::current_exception()};
+        }
     });
-    loop.exec();
-    worker.join();
-    return result.get();
+    if (outcome.second)
+        std::rethrow_exception(outcome.second);
+    return std::move(*outcome.first);
 }
 
 /// The hourglass for as long as the object lives.

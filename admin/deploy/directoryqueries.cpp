@@ -157,6 +157,7 @@ bool DirectoryQueries::ConnectToAD() {
             connection->open();
             line = __LINE__;
             connection->execute(probe, kProbeSettings, true);
+            return true;
         });
         return true;
     } catch (const dir::DirectoryError& error) {

@@ -212,10 +212,16 @@ void StatusGrid::bringIntoView(int row)
     const int top = table_->rowAt(0);
     const int bottom = table_->rowAt(table_->viewport()->height() - 1);
     const bool visible = top >= 0 && row >= top && (bottom < 0 || row <= bottom);
-    if (!visible && top >= 0) {
-        const int newTop = qMin(top + 4, table_->rowCount() - 1);
+    if (visible || top < 0)
+        return;
+    // A run moves on row by row, so four rows down brings the next ones in sight; a row that is
+    // still out of sight after that (a retry far above or below) is scrolled to directly.
+    const int shown = bottom < 0 ? table_->rowCount() - top : bottom - top + 1;
+    const int newTop = qMin(top + 4, table_->rowCount() - 1);
+    if (row >= newTop && row < newTop + shown)
         table_->scrollToItem(cell(table_, newTop, kNumberColumn), QAbstractItemView::PositionAtTop);
-    }
+    else
+        table_->scrollToItem(cell(table_, row, kNumberColumn), QAbstractItemView::EnsureVisible);
 }
 
 void StatusGrid::repaintNow()
