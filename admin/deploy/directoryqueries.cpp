@@ -1,6 +1,7 @@
 #include "admin/deploy/directoryqueries.h"
 
 #include "admin/deploy/directorycall.h"
+#include "admin/deploy/frmDeploy.h"
 #include "common/errors.h"
 #include "common/globals.h"
 #include "common/seams.h"
@@ -34,15 +35,11 @@ private:
     int& count_;
 };
 
-MsgAnswer box(const QString& text, int style) {
-    return showMessageBox(messageBoxRequest(text, AppTitle, style));
-}
-
 // The usual error text, traced and shown with the exclamation icon.
 void reportUnexpected(const dir::DirectoryError& error, int line, const QString& procedure) {
     const QString text = unexpectedErrorText(error.number(), error.description(), line, procedure);
     WriteTrace(text);
-    box(text, 48);
+    wizardMessage(text, 48);
 }
 
 QString doubledApostrophes(QString path) {
@@ -136,7 +133,7 @@ bool DirectoryQueries::GetDomainName() {
     } catch (const dir::DirectoryError& error) {
         const QString text = unexpectedErrorText(error.number(), error.description(), line, QStringLiteral("GetDomainName"));
         WriteTrace(text);
-        box(text + QStringLiteral(" while attempting to establish your Active Directory details") + kTwoLines +
+        wizardMessage(text + QStringLiteral(" while attempting to establish your Active Directory details") + kTwoLines +
                 QStringLiteral("Please ensure your machine is connected onto the domain, a Domain Controller is "
                                "accessible and your DNS settings are correctly configured."),
             48);
@@ -162,11 +159,11 @@ bool DirectoryQueries::ConnectToAD() {
         return true;
     } catch (const dir::DirectoryError& error) {
         if (error.permissionDenied()) {
-            box(QStringLiteral("It was not possible to connect to the Active Directory with the supplied credentials - "
+            wizardMessage(QStringLiteral("It was not possible to connect to the Active Directory with the supplied credentials - "
                                "please ensure they are correctly entered"),
                 48);
         } else {
-            box(QStringLiteral("An unexpected error (") + (error.number() >= 0 ? QStringLiteral(" ") : QString()) +
+            wizardMessage(QStringLiteral("An unexpected error (") + (error.number() >= 0 ? QStringLiteral(" ") : QString()) +
                     QString::number(error.number()) + QStringLiteral(",") + error.description() +
                     QStringLiteral(") occurred at line ") + QString::number(line) +
                     QStringLiteral(" in ConnectToAD while attempting to connect to your Active Directory - please "
@@ -223,7 +220,7 @@ std::optional<QList<DirectoryComputer>> DirectoryQueries::GetComputers(const QSt
     } catch (const dir::DirectoryError& error) {
         if (error.noSuchObject()) {
             const MsgAnswer answer =
-                box(QStringLiteral("Runline encountered an error trying to access '") + path + QStringLiteral("'") +
+                wizardMessage(QStringLiteral("Runline encountered an error trying to access '") + path + QStringLiteral("'") +
                         kTwoLines +
                         QStringLiteral("It's likely that your Active Directory structure has changed since Runline last "
                                        "cached it.  Would you like to refresh the Runline Active Directory cache?"),

@@ -1,7 +1,9 @@
 #include "admin/deploy/directoryview.h"
 
 #include "admin/deploy/directorycache.h"
+#include "admin/deploy/deploymodules.h"
 #include "admin/deploy/directorycall.h"
+#include "admin/deploy/frmDeploy.h"
 #include "common/errors.h"
 #include "common/globals.h"
 #include "common/numbers.h"
@@ -45,17 +47,6 @@ QString thousands(qint64 n, bool emptyZero = false) {
     QLocale locale;
     locale.setNumberOptions(QLocale::DefaultNumberOptions);
     return locale.toString(n);
-}
-
-QString hhmmss(qint64 seconds) {
-    return QStringLiteral("%1:%2:%3")
-        .arg(seconds / 3600, 2, 10, QLatin1Char('0'))
-        .arg(seconds / 60 % 60, 2, 10, QLatin1Char('0'))
-        .arg(seconds % 60, 2, 10, QLatin1Char('0'));
-}
-
-MsgAnswer box(const QString& text, int style) {
-    return showMessageBox(messageBoxRequest(text, AppTitle, style));
 }
 
 bool isTicked(const QTreeWidgetItem* item) {
@@ -252,7 +243,7 @@ QTreeWidgetItem* DirectoryView::node(const QString& key) const {
 void DirectoryView::reportError(const QString& procedure, int number, const QString& description, int line) {
     const QString text = unexpectedErrorText(number, description, line, procedure);
     WriteTrace(text);
-    box(text, 48);
+    wizardMessage(text, 48);
 }
 
 void DirectoryView::whenIdle(const std::function<void()>& action) {
@@ -398,7 +389,7 @@ bool DirectoryView::loadCache() {
         // A date that cannot be read counts as too old.
         const QDate today = seams().localNow().date();
         if (!tree.date.isValid() || tree.date.daysTo(today) > kCacheMaxAgeDays) {
-            const MsgAnswer answer = box(
+            const MsgAnswer answer = wizardMessage(
                 QStringLiteral("The Runline cache files for the '") + name + QStringLiteral("' Active Directory are over ") +
                     QString::number(kCacheMaxAgeDays) +
                     QStringLiteral(" days old and, depending on how frequently your AD changes, may no longer be accurate - "
@@ -516,7 +507,8 @@ void DirectoryView::RecurseDirectory(const QString& ouPath, const QString& ouNam
             }
             if (cacheTree_) {
                 cacheTree_->labApps->setText(thousands(model_.ComputerCount(), true));
-                cacheTree_->labElapsed->setText(hhmmss((seams().monotonicMs() - walkStartMs_ + 500) / 1000));
+                qint32 elapsed = static_cast<qint32>((seams().monotonicMs() - walkStartMs_ + 500) / 1000);
+                cacheTree_->labElapsed->setText(FormatElapsedSeconds(elapsed));
             }
             // A container met twice (the directory changed under the walk) is listed once.
             if (node(child.adsPath) || !node(ouPath))
@@ -965,7 +957,7 @@ void DirectoryView::butTreeControl_Click(int index) {
     }
     case 6: {
         const MsgAnswer answer =
-            box(QStringLiteral("Re-reading the whole Active Directory structure in again may take a while ") +
+            wizardMessage(QStringLiteral("Re-reading the whole Active Directory structure in again may take a while ") +
                     (selectedComputerCount_ > 0 ? QStringLiteral("and your current selections will be lost.") : QString()) +
                     kTwoLines + QStringLiteral("Are you sure you wish to continue?"),
                 4 + 32 + 256);
@@ -985,28 +977,28 @@ void DirectoryView::butTreeControl_Click(int index) {
 void DirectoryView::chkIncludeAdvancedOUs_MouseDown() {
     // The walk reads the setting, so a change waits for a walk in progress to finish.
     whenIdle([this] {
-        QCheckBox* box_ = page_.chkIncludeAdvancedOUs;
-        if (!box_->isChecked()) {
-            const MsgAnswer answer = box(
+        QCheckBox* includeBox = page_.chkIncludeAdvancedOUs;
+        if (!includeBox->isChecked()) {
+            const MsgAnswer answer = wizardMessage(
                 QStringLiteral("Are you sure you want to include system-related OUs in the OU browser?") + kTwoLines +
                     QStringLiteral("Note that, in most circumstances, it is not advisable or necessary to view the normally "
                                    "filtered out system related OUs - if you do choose to enable this option, Runline will "
                                    "re-read your whole Active Directory structure."),
                 4 + 48 + 256);
             if (answer == MsgAnswer::Yes) {
-                box_->setChecked(true);
+                includeBox->setChecked(true);
                 queries_.IncludeSystemOUs = true;
                 RefreshOUView(true);
             }
         } else {
-            const MsgAnswer answer = box(
+            const MsgAnswer answer = wizardMessage(
                 QStringLiteral("Are you sure you want to exclude the system-related OUs in the OU browser?") + kTwoLines +
                     QStringLiteral("If you do choose to filter the OUs out, Runline will need to re-read your Active "
                                    "Directory structure again."),
                 4 + 48 + 256);
             if (answer == MsgAnswer::Yes) {
                 queries_.IncludeSystemOUs = false;
-                box_->setChecked(false);
+                includeBox->setChecked(false);
                 RefreshOUView(true);
             }
         }

@@ -82,4 +82,16 @@ TEST_F(WizardDirectoryTest, ClosingDuringTheWalkStopsItFirst) {
     EXPECT_FALSE(QFile::exists(rl::treeCachePath(rl::AllUsersDataFolder, QStringLiteral("RUNLINELAB"))));
 }
 
+TEST_F(WizardDirectoryTest, WithoutADomainThePageStaysEmptyAndCannotBeReRead) {
+    directory.stop();
+    auto w = openWizard();
+    enterDirectory(*w);
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_TRUE(boxes.shown()[0].text.endsWith(QStringLiteral("Please ensure your machine is connected onto the domain, a "
+                                                              "Domain Controller is accessible and your DNS settings are "
+                                                              "correctly configured.")));
+    EXPECT_EQ(w->ui->TreeView1->topLevelItemCount(), 0);
+    EXPECT_FALSE(w->butTreeControl[6]->isEnabled());
+}
+
 } // namespace
