@@ -249,10 +249,15 @@ TEST_F(DirectoryViewTest, SystemContainersOnRequest) {
         EXPECT_EQ(page.browser->model().ComputerCount(), DirectoryServer::kComputers);
         EXPECT_EQ(rl::readTextLines(treeCache()).value(2), QStringLiteral(" 1 "));
 
-        // No leaves the box as it is.
+        // No leaves the box as it is, also from the keyboard (the box never toggles by itself).
         boxes_.answer(rl::MsgAnswer::No);
         QTest::mouseClick(page.includeSystem, Qt::LeftButton);
         EXPECT_TRUE(page.includeSystem->isChecked());
+        boxes_.answer(rl::MsgAnswer::No);
+        QTest::keyClick(page.includeSystem, Qt::Key_Space);
+        EXPECT_TRUE(page.includeSystem->isChecked());
+        ASSERT_EQ(boxes_.shown().size(), 3);
+        EXPECT_TRUE(boxes_.shown()[2].text.startsWith(QStringLiteral("Are you sure you want to exclude")));
     }
     // A cache written with them loads with the box ticked.
     DirectoryPageWidgets again;
