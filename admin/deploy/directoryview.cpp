@@ -329,7 +329,7 @@ void DirectoryView::resetModel() {
 void DirectoryView::RefreshOUView(bool force) {
     // One walk at a time: a refresh asked for meanwhile (the offer after a directory error, a
     // click while the walk handles events) runs once the current one is done.
-    if (cancelled_) // the wizard is closing
+    if (cancelled_ || queries_.DomainADsPath.isEmpty()) // the wizard is closing, or no domain was found
         return;
     if (busy_) {
         refreshPending_ = true;
