@@ -2,6 +2,7 @@
 #include "admin/console/formregistry.h"
 #include "admin/console/frmRunlineAdmin.h"
 #include "admin/deploy/frmDeploy.h"
+#include "admin/deploy/wizarddirectory.h"
 #include "admin/support/frmInfo.h"
 #include "admin/support/frmViewLog.h"
 #include "admin/support/frmViewMessageLog.h"
@@ -16,6 +17,7 @@ int main(int argc, char* argv[]) {
     rl::registerForm(QStringLiteral("frmViewLog"), [] { return new rl::frmViewLog; });
     rl::registerForm(QStringLiteral("frmViewMessageLog"), [] { return new rl::frmViewMessageLog; });
     rl::registerForm(QStringLiteral("frmDeploy"), [] { return new rl::frmDeploy; });
+    rl::registerWizardDirectory();
     rl::frmRunlineAdmin window;
     rl::registerForm(QStringLiteral("frmConfig"), [&window] { return new rl::frmConfig(&window); });
     window.Form_Load();
