@@ -252,7 +252,8 @@ void frmConfig::sliderScreenSize_Change() {
                        "recommended."));
     PreviewScreenWidth = static_cast<qint32>(RoundHalfEven(previewSize_.width() * twipsPerPixelX(*this)));
     PreviewScreenHeight = static_cast<qint32>(RoundHalfEven(previewSize_.height() * twipsPerPixelY(*this)));
-    if (optionVertical[1]->isChecked() && !ui->txtYPos->text().isEmpty()) {
+    // Not while the dialog opens: the profile's own percentage stays as the file holds it.
+    if (!FormLoading && optionVertical[1]->isChecked() && !ui->txtYPos->text().isEmpty()) {
         applyYPosPercent();
         RefreshSettingsFields(false);
     }

@@ -149,6 +149,18 @@ bool showCase(frmConfig& d, const PlacementInput& in) {
     return true;
 }
 
+TEST_F(PositionTabTest, OpeningKeepsTheProfilesOwnOffsetPercentage) {
+    // An absolute offset of 120 pixels would be 16 % of 768 or 12 % of 1024; the profile's own
+    // percentage, unused while the offset is absolute, stays as the file holds it.
+    AgentSettingsRecord profile = rltest::receptionProfile();
+    profile.YAXISOFFSETPERCENT = 33;
+    ASSERT_TRUE(SaveAgentConfigFile(kDefaultProfileFile, QStringLiteral("Default"), profile));
+    delete dialog.data();
+    dialog = new frmConfig;
+    EXPECT_EQ(dialog->ui->sliderVertical->value(), 33);
+    EXPECT_FALSE(dialog->SettingsChanged);
+}
+
 TEST_F(PositionTabTest, ThePictureAndTheLivePreviewHoldToTheAgentsPlacementTable) {
     rltest::FakeClock clock;
     dialog->ui->chkLivePreview->click();
@@ -243,6 +255,7 @@ TEST_F(LivePreviewTest, FollowsAColourASpeedAndAWidthChangeWithoutFadingAgain) {
         p.setColor(QPalette::Window, QColor(0, 0, 128));
         return p;
     }());
+    dialog->Working.INFORMATIONALBACKGROUND = 0x800000;
     dialog->ui->sliderSpeed->setValue(55);
     dialog->RefreshSettingsFields(false);
     EXPECT_EQ(preview->pbscrollbox->backColor(), QColor(0, 0, 128));
