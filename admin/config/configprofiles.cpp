@@ -68,7 +68,8 @@ void frmConfig::mnuAgentSettings_Click(int index) {
     case 1: {
         frmAgentProfileLoad dialog(*this);
         dialog.exec();
-        // As after every load of the design, cancelled or not, the values count as changed.
+        // After the load dialog, loaded or cancelled, the agent settings count as changed, as they
+        // always have.
         markSettingsChanged();
         refreshProfileList();
         RefreshSettingsFields(false);

@@ -72,13 +72,8 @@ const QString kLivePreviewText = QStringLiteral(
     "computers in order for the message to be displayed as it is represented here. It's currently %%longtime%% on "
     "%%longday%%, the %%longdate%%.");
 
-struct frmLivePreview::Motion {
-    BannerMotion motion;
-};
-
 frmLivePreview::frmLivePreview()
-    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint),
-      motion_(std::make_unique<Motion>()) {
+    : QWidget(nullptr, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
     setObjectName(QStringLiteral("frmLivePreview"));
     setWindowTitle(QStringLiteral("Runline Live Preview"));
     setAttribute(Qt::WA_ShowWithoutActivating);
@@ -148,13 +143,14 @@ void frmLivePreview::ShowMessage(const LivePreviewSettings& settings) {
     pbscrollbox->setColours(settings.fore, settings.back);
     pbscrollbox->setText(Translate(kLivePreviewText));
     imgLogo->setPixmap(settings.logo);
-    motion_->motion.pixelsPerTick = std::max(1, settings.pixelsPerTick);
+    motion_.pixelsPerTick = std::max(1, settings.pixelsPerTick);
     PositionMe();
     FadeRunline(QStringLiteral("UP"));
     if (unloadPending_)
         return;
-    // The agent keeps a scroll step at 10 ms or more.
-    tmrTick.setInterval(std::max(10, settings.speedMs));
+    // The latest values: a refresh that waited for the fade has been shown by now. The agent keeps
+    // a scroll step at 10 ms or more.
+    tmrTick.setInterval(std::max(10, settings_.speedMs));
     tmrTick.start();
 }
 
@@ -185,8 +181,8 @@ void frmLivePreview::PositionMe() {
     } else {
         imageToTray->hide();
     }
-    motion_->motion.restart(pbscrollbox->innerWidth());
-    pbscrollbox->setTextX(motion_->motion.textX);
+    motion_.restart(pbscrollbox->innerWidth());
+    pbscrollbox->setTextX(motion_.textX);
     lastScreen_ = screen;
     lastInput_ = in;
     ++layouts_;
@@ -260,9 +256,8 @@ void frmLivePreview::tmrTick_Timer() {
 void frmLivePreview::UpdateLabel() {
     // Translated at every step, so the time in the sample runs.
     pbscrollbox->setText(Translate(kLivePreviewText));
-    BannerMotion& m = motion_->motion;
-    m.step(false, pbscrollbox->textWidth(), pbscrollbox->innerWidth());
-    pbscrollbox->setTextX(m.textX);
+    motion_.step(false, pbscrollbox->textWidth(), pbscrollbox->innerWidth());
+    pbscrollbox->setTextX(motion_.textX);
 }
 
 void frmLivePreview::Unload() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/bannerpicture.h"
 #include "common/bannerplacement.h"
 
 #include <QColor>
@@ -96,8 +97,7 @@ private:
     qint64 lastFlashMs_ = 0;
     PixelPlacement layout_;
     int layouts_ = 0;
-    struct Motion;
-    std::unique_ptr<Motion> motion_;
+    BannerMotion motion_;
 };
 
 } // namespace rl

@@ -316,8 +316,11 @@ TEST_F(LivePreviewTest, ARefreshOrAnUnloadDuringTheFadeWaitsForIt) {
     seams().pumpEvents = [&] {
         ++pumps;
         fadingPreview = dialog->livePreview ? dialog->livePreview : fadingPreview;
-        if (pumps == 5)
+        if (pumps == 5) {
             dialog->ui->sliderWidth->setValue(40);
+            dialog->ui->sliderSpeed->setValue(70);
+            dialog->RefreshSettingsFields(false);
+        }
         if (unloadDuringFade && pumps == 8)
             dialog->ui->chkLivePreview->click();
     };
@@ -326,6 +329,7 @@ TEST_F(LivePreviewTest, ARefreshOrAnUnloadDuringTheFadeWaitsForIt) {
     EXPECT_EQ(pumps, 26);
     EXPECT_FALSE(preview->fading());
     EXPECT_EQ(preview->geometry().width(), 512);
+    EXPECT_EQ(preview->tmrTick.interval(), 70);
 
     dialog->ui->chkLivePreview->click();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
