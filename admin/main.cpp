@@ -1,11 +1,18 @@
+#include "admin/console/formregistry.h"
 #include "admin/console/frmRunlineAdmin.h"
+#include "admin/support/frmAbout.h"
+#include "admin/support/frmUpload.h"
+#include "admin/support/frmWelcome.h"
 
 #include <QApplication>
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
-    // The windows of the other parts of the console register here as they are built
-    // (rl::registerForm("frmConfig", ...)); until then their menu items stay disabled.
+    // The windows of the other parts of the console register here as they are built; a window
+    // that is not registered leaves its menu item disabled.
+    rl::registerForm(QStringLiteral("frmUpload"), [] { return new rl::frmUpload; });
+    rl::registerForm(QStringLiteral("frmWelcome"), [] { return new rl::frmWelcome; });
+    rl::registerForm(QStringLiteral("frmAbout"), [] { return new rl::frmAbout; });
     rl::frmRunlineAdmin window;
     window.Form_Load();
     return app.exec();

@@ -3,6 +3,7 @@
 #include "common/errors.h"
 #include "common/globals.h"
 #include "common/seams.h"
+#include "common/textfile.h"
 #include "common/timeutil.h"
 
 #include <QApplication>
@@ -53,6 +54,26 @@ void OpenLogFile() {
 void CloseLogFile() {
     traceFile().reset();
     TraceLogFileNumber = 0;
+}
+
+void CopyTraceLog(const QString& destination) {
+    const bool wasOpen = TraceLogFileNumber != 0;
+    CloseLogFile();
+    try {
+        const QFileInfo old(destination);
+        if (old.isDir() || ((old.exists() || old.isSymLink()) && !QFile::remove(destination)))
+            throw RunlineError(ErrPathFileAccess);
+        const QString log = QDir(AllUsersDataFolder).filePath(kTraceLogName);
+        if (QFileInfo::exists(log))
+            writeFileBytes(destination, readFileBytes(log));
+    } catch (...) {
+        // Tracing goes on whatever the copy met.
+        if (wasOpen)
+            OpenLogFile();
+        throw;
+    }
+    if (wasOpen)
+        OpenLogFile();
 }
 
 void WriteTrace(const QString& message) {

@@ -18,6 +18,11 @@ void WriteTrace(const QString& message);
 /// Closes the trace log (the log viewer copies it while closed). Safe when it is not open.
 void CloseLogFile();
 
+/// Copies the trace log to destination while the log is closed (a file there is replaced first),
+/// then opens the log again, whatever happened, when it was open. A log that does not exist leaves
+/// no copy. Throws RunlineError when the copy cannot be made.
+void CopyTraceLog(const QString& destination);
+
 /// The trace line for a message at a local time (time stamp, blank, indent, text).
 QString traceLine(const QString& timeStamp, const QString& message);
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 namespace rl {
@@ -25,5 +26,9 @@ void SetDefaultOptions();
 /// the error when the file is missing or a value cannot be read; settings read before the failing
 /// line keep their new values, the rest keep theirs.
 bool ReadOptions();
+
+/// The bytes of a settings file with the value of every key that names a password emptied;
+/// every other line stays as it was. For copies that leave this computer.
+QByteArray settingsFileWithoutPasswords(const QByteArray& bytes);
 
 } // namespace rl

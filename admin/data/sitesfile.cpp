@@ -139,18 +139,16 @@ bool Reformat150Sites() {
     });
 }
 
-void ReadSitesFile() {
-    Sites.fill(Site::vacant());
-    SiteCount = -1;
-
+QList<Site> ReadSitesRecords() {
+    QList<Site> records;
     const QString path = sitesFilePath();
     if (!QFileInfo::exists(path)) {
         WriteTrace(QStringLiteral("WARNING: No Sites file ") + quoted(QDir::toNativeSeparators(path)));
-        return;
+        return records;
     }
     TextFileHead head = readTextHead(path, kMaxSitesFileBytes);
     if (head.lines.isEmpty() && !head.cut)
-        return;
+        return records;
     switch (sitesFileLayout(head.lines.value(0))) {
     case SitesLayout::Pre150:
         WriteTrace(QStringLiteral("We're using an older (pre-v1.5.0) format Sites file, converting..."));
@@ -173,7 +171,7 @@ void ReadSitesFile() {
     for (const QString& line : std::as_const(head.lines)) {
         if (isBlank(line))
             continue;
-        if (SiteCount + 1 >= kMaxSites) {
+        if (records.size() >= kMaxSites) {
             overflow = true;
             break;
         }
@@ -189,7 +187,7 @@ void ReadSitesFile() {
             site.UploadLocation = testLocation;
         }
         site.Status = site.Status.toUpper();
-        Sites[++SiteCount] = site;
+        records << site;
     }
     if (overflow)
         WriteTrace(QStringLiteral("WARNING: More than 42 Sites in the Sites file, the rest are ignored"));
@@ -197,6 +195,29 @@ void ReadSitesFile() {
         WriteTrace(QStringLiteral("WARNING: The Sites file is larger than ") +
                    QString::number(kMaxSitesFileBytes / 1024) +
                    QStringLiteral(" KB, the rest of it is ignored"));
+    return records;
+}
+
+void ReadSitesFile() {
+    Sites.fill(Site::vacant());
+    SiteCount = -1;
+    for (const Site& site : ReadSitesRecords())
+        Sites[++SiteCount] = site;
+}
+
+QByteArray sitesFileWithoutPasswords(const QByteArray& bytes) {
+    constexpr int kPasswordField = 5;
+    QList<QByteArray> lines = bytes.split('\n');
+    for (QByteArray& line : lines) {
+        const bool cr = line.endsWith('\r');
+        const QStringList fields = splitListFields(decodeText(cr ? line.chopped(1) : line));
+        if (fields.size() <= kPasswordField || fields[kPasswordField].isEmpty())
+            continue;
+        QStringList blanked = fields;
+        blanked[kPasswordField].clear();
+        line = listFileLine(blanked).toUtf8() + (cr ? "\r" : "");
+    }
+    return lines.join('\n');
 }
 
 } // namespace rl

@@ -2,6 +2,8 @@
 
 #include "common/site.h"
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -28,6 +30,14 @@ QString testSiteLocation(const QString& location, const QString& dataFolder);
 /// traced once. A missing file holds no Site. Throws RunlineError when the file exists but cannot
 /// be read (the start-up reports it).
 void ReadSitesFile();
+
+/// The same reading into a list of the Sites in file order, leaving the console's Site table
+/// alone (for the windows that read the file for themselves). Throws as ReadSitesFile does.
+QList<Site> ReadSitesRecords();
+
+/// The bytes of a Sites file with every record's password field emptied; every other line and
+/// field stays as it was. For copies that leave this computer.
+QByteArray sitesFileWithoutPasswords(const QByteArray& bytes);
 
 /// Rewrite the Sites file from the 3-field or the 7-field layout into the current one, after
 /// saving the old file as "RunlineSites.backup" (or, when that exists, as the first free one of
