@@ -64,6 +64,7 @@ frmWelcome::frmWelcome(QWidget* parent) : QDialog(parent), ui(std::make_unique<U
             labSupport_Click();
         return false;
     });
+    ui->layoutMain->insertStretch(2);
     connect(ui->butOk, &QPushButton::clicked, this, &frmWelcome::butOk_Click);
     ShowToolTipOnMouseMove(this, ui->butOk, QStringLiteral("Ok"),
                            QStringLiteral("Close this dialog and continue to the main interface"));

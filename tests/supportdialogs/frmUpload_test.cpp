@@ -372,22 +372,28 @@ TEST_F(UploadTest, FailedUploadSaysWhichStepFailedAndOffersTheMailRoute) {
     EXPECT_FALSE(QDir(ftp.root()).exists(QStringLiteral("httpdocs")));
 }
 
-TEST_F(UploadTest, AnArchiveThatCannotBeWrittenIsReportedAndTheButtonComesBack) {
-    // A folder where the archive should be.
-    QDir(PerUserDataFolder).mkpath(kArchiveName + QStringLiteral("/inside"));
-    Form form;
-    QTest::mouseClick(form.upload, Qt::LeftButton);
-    ASSERT_EQ(boxes.shown().size(), 1);
-    EXPECT_TRUE(boxes.shown()[0].text.startsWith(QStringLiteral("ERROR: Unexpected error # 75 (")))
-        << boxes.shown()[0].text.toStdString();
-    EXPECT_TRUE(boxes.shown()[0].text.contains(QStringLiteral(" in butUpload")));
-    EXPECT_EQ(boxes.shown()[0].icon, MsgIcon::Exclamation);
-    EXPECT_TRUE(form.upload->isEnabled());
-    EXPECT_FALSE(form.dialog.isSending());
-    // Tracing goes on.
-    WriteTrace(QStringLiteral("still tracing"));
-    EXPECT_TRUE(QString::fromUtf8(rltest::fileBytes(QDir(AllUsersDataFolder).filePath(kTraceLogName)))
-                    .contains(QStringLiteral("still tracing")));
+TEST_F(UploadTest, AFileThatCannotBeWrittenIsReportedTracingGoesOnAndTheButtonComesBack) {
+    // A folder where the log copy or the archive should be.
+    for (const QString& blocked : {QStringLiteral("Runline Administrator.$$$"), kArchiveName}) {
+        SCOPED_TRACE(blocked.toStdString());
+        boxes.clear();
+        ASSERT_TRUE(QDir(PerUserDataFolder).mkpath(blocked + QStringLiteral("/inside")));
+        Form form;
+        QTest::mouseClick(form.upload, Qt::LeftButton);
+        ASSERT_EQ(boxes.shown().size(), 1);
+        const QString text = boxes.shown()[0].text;
+        EXPECT_TRUE(text.startsWith(QStringLiteral("ERROR: Unexpected error # 75 ("))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral(" in butUpload")));
+        EXPECT_EQ(boxes.shown()[0].icon, MsgIcon::Exclamation);
+        EXPECT_TRUE(form.upload->isEnabled());
+        EXPECT_FALSE(form.dialog.isSending());
+        const QString unique = QStringLiteral("still tracing after ") + blocked;
+        WriteTrace(unique);
+        const QString trace = QString::fromUtf8(rltest::fileBytes(QDir(AllUsersDataFolder).filePath(kTraceLogName)));
+        EXPECT_TRUE(trace.contains(text));
+        EXPECT_TRUE(trace.contains(unique));
+        ASSERT_TRUE(QDir(PerUserDataFolder + QLatin1Char('/') + blocked).removeRecursively());
+    }
 }
 
 } // namespace
