@@ -5,6 +5,7 @@
 #include "agent/bannerview.h"
 #include "agent/commandline.h"
 #include "agent/suppression.h"
+#include "common/blockingjobs.h"
 #include "common/datafolders.h"
 #include "common/errors.h"
 #include "common/globals.h"
@@ -22,7 +23,6 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImageReader>
-#include <QThread>
 
 #include <limits>
 
@@ -34,10 +34,6 @@ using mcf::Line;
 // A logo comes from a path the network names: a picture file of modest size, nothing else.
 constexpr qint64 kMaxLogoBytes = 4 * 1024 * 1024;
 constexpr int kMaxLogoSide = 4096;
-
-// A file the console writes holds a message of a few lines. Anything much larger on the share is
-// not one, and reading it whole would hold every desktop of the Site for as long as it takes.
-constexpr qint64 kMaxMessageFileBytes = 256 * 1024;
 
 // The scroll timer never runs faster than this, nor slower than the original's 16-bit interval.
 constexpr int kMinTickMs = 10;
@@ -94,7 +90,8 @@ QString instanceLockPath() {
 
 } // namespace
 
-AgentCore::AgentCore(BannerView& view, QObject* parent) : QObject(parent), view_(view) {
+AgentCore::AgentCore(BannerView& view, QObject* parent)
+    : QObject(parent), view_(view), fetchJobs_(std::make_unique<BlockingJobs>(1)) {
     httpFetch_ = [](const QString& url) {
         const InternetContext context = agentInternetContext(AppVersion, [](const QString& text) { WriteAgentLog(text); });
         bool cutLine = false;
@@ -108,10 +105,8 @@ AgentCore::AgentCore(BannerView& view, QObject* parent) : QObject(parent), view_
 }
 
 AgentCore::~AgentCore() {
-    if (fetchThread_) {
-        fetchThread_->wait();
-        delete fetchThread_;
-    }
+    // The fetch may use what the agent set up (its debug log): it ends before the agent does.
+    fetchJobs_->cancelAndWait();
 }
 
 QString AgentCore::httpCachePath() {
@@ -264,20 +259,14 @@ void AgentCore::startFetch() {
     const QString lowerUrl = state_.mcfFolder + QLatin1Char('/') + mcf::kFileName;
     const HttpFetch fetch = httpFetch_;
     // The fetch may wait for its time-outs; the banner keeps scrolling meanwhile.
-    fetchThread_ = QThread::create([this, fetch, url, lowerUrl] {
-        QString text = fetch(url);
-        if (text == QStringLiteral("ERROR|PAGE NOT FOUND"))
-            text = fetch(lowerUrl);
-        fetched_ = text;
-    });
-    connect(fetchThread_, &QThread::finished, this, [this] {
-        QThread* thread = fetchThread_;
-        fetchThread_ = nullptr;
-        thread->wait();
-        delete thread;
-        guarded([this] { httpFetched(fetched_); });
-    }, Qt::QueuedConnection);
-    fetchThread_->start();
+    fetchJobs_->addWithResult(
+        [fetch, url, lowerUrl] {
+            QString text = fetch(url);
+            if (text == QStringLiteral("ERROR|PAGE NOT FOUND"))
+                text = fetch(lowerUrl);
+            return text;
+        },
+        [this](const QString& text) { guarded([this, &text] { httpFetched(text); }); });
 }
 
 void AgentCore::httpFetched(const QString& text) {
@@ -322,7 +311,9 @@ void AgentCore::changedPoll(const QString& mark, const QString& sharePath, const
     s.heldChangeMark = mark;
     WriteAgentLog(QStringLiteral("MCF '") + s.mcfLocation + QStringLiteral("' changed. Re-reading"));
 
-    if (!s.httpMode && QFileInfo(sharePath).size() > kMaxMessageFileBytes) {
+    // A file the console writes holds a message of a few lines. Anything much larger on the share is
+    // not one, and reading it whole would hold every desktop of the Site for as long as it takes.
+    if (!s.httpMode && QFileInfo(sharePath).size() > mcf::kMaxShareFileBytes) {
         failBeforeActing(before, QStringLiteral("Warning: Message file '") + s.mcfLocation +
                                      QStringLiteral("' is too large to be a message file"));
         return;

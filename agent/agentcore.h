@@ -11,9 +11,8 @@
 #include <functional>
 #include <memory>
 
-class QThread;
-
 namespace rl {
+class BlockingJobs;
 class RunlineError;
 }
 
@@ -109,8 +108,7 @@ private:
     bool pollBusy_ = false;
     bool terminated_ = false;
     quint64 httpGeneration_ = 0;
-    QThread* fetchThread_ = nullptr;
-    QString fetched_;
+    std::unique_ptr<BlockingJobs> fetchJobs_;
     std::unique_ptr<QLockFile> instanceLock_;
 };
 

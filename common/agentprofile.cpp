@@ -105,12 +105,16 @@ void readAgentProfileLines(const QStringList& lines, QString& description, Agent
 }
 
 bool LoadAgentConfigFile(QString& fileName) {
+    return LoadAgentConfigFile(fileName, ActiveProfileDescription, AgentSettings);
+}
+
+bool LoadAgentConfigFile(QString& fileName, QString& description, AgentSettingsRecord& settings) {
     try {
         const auto found = existingFileNoCase(AllUsersDataFolder, fileName);
         if (!found || !QFileInfo(*found).isFile())
             fileName = kDefaultProfileFile;
         const QStringList lines = readTextLines(findFileNoCase(AllUsersDataFolder, fileName));
-        readAgentProfileLines(lines, ActiveProfileDescription, AgentSettings);
+        readAgentProfileLines(lines, description, settings);
         return true;
     } catch (const RunlineError& error) {
         const QString text = unexpectedErrorText(error, QStringLiteral("LoadAgentConfigFile"));

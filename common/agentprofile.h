@@ -63,6 +63,9 @@ void readAgentProfileLines(const QStringList& lines, QString& description, Agent
 /// Returns false after tracing and showing the error when the file cannot be read whole; the
 /// fields read before the failing line keep their new values.
 bool LoadAgentConfigFile(QString& fileName);
+/// The same into the given description and record: the configuration dialog edits a profile
+/// without changing the one the running console shows.
+bool LoadAgentConfigFile(QString& fileName, QString& description, AgentSettingsRecord& settings);
 
 /// Writes the profile fileName of the all-users data folder, whole or not at all: the description
 /// and the settings of the given record. Returns true; throws RunlineError when the file cannot be

@@ -1,5 +1,6 @@
 #include "common/transfers.h"
 
+#include "common/blockingjobs.h"
 #include "common/globals.h"
 #include "common/textfile.h"
 #include "common/tracelog.h"
@@ -76,7 +77,12 @@ QString GetHTTPFile(const QString& url) {
 
 QString UpdateFTPSite(const QString& localFile, const QString& host, const QString& remoteDir,
                       const QString& remoteFile, const QString& user, const QString& password) {
-    const InternetContext context = consoleInternetContext();
+    return UpdateFTPSite(consoleInternetContext(), localFile, host, remoteDir, remoteFile, user, password);
+}
+
+QString UpdateFTPSite(const InternetContext& context, const QString& localFile, const QString& host,
+                      const QString& remoteDir, const QString& remoteFile, const QString& user,
+                      const QString& password) {
     QString result = QStringLiteral("False");
     try {
         const auto session = OpenInternetConnection(context);
@@ -122,9 +128,14 @@ QString UpdateFTPSite(const QString& localFile, const QString& host, const QStri
 
 QString UpdateHTTPSite(const QString& localFile, const QString& host, const QString& scriptPath,
                        const QString& remoteFileName, const QString& user, const QString& password) {
+    return UpdateHTTPSite(consoleInternetContext(), localFile, host, scriptPath, remoteFileName, user, password);
+}
+
+QString UpdateHTTPSite(const InternetContext& context, const QString& localFile, const QString& host,
+                       const QString& scriptPath, const QString& remoteFileName, const QString& user,
+                       const QString& password) {
     Q_UNUSED(user)     // WinINet offered it to the server only when challenged; no Site's script asks
     Q_UNUSED(password) // never sent
-    const InternetContext context = consoleInternetContext();
     QString result;
     try {
         const QFileInfo info(localPath(localFile));
@@ -184,12 +195,20 @@ QString UpdateAvailable() {
         QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
     QString result;
     try {
-        const QString answer = GetHTTPFile(UpdateVersionFileUrl);
+        // The maker's server may keep the window waiting for its time-outs: asked off the window's thread.
+        auto warnings = std::make_shared<QStringList>();
+        const InternetContext context = keepingWarnings(consoleInternetContext(), warnings);
+        const QString url = UpdateVersionFileUrl;
+        const QString answer = waitOffThread([context, url] { return GetHTTPFile(context, url); });
+        for (const QString& line : std::as_const(*warnings))
+            WriteTrace(line);
         // Only a version text counts: an error page or a captive portal's answer is no update.
         const QString firstLine = splitLines(answer).value(0).trimmed();
         static const QRegularExpression version(QStringLiteral("^v\\d+\\.\\d+\\.\\d+$"));
         if (!answer.startsWith(QLatin1String("ERROR|")) && version.match(firstLine).hasMatch() && firstLine != AppVersion)
             result = firstLine;
+    } catch (const WaitAbandoned&) {
+        result.clear(); // the program is ending
     } catch (const std::exception& e) {
         int number = 0;
         const QString description = errorNumberText(e, number);

@@ -46,6 +46,8 @@ inline constexpr int kLineCount = 29;
 inline constexpr int kMinimumLineCount = 7;
 /// A file fetched over HTTP is read to this many bytes at most.
 inline constexpr int kMaxHttpBytes = 2048;
+/// A file on a share larger than this is no message file: its readers leave it unread.
+inline constexpr qint64 kMaxShareFileBytes = 256 * 1024;
 
 /// The name the console writes and the name the agent asks for (the same file where names are
 /// compared without regard to case).

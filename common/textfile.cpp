@@ -11,6 +11,8 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <memory>
+#include <vector>
 
 namespace rl {
 namespace {
@@ -103,10 +105,7 @@ QStringList splitLines(const QString& text) {
     return lines;
 }
 
-namespace {
-
-// Up to maxBytes of a regular file's bytes (all of them when maxBytes is negative).
-QByteArray readRegularFile(const QString& path, qint64 maxBytes) {
+QByteArray readFileBytes(const QString& path, qint64 maxBytes) {
     const QFileInfo info(path);
     if (info.isDir())
         throw RunlineError(ErrPathFileAccess);
@@ -125,15 +124,9 @@ QByteArray readRegularFile(const QString& path, qint64 maxBytes) {
     return bytes;
 }
 
-} // namespace
-
-QByteArray readFileBytes(const QString& path) {
-    return readRegularFile(path, -1);
-}
-
 TextFileHead readTextHead(const QString& path, qint64 maxBytes) {
     // One byte past the limit tells whether the file goes on.
-    QByteArray bytes = readRegularFile(path, maxBytes + 1);
+    QByteArray bytes = readFileBytes(path, maxBytes + 1);
     TextFileHead head;
     if (bytes.size() > maxBytes) {
         head.cut = true;
@@ -202,6 +195,35 @@ void writeFileBytes(const QString& path, const QByteArray& bytes) {
 
 void writeTextLines(const QString& path, const QStringList& lines) {
     writeFileBytes(path, joinLinesCrlf(lines));
+}
+
+void writeTextFilesTogether(const QList<TextFileContent>& files) {
+    // Everything that can be seen beforehand is checked before any file is touched.
+    for (const TextFileContent& f : files) {
+        if (QFileInfo(f.path).isDir())
+            throw RunlineError(ErrPathFileAccess);
+        if (!QFileInfo(f.path).absoluteDir().exists())
+            throw RunlineError(ErrPathNotFound);
+    }
+    // Every new content is written out beside its file first; an error there discards them all
+    // (an uncommitted save file removes itself) and the old files stay as they were.
+    std::vector<std::unique_ptr<QSaveFile>> staged;
+    for (const TextFileContent& f : files) {
+        auto file = std::make_unique<QSaveFile>(f.path);
+        if (!file->open(QIODevice::WriteOnly))
+            throw fileError(*file, f.path);
+        const QByteArray bytes = joinLinesCrlf(f.lines);
+        errno = 0;
+        if (file->write(bytes) != bytes.size() || !file->flush()) {
+            const int err = errno;
+            throw err ? errorFromErrno(err) : fileError(*file, f.path);
+        }
+        staged.push_back(std::move(file));
+    }
+    // Then each replaces its file by a rename, which leaves no file short.
+    for (std::size_t i = 0; i < staged.size(); ++i)
+        if (!staged[i]->commit())
+            throw fileError(*staged[i], files[static_cast<qsizetype>(i)].path);
 }
 
 void appendTextLines(const QString& path, const QStringList& lines) {

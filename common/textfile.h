@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -24,8 +25,9 @@ QStringList splitLines(const QString& text);
 /// Reads a whole text file as lines. Throws RunlineError (53 file not found, 75 access, ...).
 QStringList readTextLines(const QString& path);
 
-/// Reads a whole file's bytes. Throws RunlineError on failure (75 for anything but a regular file).
-QByteArray readFileBytes(const QString& path);
+/// Reads a whole file's bytes, or its first maxBytes when maxBytes is 0 or more. Throws
+/// RunlineError on failure (75 for anything but a regular file).
+QByteArray readFileBytes(const QString& path, qint64 maxBytes = -1);
 
 /// The lines at the start of a text file, for a file whose format can use only so much of it.
 struct TextFileHead {
@@ -45,6 +47,16 @@ QByteArray joinLinesCrlf(const QStringList& lines);
 /// RunlineError when it cannot; the old file then stays as it was.
 void writeFileBytes(const QString& path, const QByteArray& bytes);
 void writeTextLines(const QString& path, const QStringList& lines);
+
+/// A text file to write: its path and its lines.
+struct TextFileContent {
+    QString path;
+    QStringList lines;
+};
+/// Writes several text files as one change, as far as one folder allows: every new content is
+/// written beside its file before any file is replaced, so an error while writing leaves every old
+/// file as it was; then each file is replaced by a rename in turn. Throws RunlineError.
+void writeTextFilesTogether(const QList<TextFileContent>& files);
 
 /// The fields of one line of a comma-separated record file, by the list-input rules of the
 /// original's text files: a comma ends an unquoted field; a field that begins with a double quote

@@ -57,23 +57,18 @@ void CloseLogFile() {
 }
 
 void CopyTraceLog(const QString& destination) {
-    const bool wasOpen = TraceLogFileNumber != 0;
     CloseLogFile();
     try {
         const QFileInfo old(destination);
         if (old.isDir() || ((old.exists() || old.isSymLink()) && !QFile::remove(destination)))
             throw RunlineError(ErrPathFileAccess);
-        const QString log = QDir(AllUsersDataFolder).filePath(kTraceLogName);
-        if (QFileInfo::exists(log))
-            writeFileBytes(destination, readFileBytes(log));
+        writeFileBytes(destination, readFileBytes(QDir(AllUsersDataFolder).filePath(kTraceLogName)));
     } catch (...) {
         // Tracing goes on whatever the copy met.
-        if (wasOpen)
-            OpenLogFile();
+        OpenLogFile();
         throw;
     }
-    if (wasOpen)
-        OpenLogFile();
+    OpenLogFile();
 }
 
 void WriteTrace(const QString& message) {

@@ -35,6 +35,11 @@ InternetContext agentInternetContext(const QString& versionText, std::function<v
     return c;
 }
 
+InternetContext keepingWarnings(InternetContext context, std::shared_ptr<QStringList> lines) {
+    context.warn = [lines = std::move(lines)](const QString& line) { lines->append(line); };
+    return context;
+}
+
 std::unique_ptr<inet::Session> OpenInternetConnection(const InternetContext& context) {
     inet::SessionSettings s;
     s.userAgent = context.userAgent;

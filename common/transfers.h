@@ -3,6 +3,7 @@
 #include "platform/inet.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -33,6 +34,11 @@ struct InternetContext {
 /// The console's context: user agent "RunlineAdministrator-" + AppVersion, proxy from
 /// INTERNETSETTINGSSOURCE, INTERNETCONNECTIONTYPE and INTERNETPROXYADDRESS, warnings to WriteTrace.
 InternetContext consoleInternetContext();
+
+/// A copy of context for a transfer on a worker thread: its warning lines are kept in *lines
+/// rather than written, for the window's thread to trace once the transfer is back (the trace
+/// log is written from that thread only, in the order of the window's work).
+InternetContext keepingWarnings(InternetContext context, std::shared_ptr<QStringList> lines);
 
 /// The agent's context: user agent "RunlineAgent-" + versionText, always the system's proxy
 /// settings, warnings to writeLog (the agent's debug log).
@@ -66,6 +72,10 @@ QString GetHTTPFile(const QString& url);
 /// GetInternetErrorText text when connecting or logging in fails; "False" after an unexpected error.
 QString UpdateFTPSite(const QString& localFile, const QString& host, const QString& remoteDir,
                       const QString& remoteFile, const QString& user, const QString& password);
+/// The same with a context made beforehand (for a worker thread: see keepingWarnings).
+QString UpdateFTPSite(const InternetContext& context, const QString& localFile, const QString& host,
+                      const QString& remoteDir, const QString& remoteFile, const QString& user,
+                      const QString& password);
 
 /// Posts localFile (at most 2048 bytes) as the form part "file" named remoteFileName to the
 /// receiving script at scriptPath on host ("name" or "name:port", port 80 when none), over HTTP/1.0.
@@ -75,6 +85,9 @@ QString UpdateFTPSite(const QString& localFile, const QString& host, const QStri
 /// GetInternetErrorText text. The password is not sent.
 QString UpdateHTTPSite(const QString& localFile, const QString& host, const QString& scriptPath,
                        const QString& remoteFileName, const QString& user, const QString& password);
+QString UpdateHTTPSite(const InternetContext& context, const QString& localFile, const QString& host,
+                       const QString& scriptPath, const QString& remoteFileName, const QString& user,
+                       const QString& password);
 
 /// The result text of an internet error number: "ERROR|REQUEST TIMED OUT", "ERROR|SERVER NOT
 /// FOUND", "ERROR|INVALID CREDENTIALS", "ERROR|CONNECT FAILED", or for any other number
@@ -101,7 +114,8 @@ QString StripNull(const QString& s);
 QString AddNullTerminator(const QString& s);
 
 /// The version text of the maker's version file when it is a version ("v" + major + "." + minor
-/// + "." + revision) other than AppVersion; empty otherwise or when the check fails.
+/// + "." + revision) other than AppVersion; empty otherwise or when the check fails. The fetch
+/// runs off the window's thread; the window answers meanwhile.
 QString UpdateAvailable();
 
 /// A Site's upload or download address taken apart for the transfers: the server ("name", or

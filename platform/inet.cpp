@@ -4,6 +4,7 @@
 
 #include <curl/curl.h>
 
+#include <atomic>
 #include <chrono>
 #include <mutex>
 
@@ -12,6 +13,7 @@ namespace {
 
 thread_local quint32 t_lastError = ErrNone;
 thread_local QString t_lastResponse;
+std::atomic<bool> g_abandon{false};
 
 // libcurl's results and the error numbers the transfers' texts know. Codes not listed are
 // ErrExtended: "some other failure", whose text quotes the server's last response.
@@ -72,6 +74,10 @@ struct Transfer {
 int onProgress(void* userData, curl_off_t, curl_off_t dlnow, curl_off_t, curl_off_t ulnow) {
     auto* t = static_cast<Transfer*>(userData);
     const curl_off_t bytes = dlnow + ulnow;
+    if (g_abandon.load(std::memory_order_relaxed)) {
+        t->stalled = true;
+        return 1;
+    }
     const auto now = Clock::now();
     if (bytes != t->lastBytes) {
         t->lastBytes = bytes;
@@ -244,6 +250,10 @@ quint32 errorFromCurl(int curlCode) {
 
 quint32 lastError() {
     return t_lastError;
+}
+
+void abandonTransfers(bool on) {
+    g_abandon.store(on);
 }
 
 QString lastResponse() {

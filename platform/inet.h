@@ -38,6 +38,10 @@ quint32 errorFromCurl(int curlCode);
 /// The error number of the calling thread's last failed operation (0 after a success).
 quint32 lastError();
 
+/// While on, every transfer in progress on any thread ends at its next progress report (within
+/// about a second) as a time-out, and so does any that starts. For the program's way out.
+void abandonTransfers(bool on);
+
 /// The text of the server's last response on this thread, as the last operation received it
 /// (for FTP the reply lines of the last command). Empty when there is none.
 QString lastResponse();

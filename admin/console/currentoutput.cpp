@@ -9,6 +9,7 @@
 #include "admin/console/picturebox.h"
 #include "admin/console/statusshape.h"
 #include "admin/console/statustext.h"
+#include "common/blockingjobs.h"
 #include "common/eventhook.h"
 #include "common/formtimer.h"
 #include "common/globals.h"
@@ -27,6 +28,8 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <map>
+#include <memory>
 
 namespace rl {
 namespace {
@@ -129,7 +132,7 @@ void CurrentOutputPane::PopulateCurrentOutput(int first, int last) {
         return;
     }
     runPass(first, last);
-    while (queued_) {
+    while (queued_ && !w_.TerminateStarted) {
         const auto [nextFirst, nextLast] = *queued_;
         queued_.reset();
         runPass(nextFirst, nextLast);
@@ -139,15 +142,40 @@ void CurrentOutputPane::PopulateCurrentOutput(int first, int last) {
 void CurrentOutputPane::runPass(int first, int last) {
     running_ = true;
     w_.tmrUpdate->setEnabled(false);
+    const int from = std::max(first, 0);
+    const int to = std::min(last, kSiteSlots - 1);
+
+    // Every web Site of the pass is asked at once, a few at a time, off the window's thread; the
+    // answers are then taken Site by Site in slot order, so the pane, the shapes and any question
+    // come in the same order as if each Site were asked in its turn.
+    BlockingJobs fetches(kParallelFetches);
+    const InternetContext context = consoleInternetContext();
+    std::map<int, Prefetch> prefetched;
+    for (int slot = from; slot <= to; ++slot) {
+        const Site& site = Sites[static_cast<size_t>(slot)];
+        const QString url = SiteMessageReader(site, slot).webAddress();
+        if (url.isEmpty() || notPolledReadBack(site))
+            continue;
+        auto answer = std::make_shared<WebAnswer>();
+        const int job = fetches.add([context, url, answer] { *answer = fetchSiteMessage(context, url); });
+        prefetched.emplace(slot, Prefetch{url, job, answer});
+    }
+
     bool ended = false;
-    for (int slot = std::max(first, 0); slot <= std::min(last, kSiteSlots - 1); ++slot) {
+    for (int slot = from; slot <= to; ++slot) {
         const QString progress = populatingText(Sites[static_cast<size_t>(slot)]);
         w_.UpdateStatus(progress, 0);
         w_.status(progress);
+        if (w_.TerminateStarted) {
+            ended = true; // the program is ending: nothing more to show
+            break;
+        }
         if (const auto row = rowOf(slot))
             clearRow(*row, slot);
-        const std::optional<SiteReadBack> result = readSlot(slot);
-        if (!result) {
+        const auto fetch = prefetched.find(slot);
+        const std::optional<SiteReadBack> result =
+            readSlot(slot, fetch == prefetched.end() ? nullptr : &fetch->second, fetches);
+        if (!result || w_.TerminateStarted) {
             ended = true;
             break;
         }
@@ -160,17 +188,42 @@ void CurrentOutputPane::runPass(int first, int last) {
                 w_.butSitePane_Click(page);
         updateBrowseButtons();
     }
-    w_.tmrUpdate->setEnabled(true);
+    if (!w_.TerminateStarted)
+        w_.tmrUpdate->setEnabled(true);
     running_ = false;
 }
 
-std::optional<SiteReadBack> CurrentOutputPane::readSlot(int slot) {
+std::optional<SiteReadBack> CurrentOutputPane::readSlot(int slot, const Prefetch* prefetch, BlockingJobs& fetches) {
     Site& site = Sites[static_cast<size_t>(slot)];
     SiteMessageReader reader(site, slot);
+    reader.setOffThread(true);
+    // The Site may have changed while the window waited (the Sites file read again): its answer
+    // counts only when it is from the address the Site has now.
+    if (prefetch && prefetch->url == reader.webAddress()) {
+        if (!fetches.waitFor(prefetch->job))
+            return std::nullopt; // the program is ending
+        reader.setFetched(*prefetch->answer);
+    } else if (!reader.webAddress().isEmpty() && !notPolledReadBack(site)) {
+        const InternetContext context = consoleInternetContext();
+        try {
+            reader.setFetched(waitOffThread([context, url = reader.webAddress()] { return fetchSiteMessage(context, url); }));
+        } catch (const WaitAbandoned&) {
+            return std::nullopt;
+        }
+    }
+    const auto traceGathered = [&reader] {
+        for (const QString& line : reader.takeTraceLines())
+            WriteTrace(line);
+    };
     for (;;) {
         try {
-            return reader.read();
+            SiteReadBack result = reader.read();
+            traceGathered();
+            return result;
+        } catch (const WaitAbandoned&) {
+            return std::nullopt;
         } catch (const RunlineError& e) {
+            traceGathered();
             // Writing the per-user cache is the console's own business, not the Site's location.
             if (!isLocationError(e) || reader.stage() == SiteMessageReader::Locate) {
                 Message(unexpectedErrorText(e, kProcedure), MsgStyle::Exclamation, true);
@@ -182,6 +235,8 @@ std::optional<SiteReadBack> CurrentOutputPane::readSlot(int slot) {
             if (w_.startWindow && w_.startWindow->isVisible())
                 w_.startWindow->show();
             seams().pumpEvents();
+            if (w_.TerminateStarted)
+                return std::nullopt;
             if (answer == MsgAnswer::Yes) {
                 WriteTrace(QStringLiteral(" user chose to retry"));
                 continue;
@@ -195,6 +250,7 @@ std::optional<SiteReadBack> CurrentOutputPane::readSlot(int slot) {
             WriteTrace(QStringLiteral(" user chose not to retry polling it this time"));
             return unreachableReadBack(false);
         } catch (const std::exception& e) {
+            traceGathered();
             Message(unexpectedErrorText(ErrDeviceIO, QString::fromLocal8Bit(e.what()), 0, kProcedure),
                     MsgStyle::Exclamation, true);
             return std::nullopt;

@@ -7,11 +7,16 @@
 #include <QString>
 
 #include <array>
+#include <memory>
 #include <optional>
 
 namespace rl {
 
+class BlockingJobs;
 class frmRunlineAdmin;
+
+/// Web Sites asked at the same time during a read-back pass.
+inline constexpr int kParallelFetches = 8;
 
 /// The main window's current-output pane and the read-back pass that fills it: four rows of
 /// Sites, each showing what that Site's agents show now (a live message scrolls in its own
@@ -21,9 +26,12 @@ class CurrentOutputPane : public QObject {
 public:
     explicit CurrentOutputPane(frmRunlineAdmin& window);
 
-    /// Reads Site slots first to last back and shows each one's state. A request while a pass
-    /// runs (the pass lets window events run, so a browse click or a refresh can ask) is not
-    /// nested: it is kept, joined with any other such request, and run once after the pass.
+    /// Reads Site slots first to last back and shows each one's state. The web Sites' files are
+    /// fetched off the window's thread, several at a time, while the window answers; each Site's
+    /// state is applied in slot order. Returns when the pass is done. A request while a pass
+    /// runs (a browse click, a refresh, a send) is not nested: it is kept, joined with any other
+    /// such request, and run once after the pass. A pass stops where it stands once the program
+    /// is ending.
     void PopulateCurrentOutput(int first, int last);
     bool passRunning() const { return running_; }
 
@@ -52,9 +60,15 @@ public:
 
 private:
     void runPass(int first, int last);
+    /// A web Site's fetch started at the beginning of a pass.
+    struct Prefetch {
+        QString url;
+        int job = 0;
+        std::shared_ptr<WebAnswer> answer;
+    };
     /// Reads one slot, asking the administrator what to do while its location cannot be reached.
-    /// Nothing when an unexpected error ended the pass.
-    std::optional<SiteReadBack> readSlot(int slot);
+    /// Nothing when an unexpected error ended the pass, or the program is ending.
+    std::optional<SiteReadBack> readSlot(int slot, const Prefetch* prefetch, BlockingJobs& fetches);
     void clearRow(int row, int slot);
     void applyReadBack(int slot, const SiteReadBack& result);
     void drawNotice(int row, const QString& caption, const QColor& colour);

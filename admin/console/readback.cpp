@@ -1,6 +1,7 @@
 #include "admin/console/readback.h"
 
 #include "admin/console/statustext.h"
+#include "common/blockingjobs.h"
 #include "common/colour.h"
 #include "common/globals.h"
 #include "common/mcf.h"
@@ -56,7 +57,46 @@ QString kindPhrase(const QString& upperKind) {
     return {};
 }
 
+// Whether the message file is in folder, by its name in any case. Throws when the folder cannot be
+// looked into for another reason than its absence.
+bool shareFileExists(const QString& path) {
+    if (path.isEmpty())
+        return false;
+    struct stat info {};
+    if (::stat(QFile::encodeName(path).constData(), &info) == 0)
+        return true;
+    const int err = errno;
+    if (err == ENOTDIR)
+        return false;
+    if (err != ENOENT)
+        throw errorFromErrno(err);
+    // Shares compare names without regard to case; a file another tool wrote in other case is the same.
+    return existingFileNoCase(QFileInfo(path).absolutePath(), mcf::kFileName).has_value();
+}
+
+// The first bytes of a message file, one more than a message file may hold, so that a larger
+// file shows itself without being read whole.
+QByteArray messageFileHead(const QString& path) {
+    return readFileBytes(path, mcf::kMaxShareFileBytes + 1);
+}
+
+// A step that looks at a share: there, or on a worker thread while the window's loop runs.
+template <typename Step>
+auto shareStep(bool offThread, Step step) {
+    return offThread ? waitOffThread(std::move(step)) : step();
+}
+
 } // namespace
+
+WebAnswer fetchSiteMessage(const InternetContext& context, const QString& url) {
+    auto warnings = std::make_shared<QStringList>();
+    WebAnswer answer;
+    answer.text = GetHTTPFile(keepingWarnings(context, warnings), url);
+    if (!mcf::isMessageFileText(answer.text))
+        answer.text.clear();
+    answer.traceLines = *warnings;
+    return answer;
+}
 
 std::optional<bool> SiteReadBack::shapeShown() const {
     switch (state) {
@@ -100,9 +140,10 @@ void SiteMessageReader::locate() {
         path_ = site_.DownloadLocation.trimmed().isEmpty() ? QString() : shownLocation_;
         return;
     }
-    QString text = GetHTTPFile(shownLocation_);
-    if (!mcf::isMessageFileText(text))
-        text.clear();
+    if (!fetched_)
+        fetched_ = fetchSiteMessage(consoleInternetContext(), shownLocation_);
+    const QString text = fetched_->text;
+    traceLines_ += std::exchange(fetched_->traceLines, {});
     webTextEmpty_ = text.isEmpty();
     // The cache holds what was accepted, so that the file read next is the answer just fetched.
     path_ = readBackCachePath(slot_);
@@ -110,18 +151,8 @@ void SiteMessageReader::locate() {
 }
 
 bool SiteMessageReader::fileExists() const {
-    if (path_.isEmpty())
-        return false;
-    struct stat info {};
-    if (::stat(QFile::encodeName(path_).constData(), &info) == 0)
-        return true;
-    const int err = errno;
-    if (err == ENOTDIR)
-        return false;
-    if (err != ENOENT)
-        throw errorFromErrno(err);
-    // Shares compare names without regard to case; a file another tool wrote in other case is the same.
-    return existingFileNoCase(QFileInfo(path_).absolutePath(), mcf::kFileName).has_value();
+    // A web Site's file is the cache in the per-user folder: nothing to wait for there.
+    return shareStep(offThread_ && !web_, [path = path_] { return shareFileExists(path); });
 }
 
 SiteReadBack SiteMessageReader::notFound() const {
@@ -138,9 +169,17 @@ SiteReadBack SiteMessageReader::notFound() const {
     return result;
 }
 
-SiteReadBack SiteMessageReader::readFile() const {
-    const QString path = web_ ? path_ : findFileNoCase(QFileInfo(path_).absolutePath(), mcf::kFileName);
-    const QStringList lines = readTextLines(path);
+SiteReadBack SiteMessageReader::readFile() {
+    const QByteArray bytes = shareStep(offThread_ && !web_, [path = path_, web = web_] {
+        return messageFileHead(web ? path : findFileNoCase(QFileInfo(path).absolutePath(), mcf::kFileName));
+    });
+    if (bytes.size() > mcf::kMaxShareFileBytes) {
+        traceLines_ << QStringLiteral("WARNING: PopulateCurrentOutput: the message file at '") + shownLocation_ +
+                           QStringLiteral("' is larger than ") + QString::number(mcf::kMaxShareFileBytes) +
+                           QStringLiteral(" bytes: too large to be a message file, so it was not read further");
+        return notFound();
+    }
+    const QStringList lines = splitLines(decodeText(bytes));
     if (lines.size() < kLinesRead)
         return notFound();
     const auto foreground = colourLine(line(lines, mcf::Foreground));

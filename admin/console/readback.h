@@ -2,12 +2,14 @@
 
 #include "common/errors.h"
 #include "common/site.h"
+#include "common/transfers.h"
 
 #include <QColor>
 #include <QDateTime>
 #include <QString>
 
 #include <optional>
+#include <utility>
 
 // Reading one Site's message file back from where its agents read it, and what the console then
 // shows for the Site. Nothing here touches a window: the pass of the main window applies the
@@ -81,16 +83,41 @@ QString readBackCacheFileName(int slot);
 /// The cache file in the per-user data folder.
 QString readBackCachePath(int slot);
 
+/// What a web Site's address answered: the text when it is a message file (empty otherwise),
+/// and the warning lines of the transfer, for the trace log.
+struct WebAnswer {
+    QString text;
+    QStringList traceLines;
+};
+
+/// Fetches a web Site's message file. Touches nothing but the network: it may run on a worker
+/// thread with a context made on the window's thread.
+WebAnswer fetchSiteMessage(const InternetContext& context, const QString& url);
+
 /// Reads one Site's message file back, one step at a time, so that when the location cannot be
 /// reached the same step can be tried again.
 ///
 /// Steps: 0 locates the file (a web Site's file is fetched into its cache file), 1 tests that it
-/// exists, 2 reads its first 13 lines. read() resumes at the step that failed last.
+/// exists, 2 reads its first 13 lines. read() resumes at the step that failed last. A share's
+/// file is read to mcf::kMaxShareFileBytes at most: a larger one is no message file (the agents
+/// leave it unread too), which the trace is told once per read.
 class SiteMessageReader {
 public:
     enum Stage { Locate = 0, Exists = 1, Read = 2 };
 
     SiteMessageReader(const Site& site, int slot);
+
+    /// The address a web Site's file is fetched from; empty for a share Site.
+    QString webAddress() const { return web_ ? shownLocation_ : QString(); }
+    /// The answer of webAddress(), fetched beforehand (off the window's thread): locating the
+    /// file then stores it rather than fetching.
+    void setFetched(const WebAnswer& answer) { fetched_ = answer; }
+    /// Looks at the share (a network file system that may hang) on a worker thread, the window's
+    /// event loop running meanwhile; read() then throws WaitAbandoned when the program ends first.
+    void setOffThread(bool offThread) { offThread_ = offThread; }
+    /// The trace lines gathered since the last call (transfer warnings, a file too large), for
+    /// the caller to write in the order of its Sites.
+    QStringList takeTraceLines() { return std::exchange(traceLines_, {}); }
 
     /// The Site's state. A file that is missing, too short, or holds a bad number or date, and a
     /// web answer that is not a message file, give NotFound. Throws RunlineError when a file
@@ -105,12 +132,15 @@ public:
 private:
     void locate();
     bool fileExists() const;
-    SiteReadBack readFile() const;
+    SiteReadBack readFile();
     SiteReadBack notFound() const;
 
     Site site_;
     int slot_;
     bool web_ = false;
+    bool offThread_ = false;
+    std::optional<WebAnswer> fetched_;
+    QStringList traceLines_;
     Stage stage_ = Locate;
     QString path_;
     QString shownLocation_;

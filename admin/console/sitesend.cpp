@@ -3,6 +3,7 @@
 #include "admin/data/message.h"
 #include "admin/data/messagelog.h"
 #include "common/agentprofile.h"
+#include "common/blockingjobs.h"
 #include "common/errors.h"
 #include "common/globals.h"
 #include "common/mcf.h"
@@ -78,6 +79,17 @@ QString tooLargeText(const QString& name, qsizetype bytes) {
                           "profile");
 }
 
+// An upload may wait for its server's time-outs: it runs off the window's thread while the
+// progress window paints and the window answers; its warnings are traced here afterwards.
+QString uploadOffThread(std::function<QString(const InternetContext&)> upload) {
+    auto warnings = std::make_shared<QStringList>();
+    const InternetContext context = keepingWarnings(consoleInternetContext(), warnings);
+    const QString result = waitOffThread([upload = std::move(upload), context] { return upload(context); });
+    for (const QString& line : std::as_const(*warnings))
+        WriteTrace(line);
+    return result;
+}
+
 // Writes one Site's file. Phase-1 errors (the staging file or the share target) propagate.
 SiteResult deliverToSite(SiteContext& c, const QString& shareTarget) {
     const QString& name = c.site.Name;
@@ -122,19 +134,28 @@ SiteResult deliverToSite(SiteContext& c, const QString& shareTarget) {
     }
 
     const QString password = UnscrambleString(c.site.Password, c.index);
+    const QString user = c.site.UserID;
     QString result;
     QString failure;
-    if (route == DeliveryRoute::Http) {
-        result = UpdateHTTPSite(staging, address.host, address.path, mcf::kFileName, c.site.UserID, password);
-        if (result != QLatin1String("OK"))
-            failure = httpFailureText(result, name, address.host);
-    } else {
-        QString directory = address.path;
-        if (directory.startsWith(QLatin1Char('/')))
-            directory.remove(0, 1);
-        result = UpdateFTPSite(staging, address.host, directory, mcf::kFileName, c.site.UserID, password);
-        if (result != QLatin1String("OK"))
-            failure = ftpFailureText(result, name, address.host, directory);
+    try {
+        if (route == DeliveryRoute::Http) {
+            result = uploadOffThread([=](const InternetContext& context) {
+                return UpdateHTTPSite(context, staging, address.host, address.path, mcf::kFileName, user, password);
+            });
+            if (result != QLatin1String("OK"))
+                failure = httpFailureText(result, name, address.host);
+        } else {
+            QString directory = address.path;
+            if (directory.startsWith(QLatin1Char('/')))
+                directory.remove(0, 1);
+            result = uploadOffThread([=](const InternetContext& context) {
+                return UpdateFTPSite(context, staging, address.host, directory, mcf::kFileName, user, password);
+            });
+            if (result != QLatin1String("OK"))
+                failure = ftpFailureText(result, name, address.host, directory);
+        }
+    } catch (const WaitAbandoned&) {
+        return SiteResult::Failed; // the program is ending under the send
     }
     if (result == QLatin1String("OK"))
         return SiteResult::Delivered;

@@ -14,7 +14,8 @@
 #include <span>
 
 // The send: every ticked Site gets its Message Control File, by the route its upload location
-// names, one Site after the other on the window's thread. The window (butOk_Click) confirms,
+// names, one Site after the other on the window's thread; an upload to a web or FTP server waits
+// off that thread, the window answering meanwhile. The window (butOk_Click) confirms,
 // shows the progress window and hands in these hooks; everything here works without a window.
 
 namespace rl {

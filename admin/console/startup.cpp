@@ -15,6 +15,7 @@
 #include "admin/data/sitesfile.h"
 #include "admin/console/startupfiles.h"
 #include "common/agentprofile.h"
+#include "common/blockingjobs.h"
 #include "common/colour.h"
 #include "common/datafolders.h"
 #include "common/errors.h"
@@ -280,6 +281,9 @@ void frmRunlineAdmin::TidyUpAndTerminate() {
         // Closing the window comes back here through closeEvent; the flag sends that call straight on.
         close();
     }
+    // A read-back pass or an update check may be waiting on a server: its transfer is abandoned
+    // and its thread waited for, so that nothing runs while the program's data is torn down.
+    BlockingJobs::finishAll();
     seams().exitProgram(0);
 }
 

@@ -51,10 +51,26 @@ QString messageLogRow(const QString& dateText, const QString& user, const QStrin
                     outcome.cells);
 }
 
+QString messageLogPath() {
+    return AllUsersDataFolder + QLatin1Char('/') + kMessageLogFileName;
+}
+
+QList<QStringList> ReadMessageLog() {
+    const QString path = messageLogPath();
+    if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink())
+        return {};
+    QStringList lines = readTextLines(path);
+    QList<QStringList> rows;
+    rows.reserve(lines.size());
+    for (qsizetype i = 1; i < lines.size(); ++i)
+        rows << lines[i].split(kTab);
+    return rows;
+}
+
 void AppendMessageLogRow(const QStringList& siteNames, const MessageComposition& composition,
                          const SendOutcome& outcome,
                          const std::function<MsgAnswer(const QString&, int, bool)>& message) {
-    const QString path = AllUsersDataFolder + QLatin1Char('/') + kMessageLogFileName;
+    const QString path = messageLogPath();
     try {
         QStringList rows;
         const QFileInfo info(path);

@@ -24,6 +24,9 @@ struct SendOutcome {
 
 inline const QString kMessageLogFileName = QStringLiteral("MessageLog.txt");
 
+/// The message log of the all-users data folder.
+QString messageLogPath();
+
 /// The header row: the seven field names and one name per Site, joined by TAB.
 QString messageLogHeader(const QStringList& siteNames);
 
@@ -38,5 +41,10 @@ QString messageLogRow(const QString& dateText, const QString& user, const QStrin
 void AppendMessageLogRow(const QStringList& siteNames, const MessageComposition& composition,
                          const SendOutcome& outcome,
                          const std::function<MsgAnswer(const QString&, int, bool)>& message);
+
+/// The sends of the message log, oldest first: every line after the header, split at TAB (an
+/// empty line gives one empty field). A missing log has none. Throws RunlineError when the log is
+/// there but cannot be read (a folder or a pipe in its place, no permission).
+QList<QStringList> ReadMessageLog();
 
 } // namespace rl

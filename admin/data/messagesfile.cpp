@@ -8,6 +8,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace rl {
 namespace {
 
@@ -18,9 +20,17 @@ constexpr qint64 kMaxMessagesFileBytes = 256 * 1024;
 } // namespace
 
 MessageTypesFound ReadPredefinedMessages() {
+    return ReadPredefinedMessages(PredefinedMessages, MessageCount);
+}
+
+MessageTypesFound ReadPredefinedMessages(std::span<PredefinedMessage> table, qint16& count) {
     MessageTypesFound found{};
-    PredefinedMessages.fill(PredefinedMessage{});
-    MessageCount = 0;
+    std::fill(table.begin(), table.end(), PredefinedMessage{});
+    count = 0;
+    // The reading below is the console's; for another table these two names stand for its count
+    // and its size.
+    qint16& MessageCount = count;
+    const int kMessageTableSlots = static_cast<int>(table.size());
 
     const QString path = findFileNoCase(AllUsersDataFolder, kMessagesFileName);
     if (!QFileInfo::exists(path)) {
@@ -43,7 +53,7 @@ MessageTypesFound ReadPredefinedMessages() {
             overflow = true;
             break;
         }
-        PredefinedMessages[MessageCount][part] = line;
+        table[MessageCount][part] = line;
         if (++part < static_cast<int>(PredefinedMessage{}.size()))
             continue;
         part = 0;
@@ -59,6 +69,15 @@ MessageTypesFound ReadPredefinedMessages() {
         WriteTrace(QStringLiteral("WARNING: The predefined messages file is larger than ") +
                    QString::number(kMaxMessagesFileBytes / 1024) + QStringLiteral(" KB, the rest of it is ignored"));
     return found;
+}
+
+QStringList messagesFileLines(std::span<const PredefinedMessage> messages) {
+    QStringList lines;
+    lines.reserve(static_cast<qsizetype>(messages.size()) * static_cast<qsizetype>(PredefinedMessage{}.size()));
+    for (const PredefinedMessage& message : messages)
+        for (const QString& part : message)
+            lines << lineSafe(part);
+    return lines;
 }
 
 } // namespace rl

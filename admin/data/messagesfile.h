@@ -1,6 +1,11 @@
 #pragma once
 
+#include "common/predefinedmessage.h"
+
+#include <QStringList>
+
 #include <array>
+#include <span>
 
 namespace rl {
 
@@ -14,5 +19,12 @@ using MessageTypesFound = std::array<bool, 3>;
 /// past the table's 101 slots, and no more of the file is read than those can fill; either cut is
 /// traced once. Throws RunlineError when the file exists but cannot be read.
 MessageTypesFound ReadPredefinedMessages();
+/// The same reading into another table: the configuration dialog keeps at most 100 messages where
+/// the start-up keeps 101. The table's size is the cap; count receives the complete messages.
+MessageTypesFound ReadPredefinedMessages(std::span<PredefinedMessage> table, qint16& count);
+
+/// The file's lines for these messages: six lines a message in part order, each value made
+/// line-safe (a line break inside a value would shift every later message).
+QStringList messagesFileLines(std::span<const PredefinedMessage> messages);
 
 } // namespace rl

@@ -17,6 +17,8 @@ constexpr qint64 kMaxSettingsFileBytes = 64 * 1024;
 
 // What the reading has seen so far besides the settings themselves.
 struct ReadState {
+    AdminOptions& admin;
+    AgentSettingsRecord& agent;
     bool versionSeen = false;
     bool speedSeen = false;
 };
@@ -40,68 +42,68 @@ qint16 number16(const QString& value) {
 
 // The keys of the file and what each sets; a key not listed is ignored.
 const OptionKey kOptionKeys[] = {
-    {"INTERNETSETTINGSSOURCE", [](const QString& v, ReadState&) { INTERNETSETTINGSSOURCE = v; }},
-    {"INTERNETCONNECTIONTYPE", [](const QString& v, ReadState&) { INTERNETCONNECTIONTYPE = v; }},
-    {"INTERNETPROXYADDRESS", [](const QString& v, ReadState&) { INTERNETPROXYADDRESS = v; }},
-    {"INTERNETPROXYPORT", [](const QString& v, ReadState&) { INTERNETPROXYPORT = v; }},
-    {"INTERNETPROXYUSERNAME", [](const QString& v, ReadState&) { INTERNETPROXYUSERNAME = v; }},
-    {"INTERNETPROXYPASSWORD", [](const QString& v, ReadState&) { INTERNETPROXYPASSWORD = v; }},
-    {"APPENDMESSAGE", [](const QString& v, ReadState&) { APPENDMESSAGE = v; }},
-    {"SITEREFRESHPERIOD", [](const QString& v, ReadState&) { SITEREFRESHPERIOD = CIntText(v); }},
+    {"INTERNETSETTINGSSOURCE", [](const QString& v, ReadState& s) { s.admin.INTERNETSETTINGSSOURCE = v; }},
+    {"INTERNETCONNECTIONTYPE", [](const QString& v, ReadState& s) { s.admin.INTERNETCONNECTIONTYPE = v; }},
+    {"INTERNETPROXYADDRESS", [](const QString& v, ReadState& s) { s.admin.INTERNETPROXYADDRESS = v; }},
+    {"INTERNETPROXYPORT", [](const QString& v, ReadState& s) { s.admin.INTERNETPROXYPORT = v; }},
+    {"INTERNETPROXYUSERNAME", [](const QString& v, ReadState& s) { s.admin.INTERNETPROXYUSERNAME = v; }},
+    {"INTERNETPROXYPASSWORD", [](const QString& v, ReadState& s) { s.admin.INTERNETPROXYPASSWORD = v; }},
+    {"APPENDMESSAGE", [](const QString& v, ReadState& s) { s.admin.APPENDMESSAGE = v; }},
+    {"SITEREFRESHPERIOD", [](const QString& v, ReadState& s) { s.admin.SITEREFRESHPERIOD = CIntText(v); }},
     {"VERSION", [](const QString&, ReadState& s) { s.versionSeen = true; }},
-    {"UPDATECHECKFREQUENCY", [](const QString& v, ReadState&) { UPDATECHECKFREQUENCY = CLngText(v); }},
+    {"UPDATECHECKFREQUENCY", [](const QString& v, ReadState& s) { s.admin.UPDATECHECKFREQUENCY = CLngText(v); }},
     {"INFORMATIONALBACKGROUND",
-     [](const QString& v, ReadState&) { AgentSettings.INFORMATIONALBACKGROUND = number32(v); }},
+     [](const QString& v, ReadState& s) { s.agent.INFORMATIONALBACKGROUND = number32(v); }},
     {"INFORMATIONALFOREGROUND",
-     [](const QString& v, ReadState&) { AgentSettings.INFORMATIONALFOREGROUND = number32(v); }},
+     [](const QString& v, ReadState& s) { s.agent.INFORMATIONALFOREGROUND = number32(v); }},
     {"WARNINGBACKGROUND",
-     [](const QString& v, ReadState&) { AgentSettings.WARNINGBACKGROUND = number32(v); }},
+     [](const QString& v, ReadState& s) { s.agent.WARNINGBACKGROUND = number32(v); }},
     {"WARNINGFOREGROUND",
-     [](const QString& v, ReadState&) { AgentSettings.WARNINGFOREGROUND = number32(v); }},
+     [](const QString& v, ReadState& s) { s.agent.WARNINGFOREGROUND = number32(v); }},
     {"CRITICALBACKGROUND",
-     [](const QString& v, ReadState&) { AgentSettings.CRITICALBACKGROUND = number32(v); }},
+     [](const QString& v, ReadState& s) { s.agent.CRITICALBACKGROUND = number32(v); }},
     {"CRITICALFOREGROUND",
-     [](const QString& v, ReadState&) { AgentSettings.CRITICALFOREGROUND = number32(v); }},
+     [](const QString& v, ReadState& s) { s.agent.CRITICALFOREGROUND = number32(v); }},
     {"DEFAULTRUNLINESPEED",
      [](const QString& v, ReadState& s) {
-         AgentSettings.DEFAULTRUNLINESPEED = number32(v);
+         s.agent.DEFAULTRUNLINESPEED = number32(v);
          s.speedSeen = true;
      }},
     {"MESSAGEWIDTHPERCENT",
-     [](const QString& v, ReadState&) { AgentSettings.MESSAGEWIDTHPERCENT = CIntText(v); }},
-    {"MESSAGEFONTSIZE", [](const QString& v, ReadState&) { AgentSettings.MESSAGEFONTSIZE = CIntText(v); }},
+     [](const QString& v, ReadState& s) { s.agent.MESSAGEWIDTHPERCENT = CIntText(v); }},
+    {"MESSAGEFONTSIZE", [](const QString& v, ReadState& s) { s.agent.MESSAGEFONTSIZE = CIntText(v); }},
     {"MESSAGEPIXELSPERTICK",
-     [](const QString& v, ReadState&) { AgentSettings.MESSAGEPIXELSPERTICK = CIntText(v); }},
+     [](const QString& v, ReadState& s) { s.agent.MESSAGEPIXELSPERTICK = CIntText(v); }},
     {"YAXISOFFSETPERCENT",
-     [](const QString& v, ReadState&) { AgentSettings.YAXISOFFSETPERCENT = CIntText(v); }},
+     [](const QString& v, ReadState& s) { s.agent.YAXISOFFSETPERCENT = CIntText(v); }},
     {"SUPPRESSAGENTONFULLSCREENAPP",
-     [](const QString& v, ReadState&) { AgentSettings.SUPPRESSAGENTONFULLSCREENAPP = number16(v); }},
+     [](const QString& v, ReadState& s) { s.agent.SUPPRESSAGENTONFULLSCREENAPP = number16(v); }},
     {"ALLOWUSERTOUNLOADAGENT",
-     [](const QString& v, ReadState&) { AgentSettings.ALLOWUSERTOUNLOADAGENT = number16(v); }},
+     [](const QString& v, ReadState& s) { s.agent.ALLOWUSERTOUNLOADAGENT = number16(v); }},
     {"SHOWCUSTOMAGENTMENUCHOICE",
-     [](const QString& v, ReadState&) { AgentSettings.SHOWCUSTOMAGENTMENUCHOICE = number16(v); }},
+     [](const QString& v, ReadState& s) { s.agent.SHOWCUSTOMAGENTMENUCHOICE = number16(v); }},
     {"REMOVESENDTOTRAYFUNCTIONALITYFROMAGENT",
-     [](const QString& v, ReadState&) {
-         AgentSettings.REMOVESENDTOTRAYFUNCTIONALITYFROMAGENT = number16(v);
+     [](const QString& v, ReadState& s) {
+         s.agent.REMOVESENDTOTRAYFUNCTIONALITYFROMAGENT = number16(v);
      }},
     {"INCLUDELOGOONAGENTMESSAGE",
-     [](const QString& v, ReadState&) { AgentSettings.INCLUDELOGOONAGENTMESSAGE = number16(v); }},
-    {"MESSAGEFONTFAMILY", [](const QString& v, ReadState&) { AgentSettings.MESSAGEFONTFAMILY = v; }},
+     [](const QString& v, ReadState& s) { s.agent.INCLUDELOGOONAGENTMESSAGE = number16(v); }},
+    {"MESSAGEFONTFAMILY", [](const QString& v, ReadState& s) { s.agent.MESSAGEFONTFAMILY = v; }},
     {"SUPPRESSAGENTONIPRANGES",
-     [](const QString& v, ReadState&) { AgentSettings.SUPPRESSAGENTONIPRANGES = v; }},
-    {"MENUCHOICETEXT", [](const QString& v, ReadState&) { AgentSettings.MENUCHOICETEXT = v; }},
-    {"MENUCHOICEURL", [](const QString& v, ReadState&) { AgentSettings.MENUCHOICEURL = v; }},
-    {"AGENTLOGOPATH", [](const QString& v, ReadState&) { AgentSettings.AGENTLOGOPATH = v; }},
+     [](const QString& v, ReadState& s) { s.agent.SUPPRESSAGENTONIPRANGES = v; }},
+    {"MENUCHOICETEXT", [](const QString& v, ReadState& s) { s.agent.MENUCHOICETEXT = v; }},
+    {"MENUCHOICEURL", [](const QString& v, ReadState& s) { s.agent.MENUCHOICEURL = v; }},
+    {"AGENTLOGOPATH", [](const QString& v, ReadState& s) { s.agent.AGENTLOGOPATH = v; }},
     {"XAXISPERCENTAGEMODE",
-     [](const QString& v, ReadState&) { AgentSettings.XAXISPERCENTAGEMODE = Val(v) != 0; }},
+     [](const QString& v, ReadState& s) { s.agent.XAXISPERCENTAGEMODE = Val(v) != 0; }},
     {"YAXISPERCENTAGEMODE",
-     [](const QString& v, ReadState&) { AgentSettings.YAXISPERCENTAGEMODE = Val(v) != 0; }},
+     [](const QString& v, ReadState& s) { s.agent.YAXISPERCENTAGEMODE = Val(v) != 0; }},
     {"XAXISABSOLUTEPOSITIONFROMLEFT",
-     [](const QString& v, ReadState&) { AgentSettings.XAXISABSOLUTEPOSITIONFROMLEFT = number32(v); }},
+     [](const QString& v, ReadState& s) { s.agent.XAXISABSOLUTEPOSITIONFROMLEFT = number32(v); }},
     {"XAXISABSOLUTEWIDTH",
-     [](const QString& v, ReadState&) { AgentSettings.XAXISABSOLUTEWIDTH = number32(v); }},
+     [](const QString& v, ReadState& s) { s.agent.XAXISABSOLUTEWIDTH = number32(v); }},
     {"YAXISABSOLUTEPOSITIONFROMTOP",
-     [](const QString& v, ReadState&) { AgentSettings.YAXISABSOLUTEPOSITIONFROMTOP = number32(v); }},
+     [](const QString& v, ReadState& s) { s.agent.YAXISABSOLUTEPOSITIONFROMTOP = number32(v); }},
 };
 
 void applyOption(const QString& key, const QString& value, ReadState& state) {
@@ -116,17 +118,17 @@ void applyOption(const QString& key, const QString& value, ReadState& state) {
 
 // Values that would stall the console: a refresh period below a minute would read every Site back
 // on every tick, and a scroll speed of 0 would make the scroll timer spin.
-void keepWorkableValues(const ReadState& state) {
-    if (SITEREFRESHPERIOD < 1) {
-        WriteTrace(QStringLiteral("WARNING: Site refresh period of") + Str(SITEREFRESHPERIOD) +
+void keepWorkableValues(ReadState& state) {
+    if (state.admin.SITEREFRESHPERIOD < 1) {
+        WriteTrace(QStringLiteral("WARNING: Site refresh period of") + Str(state.admin.SITEREFRESHPERIOD) +
                    QStringLiteral(" minutes taken as 1 minute"));
-        SITEREFRESHPERIOD = 1;
+        state.admin.SITEREFRESHPERIOD = 1;
     }
-    if (state.speedSeen && AgentSettings.DEFAULTRUNLINESPEED <= 0) {
-        WriteTrace(QStringLiteral("WARNING: Runline speed of") + Str(AgentSettings.DEFAULTRUNLINESPEED) +
+    if (state.speedSeen && state.agent.DEFAULTRUNLINESPEED <= 0) {
+        WriteTrace(QStringLiteral("WARNING: Runline speed of") + Str(state.agent.DEFAULTRUNLINESPEED) +
                    QStringLiteral(" ms taken as ") + QString::number(kMinimumRunlineSpeedMs) +
                    QStringLiteral(" ms"));
-        AgentSettings.DEFAULTRUNLINESPEED = kMinimumRunlineSpeedMs;
+        state.agent.DEFAULTRUNLINESPEED = kMinimumRunlineSpeedMs;
     }
 }
 
@@ -161,7 +163,16 @@ void SetDefaultOptions() {
 }
 
 bool ReadOptions() {
-    ReadState state;
+    AdminOptions admin = currentAdminOptions();
+    AgentSettingsRecord agent = AgentSettings;
+    const bool read = ReadOptions(admin, agent);
+    setCurrentAdminOptions(admin);
+    AgentSettings = agent;
+    return read;
+}
+
+bool ReadOptions(AdminOptions& admin, AgentSettingsRecord& agent) {
+    ReadState state{admin, agent};
     const auto path = existingFileNoCase(AllUsersDataFolder, kAdminSettingsFileName);
     if (!path) {
         // A clean machine has no settings yet: the built-in ones stand until the configuration
@@ -187,7 +198,7 @@ bool ReadOptions() {
                        QString::number(kMaxSettingsFileBytes / 1024) + QStringLiteral(" KB, the rest of it is ignored"));
         // Files written before the Version key held the speed in a unit 6.5 times smaller.
         if (!state.versionSeen)
-            AgentSettings.DEFAULTRUNLINESPEED = CLng(AgentSettings.DEFAULTRUNLINESPEED / 6.5);
+            agent.DEFAULTRUNLINESPEED = CLng(agent.DEFAULTRUNLINESPEED / 6.5);
         keepWorkableValues(state);
         return true;
     } catch (const RunlineError& error) {
@@ -195,6 +206,44 @@ bool ReadOptions() {
         keepWorkableValues(state);
         return false;
     }
+}
+
+AdminOptions currentAdminOptions() {
+    return AdminOptions{APPENDMESSAGE,         SITEREFRESHPERIOD,     UPDATECHECKFREQUENCY,
+                        INTERNETSETTINGSSOURCE, INTERNETCONNECTIONTYPE, INTERNETPROXYADDRESS,
+                        INTERNETPROXYPORT,      INTERNETPROXYUSERNAME, INTERNETPROXYPASSWORD};
+}
+
+void setCurrentAdminOptions(const AdminOptions& options) {
+    APPENDMESSAGE = options.APPENDMESSAGE;
+    SITEREFRESHPERIOD = options.SITEREFRESHPERIOD;
+    UPDATECHECKFREQUENCY = options.UPDATECHECKFREQUENCY;
+    INTERNETSETTINGSSOURCE = options.INTERNETSETTINGSSOURCE;
+    INTERNETCONNECTIONTYPE = options.INTERNETCONNECTIONTYPE;
+    INTERNETPROXYADDRESS = options.INTERNETPROXYADDRESS;
+    INTERNETPROXYPORT = options.INTERNETPROXYPORT;
+    INTERNETPROXYUSERNAME = options.INTERNETPROXYUSERNAME;
+    INTERNETPROXYPASSWORD = options.INTERNETPROXYPASSWORD;
+}
+
+QStringList adminSettingsLines(const AdminOptions& options, const QString& version) {
+    const QStringList lines = {
+        QStringLiteral("AppendMessage=") + options.APPENDMESSAGE,
+        QStringLiteral("SiteRefreshPeriod=") + QString::number(options.SITEREFRESHPERIOD),
+        QStringLiteral("UpdateCheckFrequency=") + QString::number(options.UPDATECHECKFREQUENCY),
+        QStringLiteral("InternetSettingsSource=") + options.INTERNETSETTINGSSOURCE,
+        QStringLiteral("InternetConnectionType=") + options.INTERNETCONNECTIONTYPE,
+        QStringLiteral("InternetProxyAddress=") + options.INTERNETPROXYADDRESS,
+        QStringLiteral("InternetProxyPort=") + options.INTERNETPROXYPORT,
+        QStringLiteral("InternetProxyUsername=") + options.INTERNETPROXYUSERNAME,
+        QStringLiteral("InternetProxyPassword=") + options.INTERNETPROXYPASSWORD,
+        QStringLiteral("Version=") + version.trimmed(),
+    };
+    QStringList safe;
+    safe.reserve(lines.size());
+    for (const QString& line : lines)
+        safe << lineSafe(line);
+    return safe;
 }
 
 QByteArray settingsFileWithoutPasswords(const QByteArray& bytes) {

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "common/agentprofile.h"
+
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 namespace rl {
 
@@ -17,6 +20,25 @@ inline constexpr int kMinimumRunlineSpeedMs = 10;
 /// "Direct"; no colours, no speed, no append text).
 void SetDefaultOptions();
 
+/// The administrator settings of "RunlineAdmin.ini", under the keys' names.
+struct AdminOptions {
+    QString APPENDMESSAGE;
+    qint16 SITEREFRESHPERIOD = 0;
+    qint32 UPDATECHECKFREQUENCY = 0;
+    QString INTERNETSETTINGSSOURCE;
+    QString INTERNETCONNECTIONTYPE;
+    QString INTERNETPROXYADDRESS;
+    QString INTERNETPROXYPORT;
+    QString INTERNETPROXYUSERNAME;
+    QString INTERNETPROXYPASSWORD; ///< scrambled with key offset 0, or empty
+
+    bool operator==(const AdminOptions&) const = default;
+};
+
+/// The console's administrator settings (its globals), and back.
+AdminOptions currentAdminOptions();
+void setCurrentAdminOptions(const AdminOptions& options);
+
 /// Reads "RunlineAdmin.ini" into the administrator settings and `AgentSettings` (KEY=VALUE lines,
 /// the key matched in any case, the value as it stands after the first "="; lines without "=" are
 /// ignored; no more of the file is read than its settings can use, and a cut is traced once). A
@@ -26,6 +48,14 @@ void SetDefaultOptions();
 /// the error when the file is missing or a value cannot be read; settings read before the failing
 /// line keep their new values, the rest keep theirs.
 bool ReadOptions();
+/// The same reading into the given records instead of the console's settings: the configuration
+/// dialog reads the file afresh each time it opens and leaves the running console's values alone.
+/// The records' values before the reading are the ones a missing file or key leaves.
+bool ReadOptions(AdminOptions& admin, AgentSettingsRecord& agent);
+
+/// The file's ten lines, in the order the console's configuration dialog writes them; version is
+/// written with its surrounding blanks trimmed. No value holds a line break.
+QStringList adminSettingsLines(const AdminOptions& options, const QString& version);
 
 /// The bytes of a settings file with the value of every key that names a password emptied;
 /// every other line stays as it was. For copies that leave this computer.

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 
@@ -139,16 +140,26 @@ bool Reformat150Sites() {
     });
 }
 
-QList<Site> ReadSitesRecords() {
-    QList<Site> records;
+void ReadSitesFile() {
+    ReadSitesFile(Sites, SiteCount, SitesReading::Console);
+}
+
+void ReadSitesFile(std::span<Site> table, qint16& lastIndex, SitesReading reading) {
+    const bool editor = reading == SitesReading::Editor;
+    std::fill(table.begin(), table.end(), editor ? Site::vacantRecord() : Site::vacant());
+    lastIndex = -1;
+    // The reading below is the console's; for another table these two names stand for it.
+    std::span<Site>& Sites = table;
+    qint16& SiteCount = lastIndex;
+
     const QString path = sitesFilePath();
     if (!QFileInfo::exists(path)) {
         WriteTrace(QStringLiteral("WARNING: No Sites file ") + quoted(QDir::toNativeSeparators(path)));
-        return records;
+        return;
     }
     TextFileHead head = readTextHead(path, kMaxSitesFileBytes);
     if (head.lines.isEmpty() && !head.cut)
-        return records;
+        return;
     switch (sitesFileLayout(head.lines.value(0))) {
     case SitesLayout::Pre150:
         WriteTrace(QStringLiteral("We're using an older (pre-v1.5.0) format Sites file, converting..."));
@@ -171,7 +182,7 @@ QList<Site> ReadSitesRecords() {
     for (const QString& line : std::as_const(head.lines)) {
         if (isBlank(line))
             continue;
-        if (records.size() >= kMaxSites) {
+        if (SiteCount + 1 >= kMaxSites) {
             overflow = true;
             break;
         }
@@ -181,13 +192,14 @@ QList<Site> ReadSitesRecords() {
                    quoted(site.UploadLocation) + QStringLiteral(", Status: ") + quoted(site.Status) +
                    QStringLiteral(", type: ") + quoted(site.DownloadType) + QStringLiteral(", UserID: ") +
                    quoted(site.UserID) + QStringLiteral(", Agent Config: ") + quoted(site.AgentProfile));
-        const QString testLocation = testSiteLocation(site.DownloadLocation, AllUsersDataFolder);
+        const QString testLocation = editor ? QString() : testSiteLocation(site.DownloadLocation, AllUsersDataFolder);
         if (!testLocation.isEmpty()) {
             site.DownloadLocation = testLocation;
             site.UploadLocation = testLocation;
         }
-        site.Status = site.Status.toUpper();
-        records << site;
+        if (!editor)
+            site.Status = site.Status.toUpper();
+        Sites[++SiteCount] = site;
     }
     if (overflow)
         WriteTrace(QStringLiteral("WARNING: More than 42 Sites in the Sites file, the rest are ignored"));
@@ -195,14 +207,24 @@ QList<Site> ReadSitesRecords() {
         WriteTrace(QStringLiteral("WARNING: The Sites file is larger than ") +
                    QString::number(kMaxSitesFileBytes / 1024) +
                    QStringLiteral(" KB, the rest of it is ignored"));
-    return records;
 }
 
-void ReadSitesFile() {
-    Sites.fill(Site::vacant());
-    SiteCount = -1;
-    for (const Site& site : ReadSitesRecords())
-        Sites[++SiteCount] = site;
+QStringList sitesFileLines(std::span<const Site> sites) {
+    QStringList lines;
+    lines.reserve(static_cast<qsizetype>(sites.size()));
+    for (const Site& site : sites)
+        lines << lineSafe(siteFileLine(site));
+    return lines;
+}
+
+QString sitesFieldRefusal(const Site& site) {
+    for (const QString& field : site.fields())
+        if (field.contains(QLatin1Char(',')) || field.startsWith(QLatin1Char('"')))
+            return QStringLiteral("Please note that a Site's details cannot contain a comma (,) or begin with a "
+                                  "double quote (\") - the Sites file separates the details of a Site with commas."
+                                  "\n\nPlease remove it from '") +
+                   field + QStringLiteral("'");
+    return {};
 }
 
 QByteArray sitesFileWithoutPasswords(const QByteArray& bytes) {

@@ -3,9 +3,10 @@
 #include "common/site.h"
 
 #include <QByteArray>
-#include <QList>
 #include <QString>
 #include <QStringList>
+
+#include <span>
 
 namespace rl {
 
@@ -31,9 +32,21 @@ QString testSiteLocation(const QString& location, const QString& dataFolder);
 /// be read (the start-up reports it).
 void ReadSitesFile();
 
-/// The same reading into a list of the Sites in file order, leaving the console's Site table
-/// alone (for the windows that read the file for themselves). Throws as ReadSitesFile does.
-QList<Site> ReadSitesRecords();
+/// Who reads the Sites file: the console's start-up, or the configuration dialog, which keeps
+/// every field as the file holds it (status not upper-cased, test Sites not expanded) so that its
+/// save writes back what it read, and whose free slots carry the default agent profile.
+enum class SitesReading { Console, Editor };
+/// The same reading into another table, which holds at least kMaxSites slots; records past the
+/// 42nd Site are ignored as ever. lastIndex receives the index of the last Site, -1 for none.
+void ReadSitesFile(std::span<Site> table, qint16& lastIndex, SitesReading reading);
+
+/// The Sites file's lines for these Sites, one line each (siteFileLine), made line-safe.
+QStringList sitesFileLines(std::span<const Site> sites);
+
+/// Empty when every field of the Site can be stored; otherwise the refusal to show. A comma or a
+/// leading double quote cannot be: the readers of the Sites file (this console's of an older
+/// release, the deployment wizard's) split the record there, and every later field would shift.
+QString sitesFieldRefusal(const Site& site);
 
 /// The bytes of a Sites file with every record's password field emptied; every other line and
 /// field stays as it was. For copies that leave this computer.

@@ -3,6 +3,8 @@
 #include "ui_frmUpload.h"
 
 #include "admin/data/sitesfile.h"
+#include "admin/support/hourglass.h"
+#include "common/blockingjobs.h"
 #include "common/errors.h"
 #include "common/globals.h"
 #include "common/makerweb.h"
@@ -19,7 +21,6 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QListWidget>
 #include <QPointer>
@@ -30,8 +31,6 @@
 #include <exception>
 #include <memory>
 #include <optional>
-#include <thread>
-#include <type_traits>
 
 namespace rl {
 namespace {
@@ -40,52 +39,16 @@ const QString kCrLf = QStringLiteral("\r\n");
 const QString kProcedure = QStringLiteral("butUpload");
 constexpr float kPauseSeconds = 0.2f;
 
-// Runs blocking work (a server's answer, the archive's writing) on a worker thread while the
-// window's event loop keeps running, and hands back what the work returned or threw. The work takes
-// copies of what it needs and touches no window; what it reports on the way it posts to the window.
-template <typename Work>
-auto runOffWindowThread(Work work) -> std::invoke_result_t<Work&> {
-    using Result = std::invoke_result_t<Work&>;
-    std::optional<Result> result;
-    std::exception_ptr error;
-    QEventLoop loop;
-    std::thread worker([&] {
-        try {
-            result.emplace(work());
-        } catch (...) {
-            error = std::current_exception();
-        }
-        // Queued behind whatever the work posted on its way, so that all of it is applied first.
-        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
-    });
-    loop.exec();
-    worker.join();
-    if (error)
-        std::rethrow_exception(error);
-    return std::move(*result);
-}
-
 // The console's internet settings for a transfer on a worker thread: its warnings are kept for the
 // window's thread to trace once the transfer is back.
 struct WorkerContext {
-    InternetContext context = consoleInternetContext();
     std::shared_ptr<QStringList> warnings = std::make_shared<QStringList>();
+    InternetContext context = keepingWarnings(consoleInternetContext(), warnings);
 
-    WorkerContext() {
-        context.warn = [lines = warnings](const QString& line) { lines->append(line); };
-    }
     void trace() const {
         for (const QString& line : std::as_const(*warnings))
             WriteTrace(line);
     }
-};
-
-// The hourglass pointer while the object lives, the default pointer back on every way out.
-struct Hourglass {
-    Hourglass() { QApplication::setOverrideCursor(QCursor(Qt::WaitCursor)); }
-    ~Hourglass() { QApplication::restoreOverrideCursor(); }
-    Hourglass(const Hourglass&) = delete;
-    Hourglass& operator=(const Hourglass&) = delete;
 };
 
 // "name" or "name:port" of the maker's upload server; port 21 when none.
@@ -228,6 +191,8 @@ void frmUpload::butUpload_Click() {
     setSending(true);
     try {
         sendBundle();
+    } catch (const WaitAbandoned&) {
+        // The program is ending under the sending.
     } catch (const std::exception& e) {
         const auto* failure = dynamic_cast<const RunlineError*>(&e);
         const QString text = failure ? unexpectedErrorText(*failure, kProcedure)
@@ -248,8 +213,14 @@ void frmUpload::sendBundle() {
     // 1. The trace log, copied while it is closed.
     if (ticked.contains(kItemTraceLog)) {
         WriteTrace(QStringLiteral("Committing current Runline log file in preparation to upload"));
-        CopyTraceLog(QDir(PerUserDataFolder).filePath(kTraceLogCopyForUpload));
-        WriteTrace(QStringLiteral("Copy of log file taken successfully"));
+        try {
+            CopyTraceLog(QDir(PerUserDataFolder).filePath(kTraceLogCopyName));
+            WriteTrace(QStringLiteral("Copy of log file taken successfully"));
+        } catch (const RunlineError& e) {
+            // No log (tracing could not start): the item is left out, as any missing file is.
+            if (e.number() != ErrFileNotFound)
+                throw;
+        }
     }
     // 2. What every active Site shows now.
     if (ticked.contains(kItemSiteMessageFiles))
@@ -285,8 +256,10 @@ void frmUpload::sendBundle() {
 
 void frmUpload::copySiteMessageFiles() {
     WriteTrace(QStringLiteral("Retrieving remote MCF copies..."));
-    const QList<Site> records = ReadSitesRecords();
-    for (qsizetype i = 0; i < records.size(); ++i) {
+    std::array<Site, kSiteTableSlots> records;
+    qint16 last = -1;
+    ReadSitesFile(records, last, SitesReading::Console);
+    for (int i = 0; i <= last; ++i) {
         const Site& site = records[i];
         WriteTrace(QStringLiteral(" Read detail for office: '") + site.Name + QLatin1Char('\''));
         if (site.Status.toLower() != QLatin1String("active"))
@@ -294,7 +267,7 @@ void frmUpload::copySiteMessageFiles() {
         // One Site that cannot be reached does not stop the bundle.
         try {
             UploadStatus(QStringLiteral("Retrieving remote MCF for '") + site.Name + QStringLiteral("' ..."));
-            const QString copy = QDir(PerUserDataFolder).filePath(siteCopyName(static_cast<int>(i) + 1));
+            const QString copy = QDir(PerUserDataFolder).filePath(siteCopyName(i + 1));
             const QString type = site.DownloadType.trimmed();
             if (type == QLatin1String("0")) {
                 if (const auto file = existingFileNoCase(localPath(site.DownloadLocation), mcf::kFileName))
@@ -303,7 +276,7 @@ void frmUpload::copySiteMessageFiles() {
                 const WorkerContext worker;
                 const QString url = site.DownloadLocation + QLatin1Char('/') + mcf::kFileName;
                 const QString answer =
-                    runOffWindowThread([context = worker.context, url] { return GetHTTPFile(context, url); });
+                    waitOffThread([context = worker.context, url] { return GetHTTPFile(context, url); });
                 worker.trace();
                 writeFileBytes(copy, (fetchedCopyText(answer) + kCrLf).toUtf8());
             }
@@ -338,7 +311,7 @@ QString frmUpload::buildArchive(const QList<int>& ticked) {
 
     // The archive is written off the window's thread; each file's status is shown on the way.
     QPointer<frmUpload> self(this);
-    const auto error = runOffWindowThread([steps, archivePath, self] {
+    const auto error = waitOffThread([steps, archivePath, self] {
         QList<platform::zip::NewMember> members;
         for (const Step& step : steps) {
             if (!step.status.isEmpty())
@@ -395,7 +368,7 @@ void frmUpload::sendByFtp(const QString& archivePath) {
             post([percent](frmUpload& form) { form.cFTP1_Progress(percent); });
         }
     };
-    const inet::FtpReply reply = runOffWindowThread([=, context = worker.context] {
+    const inet::FtpReply reply = waitOffThread([=, context = worker.context] {
         const auto session = OpenInternetConnection(context);
         if (!session)
             return inet::FtpReply{inet::lastError(), inet::FtpStage::Connect};

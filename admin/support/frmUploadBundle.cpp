@@ -6,6 +6,7 @@
 #include "admin/data/sitesfile.h"
 #include "common/globals.h"
 #include "common/textfile.h"
+#include "common/tracelog.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -16,7 +17,7 @@ namespace rl {
 
 QList<UploadItem> uploadItems() {
     QList<UploadItem> items = {
-        {QStringLiteral("Runline Log File"), kTraceLogCopyForUpload, true},
+        {QStringLiteral("Runline Log File"), kTraceLogCopyName, true},
         {QStringLiteral("Existing Message Control Files from remote Sites"), QStringLiteral("runlinemessage_site*.rnl"),
          true},
         {QStringLiteral("Runline Settings File"), kAdminSettingsFileName, false},

@@ -33,8 +33,6 @@ enum UploadItemIndex {
     kFixedUploadItems = 6,
 };
 
-/// The copy of the trace log that the bundle takes, in the per-user data folder.
-inline const QString kTraceLogCopyForUpload = QStringLiteral("Runline Administrator.$$$");
 /// The comments file, in the per-user data folder.
 inline const QString kUploadCommentsFile = QStringLiteral("RunlineUploadComments.txt");
 /// The maker's folder for uploaded bundles.

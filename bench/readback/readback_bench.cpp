@@ -1,8 +1,8 @@
 // How long the read-back pass of the main window takes per Site: 42 share Sites, then 10 Sites read
 // over HTTP from a local web server. Then one pass over 5 HTTP Sites whose server accepts the
 // connection and never answers: how long the console stays unresponsive, measured as the longest
-// gap between two runs of a 10 ms timer while the pass runs (timers run only where the pass lets
-// window events through).
+// gap between two runs of a 10 ms timer while the pass runs, that is between two events the
+// console processed (the goal is under 100 ms; the fetches wait off the window's thread).
 
 #include "admin/console/currentoutput.h"
 #include "admin/console/frmRunlineAdmin.h"

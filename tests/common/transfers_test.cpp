@@ -11,6 +11,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <QTimer>
+
 #include <gtest/gtest.h>
 
 #include <future>
@@ -513,6 +515,21 @@ TEST(UpdateAvailable, OnlyAVersionOtherThanOursIsAnUpdate) {
     EXPECT_EQ(rl::UpdateAvailable(), "");
     rl::UpdateVersionFileUrl = QStringLiteral("http://127.0.0.1:%1/v").arg(rltest::closedPort());
     EXPECT_EQ(rl::UpdateAvailable(), "");
+}
+
+TEST(UpdateAvailable, TheWindowAnswersWhileTheMakersServerTakesItsTime) {
+    HttpServer web;
+    rl::AppVersion = "v1.0.0";
+    rl::UpdateVersionFileUrl = web.url("/downloads/runline/runline.version");
+    web.putFile("/downloads/runline/runline.version", "v1.0.1");
+    web.setAnswer("/downloads/runline/runline.version", {.delayMs = 500});
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
+    ticker.start(10);
+    EXPECT_EQ(rl::UpdateAvailable(), "v1.0.1");
+    EXPECT_GT(ticks, 10);
+    rl::resetTransferSettings();
 }
 
 TEST(GetURLPart, Table) {

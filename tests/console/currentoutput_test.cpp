@@ -9,6 +9,8 @@
 #include "common/tooltip.h"
 #include "common/tracelog.h"
 #include "tests/console/consoletestwindow.h"
+#include "common/transfers.h"
+#include "tests/support/servers.h"
 #include "tests/support/testsupport.h"
 
 #include "ui_frmRunlineAdmin.h"
@@ -25,6 +27,7 @@
 #include <QRadioButton>
 #include <QScopeGuard>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 
 #include <gtest/gtest.h>
@@ -423,4 +426,93 @@ TEST(CurrentOutput, APassAskedForDuringAPassRunsAfterItInsteadOfInsideIt) {
                                      "Populating Current Message Pane for 'Site 3'"}));
     EXPECT_TRUE(c.window->tmrUpdate->isEnabled());
     EXPECT_FALSE(c.pane->passRunning());
+}
+
+TEST(CurrentOutput, TheWindowAnswersWhileASilentServerHoldsAFetch) {
+    InternetTimeoutMs = 1500;
+    rltest::SilentListener silent;
+    Console c(2);
+    Sites[0] = Site::fromFields({"Site 1", silent.url("/london"), "ACTIVE", "2", "", "", "", "AC000000.def"});
+    c.put(1, mcfLines("Info", "Second", "TIMEOUT NEVER", "255"));
+    // Window events that come in while the pass waits on the server.
+    int ticksDuringPass = 0;
+    QString progressWhileWaiting;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        if (!c.pane->passRunning())
+            return;
+        if (++ticksDuringPass == 1)
+            progressWhileWaiting = c.window->StatusPanel[1]->text();
+    });
+    ticker.start(10);
+
+    c.window->PopulateCurrentOutput(0, 41);
+    ticker.stop();
+    resetTransferSettings();
+
+    EXPECT_GT(ticksDuringPass, 10);
+    EXPECT_EQ(progressWhileWaiting.left(43), "Populating Current Message Pane for 'Site 1");
+    EXPECT_EQ(c.window->SiteOutput[0], "STATICEMPTY");
+    EXPECT_EQ(c.window->SiteOutput[1], "Second");
+    EXPECT_FALSE(c.pane->passRunning());
+    EXPECT_TRUE(c.window->tmrUpdate->isEnabled());
+}
+
+TEST(CurrentOutput, SitesAreAppliedInSlotOrderWhenLaterSitesAnswerFirst) {
+    rltest::HttpServer web;
+    Console c(3);
+    // Slot 0 answers late, slot 1 is a share that cannot be read, slot 2 answers at once.
+    web.putFile("/s0/runlinemessage.rnl", joinLinesCrlf(mcfLines("Info", "Zero", "TIMEOUT NEVER", "255")));
+    web.setAnswer("/s0/runlinemessage.rnl", {.delayMs = 700});
+    web.putFile("/s2/runlinemessage.rnl", joinLinesCrlf(mcfLines("Info", "Two", "TIMEOUT NEVER", "255")));
+    Sites[0] = Site::fromFields({"Site 1", web.url("/s0"), "ACTIVE", "2", "", "", "", "AC000000.def"});
+    ASSERT_TRUE(QDir().mkpath(c.mcfPath(1)));
+    Sites[2] = Site::fromFields({"Site 3", web.url("/s2"), "ACTIVE", "2", "", "", "", "AC000000.def"});
+    struct AtQuestion {
+        QString first, third;
+        int thirdRequests = 0;
+    };
+    QList<AtQuestion> questions;
+    seams().messageBox = [&](const MessageBoxRequest&) {
+        questions << AtQuestion{c.window->SiteOutput[0], c.window->SiteOutput[2],
+                                web.requestCount("/s2/runlinemessage.rnl")};
+        return MsgAnswer::No;
+    };
+
+    c.window->PopulateCurrentOutput(0, 41);
+
+    // The question about slot 1 came after slot 0 was shown and before slot 2, though slot 2's
+    // server had already answered (it was asked alongside slot 0's).
+    ASSERT_EQ(questions.size(), 1);
+    EXPECT_EQ(questions[0].first, "Zero");
+    EXPECT_EQ(questions[0].third, "EMPTY");
+    EXPECT_EQ(questions[0].thirdRequests, 1);
+    EXPECT_EQ(c.window->SiteOutput[1], "STATICEMPTY");
+    EXPECT_EQ(c.window->SiteOutput[2], "Two");
+    EXPECT_EQ(c.window->labCurrentOutput[2]->text(), "Two");
+}
+
+TEST(CurrentOutput, AnExitDuringAPassEndsItWithoutWaitingForTheServer) {
+    // Were the waiting transfer not abandoned, the pass would outlast the test's own limit.
+    InternetTimeoutMs = 600000;
+    QList<int> exits;
+    seams().exitProgram = [&exits](int code) { exits << code; };
+    rltest::SilentListener silent;
+    Console c(2);
+    Sites[0] = Site::fromFields({"Site 1", silent.url("/london"), "ACTIVE", "2", "", "", "", "AC000000.def"});
+    c.put(1, mcfLines("Info", "Second", "TIMEOUT NEVER", "255"));
+    c.boxes.answer(MsgAnswer::Yes); // the exit question
+    QTimer::singleShot(100, [&c] { c.window->butCancel_Click(); });
+
+    c.window->PopulateCurrentOutput(0, 41);
+    resetTransferSettings();
+
+    ASSERT_FALSE(exits.isEmpty());
+    EXPECT_EQ(exits.count(0), exits.size());
+    EXPECT_TRUE(c.window->TerminateStarted);
+    // Nothing more was shown once the program was ending.
+    EXPECT_EQ(c.window->SiteOutput[0], "EMPTY");
+    EXPECT_EQ(c.window->SiteOutput[1], "EMPTY");
+    EXPECT_FALSE(c.pane->passRunning());
+    EXPECT_FALSE(c.window->tmrUpdate->isEnabled());
 }

@@ -292,6 +292,36 @@ TEST_F(ReadBackTest, WebAnswersAreAcceptedOnlyWhenTheyAreMessageFiles) {
     }
 }
 
+TEST_F(ReadBackTest, AShareFileIsReadTo256KBAndALargerOneIsNoMessageFile) {
+    const QByteArray message = mcfBytes(mcfLines("Info", "Hello", "TIME OFF", "TIMEOUT NEVER", "0", "255", "0"));
+    const QString traced = "WARNING: PopulateCurrentOutput: the message file at '" + sitePath() +
+                           "' is larger than 262144 bytes: too large to be a message file, so it was not read further";
+    const struct {
+        const char* name;
+        qint64 size;
+        SiteState state;
+        QStringList trace;
+    } cases[] = {
+        {"exactly 256 KB", 256 * 1024, SiteState::LiveNoExpiry, {}},
+        {"one byte more", 256 * 1024 + 1, SiteState::NotFound, {traced}},
+        {"20 MB", 20 * 1024 * 1024, SiteState::NotFound, {traced}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The message, then blank lines up to the size (as a half-written or hostile file might be).
+        QByteArray bytes = message;
+        bytes.append(c.size - bytes.size(), '\n');
+        ASSERT_TRUE(rltest::putBytes(sitePath(), bytes));
+        SiteMessageReader reader(shareSite(), 0);
+        reader.setOffThread(true);
+        const SiteReadBack r = reader.read();
+        EXPECT_EQ(r.state, c.state);
+        // The cut is told once.
+        EXPECT_EQ(reader.takeTraceLines(), c.trace);
+        EXPECT_TRUE(reader.takeTraceLines().isEmpty());
+    }
+}
+
 TEST_F(ReadBackTest, CacheFileNamesCountSlotsFromZero) {
     EXPECT_EQ(readBackCacheFileName(0), "runlineadmin-site000.cache");
     EXPECT_EQ(readBackCacheFileName(41), "runlineadmin-site041.cache");

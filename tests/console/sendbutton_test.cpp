@@ -25,6 +25,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <optional>
 #include <utility>
 
 #include <gtest/gtest.h>
@@ -312,6 +313,49 @@ TEST_F(SendButtonTest, AnExitDuringASendWaitsForTheSendAndItsLogRow) {
         EXPECT_FALSE(sender.SendRunning);
         EXPECT_FALSE(MessageBoxOpen);
     }
+}
+
+TEST_F(SendButtonTest, AWebUploadWaitsOffTheWindowsThreadAndAnExitMeanwhileWaitsForTheSend) {
+    QList<int> exits;
+    seams().exitProgram = [&exits](int code) { exits << code; };
+    rltest::HttpServer web;
+    // The receiving script takes its time.
+    web.setAnswer("/paris/recv.php", {.delayMs = 600});
+    addSite(0, Site{"Paris", shareFolder("paris"), "ACTIVE", "2", "", "", web.url("/paris/recv.php"), kDefaultProfileFile},
+            true);
+    composeFreeText("Fire drill at noon");
+    boxes.answer(MsgAnswer::Yes); // every live Site is ticked: the dialog asks first
+    boxes.answer(MsgAnswer::Yes); // the exit question
+    window.show();
+    int ticksWhileSending = 0;
+    std::optional<QList<int>> exitsDuringSend;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        if (!window.SendRunning || !window.startWindow->isVisible() || !window.polls.isEmpty())
+            return;
+        ++ticksWhileSending;
+        if (!exitsDuringSend) {
+            window.butCancel_Click();
+            exitsDuringSend = exits;
+        }
+    });
+    ticker.start(10);
+    dialog.answerNext(DialogAnswer::Send);
+
+    window.butOk_Click();
+    ticker.stop();
+
+    // The window kept handling its events while the server held the upload.
+    EXPECT_GT(ticksWhileSending, 10);
+    ASSERT_TRUE(exitsDuringSend);
+    EXPECT_TRUE(exitsDuringSend->isEmpty());
+    EXPECT_TRUE(web.file("/paris/runlinemessage.rnl").has_value());
+    EXPECT_EQ(window.polls, (QList<QPair<int, int>>{{0, 0}}));
+    EXPECT_TRUE(logLines().last().endsWith("\tYes"));
+    EXPECT_TRUE(boxes.texts().filter("HTTP").isEmpty());
+    ASSERT_FALSE(exits.isEmpty());
+    EXPECT_EQ(exits.count(0), exits.size());
+    EXPECT_FALSE(window.SendRunning);
 }
 
 TEST_F(SendButtonTest, CommandComesFromTheSpecialCommandList) {

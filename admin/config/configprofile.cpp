@@ -1,0 +1,224 @@
+// The agent profiles: the list of profile files that the Sites tab offers, and the profile lines
+// that the three agent tabs show and the save writes back.
+
+#include "admin/config/frmConfig.h"
+
+#include "ui_frmConfig.h"
+
+#include "common/colour.h"
+#include "common/errors.h"
+#include "common/globals.h"
+#include "common/numbers.h"
+#include "common/textfile.h"
+#include "common/tracelog.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QLabel>
+#include <QPixmap>
+#include <QRadioButton>
+#include <QTimer>
+
+namespace rl {
+namespace {
+
+// The swatch keeps the profile's own colour value, which a system colour or a value with bits
+// beyond the colour would not survive a trip through QColor.
+const char* const kColourRef = "colourRef";
+
+void setSwatch(QLabel* swatch, qint32 colourRef) {
+    swatch->setProperty(kColourRef, colourRef);
+    QPalette palette = swatch->palette();
+    palette.setColor(QPalette::Window, colorFromColorRef(colourRef, palette));
+    swatch->setPalette(palette);
+}
+
+qint32 swatch(const QLabel* label) {
+    return label->property(kColourRef).toInt();
+}
+
+qint32 number32(const QLineEdit* box) {
+    return CLng(Val(box->text().trimmed()));
+}
+
+qint16 flag(const QCheckBox* box) {
+    return box->isChecked() ? 1 : 0;
+}
+
+} // namespace
+
+void frmConfig::GetAgentProfileList() {
+    ui->comboAgentConfig->clear();
+    AgentProfileTable.fill(AgentProfileRow{});
+    AgentProfileLastRow = 0;
+    AgentProfileTable[0] = {kDefaultProfileFile, QStringLiteral("Default")};
+    ui->comboAgentConfig->addItem(AgentProfileTable[0].description);
+
+    QDir dir(AllUsersDataFolder);
+    dir.setNameFilters({QStringLiteral("AC*.def")});
+    dir.setFilter(QDir::Files | QDir::Hidden);
+    dir.setSorting(QDir::Name | QDir::IgnoreCase);
+    for (const QFileInfo& info : dir.entryInfoList()) {
+        if (info.fileName().toUpper() == kDefaultProfileFile.toUpper())
+            continue;
+        if (AgentProfileLastRow + 1 >= kAgentProfileRows) {
+            WriteTrace(QStringLiteral("WARNING: More than") + Str(kAgentProfileRows - 1) +
+                       QStringLiteral(" agent profiles, the rest are not listed"));
+            break;
+        }
+        QString description;
+        try {
+            const QStringList lines = readTextLines(info.filePath());
+            description = lines.value(0);
+        } catch (const RunlineError& error) {
+            // An unreadable profile is left out of the list; the others are still offered.
+            WriteTrace(QStringLiteral("WARNING: Agent profile '") + info.fileName() +
+                       QStringLiteral("' could not be read (") + error.description() + QLatin1Char(')'));
+            continue;
+        }
+        ++AgentProfileLastRow;
+        AgentProfileTable[AgentProfileLastRow] = {info.fileName(), description};
+        ui->comboAgentConfig->addItem(description);
+    }
+}
+
+qint16 frmConfig::ReturnAgentConfigIndex(const QString& fileName) const {
+    for (int row = 0; row <= AgentProfileLastRow; ++row)
+        if (AgentProfileTable[row].fileName.compare(fileName, Qt::CaseInsensitive) == 0)
+            return static_cast<qint16>(row);
+    return 0;
+}
+
+void frmConfig::connectAgentTabs() {
+    // The agent tabs' own behaviour comes with their handlers; until then a change of any of their
+    // values counts as a change of the settings, so that OK writes the profile.
+    const struct {
+        QSlider* slider;
+        QLabel* label;
+        const char* unit;
+    } sliders[] = {{ui->sliderSpeed, ui->labSpeed, "ms"},
+                   {ui->sliderPixelsPerTick, ui->labPixelsPerTick, "px"},
+                   {ui->sliderFontSize, ui->labFontSize, "pt"},
+                   {ui->sliderWidth, ui->labWidth, "%"},
+                   {ui->sliderVertical, ui->labVerticalPC, "%"}};
+    for (const auto& s : sliders) {
+        connect(s.slider, &QSlider::valueChanged, this, &frmConfig::markSettingsChanged);
+        // The value label carries its unit straight after the number.
+        QLabel* label = s.label;
+        const QString unit = QString::fromLatin1(s.unit);
+        connect(s.slider, &QSlider::valueChanged, label,
+                [label, unit](int value) { label->setText(QString::number(value) + unit); });
+    }
+    for (QCheckBox* box : {ui->chkIncludeLogo, ui->chkFullScreenSuppress, ui->chkAllowUserToUnloadAgent,
+                           ui->chkRemoveSendToTrayFromAgent, ui->chkCustomAgentMenu})
+        connect(box, &QCheckBox::toggled, this, &frmConfig::markSettingsChanged);
+    for (QLineEdit* box :
+         {ui->txtMenuChoiceText, ui->txtMenuChoiceURL, ui->txtXPos, ui->txtXWidth, ui->txtYPos})
+        connect(box, &QLineEdit::textChanged, this, &frmConfig::markSettingsChanged);
+    connect(ui->comboFonts, &QComboBox::currentIndexChanged, this, &frmConfig::markSettingsChanged);
+    for (QRadioButton* option :
+         {optionHorizontal[0], optionHorizontal[1], optionVertical[0], optionVertical[1]})
+        connect(option, &QRadioButton::toggled, this, &frmConfig::markSettingsChanged);
+}
+
+void frmConfig::showProfile(const AgentSettingsRecord& s) {
+    setSwatch(labColourChoose[0], s.CRITICALBACKGROUND);
+    setSwatch(labColourChoose[1], s.CRITICALFOREGROUND);
+    setSwatch(labColourChoose[2], s.INFORMATIONALBACKGROUND);
+    setSwatch(labColourChoose[3], s.INFORMATIONALFOREGROUND);
+    setSwatch(labColourChoose[4], s.WARNINGBACKGROUND);
+    setSwatch(labColourChoose[5], s.WARNINGFOREGROUND);
+    ui->sliderSpeed->setValue(s.DEFAULTRUNLINESPEED);
+    tmrSampleTick->setInterval(ui->sliderSpeed->value());
+    ui->sliderWidth->setValue(s.MESSAGEWIDTHPERCENT);
+
+    // The profile's font stays the profile's font even where this computer lacks it: it is the
+    // agents' computers that must have it.
+    ui->comboFonts->clear();
+    ui->comboFonts->addItems(QFontDatabase::families());
+    int font = -1;
+    for (int i = 0; i < ui->comboFonts->count() && font < 0; ++i)
+        if (ui->comboFonts->itemText(i).toLower() == s.MESSAGEFONTFAMILY.toLower())
+            font = i;
+    if (font < 0) {
+        ui->comboFonts->addItem(s.MESSAGEFONTFAMILY);
+        font = ui->comboFonts->count() - 1;
+    }
+    ui->comboFonts->setCurrentIndex(font);
+    ui->sliderFontSize->setValue(s.MESSAGEFONTSIZE);
+
+    ui->chkFullScreenSuppress->setChecked(s.SUPPRESSAGENTONFULLSCREENAPP != 0);
+    // Every stored range is listed, so that the next save writes them all back.
+    ui->lstSuppressedIPRanges->clear();
+    if (!s.SUPPRESSAGENTONIPRANGES.isEmpty())
+        ui->lstSuppressedIPRanges->addItems(s.SUPPRESSAGENTONIPRANGES.split(QLatin1Char('|')));
+    ui->chkAllowUserToUnloadAgent->setChecked(s.ALLOWUSERTOUNLOADAGENT != 0);
+    ui->sliderPixelsPerTick->setValue(s.MESSAGEPIXELSPERTICK);
+    ui->chkCustomAgentMenu->setChecked(s.SHOWCUSTOMAGENTMENUCHOICE != 0);
+    ui->txtMenuChoiceText->setText(s.MENUCHOICETEXT);
+    ui->txtMenuChoiceURL->setText(s.MENUCHOICEURL);
+    optionHorizontal[s.XAXISPERCENTAGEMODE ? 1 : 0]->setChecked(true);
+    ui->txtXPos->setText(QString::number(s.XAXISABSOLUTEPOSITIONFROMLEFT));
+    ui->txtXWidth->setText(QString::number(s.XAXISABSOLUTEWIDTH));
+    optionVertical[s.YAXISPERCENTAGEMODE ? 1 : 0]->setChecked(true);
+    ui->txtYPos->setText(QString::number(s.YAXISABSOLUTEPOSITIONFROMTOP));
+    ui->sliderVertical->setValue(s.YAXISOFFSETPERCENT);
+    ui->chkRemoveSendToTrayFromAgent->setChecked(s.REMOVESENDTOTRAYFUNCTIONALITYFROMAGENT != 0);
+
+    // A logo path the profile names stays in the profile, also while the logo is switched off or
+    // its file is missing here; only the placeholder means "no logo".
+    const bool hasPath = !s.AGENTLOGOPATH.isEmpty() && s.AGENTLOGOPATH != kNoLogoPathText;
+    ui->labLogoPath->setText(hasPath ? s.AGENTLOGOPATH : kNoLogoPathText);
+    ui->chkIncludeLogo->setChecked(hasPath && s.INCLUDELOGOONAGENTMESSAGE != 0);
+    const bool showLogo = ui->chkIncludeLogo->isChecked() && QFileInfo(s.AGENTLOGOPATH).isFile();
+    ui->imgLogo->setPixmap(showLogo ? QPixmap(s.AGENTLOGOPATH) : QPixmap());
+    ui->imgLogo->setVisible(showLogo);
+    ui->labLogoBackground->setVisible(showLogo);
+    for (QWidget* w : std::initializer_list<QWidget*>{ui->labLogoPath, ui->butLogoSelect, ui->butLogoClear})
+        w->setEnabled(ui->chkIncludeLogo->isChecked());
+
+    const QString heading =
+        QStringLiteral(" - Active profile '") + ActiveProfileDescription + QLatin1Char('\'');
+    labAgentSettings[0]->setText(QStringLiteral("Agent 'Look & Feel'") + heading);
+    labAgentSettings[1]->setText(QStringLiteral("Agent Position Control") + heading);
+    labAgentSettings[2]->setText(QStringLiteral("Additional Agent Settings") + heading);
+}
+
+AgentSettingsRecord frmConfig::profileFromControls() const {
+    AgentSettingsRecord s;
+    s.CRITICALBACKGROUND = swatch(labColourChoose[0]);
+    s.CRITICALFOREGROUND = swatch(labColourChoose[1]);
+    s.INFORMATIONALBACKGROUND = swatch(labColourChoose[2]);
+    s.INFORMATIONALFOREGROUND = swatch(labColourChoose[3]);
+    s.WARNINGBACKGROUND = swatch(labColourChoose[4]);
+    s.WARNINGFOREGROUND = swatch(labColourChoose[5]);
+    s.DEFAULTRUNLINESPEED = ui->sliderSpeed->value();
+    s.MESSAGEWIDTHPERCENT = static_cast<qint16>(ui->sliderWidth->value());
+    s.MESSAGEFONTFAMILY = ui->comboFonts->currentText();
+    s.MESSAGEFONTSIZE = static_cast<qint16>(ui->sliderFontSize->value());
+    s.SUPPRESSAGENTONFULLSCREENAPP = flag(ui->chkFullScreenSuppress);
+    QStringList ranges;
+    for (int i = 0; i < ui->lstSuppressedIPRanges->count(); ++i)
+        ranges << ui->lstSuppressedIPRanges->item(i)->text();
+    s.SUPPRESSAGENTONIPRANGES = ranges.join(QLatin1Char('|'));
+    s.ALLOWUSERTOUNLOADAGENT = flag(ui->chkAllowUserToUnloadAgent);
+    s.MESSAGEPIXELSPERTICK = static_cast<qint16>(ui->sliderPixelsPerTick->value());
+    s.SHOWCUSTOMAGENTMENUCHOICE = flag(ui->chkCustomAgentMenu);
+    s.MENUCHOICETEXT = ui->txtMenuChoiceText->text();
+    s.MENUCHOICEURL = ui->txtMenuChoiceURL->text();
+    s.XAXISPERCENTAGEMODE = !optionHorizontal[0]->isChecked();
+    s.XAXISABSOLUTEPOSITIONFROMLEFT = number32(ui->txtXPos);
+    s.XAXISABSOLUTEWIDTH = number32(ui->txtXWidth);
+    s.YAXISPERCENTAGEMODE = !optionVertical[0]->isChecked();
+    s.YAXISABSOLUTEPOSITIONFROMTOP = number32(ui->txtYPos);
+    s.YAXISOFFSETPERCENT = static_cast<qint16>(ui->sliderVertical->value());
+    s.REMOVESENDTOTRAYFUNCTIONALITYFROMAGENT = flag(ui->chkRemoveSendToTrayFromAgent);
+    const bool noLogo = ui->labLogoPath->text() == kNoLogoPathText;
+    s.INCLUDELOGOONAGENTMESSAGE = noLogo ? 0 : flag(ui->chkIncludeLogo);
+    s.AGENTLOGOPATH = noLogo ? QString() : ui->labLogoPath->text();
+    return s;
+}
+
+} // namespace rl

@@ -1,0 +1,411 @@
+#include "admin/config/frmConfig.h"
+
+#include "ui_frmConfig.h"
+
+#include "admin/config/configrecords.h"
+#include "admin/config/configtips.h"
+#include "admin/config/recordeditor.h"
+#include "admin/data/message.h"
+#include "admin/data/messagesfile.h"
+#include "admin/data/options.h"
+#include "admin/data/sitesfile.h"
+#include "common/errors.h"
+#include "common/globals.h"
+#include "common/seams.h"
+#include "common/textfile.h"
+#include "common/tracelog.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTimer>
+
+namespace rl {
+namespace {
+
+// Resolutions of the position tab's preview, in slider order.
+constexpr std::array<std::pair<int, int>, 8> kPreviewResolutions = {{
+    {800, 600},
+    {1024, 768},
+    {1280, 1024},
+    {1366, 768},
+    {1680, 1050},
+    {1920, 1080},
+    {2048, 1536},
+    {2560, 2048},
+}};
+
+MsgAnswer configBox(const QString& text, int style) {
+    // The dialog's boxes are its own: they do not hold off the main window's Site refresh.
+    return showMessageBox(messageBoxRequest(text, AppTitle, style));
+}
+
+} // namespace
+
+frmConfig::frmConfig(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::frmConfig>()) {
+    ui->setupUi(this);
+    setObjectName(QStringLiteral("frmConfig"));
+    setModal(false);
+    // Wide enough for all six tab captions.
+    setMinimumWidth(860);
+    buildControlArrays();
+    connect(ui->butOk, &QPushButton::clicked, this, &frmConfig::butOk_Click);
+    connect(ui->butCancel, &QPushButton::clicked, this, &frmConfig::butCancel_Click);
+    showTipsOnMouseMove(this,
+                        {{ui->butOk, "Ok", "Return to the main interface after saving any changes"},
+                         {ui->butCancel, "Close", "Return to the main interface without saving changes"}});
+    connectSitesTab();
+    connectMessagesTab();
+    connectSettingsTab();
+    connectAgentTabs();
+    Form_Load();
+}
+
+frmConfig::~frmConfig() {
+    // A dialog that goes away without closing (the end of the program) is unloaded all the same.
+    if (!unloaded_)
+        ConfigDialogOpen = false;
+}
+
+void frmConfig::buildControlArrays() {
+    butHide = new QPushButton(this);
+    butHide->setObjectName(QStringLiteral("butHide"));
+    butHide->setAutoDefault(false);
+    tmrSampleTick = new QTimer(this);
+    tmrSampleTick->setObjectName(QStringLiteral("tmrSampleTick"));
+    tmrSampleTick->setInterval(250);
+
+    const QString editorButtons[] = {QStringLiteral("&New"), QStringLiteral("&Delete"),
+                                     QStringLiteral("&Edit"), QStringLiteral("&Save"),
+                                     QStringLiteral("&Cancel")};
+    for (int i = 0; i < 5; ++i) {
+        butSite[i] = new QPushButton(editorButtons[i], ui->tabSites);
+        butSite[i]->setObjectName(QStringLiteral("butSite(%1)").arg(i));
+        butSite[i]->setAutoDefault(false);
+        ui->layoutSiteButtons->addWidget(butSite[i]);
+        butMessage[i] = new QPushButton(editorButtons[i], ui->frameMessages);
+        butMessage[i]->setObjectName(QStringLiteral("butMessage(%1)").arg(i));
+        butMessage[i]->setAutoDefault(false);
+        ui->layoutMessageButtons->addWidget(butMessage[i]);
+    }
+    ui->layoutSiteButtons->addStretch();
+    ui->layoutMessageButtons->addStretch();
+
+    for (int i = 0; i < 6; ++i) {
+        labHelp[i] = new QLabel(ui->frameSiteInstall);
+        labHelp[i]->setObjectName(QStringLiteral("labHelp(%1)").arg(i));
+        labHelp[i]->setWordWrap(true);
+        labHelp[i]->setTextFormat(Qt::PlainText);
+    }
+    ui->layoutSiteHelpTop->addWidget(labHelp[0]);
+    for (int i : {1, 5, 2, 3, 4})
+        ui->layoutSiteHelpBottom->addWidget(labHelp[i]);
+
+    const QString typeNames[] = {QStringLiteral("Critical"), QStringLiteral("Informational"),
+                                 QStringLiteral("Warning")};
+    // Swatch order: Critical, Info, Warning; background then foreground.
+    for (int type = 0; type < 3; ++type) {
+        labMessageType[type] = new QLabel(typeNames[type], ui->tabLook);
+        labMessageType[type]->setObjectName(QStringLiteral("labMessageType(%1)").arg(type));
+        labMessageType[type]->setToolTip(QStringLiteral("Select to view and alter '") + typeNames[type] +
+                                         QStringLiteral("' Agent message settings"));
+        shapeColour[type] = new QFrame(ui->tabLook);
+        shapeColour[type]->setObjectName(QStringLiteral("shapeColour(%1)").arg(type));
+        shapeColour[type]->setFrameShape(QFrame::Box);
+        shapeColour[type]->setFixedSize(10, 10);
+        shapeColour[type]->setVisible(type == 1);
+        ui->layoutColours->addWidget(shapeColour[type], type, 0);
+        ui->layoutColours->addWidget(labMessageType[type], type, 1);
+        for (int ground = 0; ground < 2; ++ground) {
+            const int i = type * 2 + ground;
+            labColourChoose[i] = new QLabel(ui->tabLook);
+            labColourChoose[i]->setObjectName(QStringLiteral("labColourChoose(%1)").arg(i));
+            labColourChoose[i]->setFrameShape(QFrame::Box);
+            labColourChoose[i]->setMinimumSize(60, 18);
+            labColourChoose[i]->setAutoFillBackground(true);
+            labColourChoose[i]->setToolTip(
+                QStringLiteral("Alter the ") +
+                (ground == 0 ? QStringLiteral("background") : QStringLiteral("foreground")) +
+                QStringLiteral(" colour for '") + typeNames[type] +
+                QStringLiteral("' Agent message settings"));
+            ui->layoutColours->addWidget(labColourChoose[i], type, 2 + ground);
+        }
+    }
+
+    QHBoxLayout* headings[] = {ui->layoutLookHeading, ui->layoutPositionHeading, ui->layoutAdditionalHeading};
+    QWidget* headingTabs[] = {ui->tabLook, ui->tabPosition, ui->tabAdditional};
+    const QString headingTexts[] = {QStringLiteral("Agent 'Look & Feel' Settings"),
+                                    QStringLiteral("Agent Position Control"),
+                                    QStringLiteral("Additional Agent Settings")};
+    for (int i = 0; i < 3; ++i) {
+        labAgentSettings[i] = new QLabel(headingTexts[i], headingTabs[i]);
+        labAgentSettings[i]->setObjectName(QStringLiteral("labAgentSettings(%1)").arg(i));
+        labAgentSettings[i]->setTextFormat(Qt::PlainText);
+        headings[i]->addWidget(labAgentSettings[i]);
+    }
+
+    const QString horizontal[] = {QStringLiteral("Percentage of screen width (recommended)"),
+                                  QStringLiteral("Absolute Position")};
+    const QString vertical[] = {QStringLiteral("Percentage offset from top (recommended)"),
+                                QStringLiteral("Absolute Position")};
+    for (int i = 0; i < 2; ++i) {
+        optionHorizontal[i] = new QRadioButton(horizontal[i], ui->tabPosition);
+        optionHorizontal[i]->setObjectName(QStringLiteral("optionHorizontal(%1)").arg(i));
+        ui->layoutHorizontalOptions->addWidget(optionHorizontal[i]);
+        optionVertical[i] = new QRadioButton(vertical[i], ui->tabPosition);
+        optionVertical[i]->setObjectName(QStringLiteral("optionVertical(%1)").arg(i));
+        ui->layoutVerticalOptions->addWidget(optionVertical[i]);
+        labPreview[i] = new QLabel(ui->tabPosition);
+        labPreview[i]->setObjectName(QStringLiteral("labPreview(%1)").arg(i));
+        labPreview[i]->setWordWrap(true);
+        ui->layoutPreviewTexts->addWidget(labPreview[i]);
+    }
+    // Only one option of each axis is selected at a time; the two axes are separate groups.
+    auto* horizontalGroup = new QButtonGroup(this);
+    auto* verticalGroup = new QButtonGroup(this);
+    for (int i = 0; i < 2; ++i) {
+        horizontalGroup->addButton(optionHorizontal[i], i);
+        verticalGroup->addButton(optionVertical[i], i);
+    }
+    for (int i = 0; i < 4; ++i) {
+        linePos[i] = new QFrame(ui->imagePreview);
+        linePos[i]->setObjectName(QStringLiteral("linePos(%1)").arg(i));
+        linePos[i]->setFrameShape(i == 0 || i == 3 ? QFrame::HLine : QFrame::VLine);
+        linePos[i]->hide();
+    }
+
+    for (int i = 0; i < 2; ++i) {
+        mskIP[i] = new QLineEdit(ui->tabAdditional);
+        mskIP[i]->setObjectName(QStringLiteral("mskIP(%1)").arg(i));
+        mskIP[i]->setInputMask(QStringLiteral("999.999.999.999;_"));
+        ui->layoutRangeEntry->addWidget(mskIP[i], i, 0);
+    }
+    butRange[0] = new QPushButton(QStringLiteral(">"), ui->tabAdditional);
+    butRange[1] = new QPushButton(ui->tabAdditional);
+    butRange[1]->setIcon(style()->standardIcon(QStyle::SP_TrashIcon));
+    for (int i = 0; i < 2; ++i) {
+        butRange[i]->setObjectName(QStringLiteral("butRange(%1)").arg(i));
+        butRange[i]->setAutoDefault(false);
+        ui->layoutRangeEntry->addWidget(butRange[i], i, 1);
+    }
+
+    const QString connectivity[] = {QStringLiteral("Use Internet Explorer settings"),
+                                    QStringLiteral("Specify settings:")};
+    const QString connectionType[] = {QStringLiteral("Direct connection to Internet"),
+                                      QStringLiteral("Use Proxy")};
+    auto* connectivityGroup = new QButtonGroup(this);
+    auto* connectionTypeGroup = new QButtonGroup(this);
+    for (int i = 0; i < 2; ++i) {
+        optionConnectivity[i] = new QRadioButton(connectivity[i], ui->frameInternet);
+        optionConnectivity[i]->setObjectName(QStringLiteral("optionConnectivity(%1)").arg(i));
+        ui->layoutConnectivity->addWidget(optionConnectivity[i]);
+        connectivityGroup->addButton(optionConnectivity[i], i);
+        optionConnectionType[i] = new QRadioButton(connectionType[i], ui->frameInternet);
+        optionConnectionType[i]->setObjectName(QStringLiteral("optionConnectionType(%1)").arg(i));
+        ui->layoutConnectionType->addWidget(optionConnectionType[i]);
+        connectionTypeGroup->addButton(optionConnectionType[i], i);
+    }
+    ui->layoutConnectionType->setContentsMargins(24, 0, 0, 0);
+
+    // Names, paths and texts from the files are shown as they stand, never as markup.
+    for (QLabel* label : findChildren<QLabel*>())
+        label->setTextFormat(Qt::PlainText);
+}
+
+void frmConfig::Form_Load() {
+    // 1, 2: an arrow pointer, the dialog open and loading; the focus-taking button out of sight.
+    while (QApplication::overrideCursor())
+        QApplication::restoreOverrideCursor();
+    ConfigDialogOpen = true;
+    FormLoading = true;
+    butHide->setGeometry(-500, -500, 1, 1);
+
+    // 4, 5: the profile list, and the default profile, whichever profile was edited last.
+    GetAgentProfileList();
+    ActiveProfileFile = kDefaultProfileFile;
+    LoadAgentConfigFile(ActiveProfileFile, ActiveProfileDescription, Working);
+
+    // 6, 7: the administrator settings as the file holds them now, not as the console read them
+    // at its start: a second opening after a save must show what was saved.
+    readAdminSettings();
+    showAdminSettings();
+
+    // 8 to 17: the profile's values into the agent tabs.
+    showProfile(Working);
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QSize size = screen->size();
+        for (int i = 0; i < static_cast<int>(kPreviewResolutions.size()); ++i)
+            if (kPreviewResolutions[i] == std::pair{size.width(), size.height()})
+                ui->sliderScreenSize->setValue(i);
+    }
+    ui->lblText->setText(QStringLiteral(
+        "This is a sample Runline message to give an indication of how the message will look on an "
+        "Agent computer with the currently selected settings. Note that the selected Font Family must "
+        "also be available on the Agent computers in order for the message to be displayed as it is "
+        "represented here. It's currently %%longtime%% on %%longday%%, the %%longdate%%."));
+
+    // 19, 20: the predefined messages.
+    readMessagesFile();
+    messageEditor_->fitScroll();
+    ui->vscrollMessages->setValue(0);
+    MessageEditing = false;
+    MessageAdding = false;
+    RefreshMessageFields();
+
+    // 21 to 24: the Sites; every slot is shown, free ones with their presets.
+    readSitesFile();
+    SiteCount = kMaxSites;
+    siteEditor_->fitScroll();
+    ui->vScrollSites->setValue(0);
+    SiteEditing = false;
+    SiteAdding = false;
+    RefreshSiteFields();
+
+    // 25 to 27.
+    SitesChanged = false;
+    SettingsChanged = false;
+    MessagesChanged = false;
+    ui->SSTab1->setCurrentIndex(0);
+    FormLoading = false;
+}
+
+void frmConfig::readMessagesFile() {
+    qint16 count = 0;
+    try {
+        ReadPredefinedMessages(MessageTable, count);
+    } catch (const RunlineError& error) {
+        // The dialog opens without messages rather than not at all; a save then writes the file anew.
+        WriteTrace(QStringLiteral("WARNING: The predefined messages could not be read (") +
+                   error.description() + QStringLiteral("), the configuration dialog shows none"));
+        MessageTable.fill(PredefinedMessage{});
+        count = 0;
+    }
+    MessageCount = count;
+}
+
+void frmConfig::readSitesFile() {
+    qint16 last = -1;
+    try {
+        ReadSitesFile(SiteSlots, last, SitesReading::Editor);
+    } catch (const RunlineError& error) {
+        WriteTrace(QStringLiteral("WARNING: The Sites could not be read (") + error.description() +
+                   QStringLiteral("), the configuration dialog shows none"));
+        SiteSlots.fill(Site::vacantRecord());
+    }
+}
+
+bool frmConfig::SaveCurrentConfig() {
+    try {
+        WriteTrace(QStringLiteral("Updating Sites file..."));
+        const QStringList sites = sitesFileLines(std::span<const Site>(SiteSlots.data(), SiteCount));
+        // The table itself keeps its order until the save is done: a save that fails leaves the
+        // dialog open, and a record open for editing keeps its row.
+        WriteTrace(QStringLiteral("Sorting Messages..."));
+        std::array<PredefinedMessage, kConfigMessageSlots> sorted = MessageTable;
+        sortMessages(std::span<PredefinedMessage>(sorted.data(), MessageCount));
+        WriteTrace(QStringLiteral("Updating Messages file..."));
+        const QStringList messages =
+            messagesFileLines(std::span<const PredefinedMessage>(sorted.data(), MessageCount));
+        WriteTrace(QStringLiteral("Updating Administrator configuration file..."));
+        const QStringList admin = adminSettingsLines(optionsFromControls(), AppVersion);
+        const QStringList profile = agentProfileLines(ActiveProfileDescription, profileFromControls());
+        writeTextFilesTogether({
+            {findFileNoCase(AllUsersDataFolder, kSitesFileName), sites},
+            {findFileNoCase(AllUsersDataFolder, kMessagesFileName), messages},
+            {findFileNoCase(AllUsersDataFolder, kAdminSettingsFileName), admin},
+            {findFileNoCase(AllUsersDataFolder, ActiveProfileFile), profile},
+        });
+        MessageTable = sorted;
+        return true;
+    } catch (const RunlineError& error) {
+        const int n = error.number();
+        const QString text =
+            n == ErrPathFileAccess || n == ErrPathNotFound || n == ErrDeviceIO
+                ? QStringLiteral(
+                      "WARNING: An error occurred while trying to update the Runline configuration "
+                      "files\r\n\r\nPlease ensure that you have permission to Modify files within the "
+                      "Runline directory ('") +
+                      QDir::toNativeSeparators(AllUsersDataFolder) + QStringLiteral("')")
+                : unexpectedErrorText(error, QStringLiteral("SaveCurrentConfig"));
+        WriteTrace(text);
+        configBox(text, MsgStyle::Exclamation);
+        return false;
+    }
+}
+
+void frmConfig::showSaved() {
+    configBox(QStringLiteral(
+                  "Changes to the Runline configuration have now been saved and will take effect the next "
+                  "time Runline is launched"),
+              MsgStyle::Information);
+}
+
+void frmConfig::butOk_Click() {
+    if (MessagesChanged || SitesChanged || SettingsChanged) {
+        // A save that failed keeps the dialog open with every edit in place, so nothing is lost.
+        if (!SaveCurrentConfig())
+            return;
+        showSaved();
+    }
+    unloadDialog();
+}
+
+void frmConfig::butCancel_Click() {
+    if (MessagesChanged || SitesChanged || SettingsChanged) {
+        WriteTrace(QStringLiteral(
+            "Closing configuration dialog - User notified that changes to configuration have been made"));
+        const MsgAnswer answer =
+            configBox(QStringLiteral("Changes to the Runline configuration have been made!\n\nDo "
+                                     "you wish to save the changes before closing this dialog?"),
+                      MsgStyle::YesNoCancel + MsgStyle::Question);
+        if (answer == MsgAnswer::Yes) {
+            WriteTrace(QStringLiteral(" user chose to save the changes"));
+            if (!SaveCurrentConfig())
+                return;
+            showSaved();
+        } else if (answer == MsgAnswer::No) {
+            WriteTrace(QStringLiteral(" user chose to discard the changes"));
+        } else {
+            WriteTrace(QStringLiteral(" user chose to cancel exit"));
+            return;
+        }
+    }
+    unloadDialog();
+}
+
+void frmConfig::unloadDialog() {
+    ConfigDialogOpen = false;
+    unloaded_ = true;
+    close();
+}
+
+void frmConfig::Form_Unload() {
+    ConfigDialogOpen = false;
+    unloaded_ = true;
+    tmrSampleTick->stop();
+}
+
+void frmConfig::closeEvent(QCloseEvent* event) {
+    Form_Unload();
+    event->accept();
+}
+
+void frmConfig::reject() {
+    // Escape is the Close button, with its question when something changed.
+    butCancel_Click();
+}
+
+void frmConfig::markSettingsChanged() {
+    if (!FormLoading)
+        SettingsChanged = true;
+}
+
+} // namespace rl

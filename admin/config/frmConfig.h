@@ -1,0 +1,187 @@
+#pragma once
+
+#include "admin/data/options.h"
+#include "common/agentprofile.h"
+#include "common/predefinedmessage.h"
+#include "common/site.h"
+
+#include <QDialog>
+#include <QString>
+
+#include <array>
+#include <memory>
+
+class QCheckBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QTimer;
+
+namespace Ui {
+class frmConfig;
+}
+
+namespace rl {
+
+class RecordEditor;
+
+/// Rows of the dialog's Site table: the 42 Sites and one row that is never shown or written.
+inline constexpr int kConfigSiteSlots = 43;
+/// The dialog keeps at most 100 predefined messages (the console's start-up reads 101).
+inline constexpr int kConfigMessageSlots = 100;
+/// The profile list: the default profile and at most 50 others.
+inline constexpr int kAgentProfileRows = 51;
+
+struct AgentProfileRow {
+    QString fileName;
+    QString description;
+};
+
+/// "Runline Configuration": the modeless dialog in which the administrator edits the Sites, the
+/// predefined messages, the agent profile and the console's own settings. Everything is edited in
+/// memory; OK (or Yes when closing) writes "RunlineSites.ini", "RunlineMessages.ini",
+/// "RunlineAdmin.ini" and the active profile, which the console reads at its next start.
+///
+/// The dialog's work is split by tab: frmConfig.cpp (loading, saving, closing), configsites.cpp,
+/// configmessages.cpp, configsettings.cpp and configprofile.cpp (the profile list and the agent
+/// tabs' profile lines).
+class frmConfig : public QDialog {
+    Q_OBJECT
+public:
+    explicit frmConfig(QWidget* parent = nullptr);
+    ~frmConfig() override;
+
+    // The dialog as a whole.
+    void Form_Load();
+    bool SaveCurrentConfig();
+    void butOk_Click();
+    void butCancel_Click();
+    void Form_Unload();
+
+    // The profile list.
+    void GetAgentProfileList();
+    qint16 ReturnAgentConfigIndex(const QString& fileName) const;
+
+    // Sites tab.
+    void RefreshSiteFields();
+    void butSite_Click(int index);
+    void comboSiteType_Click();
+    void txtDownloadLocation_LostFocus();
+    void txtDownloadLocation_Change();
+    void txtUploadLocation_LostFocus();
+    void txtUserPassword_GotFocus();
+    void txtUserPassword_LostFocus();
+    void labHelp_Click(int index);
+
+    // Messages tab.
+    void RefreshMessageFields();
+    void butMessage_Click(int index);
+    void txtValidity_Validate();
+    void SortMessages();
+
+    // Administrator settings tab.
+    void RefreshProxyFields();
+    void txtAppend_Change();
+    void sliderSiteRefresh_Change();
+    void sliderUpdateCheckFrequency_Change();
+    void optionConnectivity_Click(int index);
+    void optionConnectionType_Click(int index);
+    void txtProxyPassword_GotFocus();
+    void txtProxyPassword_LostFocus();
+
+    std::unique_ptr<Ui::frmConfig> ui;
+
+    // Control arrays (made in code, named "butSite(0)" and so on).
+    std::array<QPushButton*, 5> butSite{};
+    std::array<QPushButton*, 5> butMessage{};
+    std::array<QLabel*, 6> labHelp{};
+    std::array<QLabel*, 6> labColourChoose{};
+    std::array<QLabel*, 3> labMessageType{};
+    std::array<QFrame*, 3> shapeColour{};
+    std::array<QLabel*, 3> labAgentSettings{};
+    std::array<QRadioButton*, 2> optionHorizontal{};
+    std::array<QRadioButton*, 2> optionVertical{};
+    std::array<QLabel*, 2> labPreview{};
+    std::array<QFrame*, 4> linePos{};
+    std::array<QLineEdit*, 2> mskIP{};
+    std::array<QPushButton*, 2> butRange{};
+    std::array<QRadioButton*, 2> optionConnectivity{};
+    std::array<QRadioButton*, 2> optionConnectionType{};
+    QPushButton* butHide = nullptr;
+    QTimer* tmrSampleTick = nullptr;
+
+    // The dialog's tables and flags.
+    std::array<Site, kConfigSiteSlots> SiteSlots{};
+    int SiteCount = 0;
+    std::array<PredefinedMessage, kConfigMessageSlots> MessageTable{};
+    int MessageCount = 0;
+    bool MessagesChanged = false;
+    bool SitesChanged = false;
+    bool SettingsChanged = false;
+    bool MessageEditing = false;
+    bool MessageAdding = false;
+    bool SiteEditing = false;
+    bool SiteAdding = false;
+    bool FormLoading = false;
+    int MessageReturnPosition = 0;
+    int SiteReturnPosition = 0;
+
+    std::array<AgentProfileRow, kAgentProfileRows> AgentProfileTable{};
+    int AgentProfileLastRow = 0;
+
+    /// The profile being edited; the dialog always opens on the default one.
+    QString ActiveProfileFile;
+    QString ActiveProfileDescription;
+    /// Working copies: the profile as loaded, and the administrator settings as the file held them
+    /// when the dialog opened.
+    AgentSettingsRecord Working;
+    AdminOptions WorkingOptions;
+    QString AppendText;
+    qint16 SiteRefreshMinutes = 0;
+    qint32 UpdateCheckWeeks = 0;
+
+    /// The scroll position of each record editor, -1 when it holds no record.
+    int siteRow() const;
+    int messageRow() const;
+
+    /// The profile lines of the agent tabs: into their controls, and back from them.
+    void showProfile(const AgentSettingsRecord& settings);
+    AgentSettingsRecord profileFromControls() const;
+    /// The ten lines of "RunlineAdmin.ini" as the Administrator Settings tab holds them.
+    AdminOptions optionsFromControls() const;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void reject() override;
+
+private:
+    void buildControlArrays();
+    void connectSitesTab();
+    void connectMessagesTab();
+    void connectSettingsTab();
+    void connectAgentTabs();
+    /// Sets SettingsChanged unless the dialog is loading.
+    void markSettingsChanged();
+    void readMessagesFile();
+    void readSitesFile();
+    void readAdminSettings();
+    void showAdminSettings();
+    void saveSite(int row);
+    void saveMessage(int row);
+    void deleteSite(int row);
+    void deleteMessage(int row);
+    void showSaved();
+    /// Unloads the dialog after OK or Close: nothing more is asked or saved.
+    void unloadDialog();
+
+    // Whether each password box holds the plain text (it has had the focus and not lost it yet).
+    bool sitePasswordPlain_ = false;
+    bool proxyPasswordPlain_ = false;
+    bool unloaded_ = false;
+    std::unique_ptr<RecordEditor> siteEditor_;
+    std::unique_ptr<RecordEditor> messageEditor_;
+};
+
+} // namespace rl

@@ -1,0 +1,42 @@
+#include "admin/support/consolelink.h"
+
+#include "ui_frmRunlineAdmin.h"
+
+#include "admin/console/frmRunlineAdmin.h"
+#include "common/formtimer.h"
+
+namespace rl {
+
+void ConsoleUpdateStatus(const QString& text, int holdSeconds) {
+    if (frmRunlineAdmin* main = frmRunlineAdmin::instance())
+        main->UpdateStatus(text, holdSeconds);
+}
+
+bool ConsoleHoldTick() {
+    frmRunlineAdmin* main = frmRunlineAdmin::instance();
+    if (!main || !main->tmrTick)
+        return false;
+    const bool wasOn = main->tmrTick->isEnabled();
+    main->tmrTick->setEnabled(false);
+    return wasOn;
+}
+
+void ConsoleRestoreTick(bool wasOn) {
+    frmRunlineAdmin* main = frmRunlineAdmin::instance();
+    if (wasOn && main && main->tmrTick)
+        main->tmrTick->setEnabled(true);
+}
+
+QString ConsoleSiteName(int slot) {
+    frmRunlineAdmin* main = frmRunlineAdmin::instance();
+    if (!main || slot < 0 || slot >= kSiteSlots || !main->chkRegions[slot])
+        return {};
+    return main->siteBoxCaption(slot);
+}
+
+void ConsoleSetFreeText(const QString& text) {
+    if (frmRunlineAdmin* main = frmRunlineAdmin::instance())
+        main->ui->txtMessage->setPlainText(text);
+}
+
+} // namespace rl

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "admin/support/documentwindow.h"
+#include "common/tracelog.h"
+
+#include <QString>
+
+#include <memory>
+
+namespace Ui {
+class frmViewLog;
+}
+
+namespace rl {
+
+/// The rendering of the trace log's copy (kTraceLogCopyName), in the per-user folder.
+inline const QString kTraceLogRtfName = QStringLiteral("Runline Administrator.rt$");
+
+/// The console's trace log, read-only, errors on red and warnings on yellow. Loading the window
+/// copies the log (closing it for the moment of the copy) and renders the copy.
+class frmViewLog : public DocumentWindow {
+    Q_OBJECT
+public:
+    /// Loads the window: the copy, its rendering and the document shown.
+    explicit frmViewLog(QWidget* parent = nullptr);
+    ~frmViewLog() override;
+
+    void Form_Load();
+    /// Renders the copy into the ".rt$" file; false (after telling the administrator) when it
+    /// could not, and the file then stays as it was.
+    bool GenerateRTF();
+
+    std::unique_ptr<Ui::frmViewLog> ui;
+};
+
+} // namespace rl

@@ -1,0 +1,347 @@
+#include "admin/support/frmViewMessageLog.h"
+
+#include "ui_frmViewMessageLog.h"
+
+#include "admin/data/messagelog.h"
+#include "admin/support/consolelink.h"
+#include "admin/support/hourglass.h"
+#include "admin/support/messagelogexport.h"
+#include "common/colour.h"
+#include "common/environment.h"
+#include "common/errors.h"
+#include "common/globals.h"
+#include "common/numbers.h"
+#include "common/seams.h"
+#include "common/shellproc.h"
+#include "common/textfile.h"
+#include "common/timeutil.h"
+#include "common/tooltip.h"
+#include "common/tracelog.h"
+#include "common/twips.h"
+#include "platform/spreadsheet.h"
+
+#include <QDir>
+#include <QStyle>
+
+namespace rl {
+namespace {
+
+constexpr int kSites = 42;
+// The Site marks stand in six columns of seven, 1490 twips apart, rows 240 twips apart.
+constexpr double kSiteColumnTwips = 1490;
+constexpr double kSiteRowTwips = 240;
+constexpr double kSiteTopTwips = 4455;
+constexpr double kNameOffsetLeftTwips = 180;
+constexpr double kNameOffsetTopTwips = 30;
+constexpr double kGapTwips = 60;
+
+// Colours of the marks and names, as colour references.
+constexpr qint64 kGreen = 0xC000;
+constexpr qint64 kRed = 0xFF;
+constexpr qint64 kGrey = 0x808080;
+constexpr qint64 kBlack = 0x0;
+
+void setTextColour(QLabel* label, qint64 colour) {
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, colorFromColorRef(colour));
+    label->setPalette(palette);
+}
+
+QString validityText(const QString& field) {
+    if (!IsNumeric(field))
+        return field;
+    const double minutes = Val(field);
+    if (minutes == 0)
+        return QStringLiteral("(No timeout)");
+    return field + QStringLiteral(" minute") + (minutes > 1 ? QStringLiteral("s") : QString());
+}
+
+void reportExportFailure(const RunlineError& e) {
+    const QString text = unexpectedErrorText(e, QStringLiteral("butExport"));
+    WriteTrace(text);
+    showMessageBox({text, AppTitle, MsgIcon::Exclamation, MsgButtons::Ok});
+}
+
+QString reportPath(const QString& extension) {
+    return QDir(PerUserDataFolder).filePath(reportFileName(localNow(), extension));
+}
+
+} // namespace
+
+frmViewMessageLog::frmViewMessageLog(QWidget* parent)
+    : QDialog(parent), ui(std::make_unique<Ui::frmViewMessageLog>()) {
+    ui->setupUi(this);
+    setObjectName(QStringLiteral("frmViewMessageLog"));
+    labDetail = {ui->labDetail_0, ui->labDetail_1, ui->labDetail_2, ui->labDetail_3,
+                 ui->labDetail_4, ui->labDetail_5, ui->labDetail_6};
+    labMisc = {ui->labMisc_0, ui->labMisc_1, ui->labMisc_2, ui->labMisc_3,
+               ui->labMisc_4, ui->labMisc_5, ui->labMisc_6, ui->labMisc_7};
+    butExport = {ui->butExport_0, ui->butExport_1, ui->butExport_2};
+    labState[0] = ui->labState_0;
+    labRegion[0] = ui->labRegion_0;
+    for (int i = 0; i < 7; ++i)
+        labDetail[i]->setObjectName(QStringLiteral("labDetail(%1)").arg(i));
+    for (int i = 0; i < 8; ++i) {
+        labMisc[i]->setObjectName(QStringLiteral("labMisc(%1)").arg(i));
+        labMisc[i]->adjustSize();
+    }
+    for (int i = 0; i < 3; ++i) {
+        butExport[i]->setObjectName(QStringLiteral("butExport(%1)").arg(i));
+        butExport[i]->setAutoDefault(false);
+        connect(butExport[i], &QPushButton::clicked, this, [this, i] { butExport_Click(i); });
+    }
+    labState[0]->setObjectName(QStringLiteral("labState(0)"));
+    labRegion[0]->setObjectName(QStringLiteral("labRegion(0)"));
+    ui->butToFreeText->setAutoDefault(false);
+
+    connect(ui->scrollMessage, &QScrollBar::valueChanged, this, &frmViewMessageLog::scrollMessage_Change);
+    connect(ui->butToFreeText, &QPushButton::clicked, this, &frmViewMessageLog::butToFreeText_Click);
+    connect(ui->cmdOK, &QPushButton::clicked, this, &frmViewMessageLog::cmdOK_Click);
+
+    ShowToolTipOnMouseMove(
+        this, butExport[0], QStringLiteral("Export to HTML"),
+        QStringLiteral("Export the Message Log to a HTML report and display in your default browser"));
+    ShowToolTipOnMouseMove(
+        this, butExport[1], QStringLiteral("Export to CSV"),
+        QStringLiteral("Export the Message Log to a CSV file, suitable for import into other software"));
+    ShowToolTipOnMouseMove(this, butExport[2], QStringLiteral("Export to Excel"),
+                           QStringLiteral("Export the Message Log direct to Excel"));
+    ShowToolTipOnMouseMove(
+        this, ui->butToFreeText, QStringLiteral("Send to Free-Text"),
+        QStringLiteral("Send this message to the Free-Text Message box on the main Administrator "
+                       "dialogue"));
+    ShowToolTipOnMouseMove(this, ui->cmdOK, QStringLiteral("Close"),
+                           QStringLiteral("Return to the main interface"));
+
+    ui->scrollMessage->setEnabled(false);
+    ui->butToFreeText->setEnabled(false);
+    for (QPushButton* button : butExport)
+        button->setEnabled(false);
+    Form_Load();
+}
+
+frmViewMessageLog::~frmViewMessageLog() = default;
+
+void frmViewMessageLog::Form_Load() {
+    try {
+        Entries = ReadMessageLog();
+    } catch (const RunlineError& e) {
+        Entries.clear();
+        const QString text = QStringLiteral("WARNING: The Runline message log '") + messageLogPath() +
+                             QStringLiteral("' could not be read (") + e.description() + QLatin1Char(')');
+        WriteTrace(text);
+        showMessageBox({text, AppTitle, MsgIcon::Exclamation, MsgButtons::Ok});
+    }
+    if (!Entries.isEmpty()) {
+        CurrentIndex = 0;
+        {
+            const QSignalBlocker quiet(ui->scrollMessage);
+            ui->scrollMessage->setRange(0, static_cast<int>(Entries.size() - 1));
+            ui->scrollMessage->setValue(0);
+        }
+        ui->scrollMessage->setEnabled(true);
+        for (QPushButton* button : butExport)
+            button->setEnabled(true);
+        ui->butToFreeText->setEnabled(true);
+    }
+    buildSiteLabels();
+    RefreshFields();
+}
+
+void frmViewMessageLog::buildSiteLabels() {
+    labRegion[0]->setText(ConsoleSiteName(0));
+    const double baseLeft = twipsFromPixelsX(labState[0]->x(), *this);
+    for (int i = 1; i < kSites; ++i) {
+        const double left = baseLeft + (i / 7) * kSiteColumnTwips;
+        const double top = kSiteTopTwips + (i % 7) * kSiteRowTwips;
+        auto* state = new QLabel(ui->Frame1);
+        state->setObjectName(QStringLiteral("labState(%1)").arg(i));
+        state->setGeometry(pixelsFromTwipsX(left, *this), pixelsFromTwipsY(top, *this), labState[0]->width(),
+                           labState[0]->height());
+        state->setFont(labState[0]->font());
+        state->show();
+        labState[i] = state;
+        auto* region = new QLabel(ui->Frame1);
+        region->setObjectName(QStringLiteral("labRegion(%1)").arg(i));
+        region->setTextFormat(Qt::PlainText);
+        region->setGeometry(pixelsFromTwipsX(left + kNameOffsetLeftTwips, *this),
+                            pixelsFromTwipsY(top + kNameOffsetTopTwips, *this), labRegion[0]->width(),
+                            labRegion[0]->height());
+        region->setFont(labRegion[0]->font());
+        region->setText(ConsoleSiteName(i));
+        region->show();
+        labRegion[i] = region;
+    }
+}
+
+void frmViewMessageLog::placeRightOf(QWidget* widget, const QWidget* leftNeighbour) {
+    widget->move(leftNeighbour->x() + leftNeighbour->width() + pixelsFromTwipsX(kGapTwips, *this),
+                 widget->y());
+}
+
+void frmViewMessageLog::RefreshFields() {
+    if (Entries.isEmpty()) {
+        ui->labMessageNumber->setText(QStringLiteral("No Message logs recorded"));
+        return;
+    }
+    const QStringList& fields = Entries[CurrentIndex];
+    // A short row (an empty line, a row from before a Site was added) reads as empty fields.
+    const auto field = [&fields](int i) { return fields.value(i); };
+    for (int i = 0; i < 4; ++i) {
+        labDetail[i]->setText(field(i));
+        labDetail[i]->adjustSize();
+    }
+    placeRightOf(labMisc[2], labDetail[1]);
+    placeRightOf(labDetail[2], labMisc[2]);
+    placeRightOf(ui->imgType, labDetail[3]);
+
+    const QString type = field(3);
+    const int typeIndex = type == QLatin1String("Info")       ? 0
+                          : type == QLatin1String("Warning")  ? 1
+                          : type == QLatin1String("Critical") ? 2
+                                                              : -1;
+    if (typeIndex >= 0) {
+        const QStyle::StandardPixmap icons[] = {QStyle::SP_MessageBoxInformation,
+                                                QStyle::SP_MessageBoxWarning, QStyle::SP_MessageBoxCritical};
+        ui->imgType->setPixmap(style()->standardIcon(icons[typeIndex]).pixmap(ui->imgType->size()));
+        ui->imgType->setVisible(true);
+        labDetail[4]->setText(field(4));
+        labDetail[5]->setText(validityText(field(5)));
+        labDetail[6]->setText(field(6));
+        ui->butToFreeText->setEnabled(true);
+    } else {
+        ui->imgType->setVisible(false);
+        for (int i = 4; i <= 6; ++i)
+            labDetail[i]->setText(QStringLiteral("n/a"));
+        ui->butToFreeText->setEnabled(false);
+    }
+    labDetail[4]->adjustSize();
+    labDetail[5]->adjustSize();
+
+    int sent = 0;
+    int failed = 0;
+    for (int slot = 0; slot < kSites; ++slot) {
+        const int i = kFixedColumns + slot;
+        const QString cell = i < fields.size() ? fields[i] : QStringLiteral("n/a");
+        qint64 markColour = kBlack;
+        qint64 nameColour = kBlack;
+        if (cell == QLatin1String("Yes")) {
+            labState[slot]->setText(kMarkSent);
+            markColour = kGreen;
+            ++sent;
+        } else if (cell == QLatin1String("No")) {
+            labState[slot]->setText(kMarkNotSent);
+            markColour = kRed;
+        } else if (cell == QLatin1String("n/a")) {
+            labState[slot]->setText(kMarkNotSent);
+            markColour = kGrey;
+            nameColour = kGrey;
+        } else {
+            labState[slot]->setText(kMarkFailed);
+            ++sent;
+            ++failed;
+        }
+        setTextColour(labState[slot], markColour);
+        setTextColour(labRegion[slot], nameColour);
+    }
+    QString counts = QStringLiteral("Message log number ") + QString::number(CurrentIndex + 1) +
+                     QStringLiteral(" of ") + QString::number(Entries.size()) + QStringLiteral(", sent to") +
+                     Str(sent) + QStringLiteral(" Site") + (sent > 1 ? QStringLiteral("s") : QString());
+    if (failed > 0)
+        counts += QStringLiteral(" (") + QString::number(failed) + QStringLiteral(" failed)");
+    ui->labMessageNumber->setText(counts);
+}
+
+void frmViewMessageLog::scrollMessage_Change() {
+    CurrentIndex = ui->scrollMessage->value();
+    RefreshFields();
+}
+
+void frmViewMessageLog::butToFreeText_Click() {
+    ConsoleSetFreeText(labDetail[6]->text());
+    showMessageBox(
+        {QStringLiteral("The current message has been sent to the Free-text Message box on the main "
+                        "Administrator dialogue"),
+         AppTitle, MsgIcon::Information, MsgButtons::Ok});
+}
+
+void frmViewMessageLog::butExport_Click(int index) {
+    if (Entries.isEmpty())
+        return;
+    QStringList siteNames;
+    for (const QLabel* region : labRegion)
+        siteNames << region->text();
+    const QStringList heads = exportHeads(siteNames);
+    const QList<QStringList> grid = exportGrid(Entries);
+    try {
+        switch (index) {
+        case 0:
+            exportHtml(heads, grid);
+            break;
+        case 1:
+            exportCsv(heads, grid);
+            break;
+        case 2:
+            exportWorkbook(heads, grid);
+            break;
+        default:
+            break;
+        }
+    } catch (const RunlineError& e) {
+        reportExportFailure(e);
+    }
+}
+
+void frmViewMessageLog::exportHtml(const QStringList& heads, const QList<QStringList>& grid) {
+    QString path;
+    {
+        Hourglass hourglass;
+        const QString style = reportStyle();
+        path = reportPath(QStringLiteral(".html"));
+        writeFileBytes(path, htmlReport(heads, grid, style, defaultDateTimeText(localNow()),
+                                        Environ(QStringLiteral("Username"))));
+    }
+    ShellOpen(localFileUrl(path));
+}
+
+void frmViewMessageLog::exportCsv(const QStringList& heads, const QList<QStringList>& grid) {
+    QString path;
+    {
+        Hourglass hourglass;
+        path = reportPath(QStringLiteral(".csv"));
+        writeFileBytes(path, csvReport(heads, grid));
+    }
+    const MsgAnswer answer =
+        showMessageBox({QStringLiteral("Standard CSV file '") + path +
+                            QStringLiteral("' has been created.\r\n\r\nWould you like to open it now?"),
+                        AppTitle, MsgIcon::Information, MsgButtons::YesNo});
+    if (answer == MsgAnswer::Yes)
+        ShellOpen(path);
+}
+
+void frmViewMessageLog::exportWorkbook(const QStringList& heads, const QList<QStringList>& grid) {
+    QString path;
+    {
+        Hourglass hourglass;
+        QString reason;
+        const auto bytes = platform::textWorkbook(QList<QStringList>{heads} + grid, &reason);
+        if (!bytes)
+            throw RunlineError(ErrDeviceIO, reason);
+        path = reportPath(QStringLiteral(".xlsx"));
+        writeFileBytes(path, *bytes);
+    }
+    // The workbook is opened by the desktop's program for it; without one there is nothing to show it.
+    if (!ShellOpen(path)) {
+        showMessageBox(
+            {QStringLiteral("Sorry ... an issue was encountered trying to launch Microsoft Excel - is it "
+                            "definately installed?"),
+             AppTitle, MsgIcon::Exclamation, MsgButtons::Ok});
+        butExport[2]->setEnabled(false);
+    }
+}
+
+void frmViewMessageLog::cmdOK_Click() {
+    close();
+}
+
+} // namespace rl

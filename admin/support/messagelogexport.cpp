@@ -1,0 +1,166 @@
+#include "admin/support/messagelogexport.h"
+
+#include "common/errors.h"
+#include "common/globals.h"
+#include "common/numbers.h"
+#include "common/textfile.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QUrl>
+
+namespace rl {
+namespace {
+
+const QString kCrlf = QStringLiteral("\r\n");
+const QString kQuote = QStringLiteral("\"");
+
+/// Widths of the report's column heads in pixels; 0 gives none.
+int headWidth(int column) {
+    switch (column) {
+    case 0:
+        return 150; // Date
+    case 1:
+        return 100; // User
+    case 2:
+        return 100; // Computer
+    case 5:
+        return 140; // Validity
+    case 6:
+        return 500; // Message
+    default:
+        return 0;
+    }
+}
+
+QString validityCell(const QString& field) {
+    // A validity that is no number (a damaged line) is shown as it stands.
+    if (!IsNumeric(field))
+        return field;
+    return Val(field) == 0 ? QStringLiteral("(No timeout)") : field + QStringLiteral(" minute(s)");
+}
+
+} // namespace
+
+QStringList exportHeads(const QStringList& siteNames) {
+    QStringList heads{QStringLiteral("Date"),   QStringLiteral("User"),   QStringLiteral("Computer"),
+                      QStringLiteral("Type"),   QStringLiteral("Alert?"), QStringLiteral("Validity"),
+                      QStringLiteral("Message")};
+    for (int slot = 0; slot < kExportColumns - kFixedColumns; ++slot)
+        heads << siteNames.value(slot);
+    return heads;
+}
+
+QList<QStringList> exportGrid(const QList<QStringList>& logRows) {
+    QList<QStringList> grid;
+    grid.reserve(logRows.size());
+    for (const QStringList& row : logRows) {
+        QStringList cells = row.mid(0, kExportColumns);
+        while (cells.size() < kExportColumns)
+            cells << QString();
+        cells[5] = validityCell(cells[5]);
+        grid << cells;
+    }
+    return grid;
+}
+
+QString reportFileName(const QDateTime& localTime, const QString& extension) {
+    return QStringLiteral("Runline Message Log File - ") +
+           localTime.toString(QStringLiteral("yyyyMMdd-HHmmss")) + extension;
+}
+
+QString builtInReportStyle() {
+    return QStringLiteral("body, table { font-family: Verdana, Arial, sans-serif; font-size: 9pt; }\r\n"
+                          "table { border-collapse: collapse; }\r\n"
+                          "td { border: 1px solid #c0c0c0; padding: 2px 4px; vertical-align: top; }\r\n"
+                          "thead td { background-color: #000080; color: #ffffff; font-weight: bold; }\r\n"
+                          "tr.alt td { background-color: #eef2f8; }\r\n");
+}
+
+QString reportStyle() {
+    const QString folder = QDir(AllUsersDataFolder).filePath(QStringLiteral("styles"));
+    const QString path = QDir(folder).filePath(QStringLiteral("default.style"));
+    try {
+        if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink()) {
+            // Installed as the program would have shipped it, for the administrator to change.
+            QDir().mkpath(folder);
+            writeTextLines(path, splitLines(builtInReportStyle()));
+        }
+        return decodeText(readFileBytes(path));
+    } catch (const RunlineError&) {
+        return builtInReportStyle();
+    }
+}
+
+QByteArray htmlReport(const QStringList& heads, const QList<QStringList>& grid, const QString& style,
+                      const QString& generatedOn, const QString& userName) {
+    QStringList lines;
+    lines << QStringLiteral("<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01//EN\" "
+                            "\"http://www.w3.org/TR/html4/strict.dtd\">")
+          << QStringLiteral("<html>") << QStringLiteral("<head>")
+          << QStringLiteral("<title>Runline Message Log Report</title>")
+          << QStringLiteral("<meta http-equiv=\"Content-Type\" content=\"text/html;charset=utf-8\">")
+          << QStringLiteral("<style type=\"text/css\">") << style << QStringLiteral("</style>")
+          << QStringLiteral("</head>");
+    lines << QStringLiteral("<table>")
+          << QStringLiteral("<tr><td>Runline Administrator - Message Log Report - generated on ") +
+                 generatedOn.toHtmlEscaped() + QStringLiteral(" by ") + userName.toHtmlEscaped() +
+                 QStringLiteral("</td></tr>")
+          << QStringLiteral("</table>");
+    // The entity without its semicolon, as browsers have always accepted it.
+    lines << QStringLiteral("<p>") << QStringLiteral("&nbsp") << QStringLiteral("&nbsp")
+          << QStringLiteral("</p>");
+    QString head = QStringLiteral("<thead><tr><td style=\"width:25px\">No.</td>");
+    for (int c = 0; c < heads.size(); ++c) {
+        const int width = headWidth(c);
+        head +=
+            QStringLiteral("<td") +
+            (width != 0 ? QStringLiteral(" style=\"width:") + QString::number(width) + QStringLiteral("px\"")
+                        : QString()) +
+            QLatin1Char('>') + heads[c].toHtmlEscaped() + QStringLiteral("</td>");
+    }
+    head += QStringLiteral("</tr></thead>");
+    lines << QStringLiteral("<table>") << head << QStringLiteral("<tbody>");
+    for (qsizetype r = 0; r < grid.size(); ++r) {
+        QString row = r % 2 == 0 ? QStringLiteral("<tr class=\"alt\">") : QStringLiteral("<tr>");
+        row += QStringLiteral("<td>") + QString::number(r + 1) + QStringLiteral("</td>");
+        for (const QString& cell : grid[r])
+            row += QStringLiteral("<td>") +
+                   (cell.isEmpty() ? QStringLiteral("&nbsp") : cell.toHtmlEscaped()) +
+                   QStringLiteral("</td>");
+        row += QStringLiteral("</tr>");
+        lines << row;
+    }
+    lines << QStringLiteral("</tbody>") << QStringLiteral("</table>") << QStringLiteral("</html>");
+    return joinLinesCrlf(lines);
+}
+
+QString csvField(const QString& cell) {
+    if (!cell.contains(QLatin1Char(',')) && !cell.contains(QLatin1Char('"')) &&
+        !cell.contains(QLatin1Char('\r')) && !cell.contains(QLatin1Char('\n')))
+        return cell;
+    QString quoted = cell;
+    quoted.replace(kQuote, QStringLiteral("\"\""));
+    return kQuote + quoted + kQuote;
+}
+
+QByteArray csvReport(const QStringList& heads, const QList<QStringList>& grid) {
+    QStringList lines;
+    const auto join = [](const QStringList& cells) {
+        QStringList fields;
+        fields.reserve(cells.size());
+        for (const QString& cell : cells)
+            fields << csvField(cell);
+        return fields.join(QLatin1Char(','));
+    };
+    lines << join(heads);
+    for (const QStringList& row : grid)
+        lines << join(row);
+    return joinLinesCrlf(lines);
+}
+
+QString localFileUrl(const QString& path) {
+    return QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toString(QUrl::FullyEncoded);
+}
+
+} // namespace rl

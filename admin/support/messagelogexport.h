@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// The message log's reports: the HTML page, the CSV file and the workbook, built from every row of
+// the log under 49 column heads (the seven fields and one per Site slot).
+
+namespace rl {
+
+inline constexpr int kExportColumns = 49;
+inline constexpr int kFixedColumns = 7;
+
+/// "Date", "User", "Computer", "Type", "Alert?", "Validity", "Message" and the 42 Site names as
+/// the console shows them now (siteNames is padded with empty names or cut to 42).
+QStringList exportHeads(const QStringList& siteNames);
+
+/// The rows as the reports show them: every row 49 cells wide (a row written while fewer Sites
+/// existed is padded with empty cells, anything past the 49th field is dropped), the validity as
+/// "(No timeout)" for 0 and "<n> minute(s)" for a number; every other cell as it stands.
+QList<QStringList> exportGrid(const QList<QStringList>& logRows);
+
+/// "Runline Message Log File - yyyymmdd-hhmmss" + extension (".html", ".csv", ".xlsx").
+QString reportFileName(const QDateTime& localTime, const QString& extension);
+
+/// The style sheet the HTML report inlines when the all-users folder has none.
+QString builtInReportStyle();
+
+/// The style sheet "styles/default.style" of the all-users folder. When it is missing the built-in
+/// one is put there first; when it cannot be read or put there the built-in one is used.
+QString reportStyle();
+
+/// The HTML report, lines ending in CR LF. Every text is written with its markup characters as
+/// character references, so a message holding markup is shown, never run.
+QByteArray htmlReport(const QStringList& heads, const QList<QStringList>& grid, const QString& style,
+                      const QString& generatedOn, const QString& userName);
+
+/// One CSV field by RFC 4180: quoted when it holds a comma, a double quote or a line break, with
+/// its quotes doubled.
+QString csvField(const QString& cell);
+
+/// The CSV file: the heads, then one line per row, lines ending in CR LF.
+QByteArray csvReport(const QStringList& heads, const QList<QStringList>& grid);
+
+/// The address by which the desktop opens a local file.
+QString localFileUrl(const QString& path);
+
+} // namespace rl

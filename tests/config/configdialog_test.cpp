@@ -1,0 +1,779 @@
+// The configuration dialog through its widgets, on configuration files in temporary data folders:
+// loading, saving (golden files read back by the console's own start-up readers), the close
+// questions, and the Sites, Messages and Administrator settings tabs.
+
+#include "admin/config/frmConfig.h"
+
+#include "ui_frmConfig.h"
+
+#include "admin/console/formregistry.h"
+#include "admin/console/frmRunlineAdmin.h"
+#include "admin/data/messagesfile.h"
+#include "admin/data/options.h"
+#include "admin/data/sitesfile.h"
+#include "common/agentprofile.h"
+#include "common/datafolders.h"
+#include "common/globals.h"
+#include "common/scramble.h"
+#include "common/textfile.h"
+#include "common/tracelog.h"
+#include "tests/support/testsupport.h"
+
+#include <QDir>
+#include <QListWidget>
+#include <QPointer>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace rl;
+
+namespace {
+
+const char* const kSitePassword = "ftp-secret";
+const char* const kProxyPassword = "proxy-secret";
+
+AgentSettingsRecord testProfile() {
+    AgentSettingsRecord s;
+    s.INFORMATIONALBACKGROUND = 9192960;
+    s.INFORMATIONALFOREGROUND = 16777215;
+    s.WARNINGBACKGROUND = 49407;
+    s.WARNINGFOREGROUND = 0;
+    s.CRITICALBACKGROUND = 192;
+    s.CRITICALFOREGROUND = 16777215;
+    s.DEFAULTRUNLINESPEED = 15;
+    s.MESSAGEWIDTHPERCENT = 85;
+    // A family this computer lacks: the agents' computers are the ones that must have it.
+    s.MESSAGEFONTFAMILY = QStringLiteral("Runline Test Sans");
+    s.MESSAGEFONTSIZE = 12;
+    s.SUPPRESSAGENTONFULLSCREENAPP = 1;
+    QStringList ranges;
+    for (int i = 1; i <= 12; ++i)
+        ranges << QStringLiteral("10.0.%1.1-10.0.%1.254").arg(i);
+    s.SUPPRESSAGENTONIPRANGES = ranges.join(QLatin1Char('|'));
+    s.ALLOWUSERTOUNLOADAGENT = 1;
+    s.MESSAGEPIXELSPERTICK = 2;
+    s.SHOWCUSTOMAGENTMENUCHOICE = 1;
+    s.MENUCHOICETEXT = QStringLiteral(" Intranet status ");
+    s.MENUCHOICEURL = QStringLiteral("http://intranet.example/status");
+    s.XAXISPERCENTAGEMODE = true;
+    s.XAXISABSOLUTEPOSITIONFROMLEFT = 40;
+    s.XAXISABSOLUTEWIDTH = 600;
+    s.YAXISPERCENTAGEMODE = false;
+    s.YAXISABSOLUTEPOSITIONFROMTOP = 0;
+    s.YAXISOFFSETPERCENT = 7;
+    s.REMOVESENDTOTRAYFUNCTIONALITYFROMAGENT = 0;
+    // Switched off, but the chosen logo stays in the profile.
+    s.INCLUDELOGOONAGENTMESSAGE = 0;
+    s.AGENTLOGOPATH = QStringLiteral("/usr/share/runline/logo.png");
+    return s;
+}
+
+QStringList freeSlots(int count) {
+    QStringList lines;
+    for (int i = 0; i < count; ++i)
+        lines << QStringLiteral("-,,INACTIVE,0,,,,AC000000.def");
+    return lines;
+}
+
+class ConfigDialogTest : public testing::Test {
+protected:
+    void SetUp() override {
+        SetDataFolders();
+        AppTitle = QStringLiteral("Runline v1.0.0");
+        AppVersion = QStringLiteral("v1.0.0");
+        OpenLogFile();
+        parisPassword = ScrambleString(QString::fromLatin1(kSitePassword), 1);
+        proxyPassword = ScrambleString(QString::fromLatin1(kProxyPassword), 0);
+        sites = {QStringLiteral("London,/srv/sites/london,Active,0,,,/srv/sites/london,AC000000.def"),
+                 QStringLiteral("Paris,http://127.0.0.1:8080/paris,inactive,1,ftpuser,") + parisPassword +
+                     QStringLiteral(",ftp://ftpuser@127.0.0.1:2121/paris,ac123456.DEF"),
+                 QStringLiteral("New York,/srv/sites/new-york,Active,0,,,,AC000000.def")};
+        write(kSitesFileName, sites);
+        write(kMessagesFileName, {"; Predefined messages",
+                                  "printers",
+                                  "Warning",
+                                  "30",
+                                  "Yes",
+                                  "Regional",
+                                  "Floor 2 printers are out.",
+                                  "Mail",
+                                  "Info",
+                                  "60",
+                                  "Yes",
+                                  "Global",
+                                  "; a comment between the lines of one message",
+                                  "E-mail is down tonight.",
+                                  "Printers",
+                                  "Critical",
+                                  "15",
+                                  "No",
+                                  "Regional",
+                                  "All printers are out."});
+        adminLines = {QStringLiteral("AppendMessage=- Service Desk: 4444"),
+                      QStringLiteral("SiteRefreshPeriod=5"),
+                      QStringLiteral("UpdateCheckFrequency=0"),
+                      QStringLiteral("InternetSettingsSource=User Defined"),
+                      QStringLiteral("InternetConnectionType=Proxy"),
+                      QStringLiteral("InternetProxyAddress=proxy.example"),
+                      QStringLiteral("InternetProxyPort=3128"),
+                      QStringLiteral("InternetProxyUsername=alice"),
+                      QStringLiteral("InternetProxyPassword=") + proxyPassword,
+                      QStringLiteral("Version=v1.0.0")};
+        write(kAdminSettingsFileName, adminLines);
+        ASSERT_TRUE(SaveAgentConfigFile(kDefaultProfileFile, QStringLiteral("Default"), testProfile()));
+        ASSERT_TRUE(
+            SaveAgentConfigFile(QStringLiteral("AC123456.def"), QStringLiteral("Reception"), testProfile()));
+        // The console read its settings at its start; the dialog must not rely on them.
+        SetDefaultOptions();
+    }
+    void TearDown() override { CloseLogFile(); }
+
+    QString path(const QString& name) const { return QDir(AllUsersDataFolder).filePath(name); }
+    void write(const QString& name, const QStringList& lines) { writeTextLines(path(name), lines); }
+    QByteArray bytes(const QString& name) const { return rltest::fileBytes(path(name)); }
+    QString trace() const { return QString::fromUtf8(rltest::fileBytes(path("Runline Administrator.log"))); }
+
+    /// A dialog as Edit > Configuration opens it.
+    QPointer<frmConfig> open() {
+        auto* dialog = new frmConfig;
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        dialog->show();
+        return dialog;
+    }
+    static bool closed(const QPointer<frmConfig>& dialog) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return dialog.isNull();
+    }
+    void renameFirstSite(frmConfig& d, const QString& name) {
+        d.ui->vScrollSites->setValue(0);
+        d.butSite_Click(2);
+        d.ui->txtSiteName->setText(name);
+        d.butSite_Click(3);
+    }
+
+    rltest::TempDataFolders folders;
+    rltest::ScriptedMessageBoxes boxes;
+    QString parisPassword, proxyPassword;
+    QStringList sites, adminLines;
+};
+
+TEST_F(ConfigDialogTest, OpensWithEverySlotAndTheFilesAsTheyStand) {
+    QPointer<frmConfig> d = open();
+    EXPECT_TRUE(ConfigDialogOpen);
+    EXPECT_EQ(d->windowTitle(), "Runline Configuration");
+    const QStringList tabs = {"Sites",
+                              "Messages",
+                              "Agent Look && Feel",
+                              "Agent Position Control",
+                              "Additional Agent Settings",
+                              "Administrator Settings"};
+    ASSERT_EQ(d->ui->SSTab1->count(), tabs.size());
+    for (int i = 0; i < tabs.size(); ++i)
+        EXPECT_EQ(d->ui->SSTab1->tabText(i), tabs[i]);
+    EXPECT_EQ(d->ui->SSTab1->currentIndex(), 0);
+    EXPECT_EQ(d->ui->butOk->text(), "&Ok");
+    EXPECT_EQ(d->ui->butCancel->text(), "&Close");
+
+    // Sites: three records and 39 free slots, every field as the file holds it.
+    EXPECT_EQ(d->SiteCount, 42);
+    EXPECT_EQ(d->ui->vScrollSites->maximum(), 41);
+    EXPECT_EQ(d->ui->labSiteNumber->text(), "Site number 1 of 42 - 'London'");
+    EXPECT_EQ(d->SiteSlots[1].Status, "inactive");
+    EXPECT_EQ(d->SiteSlots[41], Site::vacantRecord());
+    d->ui->vScrollSites->setValue(1);
+    EXPECT_EQ(d->ui->comboSiteActive->currentIndex(), 1);
+    EXPECT_EQ(d->ui->comboSiteType->currentText(), "FTP");
+    EXPECT_TRUE(d->ui->txtUserID->isVisibleTo(d));
+    EXPECT_EQ(d->ui->comboAgentConfig->currentText(), "Reception");
+    EXPECT_TRUE(d->ui->txtSiteName->isReadOnly());
+    EXPECT_EQ(d->ui->txtCommandLine->text(),
+              "echo 'runline-agent runline-agent/MESSAGEFILE string http://127.0.0.1:8080/paris' | sudo "
+              "debconf-set-selections && sudo dpkg -i RunlineAgent.deb");
+
+    // Messages: the comment lines skipped, file order until a save sorts them.
+    EXPECT_EQ(d->MessageCount, 3);
+    EXPECT_EQ(d->ui->labNumber->text(), "Message number 1 of 3");
+    EXPECT_EQ(d->ui->comSeverity->currentText(), "Warning");
+
+    // Administrator settings, read afresh from the file.
+    EXPECT_EQ(d->ui->txtAppend->text(), "- Service Desk: 4444");
+    EXPECT_EQ(d->ui->labSiteRefresh->text(), "5 minutes");
+    EXPECT_EQ(d->ui->labUpdateCheckFrequency->text(), "Never");
+    EXPECT_TRUE(d->optionConnectivity[1]->isChecked());
+    EXPECT_TRUE(d->optionConnectionType[1]->isChecked());
+    EXPECT_TRUE(d->ui->txtProxyAddress->isEnabled());
+    EXPECT_EQ(d->ui->txtProxyPassword->text(), proxyPassword);
+
+    // The profile: every suppressed range, and the profile's own font although it is not installed.
+    EXPECT_EQ(d->ui->lstSuppressedIPRanges->count(), 12);
+    EXPECT_EQ(d->ui->comboFonts->currentText(), "Runline Test Sans");
+    EXPECT_TRUE(d->optionHorizontal[1]->isChecked());
+    EXPECT_EQ(d->ui->labLogoPath->text(), "/usr/share/runline/logo.png");
+    EXPECT_FALSE(d->ui->chkIncludeLogo->isChecked());
+
+    EXPECT_FALSE(d->SitesChanged || d->MessagesChanged || d->SettingsChanged);
+    EXPECT_TRUE(boxes.shown().isEmpty());
+    d->butCancel_Click();
+    EXPECT_TRUE(closed(d));
+    EXPECT_FALSE(ConfigDialogOpen);
+}
+
+TEST_F(ConfigDialogTest, OkWithoutAChangeWritesNothing) {
+    const QByteArray before[] = {bytes(kSitesFileName), bytes(kMessagesFileName),
+                                 bytes(kAdminSettingsFileName), bytes(kDefaultProfileFile)};
+    QPointer<frmConfig> d = open();
+    // Focusing the password boxes re-scrambles them, which is no change.
+    d->txtProxyPassword_GotFocus();
+    d->txtProxyPassword_LostFocus();
+    d->butOk_Click();
+    EXPECT_TRUE(closed(d));
+    EXPECT_TRUE(boxes.shown().isEmpty());
+    EXPECT_FALSE(trace().contains("Updating Sites file..."));
+    const QByteArray after[] = {bytes(kSitesFileName), bytes(kMessagesFileName),
+                                bytes(kAdminSettingsFileName), bytes(kDefaultProfileFile)};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(after[i], before[i]) << i;
+}
+
+TEST_F(ConfigDialogTest, OkWritesGoldenFilesThatTheConsoleStartUpReadsBack) {
+    const QByteArray profileBefore = bytes(kDefaultProfileFile);
+    QPointer<frmConfig> d = open();
+    renameFirstSite(*d, QStringLiteral("London Central"));
+    ASSERT_TRUE(d->SitesChanged);
+    d->butOk_Click();
+    EXPECT_TRUE(closed(d));
+    ASSERT_EQ(boxes.texts(),
+              QStringList{"Changes to the Runline configuration have now been saved and will take "
+                          "effect the next time Runline is launched"});
+    EXPECT_EQ(boxes.shown().first().icon, MsgIcon::Information);
+
+    QStringList goldenSites = sites;
+    goldenSites[0] =
+        QStringLiteral("London Central,/srv/sites/london,active,0,,,/srv/sites/london,AC000000.def");
+    goldenSites += freeSlots(39);
+    EXPECT_EQ(bytes(kSitesFileName), joinLinesCrlf(goldenSites));
+    EXPECT_EQ(bytes(kMessagesFileName),
+              joinLinesCrlf({"Mail", "Info", "60", "Yes", "Global", "E-mail is down tonight.", "Printers",
+                             "Critical", "15", "No", "Regional", "All printers are out.", "printers",
+                             "Warning", "30", "Yes", "Regional", "Floor 2 printers are out."}));
+    EXPECT_EQ(bytes(kAdminSettingsFileName), joinLinesCrlf(adminLines));
+    EXPECT_EQ(bytes(kDefaultProfileFile), profileBefore);
+    for (const char* line : {"Updating Sites file...", "Sorting Messages...", "Updating Messages file...",
+                             "Updating Administrator configuration file..."})
+        EXPECT_TRUE(trace().contains(QLatin1String(line))) << line;
+
+    // The console's own start-up readers take what the dialog wrote.
+    ReadSitesFile();
+    EXPECT_EQ(SiteCount, 41);
+    EXPECT_EQ(Sites[0].Name, "London Central");
+    EXPECT_EQ(Sites[0].Status, "ACTIVE");
+    EXPECT_EQ(Sites[1].AgentProfile, "ac123456.DEF");
+    EXPECT_EQ(UnscrambleString(Sites[1].Password, 1), kSitePassword);
+    EXPECT_EQ(Sites[41].Name, "-");
+    ReadPredefinedMessages();
+    EXPECT_EQ(MessageCount, 3);
+    EXPECT_EQ(PredefinedMessages[0][MsgPartCaption], "Mail");
+    EXPECT_EQ(PredefinedMessages[2][MsgPartText], "Floor 2 printers are out.");
+    ASSERT_TRUE(ReadOptions());
+    EXPECT_EQ(APPENDMESSAGE, "- Service Desk: 4444");
+    EXPECT_EQ(INTERNETCONNECTIONTYPE, "Proxy");
+    EXPECT_EQ(UnscrambleString(INTERNETPROXYPASSWORD, 0), kProxyPassword);
+    QString profile = kDefaultProfileFile;
+    ASSERT_TRUE(LoadAgentConfigFile(profile));
+    EXPECT_EQ(AgentSettings, testProfile());
+}
+
+TEST_F(ConfigDialogTest, CloseAsksOnlyAfterAChangeAndActsOnTheAnswer) {
+    const struct {
+        const char* name;
+        bool change;
+        MsgAnswer answer;
+        bool asked, saved, stays;
+        const char* traced;
+    } cases[] = {
+        {"no change", false, MsgAnswer::Ok, false, false, false, nullptr},
+        {"cancel", true, MsgAnswer::Cancel, true, false, true, " user chose to cancel exit"},
+        {"yes", true, MsgAnswer::Yes, true, true, false, " user chose to save the changes"},
+        {"no", true, MsgAnswer::No, true, false, false, " user chose to discard the changes"},
+    };
+    const QByteArray original = bytes(kSitesFileName);
+    for (const auto& c : cases) {
+        write(kSitesFileName, sites);
+        boxes.clear();
+        QPointer<frmConfig> d = open();
+        if (c.change)
+            renameFirstSite(*d, QStringLiteral("Edited"));
+        if (c.asked)
+            boxes.answer(c.answer);
+        d->butCancel_Click();
+        const QStringList shown = boxes.texts();
+        EXPECT_EQ(!shown.isEmpty(), c.asked) << c.name;
+        if (c.asked) {
+            EXPECT_EQ(shown.first(),
+                      "Changes to the Runline configuration have been made!\n\nDo you wish to save the "
+                      "changes before closing this dialog?")
+                << c.name;
+        }
+        EXPECT_EQ(bytes(kSitesFileName) != original, c.saved) << c.name;
+        EXPECT_EQ(!closed(d), c.stays) << c.name;
+        EXPECT_EQ(ConfigDialogOpen, c.stays) << c.name;
+        if (c.traced) {
+            EXPECT_TRUE(trace().contains(QLatin1String(c.traced))) << c.name;
+        }
+        if (c.stays) {
+            // Every edit is still there.
+            EXPECT_TRUE(d->SitesChanged) << c.name;
+            EXPECT_EQ(d->SiteSlots[0].Name, "Edited") << c.name;
+            delete d.data();
+        }
+    }
+}
+
+TEST_F(ConfigDialogTest, AFailedSaveKeepsTheDialogOpenAndEveryFileWhole) {
+    QPointer<frmConfig> d = open();
+    renameFirstSite(*d, QStringLiteral("London Central"));
+    const QByteArray sitesBefore = bytes(kSitesFileName);
+    const QByteArray messagesBefore = bytes(kMessagesFileName);
+    // A folder where the settings file should be: no permission can make a write fail for root.
+    ASSERT_TRUE(QFile::remove(path(kAdminSettingsFileName)));
+    ASSERT_TRUE(QDir(AllUsersDataFolder).mkdir(kAdminSettingsFileName));
+    const QStringList entriesBefore =
+        QDir(AllUsersDataFolder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+
+    d->butOk_Click();
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_EQ(boxes.shown().first().text,
+              "WARNING: An error occurred while trying to update the Runline configuration "
+              "files\r\n\r\nPlease ensure "
+              "that you have permission to Modify files within the Runline directory ('" +
+                  QDir::toNativeSeparators(AllUsersDataFolder) + "')");
+    EXPECT_EQ(boxes.shown().first().icon, MsgIcon::Exclamation);
+    EXPECT_FALSE(closed(d));
+    EXPECT_TRUE(ConfigDialogOpen);
+    EXPECT_EQ(d->SiteSlots[0].Name, "London Central");
+    EXPECT_EQ(bytes(kSitesFileName), sitesBefore);
+    EXPECT_EQ(bytes(kMessagesFileName), messagesBefore);
+    EXPECT_EQ(QDir(AllUsersDataFolder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), entriesBefore);
+    EXPECT_TRUE(trace().contains(
+        "WARNING: An error occurred while trying to update the Runline configuration files"));
+
+    // Once the folder is gone, the same OK saves.
+    ASSERT_TRUE(QDir(AllUsersDataFolder).rmdir(kAdminSettingsFileName));
+    boxes.clear();
+    d->butOk_Click();
+    EXPECT_TRUE(closed(d));
+    EXPECT_TRUE(bytes(kSitesFileName).startsWith("London Central,"));
+}
+
+TEST_F(ConfigDialogTest, ASecondOpeningShowsTheSavedSettingsAndTheConsoleKeepsItsOwn) {
+    QPointer<frmConfig> d = open();
+    d->ui->SSTab1->setCurrentIndex(5);
+    d->ui->txtAppend->setText(QStringLiteral("- call 5555"));
+    d->ui->sliderSiteRefresh->setValue(1);
+    EXPECT_EQ(d->ui->labSiteRefresh->text(), "1 minute");
+    d->ui->sliderUpdateCheckFrequency->setValue(52);
+    EXPECT_EQ(d->ui->labUpdateCheckFrequency->text(), "52 weeks");
+    EXPECT_TRUE(d->SettingsChanged);
+    d->butOk_Click();
+    ASSERT_TRUE(closed(d));
+    EXPECT_TRUE(bytes(kAdminSettingsFileName)
+                    .startsWith("AppendMessage=- call 5555\r\nSiteRefreshPeriod=1\r\n"
+                                "UpdateCheckFrequency=52\r\n"));
+
+    QPointer<frmConfig> again = open();
+    EXPECT_EQ(again->ui->txtAppend->text(), "- call 5555");
+    EXPECT_EQ(again->ui->sliderSiteRefresh->value(), 1);
+    EXPECT_EQ(again->ui->sliderUpdateCheckFrequency->value(), 52);
+    // The running console goes on with what it started with.
+    EXPECT_EQ(APPENDMESSAGE, "");
+    again->butCancel_Click();
+}
+
+TEST_F(ConfigDialogTest, ProxyEditsCountAsChangesAndThePasswordIsStoredScrambled) {
+    QPointer<frmConfig> d = open();
+    // Typing into a proxy box is a change, so that OK does not drop it.
+    d->ui->txtProxyAddress->setFocus();
+    QTest::keyClicks(d->ui->txtProxyAddress, "2");
+    EXPECT_TRUE(d->SettingsChanged);
+    // OK by its access key while the password box still holds the plain password.
+    d->txtProxyPassword_GotFocus();
+    EXPECT_EQ(d->ui->txtProxyPassword->text(), kProxyPassword);
+    d->ui->txtProxyPassword->setText(QStringLiteral("new-secret"));
+    d->butOk_Click();
+    ASSERT_TRUE(closed(d));
+    AdminOptions read;
+    AgentSettingsRecord agent;
+    ASSERT_TRUE(ReadOptions(read, agent));
+    EXPECT_EQ(read.INTERNETPROXYADDRESS, "proxy.example2");
+    EXPECT_NE(read.INTERNETPROXYPASSWORD, "new-secret");
+    EXPECT_EQ(UnscrambleString(read.INTERNETPROXYPASSWORD, 0), "new-secret");
+}
+
+TEST_F(ConfigDialogTest, ProxyBoxesFollowTheTwoOptionPairs) {
+    QPointer<frmConfig> d = open();
+    const struct {
+        int connectivity, type;
+        bool typeEnabled, proxyEnabled;
+    } cases[] = {{0, 1, false, false}, {1, 1, true, true}, {1, 0, true, false}, {0, 0, false, false}};
+    for (const auto& c : cases) {
+        d->optionConnectivity[c.connectivity]->setChecked(true);
+        d->optionConnectionType[c.type]->setChecked(true);
+        EXPECT_EQ(d->optionConnectionType[0]->isEnabled(), c.typeEnabled) << c.connectivity << c.type;
+        for (QWidget* w :
+             {static_cast<QWidget*>(d->ui->txtProxyAddress), static_cast<QWidget*>(d->ui->labProxyPort),
+              static_cast<QWidget*>(d->ui->txtProxyPassword)})
+            EXPECT_EQ(w->isEnabled(), c.proxyEnabled) << c.connectivity << c.type;
+    }
+    d->butOk_Click();
+    AdminOptions read;
+    AgentSettingsRecord agent;
+    ASSERT_TRUE(ReadOptions(read, agent));
+    // The connection type keeps its selection while disabled, and is written.
+    EXPECT_EQ(read.INTERNETSETTINGSSOURCE, "Use IE");
+    EXPECT_EQ(read.INTERNETCONNECTIONTYPE, "Direct");
+}
+
+TEST_F(ConfigDialogTest, SitesTabNewSaveCancelDeleteWithTheScrollBarAndTheCounts) {
+    QPointer<frmConfig> d = open();
+    // All 42 slots in use: New refuses.
+    d->butSite_Click(0);
+    EXPECT_EQ(boxes.texts(), QStringList{"Sorry, only a maximum of 42 Sites can be managed"});
+    EXPECT_FALSE(d->SiteAdding);
+
+    // Delete Site 3 of 42: the later ones move up and the position stays.
+    d->ui->vScrollSites->setValue(2);
+    boxes.clear();
+    boxes.answer(MsgAnswer::Yes);
+    d->butSite_Click(1);
+    EXPECT_EQ(boxes.texts(), QStringList{"Are you sure you wish to delete Site number 3, 'New York' ?"});
+    EXPECT_EQ(boxes.shown().first().defaultButton, 1);
+    EXPECT_EQ(d->SiteCount, 41);
+    EXPECT_EQ(d->ui->labSiteNumber->text(), "Site number 3 of 41 - '-'");
+    EXPECT_TRUE(d->SitesChanged);
+
+    // New becomes 42 of 42, with its fields open; Cancel goes back to where it was.
+    d->butSite_Click(0);
+    EXPECT_EQ(d->SiteCount, 42);
+    EXPECT_EQ(d->ui->labSiteNumber->text(), "Site number 42 of 42 - ''");
+    EXPECT_FALSE(d->ui->txtSiteName->isReadOnly());
+    EXPECT_FALSE(d->ui->vScrollSites->isEnabled());
+    EXPECT_FALSE(d->butSite[0]->isEnabled());
+    EXPECT_TRUE(d->butSite[3]->isEnabled());
+    EXPECT_EQ(d->SiteSlots[41].Status, "Active");
+    d->butSite_Click(4);
+    EXPECT_EQ(d->SiteCount, 41);
+    EXPECT_EQ(d->ui->vScrollSites->value(), 2);
+    EXPECT_TRUE(d->ui->vScrollSites->isEnabled());
+    EXPECT_TRUE(d->ui->txtSiteName->isReadOnly());
+
+    // New, fill in a share Site, Save.
+    d->butSite_Click(0);
+    d->ui->txtSiteName->setText(QStringLiteral("  Berlin"));
+    d->ui->txtUploadLocation->setText(QStringLiteral("/srv/sites/berlin"));
+    d->txtUploadLocation_LostFocus();
+    EXPECT_EQ(d->ui->txtDownloadLocation->text(), "/srv/sites/berlin");
+    d->butSite_Click(3);
+    EXPECT_FALSE(d->SiteAdding);
+    EXPECT_EQ(d->SiteSlots[41].fields(), (QStringList{"  Berlin", "/srv/sites/berlin", "active", "0", "", "",
+                                                      "/srv/sites/berlin", "AC000000.def"}));
+
+    // Deleting down to no Site leaves New working.
+    while (d->SiteCount > 0) {
+        boxes.answer(MsgAnswer::Yes);
+        d->butSite_Click(1);
+    }
+    EXPECT_EQ(d->ui->labSiteNumber->text(), "No Sites Defined");
+    EXPECT_FALSE(d->butSite[1]->isEnabled());
+    EXPECT_FALSE(d->butSite[2]->isEnabled());
+    EXPECT_FALSE(d->ui->vScrollSites->isEnabled());
+    d->butSite_Click(0);
+    EXPECT_EQ(d->ui->labSiteNumber->text(), "Site number 1 of 1 - ''");
+    d->butSite_Click(4);
+    EXPECT_EQ(d->ui->labSiteNumber->text(), "No Sites Defined");
+    delete d.data();
+}
+
+TEST_F(ConfigDialogTest, SiteSaveRefusesWhatTheSitesFileCannotHold) {
+    QPointer<frmConfig> d = open();
+    const struct {
+        const char* name;
+        const char* upload;
+        const char* expected;
+    } cases[] = {
+        {"Berlin, Mitte", "/srv/sites/london", "comma"},
+        {"\"Quoted", "/srv/sites/london", "double quote"},
+        {"   ", "/srv/sites/london", "Please note that the Site Name field cannot be empty."},
+        {"Berlin", "C:\\Sites\\Berlin", "Please note that a valid Agent MCF upload location must be entered"},
+    };
+    for (const auto& c : cases) {
+        boxes.clear();
+        d->butSite_Click(2);
+        d->ui->txtSiteName->setText(QString::fromUtf8(c.name));
+        d->ui->txtUploadLocation->setText(QString::fromUtf8(c.upload));
+        d->butSite_Click(3);
+        ASSERT_EQ(boxes.shown().size(), 1) << c.name;
+        EXPECT_TRUE(boxes.shown().first().text.contains(QLatin1String(c.expected))) << c.name;
+        // The Site stays open with what was typed, and nothing is stored.
+        EXPECT_TRUE(d->SiteEditing) << c.name;
+        EXPECT_EQ(d->ui->txtSiteName->text(), QString::fromUtf8(c.name));
+        EXPECT_EQ(d->SiteSlots[0].Name, "London") << c.name;
+        d->butSite_Click(4);
+        EXPECT_EQ(d->ui->txtSiteName->text(), "London");
+    }
+    // A line break pasted into a field becomes a blank.
+    d->butSite_Click(2);
+    d->ui->txtSiteName->setText(QStringLiteral("London\tWest"));
+    d->butSite_Click(3);
+    EXPECT_EQ(d->SiteSlots[0].Name, "London West");
+    EXPECT_TRUE(d->SitesChanged);
+    EXPECT_FALSE(d->SiteEditing);
+    delete d.data();
+}
+
+TEST_F(ConfigDialogTest, SitePasswordsStayReadableAfterADeleteAndWhenSavedByAccessKey) {
+    QPointer<frmConfig> d = open();
+    // Delete London: Paris moves from row 1 to row 0 and its password with it.
+    d->ui->vScrollSites->setValue(0);
+    boxes.answer(MsgAnswer::Yes);
+    d->butSite_Click(1);
+    ASSERT_EQ(d->SiteSlots[0].Name, "Paris");
+    EXPECT_EQ(UnscrambleString(d->SiteSlots[0].Password, 0), kSitePassword);
+    EXPECT_EQ(d->ui->txtUserPassword->text(), d->SiteSlots[0].Password);
+
+    // Edit the password and save while the box still has the focus (Save by its access key).
+    d->butSite_Click(2);
+    d->txtUserPassword_GotFocus();
+    EXPECT_EQ(d->ui->txtUserPassword->text(), kSitePassword);
+    d->ui->txtUserPassword->setText(QStringLiteral("changed"));
+    d->butSite_Click(3);
+    EXPECT_NE(d->SiteSlots[0].Password, "changed");
+    EXPECT_EQ(UnscrambleString(d->SiteSlots[0].Password, 0), "changed");
+    d->txtUserPassword_LostFocus();
+
+    // Written and read back by the console, it still unscrambles with the Site's new row.
+    d->butOk_Click();
+    ReadSitesFile();
+    EXPECT_EQ(Sites[0].Name, "Paris");
+    EXPECT_EQ(UnscrambleString(Sites[0].Password, 0), "changed");
+}
+
+TEST_F(ConfigDialogTest, MessagesTabNewEditSaveDelete) {
+    QPointer<frmConfig> d = open();
+    d->ui->SSTab1->setCurrentIndex(1);
+    // New: a fourth message with its presets, open for editing.
+    d->butMessage_Click(0);
+    EXPECT_EQ(d->ui->labNumber->text(), "Message number 4 of 4");
+    EXPECT_EQ(d->ui->txtMessage->text(), "<Please enter message to display at Agents>");
+    EXPECT_EQ(d->ui->txtValidity->text(), "0");
+    EXPECT_EQ(d->ui->comScope->currentText(), "Regional");
+    EXPECT_FALSE(d->MessagesChanged);
+
+    // A category or text the file would take for a comment is refused.
+    for (const char* category : {";Network", ""}) {
+        boxes.clear();
+        d->ui->txtCategory->setText(QString::fromLatin1(category));
+        d->butMessage_Click(3);
+        ASSERT_EQ(boxes.shown().size(), 1) << category;
+        EXPECT_TRUE(d->MessageAdding);
+    }
+    EXPECT_TRUE(boxes.texts().first().startsWith("Please note that the Category field cannot be empty."));
+    d->ui->txtCategory->setText(QStringLiteral("Network"));
+    d->ui->txtMessage->setText(QStringLiteral(";down"));
+    boxes.clear();
+    d->butMessage_Click(3);
+    EXPECT_TRUE(boxes.texts().first().contains("semicolon"));
+    d->ui->txtMessage->setText(QStringLiteral("The network is down."));
+    d->butMessage_Click(3);
+    EXPECT_FALSE(d->MessageAdding);
+    EXPECT_TRUE(d->MessagesChanged);
+    EXPECT_EQ(d->MessageTable[3],
+              (PredefinedMessage{"Network", "Info", "0", "Yes", "Regional", "The network is down."}));
+
+    // Edit the first: the validity box clamps when it is left.
+    d->ui->vscrollMessages->setValue(0);
+    d->butMessage_Click(2);
+    EXPECT_FALSE(d->ui->txtCategory->isReadOnly());
+    d->ui->comSeverity->setCurrentIndex(0);
+    d->ui->txtValidity->setText(QStringLiteral("999"));
+    d->txtValidity_Validate();
+    EXPECT_EQ(d->ui->txtValidity->text(), "720");
+    d->butMessage_Click(3);
+    EXPECT_EQ(d->MessageTable[0][MsgPartType], "Critical");
+    EXPECT_EQ(d->MessageTable[0][MsgPartValidity], "720");
+
+    // Delete message 2 of 4: message 2 of 3 is the former third.
+    d->ui->vscrollMessages->setValue(1);
+    boxes.clear();
+    boxes.answer(MsgAnswer::Yes);
+    d->butMessage_Click(1);
+    EXPECT_EQ(boxes.texts(), QStringList{"Are you sure you wish to delete message number 2?"});
+    EXPECT_EQ(d->ui->labNumber->text(), "Message number 2 of 3");
+    EXPECT_EQ(d->ui->txtCategory->text(), "Printers");
+
+    // New then Cancel: back to the count and the row shown before.
+    d->butMessage_Click(0);
+    d->butMessage_Click(4);
+    EXPECT_EQ(d->MessageCount, 3);
+    EXPECT_EQ(d->ui->vscrollMessages->value(), 1);
+
+    d->butOk_Click();
+    ReadPredefinedMessages();
+    ASSERT_EQ(MessageCount, 3);
+    EXPECT_EQ(PredefinedMessages[0][MsgPartCaption], "Network");
+    EXPECT_EQ(PredefinedMessages[2][MsgPartCaption], "printers");
+}
+
+TEST_F(ConfigDialogTest, TheDialogKeepsAHundredMessagesAndMissingFilesOpenItEmpty) {
+    QStringList lines;
+    for (int i = 0; i < 101; ++i)
+        lines << QStringLiteral("C%1").arg(i, 3, 10, QLatin1Char('0')) << "Info"
+              << "5"
+              << "No"
+              << "Global" << QStringLiteral("Text %1").arg(i);
+    write(kMessagesFileName, lines);
+    QPointer<frmConfig> d = open();
+    EXPECT_EQ(d->MessageCount, 100);
+    d->butMessage_Click(0);
+    EXPECT_EQ(boxes.texts(), QStringList{"Sorry, only a maximum of 100 messages can be managed"});
+    d->butCancel_Click();
+    // The console's start-up keeps 101.
+    ReadPredefinedMessages();
+    EXPECT_EQ(MessageCount, 101);
+
+    ASSERT_TRUE(QFile::remove(path(kMessagesFileName)));
+    ASSERT_TRUE(QFile::remove(path(kSitesFileName)));
+    // An unreadable Sites file (a folder in its place) opens the dialog all the same.
+    ASSERT_TRUE(QDir(AllUsersDataFolder).mkdir(kSitesFileName));
+    boxes.clear();
+    QPointer<frmConfig> empty = open();
+    EXPECT_EQ(empty->ui->labNumber->text(), "No Messages Defined");
+    EXPECT_EQ(empty->SiteSlots[0], Site::vacantRecord());
+    EXPECT_EQ(empty->ui->labSiteNumber->text(), "Site number 1 of 42 - '-'");
+    empty->butCancel_Click();
+}
+
+TEST_F(ConfigDialogTest, SiteFieldsFollowTheSiteType) {
+    QPointer<frmConfig> d = open();
+    d->butSite_Click(2);
+    EXPECT_FALSE(d->ui->txtUserID->isVisibleTo(d));
+    const struct {
+        int type;
+        const char* upload;
+        const char* download;
+        const char* uploadAfter;
+        const char* downloadAfter;
+    } cases[] = {
+        {0, "/srv/sites/x", "", "/srv/sites/x", "/srv/sites/x"},
+        {1, "host/dir", "", "ftp://host/dir", "http://"},
+        {1, "FTP://host/dir", "HTTP://host/dir", "FTP://host/dir", "HTTP://host/dir"},
+        {2, "host/receive.php", "host/dir", "http://host/receive.php", "http://host/dir"},
+    };
+    for (const auto& c : cases) {
+        d->ui->comboSiteType->setCurrentIndex(c.type);
+        EXPECT_EQ(d->ui->txtUserPassword->isVisibleTo(d), c.type != 0) << c.type;
+        d->ui->txtUploadLocation->setText(QString::fromLatin1(c.upload));
+        d->ui->txtDownloadLocation->setText(QString::fromLatin1(c.download));
+        d->txtUploadLocation_LostFocus();
+        d->txtDownloadLocation_LostFocus();
+        EXPECT_EQ(d->ui->txtUploadLocation->text(), c.uploadAfter) << c.type << c.upload;
+        EXPECT_EQ(d->ui->txtDownloadLocation->text(), c.downloadAfter) << c.type << c.upload;
+        EXPECT_EQ(d->ui->butCheckDownloadLocation->isEnabled(),
+                  !QString::fromLatin1(c.downloadAfter).isEmpty());
+    }
+    // An FTP Site whose download box was left empty is refused at Save.
+    d->ui->txtSiteName->setText(QStringLiteral("Web"));
+    d->ui->comboSiteType->setCurrentIndex(1);
+    d->ui->txtUploadLocation->setText(QStringLiteral("ftp://host/dir"));
+    d->ui->txtDownloadLocation->setText(QStringLiteral("http://"));
+    d->butSite_Click(3);
+    EXPECT_TRUE(
+        boxes.texts().last().startsWith("Please note that a valid MCF Download Location must be specified."));
+    EXPECT_TRUE(d->SiteEditing);
+    EXPECT_EQ(d->SiteSlots[0].DownloadType, "0");
+    delete d.data();
+}
+
+TEST_F(ConfigDialogTest, ValidityTakesDigitsOnlyAndIsHeldToItsRange) {
+    QPointer<frmConfig> d = open();
+    d->butMessage_Click(2);
+    const struct {
+        const char* typed;
+        const char* shown;
+        const char* left;
+    } cases[] = {{"0", "0", "1"}, {"999", "999", "720"}, {"4a5b", "45", "45"}, {"", "", "1"}};
+    for (const auto& c : cases) {
+        d->ui->txtValidity->clear();
+        QTest::keyClicks(d->ui->txtValidity, QString::fromLatin1(c.typed));
+        EXPECT_EQ(d->ui->txtValidity->text(), c.shown) << c.typed;
+        d->txtValidity_Validate();
+        EXPECT_EQ(d->ui->txtValidity->text(), c.left) << c.typed;
+    }
+    delete d.data();
+}
+
+TEST_F(ConfigDialogTest, TheProfileListOffersEveryReadableProfile) {
+    ASSERT_TRUE(QDir(AllUsersDataFolder).mkdir("AC999999.def"));
+    ASSERT_TRUE(
+        SaveAgentConfigFile(QStringLiteral("ac555555.DEF"), QStringLiteral("Warehouse"), testProfile()));
+    QPointer<frmConfig> d = open();
+    EXPECT_EQ(d->AgentProfileLastRow, 2);
+    QStringList rows;
+    for (int i = 0; i < d->ui->comboAgentConfig->count(); ++i)
+        rows << d->ui->comboAgentConfig->itemText(i);
+    EXPECT_EQ(rows, (QStringList{"Default", "Reception", "Warehouse"}));
+    EXPECT_EQ(d->ReturnAgentConfigIndex("AC555555.def"), 2);
+    EXPECT_EQ(d->ReturnAgentConfigIndex("AC000001.def"), 0);
+    // A Site whose profile is gone shows the default one, and Save stores it.
+    d->SiteSlots[0].AgentProfile = QStringLiteral("AC000001.def");
+    d->RefreshSiteFields();
+    EXPECT_EQ(d->ui->comboAgentConfig->currentIndex(), 0);
+    d->butSite_Click(2);
+    d->butSite_Click(3);
+    EXPECT_EQ(d->SiteSlots[0].AgentProfile, "AC000000.def");
+    delete d.data();
+}
+
+TEST_F(ConfigDialogTest, ATestSiteShowsItsFolderUnderTheDataFolder) {
+    write(kSitesFileName, {"Test B,TestSites\\TestSiteB,Active,0,,,,AC000000.def",
+                           "Test b,testsites\\testsiteb,Active,0,,,,AC000000.def"});
+    QPointer<frmConfig> d = open();
+    const QString folder = QDir(AllUsersDataFolder).filePath("TestSites/TestSiteB");
+    EXPECT_EQ(d->ui->txtDownloadLocation->text(), folder);
+    EXPECT_EQ(d->ui->txtUploadLocation->text(), folder);
+    EXPECT_FALSE(d->SitesChanged);
+    d->ui->vScrollSites->setValue(1);
+    EXPECT_EQ(d->ui->txtDownloadLocation->text(), "testsites\\testsiteb");
+    delete d.data();
+}
+
+TEST_F(ConfigDialogTest, EditPreferencesOpensTheDialogAndTheMainWindowHandsTheFocusOn) {
+    registerForm(QStringLiteral("frmConfig"), [] { return new frmConfig; });
+    {
+        frmRunlineAdmin window;
+        window.updateMenuAvailability();
+        QAction* preferences = window.menuItem(QStringLiteral("mnuEditPreferences"), 1);
+        ASSERT_TRUE(preferences->isEnabled());
+        preferences->trigger();
+        QPointer<QWidget> config = window.openForm(QStringLiteral("frmConfig"));
+        ASSERT_FALSE(config.isNull());
+        EXPECT_TRUE(ConfigDialogOpen);
+        // A second choice of the item brings the same dialog forward.
+        preferences->trigger();
+        EXPECT_EQ(window.openForm(QStringLiteral("frmConfig")), config.data());
+        // Activating the main window hands the focus straight on to the dialog.
+        window.show();
+        QApplication::setActiveWindow(&window);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == config.data(); }));
+        static_cast<frmConfig*>(config.data())->butCancel_Click();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(config.isNull());
+        EXPECT_FALSE(ConfigDialogOpen);
+    }
+    unregisterForm(QStringLiteral("frmConfig"));
+}
+
+} // namespace

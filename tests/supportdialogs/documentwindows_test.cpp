@@ -1,0 +1,294 @@
+#include "admin/console/formregistry.h"
+#include "admin/console/frmRunlineAdmin.h"
+#include "admin/support/frmInfo.h"
+#include "admin/support/frmViewLog.h"
+#include "admin/support/richtext.h"
+#include "common/datafolders.h"
+#include "common/formtimer.h"
+#include "common/globals.h"
+#include "common/textfile.h"
+#include "common/tracelog.h"
+#include "tests/support/testsupport.h"
+
+#include "ui_frmInfo.h"
+#include "ui_frmRunlineAdmin.h"
+#include "ui_frmViewLog.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QTest>
+#include <QTextBlock>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+using namespace rl;
+
+namespace {
+
+const QString kStatusPreparing = QStringLiteral("Preparing Runline Log file for viewing...");
+
+/// Data folders of their own, the trace log open, a main window for the status bar and the timer.
+struct ViewerFixture {
+    rltest::TempDataFolders folders;
+    rltest::ScriptedMessageBoxes boxes;
+    frmRunlineAdmin main;
+
+    /// For every box shown: whether the administrator could answer it (keys reach a window and
+    /// the pointer is no hourglass).
+    QList<bool> boxAnswerable;
+
+    ViewerFixture() {
+        SetDataFolders();
+        OpenLogFile();
+        auto scripted = seams().messageBox;
+        seams().messageBox = [this, scripted](const MessageBoxRequest& request) {
+            QLineEdit probe;
+            QTest::keyClick(&probe, Qt::Key_A);
+            boxAnswerable << (probe.text() == QLatin1String("a") &&
+                              QApplication::overrideCursor() == nullptr);
+            return scripted(request);
+        };
+    }
+    ~ViewerFixture() { CloseLogFile(); }
+
+    QString logPath() const { return QDir(AllUsersDataFolder).filePath(kTraceLogName); }
+    QString copyPath() const { return QDir(PerUserDataFolder).filePath(kTraceLogCopyName); }
+    QString rtfPath() const { return QDir(PerUserDataFolder).filePath(kTraceLogRtfName); }
+    QString logText() const { return QString::fromUtf8(rltest::fileBytes(logPath())); }
+};
+
+QColor lineBackground(const frmViewLog& viewer, const QString& containing) {
+    for (QTextBlock b = viewer.ui->RichTextBox1->document()->firstBlock(); b.isValid(); b = b.next())
+        if (b.text().contains(containing))
+            return b.begin().fragment().charFormat().background().style() == Qt::NoBrush
+                       ? QColor()
+                       : b.begin().fragment().charFormat().background().color();
+    ADD_FAILURE() << "no line holds " << containing.toStdString();
+    return {};
+}
+
+} // namespace
+
+TEST(TraceLogViewer, ShowsACopyOfTheLogInColoursAndReopensTheLog) {
+    ViewerFixture f;
+    WriteTrace(QStringLiteral("An ordinary line"));
+    WriteTrace(QStringLiteral("WARNING: a warning line"));
+    WriteTrace(QStringLiteral("ERROR: an error line \u00e9\u00e8"));
+    f.main.tmrTick->setEnabled(true);
+
+    frmViewLog viewer;
+
+    // The copy holds the log up to the moment it was taken, the rendering is that copy's.
+    const QByteArray copy = rltest::fileBytes(f.copyPath());
+    const QString copyText = QString::fromUtf8(copy);
+    EXPECT_TRUE(
+        copyText.contains(QStringLiteral("Committing current Runline log file in preparation to view")));
+    EXPECT_FALSE(copyText.contains(QStringLiteral("Copy of log file taken successfully")));
+    EXPECT_EQ(rltest::fileBytes(f.rtfPath()), traceLogRtf(splitLines(copyText)));
+
+    EXPECT_EQ(lineBackground(viewer, QStringLiteral("an error line \u00e9\u00e8")), QColor(255, 0, 0));
+    EXPECT_EQ(lineBackground(viewer, QStringLiteral("a warning line")), QColor(255, 255, 0));
+    EXPECT_EQ(lineBackground(viewer, QStringLiteral("An ordinary line")), QColor());
+    EXPECT_TRUE(viewer.ui->RichTextBox1->isReadOnly());
+
+    // The log is open again: the success line and the next trace land in it, not in the copy.
+    EXPECT_NE(TraceLogFileNumber, 0);
+    WriteTrace(QStringLiteral("After the viewer"));
+    EXPECT_TRUE(f.logText().contains(QStringLiteral("Copy of log file taken successfully")));
+    EXPECT_TRUE(f.logText().contains(QStringLiteral("After the viewer")));
+    EXPECT_EQ(rltest::fileBytes(f.copyPath()), copy);
+
+    // The status bar is back to its clocks, the preview timer runs again, no box was shown.
+    EXPECT_FALSE(f.main.StatusPanel[1]->text().startsWith(kStatusPreparing));
+    EXPECT_TRUE(f.main.tmrTick->isEnabled());
+    EXPECT_TRUE(f.boxes.shown().isEmpty()) << f.boxes.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+TEST(TraceLogViewer, ASecondOpeningReplacesBothFilesWhileTheLogGrows) {
+    ViewerFixture f;
+    { frmViewLog first; }
+    const QByteArray firstCopy = rltest::fileBytes(f.copyPath());
+    const QByteArray firstRtf = rltest::fileBytes(f.rtfPath());
+    WriteTrace(QStringLiteral("Between the two openings"));
+    { frmViewLog second; }
+    const QByteArray secondCopy = rltest::fileBytes(f.copyPath());
+    EXPECT_GT(secondCopy.size(), firstCopy.size());
+    EXPECT_TRUE(secondCopy.startsWith(firstCopy));
+    EXPECT_TRUE(secondCopy.contains("Between the two openings"));
+    EXPECT_NE(rltest::fileBytes(f.rtfPath()), firstRtf);
+}
+
+TEST(TraceLogViewer, ReportsProgressHoldsTheTimerAndTheAdministratorsInputMeanwhile) {
+    ViewerFixture f;
+    for (int i = 0; i < 40; ++i)
+        WriteTrace(QStringLiteral("Line %1 of a log long enough to report progress").arg(i));
+    f.main.show();
+    QApplication::setActiveWindow(&f.main);
+    f.main.tmrTick->setEnabled(true);
+    bool exitCalled = false;
+    seams().exitProgram = [&](int) { exitCalled = true; };
+    // Every look at the clock finds 300 ms gone, so the conversion reports every second line.
+    qint64 now = 0;
+    seams().monotonicMs = [&] { return now += 300; };
+    QStringList progress;
+    QList<bool> tickDuringPump;
+    int boxesDuringPump = -1;
+    seams().pumpEvents = [&] {
+        progress << f.main.StatusPanel[1]->text();
+        tickDuringPump << f.main.tmrTick->isEnabled();
+        // Ctrl+X is File > Exit, and a click on the menu bar opens a menu: both wait.
+        QTest::keyClick(&f.main, Qt::Key_X, Qt::ControlModifier);
+        QMenuBar* bar = f.main.ui->menubar;
+        const QList<QAction*> menus = bar->actions();
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menus.last()).center());
+        boxesDuringPump = static_cast<int>(f.boxes.shown().size());
+        QCoreApplication::processEvents();
+    };
+
+    frmViewLog viewer;
+
+    ASSERT_FALSE(progress.isEmpty());
+    for (const QString& text : progress)
+        EXPECT_TRUE(text.startsWith(kStatusPreparing + QStringLiteral(" ")) &&
+                    text.endsWith(QLatin1Char('%')))
+            << text.toStdString();
+    EXPECT_FALSE(tickDuringPump.contains(true));
+    EXPECT_EQ(boxesDuringPump, 0);
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    EXPECT_FALSE(exitCalled);
+    EXPECT_TRUE(f.main.tmrTick->isEnabled());
+
+    // Afterwards the same key reaches the exit question again.
+    f.boxes.answer(MsgAnswer::No);
+    QTest::keyClick(&f.main, Qt::Key_X, Qt::ControlModifier);
+    EXPECT_EQ(f.boxes.shown().size(), 1);
+}
+
+TEST(TraceLogViewer, APerUserFolderWithoutRoomForTheCopyWarnsAndKeepsTracing) {
+    ViewerFixture f;
+    // A folder where the copy should go cannot be replaced (root ignores file permissions).
+    ASSERT_TRUE(QDir(PerUserDataFolder).mkdir(kTraceLogCopyName));
+
+    frmViewLog viewer;
+
+    ASSERT_EQ(f.boxes.shown().size(), 1);
+    const QString expected =
+        QStringLiteral("WARNING: A copy of the Runline Log file could not be successfully taken - "
+                       "please ensure you have the appropriate permissions to Create files in '") +
+        PerUserDataFolder + QLatin1Char('\'');
+    EXPECT_EQ(f.boxes.shown()[0].text, expected);
+    EXPECT_EQ(f.boxes.shown()[0].title, AppTitle);
+    EXPECT_EQ(f.boxes.shown()[0].icon, MsgIcon::Exclamation);
+    EXPECT_TRUE(viewer.ui->RichTextBox1->toPlainText().isEmpty());
+    EXPECT_NE(TraceLogFileNumber, 0);
+    EXPECT_TRUE(f.logText().contains(expected));
+    EXPECT_EQ(f.boxAnswerable, QList<bool>{true});
+    EXPECT_FALSE(f.main.StatusPanel[1]->text().startsWith(kStatusPreparing));
+}
+
+TEST(TraceLogViewer, AFailedRenderingIsReportedAndNoOlderRenderingIsShown) {
+    ViewerFixture f;
+    WriteTrace(QStringLiteral("A line of the old rendering"));
+    { frmViewLog first; }
+    // The old rendering is moved aside and a folder put in its place: the new one cannot be written.
+    const QByteArray old = rltest::fileBytes(f.rtfPath());
+    ASSERT_FALSE(old.isEmpty());
+    ASSERT_TRUE(QFile::remove(f.rtfPath()));
+    ASSERT_TRUE(QDir(PerUserDataFolder).mkdir(kTraceLogRtfName));
+    f.main.tmrTick->setEnabled(true);
+
+    frmViewLog viewer;
+
+    ASSERT_EQ(f.boxes.shown().size(), 1);
+    EXPECT_EQ(
+        f.boxes.shown()[0].text,
+        QStringLiteral("Unexpected error 75 (Path/File access error) occurred in GenerateRTF routine."));
+    EXPECT_EQ(f.boxes.shown()[0].icon, MsgIcon::Critical);
+    EXPECT_TRUE(f.logText().contains(
+        QStringLiteral("ERROR 75 (Path/File access error) occurred in GenerateRTF routine.")));
+    EXPECT_TRUE(viewer.ui->RichTextBox1->toPlainText().isEmpty());
+    EXPECT_TRUE(f.main.tmrTick->isEnabled());
+    EXPECT_EQ(f.boxAnswerable, QList<bool>{true});
+}
+
+TEST(DocumentWindows, ResizingKeepsTheControlsInProportion) {
+    ViewerFixture f;
+    frmViewLog viewer;
+    InfoFileName = QStringLiteral(RUNLINE_ABOUT_DOCUMENT);
+    frmInfo info;
+    const struct {
+        QDialog* form;
+        QList<QWidget*> controls;
+    } windows[] = {
+        {&viewer, {viewer.ui->Frame1, viewer.ui->RichTextBox1, viewer.ui->cmdOK}},
+        {&info, {info.ui->Frame1, info.ui->RichTextBox1, info.ui->cmdOK}},
+    };
+    for (const auto& w : windows) {
+        SCOPED_TRACE(w.form->objectName().toStdString());
+        w.form->show();
+        QList<QRect> before;
+        for (QWidget* c : w.controls)
+            before << c->geometry();
+        w.form->resize(w.form->width() / 2, w.form->height());
+        QCoreApplication::sendPostedEvents();
+        for (qsizetype i = 0; i < w.controls.size(); ++i) {
+            const QRect after = w.controls[i]->geometry();
+            EXPECT_NEAR(after.width(), before[i].width() / 2.0, 1.0);
+            EXPECT_NEAR(after.x(), before[i].x() / 2.0, 1.0);
+            EXPECT_EQ(after.y(), before[i].y());
+            EXPECT_EQ(after.height(), before[i].height());
+        }
+    }
+}
+
+TEST(ProgramHistory, ShowsTheShippedDocumentOrSaysWhyNot) {
+    ViewerFixture f;
+    InfoFileName = QStringLiteral(RUNLINE_ABOUT_DOCUMENT);
+    {
+        frmInfo info;
+        EXPECT_TRUE(info.ui->RichTextBox1->toPlainText().contains(QStringLiteral("Version 1.0.0")));
+        EXPECT_TRUE(f.boxes.shown().isEmpty());
+    }
+    InfoFileName = QStringLiteral("No_Such_Document.rtf");
+    frmInfo missing;
+    ASSERT_EQ(f.boxes.shown().size(), 1);
+    EXPECT_TRUE(f.boxes.shown()[0].text.contains(QStringLiteral("No_Such_Document.rtf")));
+    EXPECT_TRUE(missing.ui->RichTextBox1->toPlainText().isEmpty());
+}
+
+TEST(HelpMenu, OpensTheRegisteredWindowsWithTheirCaptions) {
+    ViewerFixture f;
+    registerForm(QStringLiteral("frmInfo"), [] { return new frmInfo; });
+    registerForm(QStringLiteral("frmViewLog"), [] { return new frmViewLog; });
+    frmRunlineAdmin window;
+    for (int item : {3, 4, 5}) {
+        SCOPED_TRACE(item);
+        EXPECT_EQ(window.menuItem(QStringLiteral("mnuHelpItem"), item)->isEnabled(), item != 5);
+    }
+    QString caption;
+    const auto closeWhenShown = [&caption] {
+        QTimer::singleShot(0, [&caption] {
+            if (QWidget* modal = QApplication::activeModalWidget()) {
+                caption = modal->windowTitle();
+                modal->close();
+            }
+        });
+    };
+    closeWhenShown();
+    window.mnuHelpItem_Click(3);
+    EXPECT_EQ(caption, QStringLiteral("Program History"));
+    EXPECT_EQ(InfoFileName, QStringLiteral("About_Runline.rtf"));
+    closeWhenShown();
+    window.mnuHelpItem_Click(4);
+    EXPECT_EQ(caption, QStringLiteral("Runline Administrator log file"));
+    EXPECT_TRUE(f.logText().contains(QStringLiteral("Launching Log File viewer")));
+    unregisterForm(QStringLiteral("frmInfo"));
+    unregisterForm(QStringLiteral("frmViewLog"));
+}

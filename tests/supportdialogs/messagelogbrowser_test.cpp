@@ -1,0 +1,238 @@
+#include "admin/console/frmRunlineAdmin.h"
+#include "admin/data/messagelog.h"
+#include "admin/support/frmViewMessageLog.h"
+#include "common/datafolders.h"
+#include "common/globals.h"
+#include "common/textfile.h"
+#include "common/tracelog.h"
+#include "tests/support/testsupport.h"
+
+#include "ui_frmRunlineAdmin.h"
+#include "ui_frmViewMessageLog.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace rl;
+
+namespace {
+
+QString tabs(const QStringList& fields) {
+    return fields.join(QLatin1Char('\t'));
+}
+
+QStringList siteCells(int count, const QString& value) {
+    return QStringList(count, value);
+}
+
+/// A message log with its header, a main window whose Site boxes carry names, and the browser.
+struct BrowserFixture {
+    rltest::TempDataFolders folders;
+    rltest::ScriptedMessageBoxes boxes;
+    frmRunlineAdmin main;
+
+    BrowserFixture() {
+        SetDataFolders();
+        for (int slot = 0; slot < kSiteSlots; ++slot)
+            main.setSiteBoxCaption(slot, QStringLiteral("Site %1").arg(slot + 1));
+    }
+
+    void writeLog(const QStringList& rows) {
+        QStringList lines{
+            tabs(QStringList{QStringLiteral("Date"), QStringLiteral("User"), QStringLiteral("Computer"),
+                             QStringLiteral("Type"), QStringLiteral("Alert?"), QStringLiteral("Validity"),
+                             QStringLiteral("Message")} +
+                 siteCells(42, QStringLiteral("Old name")))};
+        lines += rows;
+        writeTextLines(messageLogPath(), lines);
+    }
+};
+
+QString row(const QString& type, const QString& validity, const QString& text, const QStringList& sites) {
+    return tabs(QStringList{QStringLiteral("12/12/2026 10:00:00"), QStringLiteral("jsmith"),
+                            QStringLiteral("ADMINPC"), type, QStringLiteral("Yes"), validity, text} +
+                sites);
+}
+
+QColor textColour(const QLabel* label) {
+    return label->palette().color(QPalette::WindowText);
+}
+
+} // namespace
+
+TEST(MessageLogBrowser, PagesThroughTheSendsWithTheirOutcomeAtEachSite) {
+    BrowserFixture f;
+    QStringList mixed = siteCells(42, QStringLiteral("No"));
+    mixed[0] = QStringLiteral("Yes");
+    mixed[1] = QStringLiteral("Failed");
+    mixed[2] = QStringLiteral("Yes");
+    f.writeLog(
+        {row(QStringLiteral("Info"), QStringLiteral("0"), QStringLiteral("First <b>message</b>"),
+             siteCells(42, QStringLiteral("Yes"))),
+         row(QStringLiteral("Warning"), QStringLiteral("1"), QStringLiteral("Second"), mixed),
+         // Written when the console had five Sites.
+         row(QStringLiteral("Critical"), QStringLiteral("90"), QStringLiteral("Third"),
+             siteCells(5, QStringLiteral("Yes"))),
+         row(QStringLiteral("CLEAR"), QStringLiteral("0"), QString(), siteCells(42, QStringLiteral("No")))});
+
+    frmViewMessageLog browser;
+
+    ASSERT_EQ(browser.Entries.size(), 4);
+    EXPECT_TRUE(browser.ui->scrollMessage->isEnabled());
+    EXPECT_EQ(browser.ui->scrollMessage->maximum(), 3);
+    for (QPushButton* b : browser.butExport)
+        EXPECT_TRUE(b->isEnabled());
+    // Site names are the console's names now, not the log's header.
+    EXPECT_EQ(browser.labRegion[0]->text(), QStringLiteral("Site 1"));
+    EXPECT_EQ(browser.labRegion[41]->text(), QStringLiteral("Site 42"));
+    EXPECT_GT(browser.labState[41]->x(), browser.labState[35]->x() - 1);
+    EXPECT_GT(browser.labState[8]->x(), browser.labState[1]->x());
+    EXPECT_GT(browser.labState[2]->y(), browser.labState[1]->y());
+
+    const struct {
+        int index;
+        QString date, type, alert, validity, text, counts;
+        bool iconShown, copyable;
+    } pages[] = {
+        {0, QStringLiteral("12/12/2026 10:00:00"), QStringLiteral("Info"), QStringLiteral("Yes"),
+         QStringLiteral("(No timeout)"), QStringLiteral("First <b>message</b>"),
+         QStringLiteral("Message log number 1 of 4, sent to 42 Sites"), true, true},
+        {1, QStringLiteral("12/12/2026 10:00:00"), QStringLiteral("Warning"), QStringLiteral("Yes"),
+         QStringLiteral("1 minute"), QStringLiteral("Second"),
+         QStringLiteral("Message log number 2 of 4, sent to 3 Sites (1 failed)"), true, true},
+        {2, QStringLiteral("12/12/2026 10:00:00"), QStringLiteral("Critical"), QStringLiteral("Yes"),
+         QStringLiteral("90 minutes"), QStringLiteral("Third"),
+         QStringLiteral("Message log number 3 of 4, sent to 5 Sites"), true, true},
+        {3, QStringLiteral("12/12/2026 10:00:00"), QStringLiteral("CLEAR"), QStringLiteral("n/a"),
+         QStringLiteral("n/a"), QStringLiteral("n/a"),
+         QStringLiteral("Message log number 4 of 4, sent to 0 Site"), false, false},
+    };
+    for (const auto& p : pages) {
+        SCOPED_TRACE(p.index);
+        browser.ui->scrollMessage->setValue(p.index);
+        EXPECT_EQ(browser.CurrentIndex, p.index);
+        EXPECT_EQ(browser.labDetail[0]->text(), p.date);
+        EXPECT_EQ(browser.labDetail[1]->text(), QStringLiteral("jsmith"));
+        EXPECT_EQ(browser.labDetail[2]->text(), QStringLiteral("ADMINPC"));
+        EXPECT_EQ(browser.labDetail[3]->text(), p.type);
+        EXPECT_EQ(browser.labDetail[4]->text(), p.alert);
+        EXPECT_EQ(browser.labDetail[5]->text(), p.validity);
+        EXPECT_EQ(browser.labDetail[6]->text(), p.text);
+        EXPECT_EQ(browser.ui->labMessageNumber->text(), p.counts);
+        EXPECT_EQ(!browser.ui->imgType->isHidden(), p.iconShown);
+        EXPECT_EQ(browser.ui->butToFreeText->isEnabled(), p.copyable);
+        // The computer's caption stands right of the user, the computer right of its caption.
+        EXPECT_GT(browser.labMisc[2]->x(), browser.labDetail[1]->x() + browser.labDetail[1]->width() - 1);
+        EXPECT_GT(browser.labDetail[2]->x(), browser.labMisc[2]->x() + browser.labMisc[2]->width() - 1);
+    }
+    // Log texts are plain text: markup is shown, not rendered.
+    for (QLabel* detail : browser.labDetail)
+        EXPECT_EQ(detail->textFormat(), Qt::PlainText);
+
+    // The marks: sent, failed, not ticked, and no cell at all in a short row.
+    browser.ui->scrollMessage->setValue(1);
+    const struct {
+        int slot;
+        QString mark;
+        QColor markColour, nameColour;
+    } marks[] = {
+        {0, kMarkSent, QColor(0, 0xC0, 0), Qt::black},
+        {1, kMarkFailed, Qt::black, Qt::black},
+        {3, kMarkNotSent, QColor(0xFF, 0, 0), Qt::black},
+    };
+    for (const auto& m : marks) {
+        SCOPED_TRACE(m.slot);
+        EXPECT_EQ(browser.labState[m.slot]->text(), m.mark);
+        EXPECT_EQ(textColour(browser.labState[m.slot]), m.markColour);
+        EXPECT_EQ(textColour(browser.labRegion[m.slot]), m.nameColour);
+    }
+    browser.ui->scrollMessage->setValue(2);
+    EXPECT_EQ(browser.labState[4]->text(), kMarkSent);
+    for (int slot : {5, 41}) {
+        SCOPED_TRACE(slot);
+        EXPECT_EQ(browser.labState[slot]->text(), kMarkNotSent);
+        EXPECT_EQ(textColour(browser.labState[slot]), QColor(0x80, 0x80, 0x80));
+        EXPECT_EQ(textColour(browser.labRegion[slot]), QColor(0x80, 0x80, 0x80));
+    }
+}
+
+TEST(MessageLogBrowser, CopiesTheShownMessageIntoTheFreeText) {
+    BrowserFixture f;
+    f.writeLog({row(QStringLiteral("Info"), QStringLiteral("15"), QStringLiteral("Fire drill at 11:00"),
+                    siteCells(42, QStringLiteral("Yes")))});
+    frmViewMessageLog browser;
+    EXPECT_EQ(browser.ui->labMessageNumber->text(),
+              QStringLiteral("Message log number 1 of 1, sent to 42 Sites"));
+    QTest::mouseClick(browser.ui->butToFreeText, Qt::LeftButton);
+    EXPECT_EQ(f.main.ui->txtMessage->toPlainText(), QStringLiteral("Fire drill at 11:00"));
+    ASSERT_EQ(f.boxes.shown().size(), 1);
+    EXPECT_EQ(f.boxes.shown()[0].text,
+              QStringLiteral("The current message has been sent to the Free-text Message box "
+                             "on the main Administrator dialogue"));
+    EXPECT_EQ(f.boxes.shown()[0].icon, MsgIcon::Information);
+    EXPECT_EQ(f.boxes.shown()[0].title, AppTitle);
+}
+
+TEST(MessageLogBrowser, ANeverUsedLogShowsThatNothingWasRecorded) {
+    const struct {
+        const char* name;
+        bool header;
+        bool present;
+    } cases[] = {{"missing", false, false}, {"header only", true, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        BrowserFixture f;
+        if (c.present)
+            f.writeLog({});
+        frmViewMessageLog browser;
+        EXPECT_EQ(browser.ui->labMessageNumber->text(), QStringLiteral("No Message logs recorded"));
+        EXPECT_FALSE(browser.ui->scrollMessage->isEnabled());
+        EXPECT_FALSE(browser.ui->butToFreeText->isEnabled());
+        for (QPushButton* b : browser.butExport)
+            EXPECT_FALSE(b->isEnabled());
+        EXPECT_TRUE(f.boxes.shown().isEmpty());
+    }
+}
+
+TEST(MessageLogBrowser, AnUnreadableLogIsReportedAndShowsNothing) {
+    BrowserFixture f;
+    ASSERT_TRUE(QDir(AllUsersDataFolder).mkdir(kMessageLogFileName));
+    frmViewMessageLog browser;
+    ASSERT_EQ(f.boxes.shown().size(), 1);
+    EXPECT_TRUE(f.boxes.shown()[0].text.contains(messageLogPath()));
+    EXPECT_EQ(browser.ui->labMessageNumber->text(), QStringLiteral("No Message logs recorded"));
+}
+
+TEST(MessageLogBrowser, AnEmptyOrDamagedLineShowsAsEmptyFields) {
+    BrowserFixture f;
+    f.writeLog({QString(), tabs({QStringLiteral("d"), QStringLiteral("u"), QStringLiteral("c"),
+                                 QStringLiteral("Info"), QStringLiteral("No"), QStringLiteral("soon")})});
+    frmViewMessageLog browser;
+    EXPECT_EQ(browser.ui->labMessageNumber->text(),
+              QStringLiteral("Message log number 1 of 2, sent to 0 Site"));
+    EXPECT_TRUE(browser.labDetail[0]->text().isEmpty());
+    browser.ui->scrollMessage->setValue(1);
+    EXPECT_EQ(browser.labDetail[5]->text(), QStringLiteral("soon"));
+    EXPECT_TRUE(browser.labDetail[6]->text().isEmpty());
+}
+
+TEST(MessageLogBrowser, ALogOfMoreSendsThanA16BitIndexHoldsPagesToTheLast) {
+    BrowserFixture f;
+    QStringList rows;
+    const int count = 40000;
+    rows.reserve(count);
+    for (int i = 0; i < count; ++i)
+        rows << row(QStringLiteral("Info"), QStringLiteral("5"), QStringLiteral("Message %1").arg(i + 1),
+                    siteCells(3, QStringLiteral("Yes")));
+    f.writeLog(rows);
+    frmViewMessageLog browser;
+    EXPECT_EQ(browser.ui->scrollMessage->maximum(), count - 1);
+    browser.ui->scrollMessage->setValue(count - 1);
+    EXPECT_EQ(browser.labDetail[6]->text(), QStringLiteral("Message 40000"));
+    EXPECT_EQ(browser.ui->labMessageNumber->text(),
+              QStringLiteral("Message log number 40000 of 40000, sent to 3 Sites"));
+}

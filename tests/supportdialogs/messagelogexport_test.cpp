@@ -1,0 +1,359 @@
+#include "admin/console/frmRunlineAdmin.h"
+#include "admin/data/messagelog.h"
+#include "admin/support/frmViewMessageLog.h"
+#include "admin/support/messagelogexport.h"
+#include "common/datafolders.h"
+#include "common/globals.h"
+#include "common/textfile.h"
+#include "common/tracelog.h"
+#include "platform/spreadsheet.h"
+#include "tests/support/testsupport.h"
+
+#include "ui_frmViewMessageLog.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+using namespace rl;
+
+namespace {
+
+QString tabs(const QStringList& fields) {
+    return fields.join(QLatin1Char('\t'));
+}
+
+QStringList siteNames() {
+    QStringList names;
+    for (int i = 0; i < 42; ++i)
+        names << QStringLiteral("Site %1").arg(i + 1);
+    return names;
+}
+
+/// Rows whose texts try every hazard of the three formats.
+QList<QStringList> hazardousRows() {
+    QStringList all(42, QStringLiteral("Yes"));
+    all[41] = QStringLiteral("No");
+    return {
+        QStringList{QStringLiteral("12/12/2026 10:00:00"), QStringLiteral("jsmith"), QStringLiteral("PC1"),
+                    QStringLiteral("Info"), QStringLiteral("Yes"), QStringLiteral("0"),
+                    QStringLiteral("<script>alert('x')</script> & \"quoted\", with a comma")} +
+            all,
+        QStringList{QStringLiteral("12/12/2026 11:00:00"), QStringLiteral("0800123456"),
+                    QStringLiteral("PC2"), QStringLiteral("Warning"), QStringLiteral("No"),
+                    QStringLiteral("15"), QStringLiteral("Line one\nline two, \"three\"")} +
+            QStringList(5, QStringLiteral("Yes")),
+        QStringList{QString()},
+    };
+}
+
+/// Reads a report back with Python's readers; the rows as text.
+QList<QStringList> readBack(const QString& kind, const QString& path) {
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral(RUNLINE_READ_REPORT), kind, path});
+    if (!python.waitForFinished(30000) || python.exitCode() != 0) {
+        ADD_FAILURE() << "reader failed: " << python.readAllStandardError().toStdString();
+        return {};
+    }
+    QList<QStringList> rows;
+    for (const QJsonValue& row : QJsonDocument::fromJson(python.readAllStandardOutput()).array()) {
+        QStringList cells;
+        for (const QJsonValue& cell : row.toArray())
+            cells << (cell.isString() ? cell.toString() : QStringLiteral("<not text>"));
+        rows << cells;
+    }
+    return rows;
+}
+
+/// A sheet's rows as wide as the report and as many as expected: a sheet keeps no empty cell, so
+/// trailing empty cells and rows of nothing but empty cells are not in it.
+QList<QStringList> padded(QList<QStringList> rows, qsizetype count) {
+    while (rows.size() < count)
+        rows << QStringList();
+    for (QStringList& r : rows)
+        while (r.size() < kExportColumns)
+            r << QString();
+    return rows;
+}
+
+} // namespace
+
+TEST(MessageLogExport, EveryRowHasAll49ColumnsAndItsValidityInWords) {
+    QStringList tooLong = QStringList(60, QStringLiteral("x"));
+    tooLong[5] = QStringLiteral("2");
+    const struct {
+        QStringList row;
+        QString validity;
+    } cases[] = {
+        {{QStringLiteral("d"), QStringLiteral("u"), QStringLiteral("c"), QStringLiteral("Info"),
+          QStringLiteral("No"), QStringLiteral("0"), QStringLiteral("t")},
+         QStringLiteral("(No timeout)")},
+        {{QStringLiteral("d"), QStringLiteral("u"), QStringLiteral("c"), QStringLiteral("Info"),
+          QStringLiteral("No"), QStringLiteral("15"), QStringLiteral("t"), QStringLiteral("Yes")},
+         QStringLiteral("15 minute(s)")},
+        {{QStringLiteral("d"), QStringLiteral("u"), QStringLiteral("c"), QStringLiteral("Info"),
+          QStringLiteral("No"), QStringLiteral("1"), QStringLiteral("t")},
+         QStringLiteral("1 minute(s)")},
+        {{QStringLiteral("d"), QStringLiteral("u"), QStringLiteral("c"), QStringLiteral("Info"),
+          QStringLiteral("No"), QStringLiteral("soon")},
+         QStringLiteral("soon")},
+        {{QString()}, QString()},
+        {tooLong, QStringLiteral("2 minute(s)")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.row.join(QLatin1Char('|')).toStdString());
+        const QList<QStringList> grid = exportGrid({c.row});
+        ASSERT_EQ(grid.size(), 1);
+        ASSERT_EQ(grid[0].size(), kExportColumns);
+        EXPECT_EQ(grid[0][5], c.validity);
+        for (int i = 0; i < kExportColumns; ++i) {
+            if (i != 5) {
+                EXPECT_EQ(grid[0][i], c.row.value(i));
+            }
+        }
+    }
+    const QStringList heads = exportHeads(siteNames());
+    ASSERT_EQ(heads.size(), kExportColumns);
+    EXPECT_EQ(heads.mid(0, 7),
+              (QStringList{QStringLiteral("Date"), QStringLiteral("User"), QStringLiteral("Computer"),
+                           QStringLiteral("Type"), QStringLiteral("Alert?"), QStringLiteral("Validity"),
+                           QStringLiteral("Message")}));
+    EXPECT_EQ(heads[48], QStringLiteral("Site 42"));
+}
+
+TEST(MessageLogExport, CsvFieldsFollowRfc4180) {
+    const struct {
+        QString cell, field;
+    } cases[] = {
+        {QStringLiteral("plain"), QStringLiteral("plain")},
+        {QString(), QString()},
+        {QStringLiteral("0800123456"), QStringLiteral("0800123456")},
+        {QStringLiteral("a,b"), QStringLiteral("\"a,b\"")},
+        {QStringLiteral("say \"hi\", now"), QStringLiteral("\"say \"\"hi\"\", now\"")},
+        {QStringLiteral("say \"hi\""), QStringLiteral("\"say \"\"hi\"\"\"")},
+        {QStringLiteral("two\r\nlines"), QStringLiteral("\"two\r\nlines\"")},
+        {QStringLiteral("two\nlines"), QStringLiteral("\"two\nlines\"")},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(csvField(c.cell), c.field) << c.cell.toStdString();
+}
+
+TEST(MessageLogExport, TheHtmlReportEscapesEveryTextAndInlinesTheStyle) {
+    const QList<QStringList> grid = exportGrid(hazardousRows());
+    QStringList names = siteNames();
+    names[3] = QStringLiteral("R&D <Lab>");
+    const QString html =
+        QString::fromUtf8(htmlReport(exportHeads(names), grid, QStringLiteral("td { color: red; }"),
+                                     QStringLiteral("12/12/2026 12:00:00"), QStringLiteral("<admin>")));
+    const QStringList lines = html.split(QStringLiteral("\r\n"));
+    EXPECT_EQ(lines[0], QStringLiteral("<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01//EN\" "
+                                       "\"http://www.w3.org/TR/html4/strict.dtd\">"));
+    EXPECT_EQ(lines.mid(5, 3),
+              (QStringList{QStringLiteral("<style type=\"text/css\">"), QStringLiteral("td { color: red; }"),
+                           QStringLiteral("</style>")}));
+    EXPECT_TRUE(html.contains(QStringLiteral("generated on 12/12/2026 12:00:00 by &lt;admin&gt;</td></tr>")));
+    EXPECT_FALSE(html.contains(QStringLiteral("<script>")));
+    EXPECT_TRUE(
+        html.contains(QStringLiteral("&lt;script&gt;alert('x')&lt;/script&gt; &amp; &quot;quoted&quot;")));
+    EXPECT_TRUE(html.contains(QStringLiteral("<td>R&amp;D &lt;Lab&gt;</td>")));
+    EXPECT_TRUE(html.contains(QStringLiteral("<p>\r\n&nbsp\r\n&nbsp\r\n</p>")));
+    // The head: No. at 25 pixels, widths for Date, User, Computer, Validity and Message only.
+    const qsizetype headLine = lines.indexOf(QRegularExpression(QStringLiteral("^<thead>.*")));
+    ASSERT_GE(headLine, 0);
+    const QString head = lines[headLine];
+    EXPECT_TRUE(head.startsWith(
+        QStringLiteral("<thead><tr><td style=\"width:25px\">No.</td>"
+                       "<td style=\"width:150px\">Date</td><td style=\"width:100px\">User</td>"
+                       "<td style=\"width:100px\">Computer</td><td>Type</td><td>Alert?</td>"
+                       "<td style=\"width:140px\">Validity</td>"
+                       "<td style=\"width:500px\">Message</td><td>Site 1</td>")));
+    EXPECT_EQ(head.count(QStringLiteral("<td")), 1 + kExportColumns);
+    // Every row: the number and 49 cells; the first and every second one shaded.
+    const QStringList rows =
+        lines.filter(QRegularExpression(QStringLiteral("^<tr( class=\"alt\")?><td>\\d+</td>")));
+    ASSERT_EQ(rows.size(), grid.size());
+    for (qsizetype r = 0; r < rows.size(); ++r) {
+        SCOPED_TRACE(r);
+        EXPECT_EQ(rows[r].count(QStringLiteral("<td>")), 1 + kExportColumns);
+        EXPECT_EQ(rows[r].startsWith(QStringLiteral("<tr class=\"alt\">")), r % 2 == 0);
+    }
+    EXPECT_TRUE(rows[1].contains(QStringLiteral("<td>0800123456</td>")));
+    EXPECT_TRUE(rows[1].contains(QStringLiteral("<td>15 minute(s)</td>")));
+    EXPECT_TRUE(rows[0].contains(QStringLiteral("<td>(No timeout)</td>")));
+    EXPECT_TRUE(rows[2].contains(QStringLiteral("<td>&nbsp</td>")));
+    EXPECT_TRUE(lines.mid(lines.size() - 4) ==
+                (QStringList{QStringLiteral("</tbody>"), QStringLiteral("</table>"),
+                             QStringLiteral("</html>"), QString()}));
+}
+
+TEST(MessageLogExport, TheStyleSheetIsInstalledWhenMissingAndTheBuiltInOneStandsIn) {
+    rltest::TempDataFolders folders;
+    SetDataFolders();
+    const QString path = QDir(AllUsersDataFolder).filePath(QStringLiteral("styles/default.style"));
+    EXPECT_EQ(reportStyle().trimmed(), builtInReportStyle().trimmed());
+    EXPECT_TRUE(QFileInfo::exists(path));
+    ASSERT_TRUE(rltest::putBytes(path, "td { color: teal; }\r\n"));
+    EXPECT_EQ(reportStyle(), QStringLiteral("td { color: teal; }\r\n"));
+    // A style that cannot be read or installed (a folder in its place) leaves the built-in one.
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_TRUE(QDir().mkpath(path));
+    EXPECT_EQ(reportStyle(), builtInReportStyle());
+}
+
+TEST(MessageLogExport, AWorkbookHoldsEveryCellAsText) {
+    const QList<QStringList> rows =
+        QList<QStringList>{exportHeads(siteNames())} + exportGrid(hazardousRows());
+    QString error;
+    const auto bytes = platform::textWorkbook(rows, &error);
+    ASSERT_TRUE(bytes.has_value()) << error.toStdString();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("book.xlsx"));
+    ASSERT_TRUE(rltest::putBytes(path, *bytes));
+    EXPECT_EQ(padded(readBack(QStringLiteral("xlsx"), path), rows.size()), rows);
+}
+
+TEST(MessageLogExport, AWorkbookRefusesACellLongerThanASheetHolds) {
+    QString error;
+    EXPECT_FALSE(platform::textWorkbook({{QString(40000, QLatin1Char('x'))}}, &error).has_value());
+    EXPECT_FALSE(error.isEmpty());
+}
+
+namespace {
+
+/// The browser over a log of the hazardous rows, with a fixed clock for the report names.
+struct ExportFixture {
+    rltest::TempDataFolders folders;
+    rltest::ScriptedMessageBoxes boxes;
+    rltest::FakeClock clock{QDateTime(QDate(2026, 12, 12), QTime(13, 14, 15), Qt::UTC)};
+    frmRunlineAdmin main;
+    QStringList opened;
+
+    ExportFixture() {
+        SetDataFolders();
+        OpenLogFile();
+        for (int slot = 0; slot < kSiteSlots; ++slot)
+            main.setSiteBoxCaption(slot, siteNames()[slot]);
+        QStringList lines{tabs(exportHeads(QStringList(42, QStringLiteral("Old"))))};
+        for (const QStringList& row : hazardousRows())
+            lines << tabs(row);
+        // The log's writer keeps line breaks out of a row; the second row's break stands as a blank.
+        lines[2].replace(QLatin1Char('\n'), QLatin1Char(' '));
+        writeTextLines(messageLogPath(), lines);
+        seams().openDocument = [this](const QString& target) {
+            opened << target;
+            return true;
+        };
+    }
+    ~ExportFixture() { CloseLogFile(); }
+
+    QString report(const QString& extension) const {
+        return QDir(PerUserDataFolder)
+            .filePath(QStringLiteral("Runline Message Log File - 20261212-131415") + extension);
+    }
+};
+
+} // namespace
+
+TEST(MessageLogExport, HtmlButtonWritesTheReportAndOpensItInTheBrowser) {
+    ExportFixture f;
+    frmViewMessageLog browser;
+    QTest::mouseClick(browser.butExport[0], Qt::LeftButton);
+    const QString html = QString::fromUtf8(rltest::fileBytes(f.report(QStringLiteral(".html"))));
+    ASSERT_FALSE(html.isEmpty());
+    EXPECT_TRUE(html.contains(builtInReportStyle()));
+    EXPECT_TRUE(html.contains(QStringLiteral("<td>Site 42</td>")));
+    EXPECT_EQ(html.count(QStringLiteral("<tr")), 1 + 1 + 3); // banner, head, three rows
+    EXPECT_EQ(f.opened, QStringList{f.report(QStringLiteral(".html"))});
+    EXPECT_TRUE(f.boxes.shown().isEmpty());
+    EXPECT_EQ(localFileUrl(QStringLiteral("/tmp/a b/Report #1.html")),
+              QStringLiteral("file:///tmp/a%20b/Report%20%231.html"));
+}
+
+TEST(MessageLogExport, CsvButtonWritesAFileThatReadsBackAndOffersToOpenIt) {
+    ExportFixture f;
+    frmViewMessageLog browser;
+    f.boxes.answer(MsgAnswer::Yes);
+    QTest::mouseClick(browser.butExport[1], Qt::LeftButton);
+    const QString path = f.report(QStringLiteral(".csv"));
+    ASSERT_EQ(f.boxes.shown().size(), 1);
+    EXPECT_EQ(f.boxes.shown()[0].text,
+              QStringLiteral("Standard CSV file '") + path +
+                  QStringLiteral("' has been created.\r\n\r\nWould you like to open it now?"));
+    EXPECT_EQ(f.boxes.shown()[0].buttons, MsgButtons::YesNo);
+    EXPECT_EQ(f.boxes.shown()[0].icon, MsgIcon::Information);
+    EXPECT_EQ(f.opened, QStringList{path});
+
+    const QList<QStringList> expected =
+        QList<QStringList>{exportHeads(siteNames())} + exportGrid(browser.Entries);
+    EXPECT_EQ(readBack(QStringLiteral("csv"), path), expected);
+    // And a cell with a line break, quotes and a comma survives the round trip.
+    QTemporaryDir dir;
+    const QString own = dir.filePath(QStringLiteral("own.csv"));
+    const QList<QStringList> grid = exportGrid(hazardousRows());
+    ASSERT_TRUE(rltest::putBytes(own, csvReport(exportHeads(siteNames()), grid)));
+    EXPECT_EQ(readBack(QStringLiteral("csv"), own), QList<QStringList>{exportHeads(siteNames())} + grid);
+}
+
+TEST(MessageLogExport, CsvNotOpenedWhenTheAdministratorSaysNo) {
+    ExportFixture f;
+    frmViewMessageLog browser;
+    f.boxes.answer(MsgAnswer::No);
+    browser.butExport_Click(1);
+    EXPECT_TRUE(QFileInfo::exists(f.report(QStringLiteral(".csv"))));
+    EXPECT_TRUE(f.opened.isEmpty());
+}
+
+TEST(MessageLogExport, WorkbookButtonWritesEveryRowAndColumnAndOpensIt) {
+    ExportFixture f;
+    frmViewMessageLog browser;
+    QTest::mouseClick(browser.butExport[2], Qt::LeftButton);
+    const QString path = f.report(QStringLiteral(".xlsx"));
+    EXPECT_EQ(f.opened, QStringList{path});
+    EXPECT_TRUE(f.boxes.shown().isEmpty());
+    const QList<QStringList> expected =
+        QList<QStringList>{exportHeads(siteNames())} + exportGrid(browser.Entries);
+    const QList<QStringList> sheet = readBack(QStringLiteral("xlsx"), path);
+    ASSERT_EQ(sheet.size(), 3);                 // the last log row is empty
+    EXPECT_EQ(sheet[0].size(), kExportColumns); // the Sites after the 28th column are there
+    EXPECT_EQ(sheet[1].size(), kExportColumns);
+    EXPECT_EQ(padded(sheet, expected.size()), expected);
+    EXPECT_EQ(sheet[2][1], QStringLiteral("0800123456"));
+}
+
+TEST(MessageLogExport, WorkbookWithoutAProgramToOpenItIsReportedAndTheButtonDisabled) {
+    ExportFixture f;
+    seams().openDocument = [](const QString&) { return false; };
+    frmViewMessageLog browser;
+    browser.butExport_Click(2);
+    ASSERT_EQ(f.boxes.shown().size(), 1);
+    EXPECT_EQ(f.boxes.shown()[0].text,
+              QStringLiteral("Sorry ... an issue was encountered trying to launch Microsoft "
+                             "Excel - is it definately installed?"));
+    EXPECT_EQ(f.boxes.shown()[0].icon, MsgIcon::Exclamation);
+    EXPECT_FALSE(browser.butExport[2]->isEnabled());
+}
+
+TEST(MessageLogExport, AReportThatCannotBeWrittenIsReportedAsAnUnexpectedError) {
+    for (const QString& extension :
+         {QStringLiteral(".html"), QStringLiteral(".csv"), QStringLiteral(".xlsx")}) {
+        SCOPED_TRACE(extension.toStdString());
+        ExportFixture f;
+        ASSERT_TRUE(QDir().mkpath(f.report(extension)));
+        frmViewMessageLog browser;
+        browser.butExport_Click(extension == QLatin1String(".html")  ? 0
+                                : extension == QLatin1String(".csv") ? 1
+                                                                     : 2);
+        ASSERT_EQ(f.boxes.shown().size(), 1);
+        EXPECT_TRUE(f.boxes.shown()[0].text.startsWith(QStringLiteral("ERROR: Unexpected error # 75 (")));
+        EXPECT_TRUE(f.boxes.shown()[0].text.endsWith(QStringLiteral(" in butExport")));
+        EXPECT_EQ(f.boxes.shown()[0].icon, MsgIcon::Exclamation);
+        EXPECT_TRUE(f.opened.isEmpty());
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    }
+}
