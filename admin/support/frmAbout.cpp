@@ -17,9 +17,9 @@
 namespace rl {
 namespace {
 
-constexpr int kPauseMs = 10;       // each animation step's pause
-constexpr int kTimer1Ms = 1300;    // the caption and credits tick
-constexpr int kLightGrey = 192;    // where a fade in starts and a fade out ends
+constexpr int kPauseMs = 10;    // each animation step's pause
+constexpr int kTimer1Ms = 1300; // the caption and credits tick
+constexpr int kLightGrey = 192; // where a fade in starts and a fade out ends
 constexpr int kCreditSlots = 70;
 
 // The product picture: a desktop with the banner running across it.
@@ -154,7 +154,8 @@ frmAbout::frmAbout(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::f
     connect(tmrAnimation, &QTimer::timeout, this, &frmAbout::animationTick);
 
     connect(ui->cmdOK, &QPushButton::clicked, this, &frmAbout::cmdOK_Click);
-    ShowToolTipOnMouseMove(this, ui->cmdOK, QStringLiteral("Close"), QStringLiteral("Return to the main interface"));
+    ShowToolTipOnMouseMove(this, ui->cmdOK, QStringLiteral("Close"),
+                           QStringLiteral("Return to the main interface"));
     Form_Load();
 }
 
@@ -172,9 +173,9 @@ void frmAbout::Form_Load() {
     Timer1->stop();
     setWindowTitle(AppTitle);
     lblVersion[0]->setText(AppTitle);
-    AboutCaptions = {QStringLiteral("Simple, but effective"), QStringLiteral("Keeping your user base up-to-date"),
-                     AppTitle, QStringLiteral("One message, every desktop"),
-                     QStringLiteral("From Quillmere, with care")};
+    AboutCaptions = {
+        QStringLiteral("Simple, but effective"), QStringLiteral("Keeping your user base up-to-date"),
+        AppTitle, QStringLiteral("One message, every desktop"), QStringLiteral("From Quillmere, with care")};
     CreditsLines = credits();
     CreditsIndex = 0;
     ui->txtLine->clear();

@@ -59,9 +59,12 @@ std::pair<QString, int> uploadServer() {
 
 QString failedCall(platform::inet::FtpStage stage) {
     switch (stage) {
-    case platform::inet::FtpStage::Connect: return QStringLiteral("InternetConnect");
-    case platform::inet::FtpStage::Folder: return QStringLiteral("FTPSetCurrentDirectory");
-    case platform::inet::FtpStage::Put: return QStringLiteral("FTPPutFile");
+    case platform::inet::FtpStage::Connect:
+        return QStringLiteral("InternetConnect");
+    case platform::inet::FtpStage::Folder:
+        return QStringLiteral("FTPSetCurrentDirectory");
+    case platform::inet::FtpStage::Put:
+        return QStringLiteral("FTPPutFile");
     }
     return {};
 }
@@ -89,21 +92,27 @@ frmUpload::frmUpload(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui:
 
     ShowToolTipOnMouseMove(this, ui->butUpload, QStringLiteral("Upload"),
                            QStringLiteral("Upload the selected items to Quillmere"));
-    ShowToolTipOnMouseMove(this, ui->butExit, QStringLiteral("Close"), QStringLiteral("Return to the main interface"));
-    ShowToolTipOnMouseMove(this, OptionMethod[0], QStringLiteral("Send Items via EMail"),
-                           QStringLiteral("Use your EMail client to send a compressed version of the selected data") +
-                               kCrLf + QStringLiteral("to Quillmere."));
-    ShowToolTipOnMouseMove(this, OptionMethod[1], QStringLiteral("Send Items via FTP"),
-                           QStringLiteral("Use FTP to upload a compressed version of the selected data directly") +
-                               kCrLf + QStringLiteral("to Quillmere."));
-    const QString listTip =
-        QStringLiteral("Select the items you wish to upload to Quillmere; this allows us to analyse") + kCrLf +
-            QStringLiteral("any software errors that have occurred in order to improve Runlines reliability") + kCrLf +
-            QStringLiteral("in future releases or to provide work-arounds specific to you") + kCrLf + kCrLf +
-            QStringLiteral("Note that all uploaded data is treated in the strictest confidence and will never") +
-            kCrLf + QStringLiteral("be shared with 3rd parties");
+    ShowToolTipOnMouseMove(this, ui->butExit, QStringLiteral("Close"),
+                           QStringLiteral("Return to the main interface"));
     ShowToolTipOnMouseMove(
-        this, ui->lstUpload, QStringLiteral("Items to Upload"), [listTip] { return listTip; }, ui->lstUpload->viewport());
+        this, OptionMethod[0], QStringLiteral("Send Items via EMail"),
+        QStringLiteral("Use your EMail client to send a compressed version of the selected data") + kCrLf +
+            QStringLiteral("to Quillmere."));
+    ShowToolTipOnMouseMove(
+        this, OptionMethod[1], QStringLiteral("Send Items via FTP"),
+        QStringLiteral("Use FTP to upload a compressed version of the selected data directly") + kCrLf +
+            QStringLiteral("to Quillmere."));
+    const QString listTip =
+        QStringLiteral("Select the items you wish to upload to Quillmere; this allows us to analyse") +
+        kCrLf +
+        QStringLiteral("any software errors that have occurred in order to improve Runlines reliability") +
+        kCrLf + QStringLiteral("in future releases or to provide work-arounds specific to you") + kCrLf +
+        kCrLf +
+        QStringLiteral("Note that all uploaded data is treated in the strictest confidence and will never") +
+        kCrLf + QStringLiteral("be shared with 3rd parties");
+    ShowToolTipOnMouseMove(
+        this, ui->lstUpload, QStringLiteral("Items to Upload"), [listTip] { return listTip; },
+        ui->lstUpload->viewport());
 
     Form_Load();
 }
@@ -111,10 +120,11 @@ frmUpload::frmUpload(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui:
 frmUpload::~frmUpload() = default;
 
 void frmUpload::Form_Load() {
-    ui->labTitle->setText(QStringLiteral(
-        "Please confirm data to send to Quillmere - note that all data are compressed prior to transfer and are only "
-        "used to help improve Runline. Your data and details will be treated in the strictest confidence and never "
-        "released to third parties."));
+    ui->labTitle->setText(QStringLiteral("Please confirm data to send to Quillmere - note that all data are "
+                                         "compressed prior to transfer and are only "
+                                         "used to help improve Runline. Your data and details will be "
+                                         "treated in the strictest confidence and never "
+                                         "released to third parties."));
     OptionMethod[0]->setChecked(true);
     OptionMethod_Click(0);
     FillUploadList();
@@ -195,9 +205,9 @@ void frmUpload::butUpload_Click() {
         // The program is ending under the sending.
     } catch (const std::exception& e) {
         const auto* failure = dynamic_cast<const RunlineError*>(&e);
-        const QString text = failure ? unexpectedErrorText(*failure, kProcedure)
-                                     : unexpectedErrorText(ErrInvalidCall, QString::fromLocal8Bit(e.what()), 0,
-                                                           kProcedure);
+        const QString text =
+            failure ? unexpectedErrorText(*failure, kProcedure)
+                    : unexpectedErrorText(ErrInvalidCall, QString::fromLocal8Bit(e.what()), 0, kProcedure);
         WriteTrace(text);
         showMessageBox({text, AppTitle, MsgIcon::Exclamation, MsgButtons::Ok});
     }
@@ -234,19 +244,21 @@ void frmUpload::sendBundle() {
     UploadStatus(QStringLiteral("Please confirm upload..."));
     TotalSize = QFileInfo(archivePath).size();
     if (OptionMethod[0]->isChecked()) {
-        const MsgAnswer answer = showMessageBox(
-            {QStringLiteral("Total size of compressed data to mail to Quillmere is ") + groupedNumber(TotalSize) +
-                 QStringLiteral(" bytes\n\nIs it ok to continue and create a new email?"),
-             AppTitle, MsgIcon::Question, MsgButtons::YesNo});
+        const MsgAnswer answer =
+            showMessageBox({QStringLiteral("Total size of compressed data to mail to Quillmere is ") +
+                                groupedNumber(TotalSize) +
+                                QStringLiteral(" bytes\n\nIs it ok to continue and create a new email?"),
+                            AppTitle, MsgIcon::Question, MsgButtons::YesNo});
         if (answer == MsgAnswer::Yes)
             sendByMail(archivePath);
         else
             UploadStatus(QStringLiteral("EMailing of compressed data was cancelled"));
     } else {
-        const MsgAnswer answer = showMessageBox(
-            {QStringLiteral("Total size of compressed data to upload to Quillmere is ") + groupedNumber(TotalSize) +
-                 QStringLiteral(" bytes") + kCrLf + kCrLf + QStringLiteral("Is it ok to start the upload?"),
-             AppTitle, MsgIcon::Question, MsgButtons::YesNo});
+        const MsgAnswer answer =
+            showMessageBox({QStringLiteral("Total size of compressed data to upload to Quillmere is ") +
+                                groupedNumber(TotalSize) + QStringLiteral(" bytes") + kCrLf + kCrLf +
+                                QStringLiteral("Is it ok to start the upload?"),
+                            AppTitle, MsgIcon::Question, MsgButtons::YesNo});
         if (answer == MsgAnswer::Yes)
             sendByFtp(archivePath);
         else
@@ -270,8 +282,9 @@ void frmUpload::copySiteMessageFiles() {
             const QString copy = QDir(PerUserDataFolder).filePath(siteCopyName(i + 1));
             const QString type = site.DownloadType.trimmed();
             if (type == QLatin1String("0")) {
+                // As far as a message file can go: a larger file is no message file, and no reader takes more.
                 if (const auto file = existingFileNoCase(localPath(site.DownloadLocation), mcf::kFileName))
-                    writeFileBytes(copy, readFileBytes(*file));
+                    writeFileBytes(copy, readFileBytes(*file, mcf::kMaxShareFileBytes));
             } else if (type == QLatin1String("1") || type == QLatin1String("2")) {
                 const WorkerContext worker;
                 const QString url = site.DownloadLocation + QLatin1Char('/') + mcf::kFileName;
@@ -305,8 +318,8 @@ QString frmUpload::buildArchive(const QList<int>& ticked) {
     if (ticked.contains(kItemSiteMessageFiles)) {
         int n = 0;
         for (const QString& path : siteCopies())
-            steps.append({QStringLiteral("Compressing MCF file") + Str(++n),
-                          {QFileInfo(path).fileName(), path}});
+            steps.append(
+                {QStringLiteral("Compressing MCF file") + Str(++n), {QFileInfo(path).fileName(), path}});
     }
 
     // The archive is written off the window's thread; each file's status is shown on the way.
@@ -316,7 +329,12 @@ QString frmUpload::buildArchive(const QList<int>& ticked) {
         for (const Step& step : steps) {
             if (!step.status.isEmpty())
                 QMetaObject::invokeMethod(
-                    self, [self, text = step.status] { if (self) self->UploadStatus(text); }, Qt::QueuedConnection);
+                    self,
+                    [self, text = step.status] {
+                        if (self)
+                            self->UploadStatus(text);
+                    },
+                    Qt::QueuedConnection);
             members << step.member;
             if (!step.status.isEmpty())
                 SleepSeconds(kPauseSeconds);
@@ -351,15 +369,22 @@ void frmUpload::sendByFtp(const QString& archivePath) {
 
     // The transfer reports its stages and bytes on the worker's thread; the window shows them in turn.
     QPointer<frmUpload> self(this);
-    const inet::FtpProgress progress = [self, lastStage = inet::FtpStage::Connect,
-                                        lastPercent = -1](inet::FtpStage stage, qint64 sent, qint64 total) mutable {
+    const inet::FtpProgress progress = [self, lastStage = inet::FtpStage::Connect, lastPercent = -1](
+                                           inet::FtpStage stage, qint64 sent, qint64 total) mutable {
         const auto post = [self](auto apply) {
-            QMetaObject::invokeMethod(self, [self, apply] { if (self) apply(*self); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                self,
+                [self, apply] {
+                    if (self)
+                        apply(*self);
+                },
+                Qt::QueuedConnection);
         };
         if (stage != lastStage) {
             lastStage = stage;
-            const QString text = stage == inet::FtpStage::Folder ? QStringLiteral("Changing to uploads directory...")
-                                                                 : QStringLiteral("Uploading compressed data ...");
+            const QString text = stage == inet::FtpStage::Folder
+                                     ? QStringLiteral("Changing to uploads directory...")
+                                     : QStringLiteral("Uploading compressed data ...");
             post([text](frmUpload& form) { form.UploadStatus(text); });
         }
         const int percent = total > 0 ? static_cast<int>(sent * 100 / total) : 0;
@@ -379,19 +404,20 @@ void frmUpload::sendByFtp(const QString& archivePath) {
 
     if (reply.error == inet::ErrNone) {
         UploadStatus(QStringLiteral("Upload complete - thank you!"));
-        showMessageBox({QStringLiteral("Upload of data is complete - thank you!"), AppTitle, MsgIcon::Information,
-                        MsgButtons::Ok});
+        showMessageBox({QStringLiteral("Upload of data is complete - thank you!"), AppTitle,
+                        MsgIcon::Information, MsgButtons::Ok});
         return;
     }
-    WriteTrace(QStringLiteral("WARNING: ") + failedCall(reply.stage) + QStringLiteral(" failed, LastDLLError =") +
-               QString::number(reply.error));
+    WriteTrace(QStringLiteral("WARNING: ") + failedCall(reply.stage) +
+               QStringLiteral(" failed, LastDLLError =") + QString::number(reply.error));
     QString status, question;
     switch (reply.stage) {
     case inet::FtpStage::Connect:
         status = QStringLiteral("Failed to connect to Quillmere !");
-        question = QStringLiteral("Connection to Quillmere failed!") + kCrLf + kCrLf +
-                   QStringLiteral("This may be due to Firewall restrictions, incorrect Proxy settings or a problem "
-                                  "with the Quillmere web site itself.");
+        question =
+            QStringLiteral("Connection to Quillmere failed!") + kCrLf + kCrLf +
+            QStringLiteral("This may be due to Firewall restrictions, incorrect Proxy settings or a problem "
+                           "with the Quillmere web site itself.");
         break;
     case inet::FtpStage::Folder:
         // Connected but nothing sent: the upload is no success.
@@ -406,9 +432,9 @@ void frmUpload::sendByFtp(const QString& archivePath) {
         break;
     }
     UploadStatus(status);
-    const MsgAnswer answer =
-        showMessageBox({question + kCrLf + kCrLf + QStringLiteral("Would you like to try EMailing the data instead?"),
-                        AppTitle, MsgIcon::Exclamation, MsgButtons::YesNo});
+    const MsgAnswer answer = showMessageBox(
+        {question + kCrLf + kCrLf + QStringLiteral("Would you like to try EMailing the data instead?"),
+         AppTitle, MsgIcon::Exclamation, MsgButtons::YesNo});
     if (answer == MsgAnswer::Yes)
         sendByMail(archivePath);
 }

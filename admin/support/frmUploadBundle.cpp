@@ -1,10 +1,10 @@
 #include "admin/support/frmUploadBundle.h"
 
 #include "admin/data/messagelog.h"
-#include "common/predefinedmessage.h"
 #include "admin/data/options.h"
 #include "admin/data/sitesfile.h"
 #include "common/globals.h"
+#include "common/predefinedmessage.h"
 #include "common/textfile.h"
 #include "common/tracelog.h"
 
@@ -18,24 +18,26 @@ namespace rl {
 QList<UploadItem> uploadItems() {
     QList<UploadItem> items = {
         {QStringLiteral("Runline Log File"), kTraceLogCopyName, true},
-        {QStringLiteral("Existing Message Control Files from remote Sites"), QStringLiteral("runlinemessage_site*.rnl"),
-         true},
+        {QStringLiteral("Existing Message Control Files from remote Sites"),
+         QStringLiteral("runlinemessage_site*.rnl"), true},
         {QStringLiteral("Runline Settings File"), kAdminSettingsFileName, false},
         {QStringLiteral("Runline Message Configuration File"), kMessagesFileName, false},
         {QStringLiteral("Runline Site Configuration File"), kSitesFileName, false},
         {QStringLiteral("Runline Message Log"), kMessageLogFileName, false},
     };
     // Every cache file has its item: the list is not bounded by a fixed table.
-    const QStringList caches = QDir(AllUsersDataFolder)
-                                   .entryList({QStringLiteral("*.*Cache")}, QDir::Files | QDir::Hidden, QDir::Name);
+    const QStringList caches =
+        QDir(AllUsersDataFolder)
+            .entryList({QStringLiteral("*.*Cache")}, QDir::Files | QDir::Hidden, QDir::Name);
     for (const QString& name : caches)
         items.append({cacheItemText(name), name, false});
     return items;
 }
 
 QString cacheItemText(const QString& fileName) {
-    const QString kind =
-        fileName.toLower().contains(QLatin1String("computercache")) ? QStringLiteral("Computer") : QStringLiteral("Tree");
+    const QString kind = fileName.toLower().contains(QLatin1String("computercache"))
+                             ? QStringLiteral("Computer")
+                             : QStringLiteral("Tree");
     const qsizetype dot = fileName.indexOf(QLatin1Char('.'));
     const QString domain =
         dot < 0 ? QString() : QStringLiteral(" for '") + fileName.left(dot) + QStringLiteral("' domain");
@@ -49,7 +51,8 @@ QString siteCopyName(int recordNumber) {
 QStringList siteCopies() {
     const QDir folder(PerUserDataFolder);
     QStringList paths;
-    for (const QString& name : folder.entryList({QStringLiteral("runlinemessage_site*.rnl")}, QDir::Files, QDir::Name))
+    for (const QString& name :
+         folder.entryList({QStringLiteral("runlinemessage_site*.rnl")}, QDir::Files, QDir::Name))
         paths << folder.filePath(name);
     return paths;
 }
@@ -68,9 +71,12 @@ QString groupedNumber(qint64 value) {
 }
 
 QString uploadMailLink(const QString& address, const QString& archivePath) {
-    const auto encoded = [](const QString& text) { return QString::fromLatin1(QUrl::toPercentEncoding(text)); };
-    const QString body = QStringLiteral("Before sending, please ensure you attach the compressed data file '") +
-                         QDir::toNativeSeparators(archivePath) + QLatin1Char('\'');
+    const auto encoded = [](const QString& text) {
+        return QString::fromLatin1(QUrl::toPercentEncoding(text));
+    };
+    const QString body =
+        QStringLiteral("Before sending, please ensure you attach the compressed data file '") +
+        QDir::toNativeSeparators(archivePath) + QLatin1Char('\'');
     return QStringLiteral("mailto:") + address + QStringLiteral("?subject=") +
            encoded(QStringLiteral("Runline configuration data")) + QStringLiteral("&body=") + encoded(body);
 }
@@ -82,7 +88,8 @@ QString fetchedCopyText(const QString& answer) {
 }
 
 std::optional<platform::zip::NewMember> archiveMember(int index, const UploadItem& item) {
-    const auto path = existingFileNoCase(item.perUser ? PerUserDataFolder : AllUsersDataFolder, item.fileName);
+    const auto path =
+        existingFileNoCase(item.perUser ? PerUserDataFolder : AllUsersDataFolder, item.fileName);
     if (!path || !QFileInfo(*path).isFile())
         return std::nullopt;
     platform::zip::NewMember member{item.fileName, *path};

@@ -70,8 +70,9 @@ frmWelcome::frmWelcome(QWidget* parent) : QDialog(parent), ui(std::make_unique<U
                            QStringLiteral("Close this dialog and continue to the main interface"));
     ShowToolTipOnMouseMove(
         this, ui->chkSuppressShow, QStringLiteral("Don't show again"),
-        QStringLiteral("Tick this checkbox in order to stop this dialog being shown in future. If necessary") + kCrLf +
-            QStringLiteral("it can be enabled again via the Tools menu."));
+        QStringLiteral(
+            "Tick this checkbox in order to stop this dialog being shown in future. If necessary") +
+            kCrLf + QStringLiteral("it can be enabled again via the Tools menu."));
     Form_Load();
 }
 
@@ -79,29 +80,39 @@ frmWelcome::~frmWelcome() = default;
 
 void frmWelcome::Form_Load() {
     labMisc[1]->setText(
-        QStringLiteral("In order to get started with Runline as quickly and easily as possible, please take a few "
-                       "minutes to familiarise yourself") +
-        QStringLiteral(" with the available Runline documentation - in particular the 'Getting Started with Runline' "
-                       "document, available in the Start Menu,") +
-        QStringLiteral(" and the inbuilt Help which describes how to use Runline generally, as well as how to install "
-                       "the Runline Agent software and create") +
-        QStringLiteral(" your Site 'Message Control Locations' so that the Runline Administrator can send messages out "
-                       "to them."));
+        QStringLiteral(
+            "In order to get started with Runline as quickly and easily as possible, please take a few "
+            "minutes to familiarise yourself") +
+        QStringLiteral(
+            " with the available Runline documentation - in particular the 'Getting Started with Runline' "
+            "document, available in the Start Menu,") +
+        QStringLiteral(
+            " and the inbuilt Help which describes how to use Runline generally, as well as how to install "
+            "the Runline Agent software and create") +
+        QStringLiteral(
+            " your Site 'Message Control Locations' so that the Runline Administrator can send messages out "
+            "to them."));
     labMisc[2]->setText(
-        QStringLiteral("When initially installed, Runline is configured to manage three test Sites which, rather than "
-                       "being based on remote servers (as would") +
-        QStringLiteral(" usually be the case when managing live Agents in different locations), are actually hosted "
-                       "locally on this computer") +
-        QStringLiteral(" allowing you to experiment with the Administrator and Agent software on a single computer."));
+        QStringLiteral(
+            "When initially installed, Runline is configured to manage three test Sites which, rather than "
+            "being based on remote servers (as would") +
+        QStringLiteral(
+            " usually be the case when managing live Agents in different locations), are actually hosted "
+            "locally on this computer") +
+        QStringLiteral(
+            " allowing you to experiment with the Administrator and Agent software on a single computer."));
     labMisc[3]->setText(
-        QStringLiteral("Once you're ready to deploy the Runline Agents into your live environment, the 'Getting "
-                       "Started with Runline' document shows a typical three") +
-        QStringLiteral(" Site configuration with the Runline Administrator user based in one Site (New York), managing "
-                       "its Agents, along with the Agents for two") +
+        QStringLiteral(
+            "Once you're ready to deploy the Runline Agents into your live environment, the 'Getting "
+            "Started with Runline' document shows a typical three") +
+        QStringLiteral(
+            " Site configuration with the Runline Administrator user based in one Site (New York), managing "
+            "its Agents, along with the Agents for two") +
         QStringLiteral(" other remote Sites also, London and Detroit."));
     labMisc[4]->setText(
-        QStringLiteral("If you require any help with the initial configuration of Runline in your environment or have "
-                       "any questions regarding its use, please don't hesitate") +
+        QStringLiteral(
+            "If you require any help with the initial configuration of Runline in your environment or have "
+            "any questions regarding its use, please don't hesitate") +
         QStringLiteral(" to contact us either via the Runline support pages or by email at"));
     ui->labSupport->setText(MakerSupportAddress);
 }
@@ -117,11 +128,12 @@ void frmWelcome::butOk_Click() {
         } catch (const RunlineError& e) {
             WriteTrace(QStringLiteral("ERROR: ") + Str(e.number()) + QStringLiteral(" (") + e.description() +
                        QStringLiteral(") occurred in frmWelcome"));
-            showMessageBox({QStringLiteral("Warning: Runline was unable to disable the welcome dialog as requested\n\n"
-                                           "Please ensure you have appropriate permissions to create and write files "
-                                           "in the your user data directory ('") +
-                                PerUserDataFolder + QStringLiteral("')"),
-                            AppTitle, MsgIcon::Exclamation, MsgButtons::Ok});
+            showMessageBox(
+                {QStringLiteral("Warning: Runline was unable to disable the welcome dialog as requested\n\n"
+                                "Please ensure you have appropriate permissions to create and write files "
+                                "in the your user data directory ('") +
+                     PerUserDataFolder + QStringLiteral("')"),
+                 AppTitle, MsgIcon::Exclamation, MsgButtons::Ok});
         }
     }
     accept();

@@ -31,7 +31,9 @@ protected:
         return steps;
     }
     QStringList creditWindow(const frmAbout& about) const {
-        return about.findChild<QPlainTextEdit*>(QStringLiteral("txtLine"))->toPlainText().split(QLatin1Char('\n'));
+        return about.findChild<QPlainTextEdit*>(QStringLiteral("txtLine"))
+            ->toPlainText()
+            .split(QLatin1Char('\n'));
     }
 
     rltest::FakeClock clock;

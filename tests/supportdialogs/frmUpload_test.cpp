@@ -29,8 +29,9 @@ namespace {
 
 const QByteArray kShareMessage = "Info\r\n0\r\nTIMEOUT NEVER\r\nLunch is served\r\n";
 const QByteArray kWebMessage = "Warning\r\n0\r\nTIMEOUT NEVER\r\nFire drill at noon\r\n";
-const QByteArray kSettings = "Version=2.0\r\nINTERNETPROXYUSERNAME=alice\r\nInternetProxyPassword=41B2C3D4E5\r\n"
-                             "APPENDMESSAGE=-- IT\r\n";
+const QByteArray kSettings =
+    "Version=2.0\r\nINTERNETPROXYUSERNAME=alice\r\nInternetProxyPassword=41B2C3D4E5\r\n"
+    "APPENDMESSAGE=-- IT\r\n";
 const QByteArray kSettingsBlanked = "Version=2.0\r\nINTERNETPROXYUSERNAME=alice\r\nInternetProxyPassword=\r\n"
                                     "APPENDMESSAGE=-- IT\r\n";
 const QString kArchiveName = QStringLiteral("20260102-030405.ZIP");
@@ -52,9 +53,12 @@ protected:
         const QByteArray sites = "London," + QDir(shareFolder.path()).path().toUtf8() +
                                  ",ACTIVE,0,alice,0A1B2C3D,/mnt/london,AC000000.def\r\n"
                                  "Paris,/mnt/nowhere,INACTIVE,0,,,/mnt/nowhere,AC000000.def\r\n"
-                                 "Web," + web.url("/web").toUtf8() +
+                                 "Web," +
+                                 web.url("/web").toUtf8() +
                                  ",active,2,bob,99AA88BB,http://127.0.0.1/recv.php,AC000000.def\r\n"
-                                 "Gone," + web.url("/gone").toUtf8() + ",ACTIVE,1,carol,77CC,ftp://127.0.0.1/gone,AC000000.def\r\n";
+                                 "Gone," +
+                                 web.url("/gone").toUtf8() +
+                                 ",ACTIVE,1,carol,77CC,ftp://127.0.0.1/gone,AC000000.def\r\n";
         put(AllUsersDataFolder, kSitesFileName, sites);
         put(AllUsersDataFolder, kAdminSettingsFileName, kSettings);
         put(AllUsersDataFolder, QStringLiteral("RunlineMessages.ini"), "; messages\r\n");
@@ -95,7 +99,8 @@ protected:
         QPushButton* exit = dialog.findChild<QPushButton*>(QStringLiteral("butExit"));
         QStringList statuses;
         Form() {
-            QObject::connect(&dialog, &frmUpload::statusShown, [this](const QString& text) { statuses << text; });
+            QObject::connect(&dialog, &frmUpload::statusShown,
+                             [this](const QString& text) { statuses << text; });
             dialog.show();
         }
         void tick(int index, bool on) { list->item(index)->setCheckState(on ? Qt::Checked : Qt::Unchecked); }
@@ -124,7 +129,8 @@ TEST(UploadBundleTexts, NumbersNamesAndCacheItems) {
         EXPECT_EQ(cacheItemText(QString::fromLatin1(name)), QString::fromLatin1(text)) << name;
     EXPECT_EQ(siteCopyName(3), QStringLiteral("runlinemessage_site003.rnl"));
     EXPECT_EQ(siteCopyName(42), QStringLiteral("runlinemessage_site042.rnl"));
-    EXPECT_EQ(archiveName(QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5))), QStringLiteral("20260102-030405.ZIP"));
+    EXPECT_EQ(archiveName(QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5))),
+              QStringLiteral("20260102-030405.ZIP"));
 }
 
 TEST(UploadBundleTexts, PasswordsAreBlankedAndEverythingElseKept) {
@@ -135,13 +141,15 @@ TEST(UploadBundleTexts, PasswordsAreBlankedAndEverythingElseKept) {
         {"\"A, B\",/mnt/a,ACTIVE,0,u,FFEE,/mnt/a,AC000000.def,extra\n",
          "\"A, B\",/mnt/a,ACTIVE,0,u,,/mnt/a,AC000000.def,extra\n"},
         // No password, or a record of an older layout: as it was.
-        {"Paris,/mnt/p,ACTIVE,0,,,/mnt/p,AC000000.def\r\n", "Paris,/mnt/p,ACTIVE,0,,,/mnt/p,AC000000.def\r\n"},
+        {"Paris,/mnt/p,ACTIVE,0,,,/mnt/p,AC000000.def\r\n",
+         "Paris,/mnt/p,ACTIVE,0,,,/mnt/p,AC000000.def\r\n"},
         {"Old,\\\\server\\share,ACTIVE\r\n\r\n", "Old,\\\\server\\share,ACTIVE\r\n\r\n"},
     };
     for (const auto& [in, out] : sites)
         EXPECT_EQ(sitesFileWithoutPasswords(in), out) << in.toStdString();
     EXPECT_EQ(settingsFileWithoutPasswords(kSettings), kSettingsBlanked);
-    EXPECT_EQ(settingsFileWithoutPasswords("PASSWORDHINT=x=y\nOTHER=PASSWORD\n"), "PASSWORDHINT=\nOTHER=PASSWORD\n");
+    EXPECT_EQ(settingsFileWithoutPasswords("PASSWORDHINT=x=y\nOTHER=PASSWORD\n"),
+              "PASSWORDHINT=\nOTHER=PASSWORD\n");
 }
 
 TEST_F(UploadTest, ListHoldsTheFixedItemsAndEveryCacheFileAllTicked) {
@@ -149,9 +157,12 @@ TEST_F(UploadTest, ListHoldsTheFixedItemsAndEveryCacheFileAllTicked) {
         put(AllUsersDataFolder, QStringLiteral("D%1.TreeCache").arg(i, 3, 10, QLatin1Char('0')), "t");
     Form form;
     ASSERT_EQ(form.list->count(), 6 + 2 + 120);
-    const QStringList fixed = {"Runline Log File", "Existing Message Control Files from remote Sites",
-                               "Runline Settings File", "Runline Message Configuration File",
-                               "Runline Site Configuration File", "Runline Message Log"};
+    const QStringList fixed = {"Runline Log File",
+                               "Existing Message Control Files from remote Sites",
+                               "Runline Settings File",
+                               "Runline Message Configuration File",
+                               "Runline Site Configuration File",
+                               "Runline Message Log"};
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ(form.list->item(i)->text(), fixed[i]);
     EXPECT_EQ(form.list->item(6)->text(), QStringLiteral("AD-related Computer cache file for 'CORP' domain"));
@@ -186,14 +197,17 @@ TEST_F(UploadTest, BundleHoldsTheTickedItemsWithPasswordsBlankedAndIsMailed) {
         QList<int> unticked;
         QStringList expected;
     };
-    const QStringList everything = {"RunlineUploadComments.txt", "Runline Administrator.$$$", "RunlineAdmin.ini",
-                                    "RunlineMessages.ini", "RunlineSites.ini", "MessageLog.txt", "CORP.ComputerCache",
-                                    "CORP.TreeCache", "runlinemessage_site001.rnl", "runlinemessage_site003.rnl",
+    const QStringList everything = {"RunlineUploadComments.txt",  "Runline Administrator.$$$",
+                                    "RunlineAdmin.ini",           "RunlineMessages.ini",
+                                    "RunlineSites.ini",           "MessageLog.txt",
+                                    "CORP.ComputerCache",         "CORP.TreeCache",
+                                    "runlinemessage_site001.rnl", "runlinemessage_site003.rnl",
                                     "runlinemessage_site004.rnl", "runlinemessage_site042.rnl"};
     const Case cases[] = {
-        {"log and Sites' files unticked", {0, 1, 6},
-         {"RunlineUploadComments.txt", "RunlineAdmin.ini", "RunlineMessages.ini", "RunlineSites.ini", "MessageLog.txt",
-          "CORP.TreeCache"}},
+        {"log and Sites' files unticked",
+         {0, 1, 6},
+         {"RunlineUploadComments.txt", "RunlineAdmin.ini", "RunlineMessages.ini", "RunlineSites.ini",
+          "MessageLog.txt", "CORP.TreeCache"}},
         {"everything ticked", {}, everything},
     };
     for (const Case& c : cases) {
@@ -202,7 +216,8 @@ TEST_F(UploadTest, BundleHoldsTheTickedItemsWithPasswordsBlankedAndIsMailed) {
         Form form;
         for (int i : c.unticked)
             form.tick(i, false);
-        form.dialog.findChild<QLineEdit*>(QStringLiteral("txtEMail"))->setText(QStringLiteral("admin@example.org"));
+        form.dialog.findChild<QLineEdit*>(QStringLiteral("txtEMail"))
+            ->setText(QStringLiteral("admin@example.org"));
         boxes.clear();
         opened.clear();
         boxes.answer(MsgAnswer::Yes);
@@ -218,7 +233,8 @@ TEST_F(UploadTest, BundleHoldsTheTickedItemsWithPasswordsBlankedAndIsMailed) {
         EXPECT_EQ(zipped.value("RunlineUploadComments.txt"), "admin@example.org\r\n\r\n");
         EXPECT_EQ(zipped.value("RunlineAdmin.ini"), kSettingsBlanked);
         EXPECT_FALSE(zipped.value("RunlineSites.ini").contains("0A1B2C3D"));
-        EXPECT_TRUE(zipped.value("RunlineSites.ini").contains(",ACTIVE,0,alice,,/mnt/london,AC000000.def\r\n"));
+        EXPECT_TRUE(
+            zipped.value("RunlineSites.ini").contains(",ACTIVE,0,alice,,/mnt/london,AC000000.def\r\n"));
         EXPECT_EQ(zipped.value("CORP.TreeCache"), "tree");
         if (c.unticked.isEmpty()) {
             EXPECT_EQ(zipped.value("runlinemessage_site001.rnl"), kShareMessage);
@@ -231,8 +247,9 @@ TEST_F(UploadTest, BundleHoldsTheTickedItemsWithPasswordsBlankedAndIsMailed) {
             EXPECT_FALSE(log.contains("Copy of log file taken successfully"));
             // The inactive Site is read but not fetched; its number stays its own.
             EXPECT_FALSE(QFile::exists(perUser("runlinemessage_site002.rnl")));
-            for (const char* text : {"Retrieving remote MCF for 'London' ...", "Retrieving remote MCF for 'Gone' ...",
-                                     "Compressing 'RunlineSites.ini'...", "Compressing MCF file 4"})
+            for (const char* text :
+                 {"Retrieving remote MCF for 'London' ...", "Retrieving remote MCF for 'Gone' ...",
+                  "Compressing 'RunlineSites.ini'...", "Compressing MCF file 4"})
                 EXPECT_TRUE(form.statuses.contains(QString::fromLatin1(text))) << text;
             EXPECT_FALSE(form.statuses.contains(QStringLiteral("Retrieving remote MCF for 'Paris' ...")));
         } else {
@@ -242,14 +259,16 @@ TEST_F(UploadTest, BundleHoldsTheTickedItemsWithPasswordsBlankedAndIsMailed) {
         // The size is asked about, then the mail client gets the link with its query encoded.
         ASSERT_EQ(boxes.shown().size(), 1);
         const qint64 size = QFileInfo(archivePath()).size();
-        EXPECT_EQ(boxes.shown()[0].text, QStringLiteral("Total size of compressed data to mail to Quillmere is ") +
-                                             groupedNumber(size) +
-                                             QStringLiteral(" bytes\n\nIs it ok to continue and create a new email?"));
+        EXPECT_EQ(boxes.shown()[0].text,
+                  QStringLiteral("Total size of compressed data to mail to Quillmere is ") +
+                      groupedNumber(size) +
+                      QStringLiteral(" bytes\n\nIs it ok to continue and create a new email?"));
         EXPECT_EQ(boxes.shown()[0].icon, MsgIcon::Question);
         EXPECT_EQ(boxes.shown()[0].title, QStringLiteral("Runline v1.2.3"));
         ASSERT_EQ(opened.size(), 1);
         const QString link = opened[0];
-        EXPECT_TRUE(link.startsWith(QStringLiteral("mailto:support@quillmere.com?subject=Runline%20configuration%20data&body=")))
+        EXPECT_TRUE(link.startsWith(
+            QStringLiteral("mailto:support@quillmere.com?subject=Runline%20configuration%20data&body=")))
             << link.toStdString();
         EXPECT_FALSE(link.contains(QLatin1Char(' ')));
         const QUrlQuery query(QUrl(link).query(QUrl::FullyEncoded));
@@ -262,7 +281,8 @@ TEST_F(UploadTest, BundleHoldsTheTickedItemsWithPasswordsBlankedAndIsMailed) {
     // The data files themselves never change.
     EXPECT_EQ(rltest::fileBytes(QDir(AllUsersDataFolder).filePath(kSitesFileName)), sitesBefore);
     EXPECT_EQ(rltest::fileBytes(QDir(AllUsersDataFolder).filePath(kAdminSettingsFileName)), kSettings);
-    const QString trace = QString::fromUtf8(rltest::fileBytes(QDir(AllUsersDataFolder).filePath(kTraceLogName)));
+    const QString trace =
+        QString::fromUtf8(rltest::fileBytes(QDir(AllUsersDataFolder).filePath(kTraceLogName)));
     EXPECT_TRUE(trace.contains(QStringLiteral("   Copy of log file taken successfully\r\n")));
     EXPECT_TRUE(trace.contains(QStringLiteral("    Read detail for office: 'Paris'\r\n")));
 }
@@ -308,14 +328,15 @@ TEST_F(UploadTest, FtpUploadArrivesWholeWithItsProgressAndCannotBeClosedMeanwhil
     const qsizetype connecting = form.statuses.indexOf(QStringLiteral("Connecting to Quillmere..."));
     const qsizetype folder = form.statuses.indexOf(QStringLiteral("Changing to uploads directory..."));
     const qsizetype uploading = form.statuses.indexOf(QStringLiteral("Uploading compressed data ..."));
-    const qsizetype done = form.statuses.indexOf(QStringLiteral("Uploading - ") + total + QStringLiteral(" of ") +
-                                                 total + QStringLiteral(" bytes"));
+    const qsizetype done = form.statuses.indexOf(QStringLiteral("Uploading - ") + total +
+                                                 QStringLiteral(" of ") + total + QStringLiteral(" bytes"));
     EXPECT_TRUE(connecting >= 0 && connecting < folder && folder < uploading && uploading < done)
         << form.statuses.join(QLatin1Char('|')).toStdString();
     EXPECT_EQ(form.statuses.last(), QStringLiteral("Upload complete - thank you!"));
     EXPECT_EQ(form.dialog.findChild<QProgressBar*>(QStringLiteral("ProgressBar1"))->value(), 100);
     ASSERT_EQ(boxes.shown().size(), 2);
-    EXPECT_TRUE(boxes.shown()[0].text.endsWith(QStringLiteral(" bytes\r\n\r\nIs it ok to start the upload?")));
+    EXPECT_TRUE(
+        boxes.shown()[0].text.endsWith(QStringLiteral(" bytes\r\n\r\nIs it ok to start the upload?")));
     EXPECT_EQ(boxes.shown()[1].text, QStringLiteral("Upload of data is complete - thank you!"));
     EXPECT_EQ(boxes.shown()[1].icon, MsgIcon::Information);
     EXPECT_TRUE(form.upload->isEnabled());
@@ -336,12 +357,14 @@ TEST_F(UploadTest, FailedUploadSaysWhichStepFailedAndOffersTheMailRoute) {
     const Case cases[] = {
         // No uploads folder on the server: the folder change is refused and nothing is sent.
         {"folder refused", ftp.hostPort(), "Failed to change to the uploads directory on Quillmere !",
-         "Changing to the uploads directory on Quillmere failed!\r\n\r\nThe Quillmere web site refused the directory; "
+         "Changing to the uploads directory on Quillmere failed!\r\n\r\nThe Quillmere web site refused the "
+         "directory; "
          "nothing was uploaded.",
          "WARNING: FTPSetCurrentDirectory failed"},
         {"server unreachable", QStringLiteral("127.0.0.1:%1").arg(rltest::closedPort()),
          "Failed to connect to Quillmere !",
-         "Connection to Quillmere failed!\r\n\r\nThis may be due to Firewall restrictions, incorrect Proxy settings or "
+         "Connection to Quillmere failed!\r\n\r\nThis may be due to Firewall restrictions, incorrect Proxy "
+         "settings or "
          "a problem with the Quillmere web site itself.",
          "WARNING: InternetConnect failed, LastDLLError =12029"},
     };
@@ -367,7 +390,8 @@ TEST_F(UploadTest, FailedUploadSaysWhichStepFailedAndOffersTheMailRoute) {
         ASSERT_EQ(opened.size(), 1);
         EXPECT_TRUE(opened[0].startsWith(QStringLiteral("mailto:support@quillmere.com?subject=")));
         EXPECT_EQ(form.statuses.last(), QStringLiteral("EMail client launched..."));
-        EXPECT_TRUE(QString::fromUtf8(rltest::fileBytes(QDir(AllUsersDataFolder).filePath(kTraceLogName))).contains(c.trace));
+        EXPECT_TRUE(QString::fromUtf8(rltest::fileBytes(QDir(AllUsersDataFolder).filePath(kTraceLogName)))
+                        .contains(c.trace));
     }
     EXPECT_FALSE(QDir(ftp.root()).exists(QStringLiteral("httpdocs")));
 }
@@ -389,7 +413,8 @@ TEST_F(UploadTest, AFileThatCannotBeWrittenIsReportedTracingGoesOnAndTheButtonCo
         EXPECT_FALSE(form.dialog.isSending());
         const QString unique = QStringLiteral("still tracing after ") + blocked;
         WriteTrace(unique);
-        const QString trace = QString::fromUtf8(rltest::fileBytes(QDir(AllUsersDataFolder).filePath(kTraceLogName)));
+        const QString trace =
+            QString::fromUtf8(rltest::fileBytes(QDir(AllUsersDataFolder).filePath(kTraceLogName)));
         EXPECT_TRUE(trace.contains(text));
         EXPECT_TRUE(trace.contains(unique));
         ASSERT_TRUE(QDir(PerUserDataFolder + QLatin1Char('/') + blocked).removeRecursively());

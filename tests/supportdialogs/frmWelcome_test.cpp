@@ -104,7 +104,8 @@ TEST(WelcomeDialog, NotShownWhileAMarkerInAnyCaseExistsWhichIsOverwrittenWhole) 
     form.findChild<QCheckBox*>(QStringLiteral("chkSuppressShow"))->setChecked(true);
     form.butOk_Click();
     EXPECT_EQ(rltest::fileBytes(marker), kMarkerLine);
-    EXPECT_EQ(QDir(startup.folders.adminPerUser()).entryList({QStringLiteral("*.rl")}, QDir::Files), QStringList({"WELCOME.RL"}));
+    EXPECT_EQ(QDir(startup.folders.adminPerUser()).entryList({QStringLiteral("*.rl")}, QDir::Files),
+              QStringList({"WELCOME.RL"}));
 }
 
 TEST(WelcomeDialog, AMarkerThatCannotBeWrittenIsTracedAndWarned) {
@@ -122,10 +123,12 @@ TEST(WelcomeDialog, AMarkerThatCannotBeWrittenIsTracedAndWarned) {
     EXPECT_TRUE(traceLog().contains(QStringLiteral("ERROR:  75 (")));
     EXPECT_TRUE(traceLog().contains(QStringLiteral(") occurred in frmWelcome\r\n")));
     ASSERT_EQ(boxes.shown().size(), 1);
-    EXPECT_EQ(boxes.shown()[0].text,
-              QStringLiteral("Warning: Runline was unable to disable the welcome dialog as requested\n\nPlease ensure you "
-                             "have appropriate permissions to create and write files in the your user data directory ('") +
-                  PerUserDataFolder + QStringLiteral("')"));
+    EXPECT_EQ(
+        boxes.shown()[0].text,
+        QStringLiteral(
+            "Warning: Runline was unable to disable the welcome dialog as requested\n\nPlease ensure you "
+            "have appropriate permissions to create and write files in the your user data directory ('") +
+            PerUserDataFolder + QStringLiteral("')"));
     EXPECT_EQ(boxes.shown()[0].icon, MsgIcon::Exclamation);
     EXPECT_EQ(boxes.shown()[0].title, AppTitle);
     CloseLogFile();
