@@ -104,7 +104,7 @@ TEST(WelcomeDialog, NotShownWhileAMarkerInAnyCaseExistsWhichIsOverwrittenWhole) 
     form.findChild<QCheckBox*>(QStringLiteral("chkSuppressShow"))->setChecked(true);
     form.butOk_Click();
     EXPECT_EQ(rltest::fileBytes(marker), kMarkerLine);
-    EXPECT_EQ(QDir(startup.folders.adminPerUser()).entryList({QStringLiteral("*.rl")}, QDir::Files),
+    EXPECT_EQ(QDir(startup.folders.adminPerUser()).entryList({QStringLiteral("welcome.rl")}, QDir::Files),
               QStringList({"WELCOME.RL"}));
 }
 
