@@ -1,6 +1,7 @@
 #include "admin/config/frmConfig.h"
 #include "admin/console/formregistry.h"
 #include "admin/console/frmRunlineAdmin.h"
+#include "admin/deploy/frmDeploy.h"
 #include "admin/support/frmAbout.h"
 #include "admin/support/frmInfo.h"
 #include "admin/support/frmUpload.h"
@@ -12,11 +13,12 @@
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
-    // The windows of the other parts of the console register here as they are built; a window
-    // that is not registered leaves its menu item disabled.
+    // The windows of the other parts of the console register here; a window that is not
+    // registered leaves its menu item disabled.
     rl::registerForm(QStringLiteral("frmInfo"), [] { return new rl::frmInfo; });
     rl::registerForm(QStringLiteral("frmViewLog"), [] { return new rl::frmViewLog; });
     rl::registerForm(QStringLiteral("frmViewMessageLog"), [] { return new rl::frmViewMessageLog; });
+    rl::registerForm(QStringLiteral("frmDeploy"), [] { return new rl::frmDeploy; });
     rl::registerForm(QStringLiteral("frmUpload"), [] { return new rl::frmUpload; });
     rl::registerForm(QStringLiteral("frmWelcome"), [] { return new rl::frmWelcome; });
     rl::registerForm(QStringLiteral("frmAbout"), [] { return new rl::frmAbout; });

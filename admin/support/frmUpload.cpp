@@ -268,10 +268,8 @@ void frmUpload::sendBundle() {
 
 void frmUpload::copySiteMessageFiles() {
     WriteTrace(QStringLiteral("Retrieving remote MCF copies..."));
-    std::array<Site, kSiteTableSlots> records;
-    qint16 last = -1;
-    ReadSitesFile(records, last, SitesReading::Console);
-    for (int i = 0; i <= last; ++i) {
+    const QList<Site> records = ReadSitesRecords();
+    for (int i = 0; i < records.size(); ++i) {
         const Site& site = records[i];
         WriteTrace(QStringLiteral(" Read detail for office: '") + site.Name + QLatin1Char('\''));
         if (site.Status.toLower() != QLatin1String("active"))
