@@ -4,6 +4,7 @@
 
 #include "agent/agentglobals.h"
 #include "common/globals.h"
+#include "common/makerweb.h"
 #include "common/seams.h"
 #include "common/tooltip.h"
 #include "common/transfers.h"
@@ -25,6 +26,9 @@ class ResetBetweenTests : public testing::EmptyTestEventListener {
         // A test that reaches the update check without a server of its own must not look up the
         // maker's host: a loopback port where nothing listens answers "connect failed" at once.
         rl::UpdateVersionFileUrl = QStringLiteral("http://127.0.0.1:9/downloads/runline/runline.version");
+        // Nor send a diagnostics bundle to the maker's upload server.
+        rl::resetMakerSupportSettings();
+        rl::MakerUploadServer = QStringLiteral("127.0.0.1:9");
         rl::seams().messageBox = [](const rl::MessageBoxRequest&) { return rl::MsgAnswer::Ok; };
         rl::seams().openDocument = [](const QString&) { return true; };
         rl::seams().exitProgram = [](int) {};
