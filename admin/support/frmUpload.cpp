@@ -3,7 +3,7 @@
 #include "ui_frmUpload.h"
 
 #include "admin/data/sitesfile.h"
-#include "admin/support/hourglass.h"
+#include "common/hourglass.h"
 #include "common/blockingjobs.h"
 #include "common/errors.h"
 #include "common/globals.h"

@@ -3,7 +3,7 @@
 #include "ui_frmViewLog.h"
 
 #include "admin/support/consolelink.h"
-#include "admin/support/hourglass.h"
+#include "common/hourglass.h"
 #include "admin/support/richtext.h"
 #include "common/errors.h"
 #include "common/globals.h"
