@@ -16,9 +16,9 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QHash>
-#include <QThread>
 #include <QMutex>
 #include <QRandomGenerator>
+#include <QThread>
 #include <QTimer>
 
 #include <memory>
