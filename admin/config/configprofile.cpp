@@ -5,6 +5,8 @@
 
 #include "ui_frmConfig.h"
 
+#include "admin/config/lookfeel.h"
+
 #include "common/colour.h"
 #include "common/errors.h"
 #include "common/globals.h"
@@ -23,21 +25,6 @@
 
 namespace rl {
 namespace {
-
-// The swatch keeps the profile's own colour value, which a system colour or a value with bits
-// beyond the colour would not survive a trip through QColor.
-const char* const kColourRef = "colourRef";
-
-void setSwatch(QLabel* swatch, qint32 colourRef) {
-    swatch->setProperty(kColourRef, colourRef);
-    QPalette palette = swatch->palette();
-    palette.setColor(QPalette::Window, colorFromColorRef(colourRef, palette));
-    swatch->setPalette(palette);
-}
-
-qint32 swatch(const QLabel* label) {
-    return label->property(kColourRef).toInt();
-}
 
 qint32 number32(const QLineEdit* box) {
     return CLng(Val(box->text().trimmed()));
@@ -124,12 +111,12 @@ void frmConfig::connectAgentTabs() {
 }
 
 void frmConfig::showProfile(const AgentSettingsRecord& s) {
-    setSwatch(labColourChoose[0], s.CRITICALBACKGROUND);
-    setSwatch(labColourChoose[1], s.CRITICALFOREGROUND);
-    setSwatch(labColourChoose[2], s.INFORMATIONALBACKGROUND);
-    setSwatch(labColourChoose[3], s.INFORMATIONALFOREGROUND);
-    setSwatch(labColourChoose[4], s.WARNINGBACKGROUND);
-    setSwatch(labColourChoose[5], s.WARNINGFOREGROUND);
+    setSwatchColour(labColourChoose[0], s.CRITICALBACKGROUND);
+    setSwatchColour(labColourChoose[1], s.CRITICALFOREGROUND);
+    setSwatchColour(labColourChoose[2], s.INFORMATIONALBACKGROUND);
+    setSwatchColour(labColourChoose[3], s.INFORMATIONALFOREGROUND);
+    setSwatchColour(labColourChoose[4], s.WARNINGBACKGROUND);
+    setSwatchColour(labColourChoose[5], s.WARNINGFOREGROUND);
     ui->sliderSpeed->setValue(s.DEFAULTRUNLINESPEED);
     tmrSampleTick->setInterval(ui->sliderSpeed->value());
     ui->sliderWidth->setValue(s.MESSAGEWIDTHPERCENT);
@@ -188,12 +175,12 @@ void frmConfig::showProfile(const AgentSettingsRecord& s) {
 
 AgentSettingsRecord frmConfig::profileFromControls() const {
     AgentSettingsRecord s;
-    s.CRITICALBACKGROUND = swatch(labColourChoose[0]);
-    s.CRITICALFOREGROUND = swatch(labColourChoose[1]);
-    s.INFORMATIONALBACKGROUND = swatch(labColourChoose[2]);
-    s.INFORMATIONALFOREGROUND = swatch(labColourChoose[3]);
-    s.WARNINGBACKGROUND = swatch(labColourChoose[4]);
-    s.WARNINGFOREGROUND = swatch(labColourChoose[5]);
+    s.CRITICALBACKGROUND = swatchColour(labColourChoose[0]);
+    s.CRITICALFOREGROUND = swatchColour(labColourChoose[1]);
+    s.INFORMATIONALBACKGROUND = swatchColour(labColourChoose[2]);
+    s.INFORMATIONALFOREGROUND = swatchColour(labColourChoose[3]);
+    s.WARNINGBACKGROUND = swatchColour(labColourChoose[4]);
+    s.WARNINGFOREGROUND = swatchColour(labColourChoose[5]);
     s.DEFAULTRUNLINESPEED = ui->sliderSpeed->value();
     s.MESSAGEWIDTHPERCENT = static_cast<qint16>(ui->sliderWidth->value());
     s.MESSAGEFONTFAMILY = ui->comboFonts->currentText();
