@@ -98,7 +98,7 @@ void frmConfig::connectAdditionalTab() {
 bool frmConfig::mskIP_KeyPress(int index, QKeyEvent* event) {
     if (event->text() != QLatin1String("."))
         return false;
-    const int target = dotCaretTarget(mskIP[index]->cursorPosition());
+    const int target = dotCaretTarget(mskIP[index]->cursorPosition(), mskIP[index]->displayText());
     if (target < 0)
         return false;
     mskIP[index]->setCursorPosition(target);

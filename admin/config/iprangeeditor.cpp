@@ -39,7 +39,9 @@ QString rangeRefusal(RangeCheck check) {
                           "(for example 10.0.0.1 to 10.0.0.254)!");
 }
 
-int dotCaretTarget(int p) {
+int dotCaretTarget(int p, const QString& displayText) {
+    if ((p == 4 || p == 8 || p == 12) && !displayText.mid(p - 4, 3).contains(QLatin1Char('_')))
+        return p;
     if (p < 0)
         return -1;
     if (p <= 2)

@@ -28,8 +28,10 @@ QString rangeItem(const QString& start, const QString& end);
 /// The refusal shown for a range that cannot be added; empty for a valid one.
 QString rangeRefusal(RangeCheck check);
 
-/// Where a "." typed at caret position p of an address box moves the caret (the first digit of
-/// the next octet), or -1 when the key goes to the box as it is (p in the last octet).
-int dotCaretTarget(int p);
+/// Where a "." typed at caret position p of an address box ("___.___.___.___" as displayed) moves
+/// the caret: the first digit of the next octet, or -1 when the key goes to the box as it is (p in
+/// the last octet). The box moves on by itself once an octet has three digits, so a "." typed
+/// right after a full octet has nothing left to do and the caret stays.
+int dotCaretTarget(int p, const QString& displayText);
 
 } // namespace rl
