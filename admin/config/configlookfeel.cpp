@@ -353,6 +353,7 @@ void frmConfig::setUpSample() {
     ui->labLogoBackground->lower();
     ui->pbscrollbox->raise();
     ui->pbscrollbox->setFrameShape(QFrame::NoFrame);
+    ui->pbscrollbox->setMinimumSize(1, 1); // the bar is as high as the font needs
     ui->pbscrollbox->layout()->setContentsMargins(0, 0, 0, 0);
     sampleBox_ = new PictureBox(ui->pbscrollbox);
     sampleBox_->setObjectName(QStringLiteral("sampleBar"));

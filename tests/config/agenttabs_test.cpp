@@ -6,6 +6,7 @@
 
 #include "admin/config/iprangeeditor.h"
 #include "admin/config/lookfeel.h"
+#include "common/colour.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -17,6 +18,7 @@
 #include <QRadioButton>
 #include <QSlider>
 #include <QTest>
+#include <QTimer>
 
 using namespace rl;
 
@@ -164,6 +166,285 @@ TEST_F(AgentTabsTest, TheCustomMenuSwitchEnablesItsTextsAndARefreshKeepsEveryCho
     EXPECT_FALSE(d.ui->chkFullScreenSuppress->isChecked());
     EXPECT_FALSE(d.ui->chkCustomAgentMenu->isChecked());
     EXPECT_EQ(d.ui->txtMenuChoiceURL->text(), "http://status.example/");
+}
+
+} // namespace
+
+namespace {
+
+qint32 ref(int r, int g, int b) {
+    return static_cast<qint32>(RGB(r, g, b));
+}
+
+QString writePicture(const QString& path, int width, int height) {
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::darkBlue);
+    image.save(path, "PNG");
+    return path;
+}
+
+TEST_F(AgentTabsTest, EveryControlOfTheAgentTabsReachesTheProfileAndComesBack) {
+    QTemporaryDir pictures;
+    const QString logo = writePicture(pictures.filePath("logo.png"), 60, 30);
+    frmConfig& d = open();
+
+    // Look and feel: the six swatches through the colour dialog, the sliders, a font, a logo.
+    QList<QColor> chosen = {QColor(1, 2, 3), QColor(4, 5, 6), QColor(7, 8, 9),
+                            QColor(10, 11, 12), QColor(13, 14, 15), QColor(16, 17, 18)};
+    seams().chooseColour = [&chosen](const QColor&) { return std::optional<QColor>(chosen.takeFirst()); };
+    for (int i = 0; i < 6; ++i)
+        QTest::mouseClick(d.labColourChoose[i], Qt::LeftButton);
+    d.ui->sliderSpeed->setValue(120);
+    d.ui->sliderPixelsPerTick->setValue(7);
+    d.ui->sliderFontSize->setValue(30);
+    const int font = d.ui->comboFonts->currentIndex() == 0 ? 1 : 0;
+    const QString family = d.ui->comboFonts->itemText(font);
+    d.ui->comboFonts->setCurrentIndex(font);
+    seams().openFileName = [&logo](const FileDialogRequest&) { return logo; };
+    d.ui->chkIncludeLogo->setChecked(true); // no picture yet: the file dialog opens at once
+
+    // Position.
+    d.optionHorizontal[1]->setChecked(true);
+    d.ui->txtXPos->setText("40");
+    d.ui->txtXWidth->setText("600");
+    d.optionVertical[1]->setChecked(true);
+    d.ui->txtYPos->setText("25");
+    d.ui->sliderWidth->setValue(60);
+    d.ui->sliderVertical->setValue(33);
+
+    // Additional settings.
+    d.ui->chkRemoveSendToTrayFromAgent->setChecked(true);
+    d.ui->chkFullScreenSuppress->setChecked(false);
+    d.ui->chkAllowUserToUnloadAgent->setChecked(false);
+    d.ui->txtMenuChoiceText->setText(" Status page ");
+    d.ui->txtMenuChoiceURL->setText("http://status.example/now");
+    type(d.mskIP[0], "192.168.0.1");
+    type(d.mskIP[1], "192.168.255.254");
+    d.butRange[0]->click();
+    d.ui->chkCustomAgentMenu->setChecked(false);
+
+    d.ui->butOk->click();
+    ASSERT_TRUE(closed());
+    const QStringList golden = {
+        "Default",
+        QString::number(ref(7, 8, 9)),    // Info background
+        QString::number(ref(10, 11, 12)), // Info foreground
+        QString::number(ref(13, 14, 15)), // Warning background
+        QString::number(ref(16, 17, 18)), // Warning foreground
+        QString::number(ref(1, 2, 3)),    // Critical background
+        QString::number(ref(4, 5, 6)),    // Critical foreground
+        "120",
+        "60",
+        family,
+        "30",
+        "0",
+        "10.0.0.1-10.0.0.254|192.168.0.1-192.168.255.254",
+        "0",
+        "7",
+        "0",
+        " Status page ",
+        "http://status.example/now",
+        "1",
+        "40",
+        "600",
+        "1",
+        "25",
+        "33",
+        "1",
+        "1",
+        logo,
+    };
+    ASSERT_EQ(golden.size(), 27);
+    EXPECT_EQ(readTextLines(path(kDefaultProfileFile)), golden);
+
+    // Opened again, every control shows what was saved.
+    frmConfig& again = open();
+    const qint32 swatches[] = {ref(1, 2, 3), ref(4, 5, 6), ref(7, 8, 9), ref(10, 11, 12), ref(13, 14, 15),
+                               ref(16, 17, 18)};
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(swatchColour(again.labColourChoose[i]), swatches[i]) << i;
+    EXPECT_EQ(again.ui->sliderSpeed->value(), 120);
+    EXPECT_EQ(again.ui->labSpeed->text(), "120ms");
+    EXPECT_EQ(again.tmrSampleTick->interval(), 120);
+    EXPECT_EQ(again.ui->sliderPixelsPerTick->value(), 7);
+    EXPECT_EQ(again.ui->labPixelsPerTick->text(), "7px");
+    EXPECT_EQ(again.ui->sliderFontSize->value(), 30);
+    EXPECT_EQ(again.ui->labFontSize->text(), "30pt");
+    EXPECT_EQ(again.ui->comboFonts->currentText(), family);
+    EXPECT_TRUE(again.ui->chkIncludeLogo->isChecked());
+    EXPECT_EQ(again.ui->labLogoPath->text(), logo);
+    EXPECT_FALSE(again.ui->imgLogo->pixmap().isNull());
+    EXPECT_TRUE(again.ui->butLogoClear->isEnabled());
+    EXPECT_TRUE(again.optionHorizontal[1]->isChecked());
+    EXPECT_EQ(again.ui->txtXPos->text(), "40");
+    EXPECT_EQ(again.ui->txtXWidth->text(), "600");
+    EXPECT_TRUE(again.ui->txtXPos->isEnabled());
+    EXPECT_FALSE(again.ui->sliderWidth->isEnabled());
+    EXPECT_TRUE(again.optionVertical[1]->isChecked());
+    EXPECT_EQ(again.ui->txtYPos->text(), "25");
+    EXPECT_EQ(again.ui->sliderWidth->value(), 60);
+    EXPECT_EQ(again.ui->sliderVertical->value(), 33);
+    EXPECT_FALSE(again.ui->sliderVertical->isEnabled());
+    EXPECT_TRUE(again.ui->chkRemoveSendToTrayFromAgent->isChecked());
+    EXPECT_FALSE(again.ui->chkFullScreenSuppress->isChecked());
+    EXPECT_FALSE(again.ui->chkAllowUserToUnloadAgent->isChecked());
+    EXPECT_FALSE(again.ui->chkCustomAgentMenu->isChecked());
+    EXPECT_FALSE(again.ui->txtMenuChoiceText->isEnabled());
+    EXPECT_EQ(again.ui->txtMenuChoiceText->text(), " Status page ");
+    EXPECT_EQ(again.ui->txtMenuChoiceURL->text(), "http://status.example/now");
+    EXPECT_EQ(ranges(), (QStringList{"10.0.0.1-10.0.0.254", "192.168.0.1-192.168.255.254"}));
+    EXPECT_FALSE(again.SettingsChanged);
+}
+
+TEST_F(AgentTabsTest, ColourSwatchesAndMessageTypes) {
+    frmConfig& d = open();
+    // The dialog opens on the Info type: its label underlined, its marker alone shown.
+    EXPECT_EQ(d.CurrentMessageType, "Info");
+    EXPECT_TRUE(d.labMessageType[1]->font().underline());
+    EXPECT_FALSE(d.shapeColour[1]->isHidden());
+    EXPECT_TRUE(d.shapeColour[0]->isHidden());
+    EXPECT_EQ(d.ui->lblText->palette().color(QPalette::Window), colorFromColorRef(9192960));
+
+    // Cancelling the colour dialog changes nothing but still counts as a change.
+    QColor offered;
+    seams().chooseColour = [&offered](const QColor& initial) {
+        offered = initial;
+        return std::optional<QColor>();
+    };
+    QTest::mouseClick(d.labColourChoose[4], Qt::LeftButton);
+    EXPECT_EQ(offered, colorFromColorRef(49407));
+    EXPECT_TRUE(d.SettingsChanged);
+    EXPECT_EQ(swatchColour(d.labColourChoose[4]), 49407);
+    EXPECT_EQ(d.CurrentMessageType, "Info");
+
+    // A colour for another type's swatch selects that type and shows its pair.
+    seams().chooseColour = [](const QColor&) { return std::optional<QColor>(QColor(0, 0, 255)); };
+    QTest::mouseClick(d.labColourChoose[1], Qt::LeftButton);
+    EXPECT_EQ(d.CurrentMessageType, "Critical");
+    EXPECT_EQ(d.Working.CRITICALFOREGROUND, ref(0, 0, 255));
+    EXPECT_TRUE(d.labMessageType[0]->font().underline());
+    EXPECT_FALSE(d.labMessageType[1]->font().underline());
+    EXPECT_EQ(d.ui->lblText->palette().color(QPalette::WindowText), QColor(0, 0, 255));
+    EXPECT_EQ(d.ui->lblText->palette().color(QPalette::Window), colorFromColorRef(192));
+
+    // Choosing a type is no change of the settings.
+    d.SettingsChanged = false;
+    QTest::mouseClick(d.labMessageType[2], Qt::LeftButton);
+    EXPECT_EQ(d.CurrentMessageType, "Warning");
+    EXPECT_FALSE(d.shapeColour[2]->isHidden());
+    EXPECT_FALSE(d.SettingsChanged);
+
+    // A type word of no kind shows black on black.
+    const TypeColours none = typeColours("INFO", rltest::sampleProfile());
+    EXPECT_EQ(none.back, 0);
+    EXPECT_EQ(none.fore, 0);
+}
+
+TEST_F(AgentTabsTest, SlidersLabelsAndHeadings) {
+    frmConfig& d = open();
+    EXPECT_EQ(d.labAgentSettings[0]->text(), "Agent 'Look & Feel' - Active profile 'Default'");
+    EXPECT_EQ(d.labAgentSettings[1]->text(), "Agent Position Control - Active profile 'Default'");
+    EXPECT_EQ(d.labAgentSettings[2]->text(), "Additional Agent Settings - Active profile 'Default'");
+
+    d.ui->sliderSpeed->setValue(45);
+    EXPECT_EQ(d.ui->labSpeed->text(), "45ms");
+    EXPECT_EQ(d.tmrSampleTick->interval(), 45);
+    EXPECT_TRUE(d.SettingsChanged);
+    d.ui->sliderPixelsPerTick->setValue(64);
+    EXPECT_EQ(d.ui->labPixelsPerTick->text(), "64px");
+    EXPECT_EQ(d.Working.MESSAGEPIXELSPERTICK, 64);
+    d.ui->sliderFontSize->setValue(72);
+    EXPECT_EQ(d.ui->labFontSize->text(), "72pt");
+    EXPECT_EQ(d.ui->lblText->font().pointSize(), 72);
+    EXPECT_FALSE(d.ui->lblText->font().italic());
+
+    // The administrator tab's labels as the refresh writes them: the plural above 1, "0 week".
+    const struct {
+        int value;
+        const char* unit;
+        const char* text;
+    } labels[] = {{1, "minute", "1 minute"}, {2, "minute", "2 minutes"}, {0, "week", "0 week"},
+                  {1, "week", "1 week"},     {52, "week", "52 weeks"}};
+    for (const auto& l : labels)
+        EXPECT_EQ(countLabel(l.value, QString::fromLatin1(l.unit)), l.text);
+}
+
+TEST_F(AgentTabsTest, LogoIsReadBeforeItIsTakenAndClearedOnlyAfterYes) {
+    QTemporaryDir pictures;
+    const QString notAPicture = pictures.filePath("notes.gif");
+    rltest::putBytes(notAPicture, "this is no picture");
+    const QString picture = writePicture(pictures.filePath("logo.bmp"), 30, 30);
+    frmConfig& d = open();
+
+    FileDialogRequest asked;
+    QString answer = notAPicture;
+    seams().openFileName = [&](const FileDialogRequest& request) {
+        asked = request;
+        return answer;
+    };
+    d.ui->chkIncludeLogo->setChecked(true);
+    EXPECT_EQ(asked.title, "Please select logo to use");
+    EXPECT_EQ(asked.filter, "Image Files (*.gif,*.bmp,*.jpg)|*.gif;*.jpg;*.bmp|All Files (*.*)|*.*");
+    EXPECT_EQ(asked.filterIndex, 1);
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_EQ(boxes.shown()[0].icon, MsgIcon::Exclamation);
+    EXPECT_TRUE(boxes.shown()[0].text.startsWith("The file '" + notAPicture + "' could not be read as a picture"));
+    // Refused: the box stays ticked with no picture and the profile keeps having no logo.
+    EXPECT_EQ(d.ui->labLogoPath->text(), kNoLogoPathText);
+    EXPECT_TRUE(d.ui->imgLogo->pixmap().isNull());
+    EXPECT_FALSE(d.ui->butLogoClear->isEnabled());
+    EXPECT_TRUE(d.ui->chkIncludeLogo->isChecked());
+
+    answer = picture;
+    boxes.clear();
+    d.ui->butLogoSelect->click();
+    EXPECT_TRUE(boxes.texts().isEmpty());
+    EXPECT_EQ(d.ui->labLogoPath->text(), picture);
+    EXPECT_FALSE(d.ui->imgLogo->isHidden());
+    EXPECT_FALSE(d.ui->labLogoBackground->isHidden());
+    // The logo stands at the bar's height and keeps its proportions; the bar moves right by it.
+    EXPECT_EQ(d.ui->imgLogo->height(), d.ui->pbscrollbox->height());
+    EXPECT_EQ(d.ui->imgLogo->width(), d.ui->imgLogo->height());
+    EXPECT_EQ(d.ui->pbscrollbox->x(), d.ui->imgLogo->width());
+    // The next dialog starts in the logo's folder.
+    d.ui->butLogoSelect->click();
+    EXPECT_EQ(asked.folder, pictures.path() + "/");
+
+    boxes.answer(MsgAnswer::No);
+    d.ui->butLogoClear->click();
+    EXPECT_EQ(boxes.shown().last().text, "Clear selected logo?\n\nDo you wish to clear the currently selected logo?");
+    EXPECT_EQ(boxes.shown().last().buttons, MsgButtons::YesNo);
+    EXPECT_EQ(d.ui->labLogoPath->text(), picture);
+    boxes.answer(MsgAnswer::Yes);
+    d.ui->butLogoClear->click();
+    EXPECT_EQ(d.ui->labLogoPath->text(), kNoLogoPathText);
+    EXPECT_FALSE(d.ui->chkIncludeLogo->isChecked());
+    EXPECT_TRUE(d.ui->imgLogo->isHidden());
+    EXPECT_EQ(d.ui->pbscrollbox->x(), 0);
+}
+
+TEST(SampleLayout, TheBarAndTheLogoInTwips) {
+    const struct {
+        const char* name;
+        int height;
+        int logo;
+        QRect box;
+        QRect band;
+    } cases[] = {
+        {"no logo", 300, 0, QRect(2355, 4500, 7045, 300), {}},
+        {"a logo", 300, 600, QRect(2955, 4500, 6445, 300), QRect(2400, 4500, 900, 300)},
+        {"a very large font", 9000, 0, QRect(2355, 150, 7045, 9000), {}},
+        {"a logo wider than the area", 300, 7045, QRect(9400, 4500, 1, 300), QRect(2400, 4500, 7345, 300)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const SampleLayout layout = sampleLayout(c.height, c.logo);
+        EXPECT_EQ(layout.box, c.box);
+        EXPECT_EQ(layout.logoShown, c.logo > 0);
+        EXPECT_EQ(layout.band, c.band);
+    }
+    EXPECT_EQ(scaledLogoWidth(300, QSize(200, 100)), 600);
+    EXPECT_EQ(scaledLogoWidth(300, QSize(200, 0)), 0);
 }
 
 } // namespace
