@@ -23,8 +23,10 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QTimer>
 
 #include <limits>
+#include <utility>
 
 namespace rl::agent {
 namespace {
@@ -94,8 +96,9 @@ AgentCore::AgentCore(BannerView& view, QObject* parent)
     : QObject(parent), view_(view), fetchJobs_(std::make_unique<BlockingJobs>(1)) {
     httpFetch_ = [](const QString& url) {
         const InternetContext context = agentInternetContext(AppVersion, [](const QString& text) { WriteAgentLog(text); });
-        bool cutLine = false;
-        return GetHTTPFile(context, url, &cutLine);
+        Fetched fetched;
+        fetched.text = GetHTTPFile(context, url, &fetched.cutAtLimit);
+        return fetched;
     };
     fullScreenTest = [] { return IsFullScreenAppRunning(); };
     localAddresses = [] { return LocalIPAddresses(QStringLiteral("+")); };
@@ -188,9 +191,16 @@ bool AgentCore::start(const QString& commandLine) {
 void AgentCore::tmrStatus_Timer() {
     // The poll's steps assume they run one at a time; a fade pumps events, so a tick can arrive
     // in the middle of one.
-    if (terminated_ || pollBusy_)
+    if (terminated_)
         return;
     BannerState& s = state_;
+    if (pollBusy_) {
+        // The tick still counts: a slow server must not push the next poll back by a period.
+        // When it completes the count, the poll runs as soon as this one has ended.
+        if (!s.forceNextPoll && ++s.pollTickCounter >= s.pollRate)
+            duePoll_ = true;
+        return;
+    }
     if (!s.forceNextPoll) {
         ++s.pollTickCounter;
         if (s.pollTickCounter < s.pollRate)
@@ -261,16 +271,17 @@ void AgentCore::startFetch() {
     // The fetch may wait for its time-outs; the banner keeps scrolling meanwhile.
     fetchJobs_->addWithResult(
         [fetch, url, lowerUrl] {
-            QString text = fetch(url);
-            if (text == QStringLiteral("ERROR|PAGE NOT FOUND"))
-                text = fetch(lowerUrl);
-            return text;
+            Fetched fetched = fetch(url);
+            if (fetched.text == QStringLiteral("ERROR|PAGE NOT FOUND"))
+                fetched = fetch(lowerUrl);
+            return fetched;
         },
-        [this](const QString& text) { guarded([this, &text] { httpFetched(text); }); });
+        [this](const Fetched& fetched) { guarded([this, &fetched] { httpFetched(fetched); }); });
 }
 
-void AgentCore::httpFetched(const QString& text) {
+void AgentCore::httpFetched(const Fetched& fetched) {
     BannerState& s = state_;
+    const QString& text = fetched.text;
     QString mark = s.heldChangeMark;
     QStringList lines;
     if (text.isEmpty() || text.startsWith(QStringLiteral("ERROR|"))) {
@@ -280,6 +291,10 @@ void AgentCore::httpFetched(const QString& text) {
         // Only a file the console wrote counts: an error page or a portal's answer is no message.
         if (!mcf::isMessageFileText(text)) {
             WriteAgentLog(QStringLiteral("Warning: Invalid content returned from GetHTTP file"));
+        } else if (!fetched.cutAtLimit && !mcf::readsWhole(text)) {
+            // The first lines of a file (an upload caught half-way, a reply broken off) would
+            // put up a message made of defaults, or take the shown one down.
+            WriteAgentLog(QStringLiteral("Warning: Incomplete content returned from GetHTTP file"));
         } else if (text != s.heldHttpText) {
             mark = QStringLiteral("http:%1").arg(++httpGeneration_);
             // Only a copy: the lines are read from the text in memory.
@@ -320,7 +335,18 @@ void AgentCore::changedPoll(const QString& mark, const QString& sharePath, const
     }
     QStringList fileLines;
     try {
-        fileLines = s.httpMode ? httpLines : readTextLines(sharePath);
+        if (s.httpMode) {
+            fileLines = httpLines;
+        } else {
+            const QString text = decodeText(readFileBytes(sharePath));
+            // A file caught half-written is read again at the next poll, once it is whole.
+            if (!mcf::readsWhole(text) && splitLines(text).size() >= mcf::kMinimumLineCount) {
+                failBeforeActing(before, QStringLiteral("Warning: Message file '") + s.mcfLocation +
+                                             QStringLiteral("' is incomplete and is left unread"));
+                return;
+            }
+            fileLines = splitLines(text);
+        }
     } catch (const RunlineError& error) {
         if (isFileError(error.number()))
             failBeforeActing(before, QStringLiteral("Error #") + Str(error.number()) + QStringLiteral(" reading MCF '") +
@@ -381,6 +407,12 @@ void AgentCore::generalError(const RunlineError& error) {
 void AgentCore::endPoll() {
     pollBusy_ = false;
     emit pollFinished();
+    if (std::exchange(duePoll_, false) && !terminated_) {
+        // The count was completed during the poll: the poll it was counting towards runs now.
+        state_.pollTickCounter = 0;
+        state_.forceNextPoll = true;
+        QTimer::singleShot(0, this, &AgentCore::tmrStatus_Timer);
+    }
 }
 
 void AgentCore::unchangedPoll() {

@@ -26,8 +26,13 @@ class BannerView;
 class AgentCore : public QObject {
     Q_OBJECT
 public:
-    /// One HTTP fetch: the body (at most 2048 bytes, blanks trimmed) or a text beginning "ERROR|".
-    using HttpFetch = std::function<QString(const QString& url)>;
+    /// One HTTP fetch: the body (at most 2048 bytes, blanks trimmed) or a text beginning "ERROR|";
+    /// cutAtLimit tells that the body filled the 2048 bytes and lost its unfinished last line.
+    struct Fetched {
+        QString text;
+        bool cutAtLimit = false;
+    };
+    using HttpFetch = std::function<Fetched(const QString& url)>;
 
     explicit AgentCore(BannerView& view, QObject* parent = nullptr);
     ~AgentCore() override;
@@ -86,7 +91,7 @@ private:
     void guarded(Step&& step);
     void pollShare();
     void startFetch();
-    void httpFetched(const QString& text);
+    void httpFetched(const Fetched& fetched);
     void changedPoll(const QString& mark, const QString& sharePath, const QStringList& httpLines,
                      const QString& httpText);
     void unchangedPoll();
@@ -109,6 +114,7 @@ private:
     bool terminated_ = false;
     quint64 httpGeneration_ = 0;
     std::unique_ptr<BlockingJobs> fetchJobs_;
+    bool duePoll_ = false;     ///< a tick that fell during a poll completed the count
     std::unique_ptr<QLockFile> instanceLock_;
 };
 

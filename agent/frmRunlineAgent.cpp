@@ -25,14 +25,11 @@ namespace rl::agent {
 
 namespace {
 
-// The Send to Tray button is 13 pixels square at 96 dpi; its reserve beside the text is 220 twips.
-constexpr int kTrayButtonTwips = 195;
 constexpr int kFadeStepMs = 50;
 constexpr qint64 kBlinkEveryMs = 2500;
 constexpr int kBlinkOffMs = 600;
 constexpr qint64 kAlertEveryMs = 1000;
 constexpr int kPollLightMs = 100;
-constexpr int kMaxTextPixmapWidth = 16384;
 // The largest type a font box offers: a bigger size would make a strip taller than most screens.
 constexpr float kMaxFontPoints = 72;
 
@@ -60,15 +57,9 @@ std::function<bool()> frmRunlineAgent::systemTrayAvailable = [] { return QSystem
 // ---------------------------------------------------------------------------------------------
 // The scrolling area and the tray button
 
-ScrollBox::ScrollBox(frmRunlineAgent& banner) : QWidget(&banner), banner_(banner) {
+ScrollBox::ScrollBox(frmRunlineAgent& banner) : BannerArea(&banner, kFrame), banner_(banner) {
     setObjectName(QStringLiteral("pbscrollbox"));
-    setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
-}
-
-void ScrollBox::paintEvent(QPaintEvent* event) {
-    QPainter painter(this);
-    banner_.paintScrollBox(painter, event->rect());
 }
 
 void ScrollBox::mousePressEvent(QMouseEvent* event) {
@@ -98,13 +89,9 @@ TrayButton::TrayButton(bool highlighted, QWidget* parent) : QWidget(parent), hig
 }
 
 void TrayButton::paintEvent(QPaintEvent*) {
-    // A small window with a bar at its foot: "put away". The twin is lit while the poll runs.
+    // The twin is lit while the poll runs. Without a tray the button is the poll's lamp only.
     QPainter p(this);
-    const QRect r = rect().adjusted(0, 0, -1, -1);
-    p.fillRect(rect(), highlighted_ ? QColor(255, 200, 0) : QColor(212, 208, 200));
-    p.setPen(highlighted_ ? QColor(128, 64, 0) : QColor(64, 64, 64));
-    p.drawRect(r);
-    p.fillRect(QRect(3, r.bottom() - 3, r.width() - 5, 2), p.pen().color());
+    paintSendToTray(p, rect(), highlighted_, frmRunlineAgent::trayOffered());
 }
 
 void TrayButton::mouseReleaseEvent(QMouseEvent* event) {
@@ -113,7 +100,7 @@ void TrayButton::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void TrayButton::mouseMoveEvent(QMouseEvent* event) {
-    if (event->buttons() == Qt::NoButton && !highlighted_)
+    if (event->buttons() == Qt::NoButton && !highlighted_ && frmRunlineAgent::trayOffered())
         ShowToolTip(window(), this, QStringLiteral("Runline"), kTrayButtonTip);
 }
 
@@ -135,6 +122,9 @@ frmRunlineAgent::frmRunlineAgent(QWidget* parent)
     picToTray_ = new TrayButton(false, this);
     picToTrayHi_ = new TrayButton(true, this);
     picToTrayHi_->hide();
+    // Nothing of the button shows before the first layout has placed it.
+    picToTray_->setGeometry(QRect());
+    picToTrayHi_->setGeometry(QRect());
     connect(picToTray_, &TrayButton::clicked, this, &frmRunlineAgent::picToTray_Click);
 
     core_ = std::make_unique<AgentCore>(*this);
@@ -146,7 +136,7 @@ frmRunlineAgent::frmRunlineAgent(QWidget* parent)
     pollLightTimer_.setSingleShot(true);
     connect(&pollLightTimer_, &QTimer::timeout, this, [this] {
         picToTrayHi_->hide();
-        if (!TrayRemoved())
+        if (!RemoveTray)
             picToTray_->show();
     });
 
@@ -180,8 +170,12 @@ QWidget* frmRunlineAgent::picToTrayHi() const {
     return picToTrayHi_;
 }
 
+bool frmRunlineAgent::trayOffered() {
+    return !RemoveTray && systemTrayAvailable();
+}
+
 bool frmRunlineAgent::TrayRemoved() {
-    return RemoveTray || !systemTrayAvailable();
+    return !trayOffered();
 }
 
 bool frmRunlineAgent::customLinkAllowed(const QString& url) {
@@ -278,7 +272,9 @@ void frmRunlineAgent::PositionMe() {
     in.logoPixelWidth = logo.width();
     in.logoPixelHeight = logo.height();
     in.textHeight = static_cast<int>(RoundHalfEven(textHeightPixels() * ty));
-    in.removeTray = TrayRemoved();
+    // The button stays as the poll indicator on a desktop without a tray: only the message takes
+    // it away. So the layout does not depend on a tray that a panel may bring later.
+    in.removeTray = RemoveTray;
     in.trayButtonWidth = kTrayButtonTwips;
     in.trayButtonHeight = kTrayButtonTwips;
 
@@ -306,6 +302,7 @@ void frmRunlineAgent::PositionMe() {
     }
     s.lastLaidOutWidth = w;
     s.lastLaidOutHeight = h;
+    scroll_->setTextX(s.textX);
     scroll_->update();
 }
 
@@ -335,14 +332,12 @@ void frmRunlineAgent::applyColours(qint64 foreColour, qint64 backColour) {
 
 void frmRunlineAgent::setBack(const QColor& colour) {
     back_ = colour;
-    renderText();
-    needFullPaint_ = true;
-    scroll_->update();
+    scroll_->setColours(fore_, back_);
     update();
 }
 
 void frmRunlineAgent::applyCaption(const QString& caption) {
-    prepareText(caption);
+    scroll_->setText(caption);
 }
 
 void frmRunlineAgent::applyFont(const QString& family, float pointSize) {
@@ -350,42 +345,7 @@ void frmRunlineAgent::applyFont(const QString& family, float pointSize) {
     if (pointSize > 0)
         font.setPointSizeF(std::min(pointSize, kMaxFontPoints));
     font_ = font;
-    const QString caption = caption_;
-    caption_.clear();
-    prepareText(caption);
-}
-
-void frmRunlineAgent::prepareText(const QString& caption) {
-    // The text is laid out once per caption and font; every frame only places it.
-    caption_ = caption;
-    text_.setTextFormat(Qt::PlainText);
-    text_.setText(caption);
-    text_.prepare(QTransform(), font_);
-    textWidth_ = QFontMetrics(font_).horizontalAdvance(caption);
-    renderText();
-    needFullPaint_ = true;
-    scroll_->update();
-}
-
-void frmRunlineAgent::renderText() {
-    // The text as a picture in its colours: a step then copies only the few columns it uncovers.
-    // A text too long for one picture gets a piece of it at a time, drawn when it comes into view.
-    textPixmap_ = QPixmap();
-    pictureStart_ = 0;
-    if (!caption_.isEmpty() && textWidth_ > 0 && textWidth_ <= kMaxTextPixmapWidth)
-        renderPiece(0, textWidth_);
-}
-
-void frmRunlineAgent::renderPiece(int start, int width) {
-    textPixmap_ = QPixmap(width, QFontMetrics(font_).height());
-    textPixmap_.fill(back_);
-    pictureStart_ = start;
-    ++textRenders_;
-    QPainter p(&textPixmap_);
-    p.setPen(fore_);
-    // A static text is drawn in the painter's font, whatever font it was prepared with.
-    p.setFont(font_);
-    p.drawStaticText(-start, 0, text_);
+    scroll_->setFont(font);
 }
 
 void frmRunlineAgent::applyLogo(const QImage& logo) {
@@ -400,7 +360,19 @@ int frmRunlineAgent::textHeightPixels() const {
 }
 
 int frmRunlineAgent::scrollAreaInnerWidth() const {
-    return std::max(0, scroll_->width() - 2 * kFrame);
+    return scroll_->innerWidth();
+}
+
+int frmRunlineAgent::textWidth() const {
+    return scroll_->textWidth();
+}
+
+int frmRunlineAgent::textRenders() const {
+    return scroll_->textRenders();
+}
+
+bool frmRunlineAgent::textHidden() const {
+    return scroll_->textHidden();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -412,68 +384,30 @@ void frmRunlineAgent::paintEvent(QPaintEvent* event) {
     painted_ = true;
 }
 
-void frmRunlineAgent::paintScrollBox(QPainter& painter, const QRect& area) {
-    painter.fillRect(area, back_);
-    if (textHidden_ || caption_.isEmpty())
-        return;
-    const QRect inner(kFrame, kFrame, scrollAreaInnerWidth(), std::max(0, scroll_->height() - 2 * kFrame));
-    const QRect visible = inner & area;
-    const QPoint at(kFrame + state().textX, kFrame);
-    const QRect shown = visible & QRect(at, QSize(textWidth_, QFontMetrics(font_).height()));
-    if (shown.isEmpty())
-        return;
-    // Drawing a long text costs every one of its characters, however little of it shows: its
-    // picture is made a few areas wide at a time, ahead of the scroll.
-    const int from = shown.left() - at.x();
-    const int to = shown.right() + 1 - at.x();
-    if (textPixmap_.isNull() || from < pictureStart_ || to > pictureStart_ + textPixmap_.width()) {
-        const int start = std::max(0, from - inner.width());
-        const int ahead = std::min(kMaxTextPixmapWidth, 4 * std::max(inner.width(), 256));
-        renderPiece(start, std::min(textWidth_ - start, ahead));
-    }
-    const QPoint pieceAt = at + QPoint(pictureStart_, 0);
-    const QRect target = visible & QRect(pieceAt, textPixmap_.size());
-    if (!target.isEmpty())
-        painter.drawPixmap(target, textPixmap_, target.translated(-pieceAt));
-}
-
 void frmRunlineAgent::UpdateLabel(bool dontAlter) {
     BannerState& s = state();
     const QString caption = core_->Translate(s.messageText);
-    if (caption != caption_)
-        prepareText(caption);
-    if (textHidden_) {
-        textHidden_ = false;
-        needFullPaint_ = true;
-    }
+    scroll_->setText(caption);
+    scroll_->setTextHidden(false);
     blinkTimer_.stop();
 
     scroller_.textX = s.textX;
     scroller_.pixelsPerTick = s.pixelsPerTick;
     scroller_.throwFinished = s.throwFinished;
-    const qint32 before = s.textX;
-    scroller_.step(dontAlter, textWidth_, scrollAreaInnerWidth());
+    scroller_.step(dontAlter, scroll_->textWidth(), scrollAreaInnerWidth());
     s.textX = scroller_.textX;
     s.throwFinished = scroller_.throwFinished;
-
-    // Only what moved is drawn again: the pixels already on screen shift, and the strip they
-    // uncover is painted.
-    const int dx = s.textX - before;
-    const QRect inner(kFrame, kFrame, scrollAreaInnerWidth(), std::max(0, scroll_->height() - 2 * kFrame));
-    if (needFullPaint_ || std::abs(dx) >= inner.width()) {
-        needFullPaint_ = false;
-        scroll_->update();
-    } else if (dx != 0) {
-        scroll_->scroll(dx, 0, inner);
-    }
+    // The area compares with where the text was last drawn, so a drag, a layout or a step all
+    // show: only the columns the move uncovers are painted.
+    scroll_->setTextX(s.textX);
 }
 
 void frmRunlineAgent::tmrTick_Timer() {
     const qint64 now = seams().monotonicMs();
     if (Paused) {
         // The paused text goes off for a moment every few seconds; the program goes on meanwhile.
-        if (!textHidden_ && now - lastFlashMs_ >= kBlinkEveryMs) {
-            textHidden_ = true;
+        if (!scroll_->textHidden() && now - lastFlashMs_ >= kBlinkEveryMs) {
+            scroll_->setTextHidden(true);
             scroll_->repaint();
             blinkTimer_.start();
         }
@@ -523,7 +457,7 @@ void frmRunlineAgent::hideBanner() {
 // Tray icon and poll indicator
 
 void frmRunlineAgent::showPoll(bool flash) {
-    if (TrayRemoved())
+    if (RemoveTray)
         return;
     // The lit button stays up a tenth of a second so that a quick poll is seen, without holding
     // the scroll up meanwhile.
@@ -557,7 +491,7 @@ QIcon frmRunlineAgent::trayIconFor(const QString& type) const {
 
 void frmRunlineAgent::picToTray_Click() {
     // Without a tray the banner could not come back, so it is never sent there.
-    if (sending_ || TrayRemoved())
+    if (sending_ || !trayOffered())
         return;
     sending_ = true;
     core_->FadeRunline(QStringLiteral("DOWN"));

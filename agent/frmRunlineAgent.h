@@ -2,13 +2,12 @@
 
 #include "agent/bannerview.h"
 #include "agent/placement.h"
-#include "agent/scroller.h"
+#include "common/bannerpicture.h"
 
 #include <QColor>
 #include <QFont>
 #include <QPixmap>
 #include <QPointer>
-#include <QStaticText>
 #include <QTimer>
 #include <QWidget>
 
@@ -24,15 +23,13 @@ class AgentCore;
 struct BannerState;
 class frmRunlineAgent;
 
-/// The scrolling area: paints the text at its position over the back colour and passes the
-/// mouse to the banner.
-class ScrollBox : public QWidget {
+/// The scrolling area: the shared banner picture, passing the mouse to the banner.
+class ScrollBox : public BannerArea {
     Q_OBJECT
 public:
     explicit ScrollBox(frmRunlineAgent& banner);
 
 protected:
-    void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -107,7 +104,9 @@ public:
     /// A double-click on the tray icon restores the banner.
     void trayActivated(int reason);
 
-    /// True when the tray function is gone: the message removed it, or the desktop has no tray.
+    /// Send to Tray is offered: the message keeps it and the desktop has a tray to put it in.
+    static bool trayOffered();
+    /// True when Send to Tray is not offered (the menu and the message window leave it out).
     static bool TrayRemoved();
     /// Whether the desktop offers a system tray (tests replace it).
     static std::function<bool()> systemTrayAvailable;
@@ -128,11 +127,11 @@ public:
     QSystemTrayIcon* trayIcon() const { return tray_; }
     QColor currentBackColour() const { return back_; }
     QColor foreColour() const { return fore_; }
-    bool textHidden() const { return textHidden_; }
+    bool textHidden() const;
     bool painted() const { return painted_; }
-    int textWidth() const { return textWidth_; }
+    int textWidth() const;
     /// How many times the text's glyphs have been drawn into its picture.
-    int textRenders() const { return textRenders_; }
+    int textRenders() const;
     /// The tray icon's tip: title, line feed, "Double-click to restore", at most 64 characters.
     static QString trayTip(const QString& title);
 
@@ -143,10 +142,6 @@ private:
     friend class ScrollBox;
     void rebuildMonitorTable();
     void screensChanged();
-    void paintScrollBox(QPainter& painter, const QRect& area);
-    void prepareText(const QString& caption);
-    void renderText();
-    void renderPiece(int start, int width);
     void endBlink();
     void setBack(const QColor& colour);
     QIcon trayIconFor(const QString& type) const;
@@ -159,22 +154,14 @@ private:
     QSystemTrayIcon* tray_ = nullptr;
 
     QList<MonitorRect> monitors_;
-    Scroller scroller_;
+    BannerMotion scroller_;
     QFont font_;
     QColor fore_ = Qt::black;
     QColor back_ = Qt::black;
-    QString caption_;
-    QStaticText text_;
-    QPixmap textPixmap_;   ///< the text's picture, or the piece of it from pictureStart_ on
-    int pictureStart_ = 0;
-    int textRenders_ = 0;
-    int textWidth_ = 0;
-    bool textHidden_ = false;
     qint64 lastFlashMs_ = 0;
     QTimer blinkTimer_;
     QTimer pollLightTimer_;
     qint64 pollLitAtMs_ = 0;
-    bool needFullPaint_ = true;
     bool dragging_ = false;
     bool sending_ = false;
     bool painted_ = false;

@@ -10,7 +10,7 @@ namespace rl::agent {
 /// The marker whose presence keeps the agent from showing a new message.
 inline const QString kSuppressMarkerName = QStringLiteral("SuppressRunline.dat");
 
-/// True when a program window in front covers the screen's full height.
+/// True when a program window in front covers the full height of the monitor it is on.
 bool IsFullScreenAppRunning();
 
 /// The root folder of the system drive: the SystemDrive variable when it is set, else "/".

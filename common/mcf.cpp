@@ -2,6 +2,7 @@
 
 #include "common/textfile.h"
 
+#include <algorithm>
 #include <array>
 
 namespace rl::mcf {
@@ -75,6 +76,27 @@ QString olderLayoutWarning(int lineCount) {
             return QStringLiteral("Warning: Appear to be reading from a %1 message file")
                 .arg(QLatin1String(layout.version));
     return {};
+}
+
+bool readsWhole(const QString& text) {
+    const QStringList lines = splitLines(text);
+    const auto count = lines.size();
+    if (count > kLineCount)
+        return true;
+    if (count == kLineCount) {
+        // The console's web upload drops the file's last line end, so the last line is checked
+        // itself: the expiry is always a FILETIME of as many digits as the never value.
+        if (text.endsWith(QLatin1Char('\n')) || text.endsWith(QLatin1Char('\r')))
+            return true;
+        const QString& expiry = lines.last();
+        return expiry.size() == kNeverText.size() &&
+               std::all_of(expiry.begin(), expiry.end(), [](QChar c) { return c.isDigit(); });
+    }
+    // Each older layout ended just before the group of lines the next version added.
+    for (const OlderLayout& layout : kOlderLayouts)
+        if (count == layout.firstLine - 1)
+            return true;
+    return false;
 }
 
 QStringList toCurrentLayout(const QStringList& lines) {

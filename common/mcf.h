@@ -77,6 +77,12 @@ QString lineLabel(int line);
 /// Empty for a file of 29 lines or more, and for one too short to be a message file.
 QString olderLayoutWarning(int lineCount);
 
+/// Whether a message file's text reads whole: it has as many lines as some version of the console
+/// writes (7, 10, 13, 19, 25, 28, or 29 and more), and of 29 lines the last is whole (a line end
+/// follows it, or it is a complete expiry). A text cut short (a download broken off, a file caught
+/// half-written) fails; so does one too short to be a message file at all.
+bool readsWhole(const QString& text);
+
 /// The lines of a file padded with empty values (or cut) to the 29 of the current layout; the
 /// value of line n is at index n - 1.
 QStringList toCurrentLayout(const QStringList& lines);

@@ -229,7 +229,7 @@ public:
     /// The preview's text before its variables are filled; empty for a command.
     QString PreviewText;
     /// Where the preview's text stands and how a throw carries it on.
-    PreviewMotion Preview;
+    BannerMotion Preview;
     PreviewTimes PreviewClock;
     /// A button holds the preview's text, and the tick timer waits for its release.
     bool PreviewHeld = false;

@@ -5,12 +5,12 @@
 #include "admin/console/frmMenu.h"
 #include "admin/console/frmMessage.h"
 #include "admin/console/frmRunlineAdmin.h"
-#include "admin/console/picturebox.h"
 #include "admin/console/statusshape.h"
 
 #include "ui_frmMessage.h"
 #include "ui_frmRunlineAdmin.h"
 
+#include "common/bannerpicture.h"
 #include "common/colour.h"
 #include "common/eventhook.h"
 #include "common/formtimer.h"
@@ -49,7 +49,8 @@ bool ticked(const QCheckBox* box) {
 void frmRunlineAdmin::connectPreview() {
     // The message's text is measured and shown as it is, never as markup.
     ui->lblText->setTextFormat(Qt::PlainText);
-    PictureBox* box = ui->pbscrollbox;
+    BannerArea* box = ui->pbscrollbox;
+    box->setColours(box->palette().color(QPalette::ButtonText), box->palette().color(QPalette::Button));
     box->setMouseTracking(true);
     box->setCursor(Qt::OpenHandCursor);
     // The right button opens the sample menu itself; no other menu may answer it.
@@ -87,21 +88,21 @@ frmMessage* frmRunlineAdmin::sampleMessageWindow() {
 }
 
 void frmRunlineAdmin::ShowProposedMessage() {
-    PictureBox* box = ui->pbscrollbox;
-    Preview.restart(box->ScaleWidth());
+    BannerArea* box = ui->pbscrollbox;
+    Preview.restart(box->innerWidth());
     PreviewText.clear();
 
     QString type;
     QString text;
     const int source = chosenMessageSource();
     if (source == SourceCommand) {
-        Preview.TextX = 0;
+        Preview.textX = 0;
         ui->lblText->setText(kSpecialCommandNotice);
-        box->setBackColor(colorFromColorRef(kSpecialCommandBack, box->palette()));
-        box->setForeColor(colorFromColorRef(kSpecialCommandFore));
-        const int width = box->fontMetrics().horizontalAdvance(kSpecialCommandNotice);
-        box->drawText(static_cast<int>(RoundHalfEven((box->ScaleWidth() - width) / 2.0)), 0,
-                      kSpecialCommandNotice);
+        box->setColours(colorFromColorRef(kSpecialCommandFore),
+                        colorFromColorRef(kSpecialCommandBack, box->palette()));
+        box->setTextHidden(false);
+        box->setText(kSpecialCommandNotice);
+        box->setTextX(static_cast<int>(RoundHalfEven((box->innerWidth() - box->textWidth()) / 2.0)));
         sampleMessageWindow()->ui->txtMessage->clear();
         return;
     }
@@ -116,10 +117,9 @@ void frmRunlineAdmin::ShowProposedMessage() {
         }
     }
 
-    if (const auto colours = previewColours(type, AgentSettings)) {
-        box->setBackColor(colorFromColorRef(colours->back, box->palette()));
-        box->setForeColor(colorFromColorRef(colours->fore, box->palette()));
-    }
+    if (const auto colours = previewColours(type, AgentSettings))
+        box->setColours(colorFromColorRef(colours->fore, box->palette()),
+                        colorFromColorRef(colours->back, box->palette()));
     QPalette labelColours = ui->lblText->palette();
     labelColours.setColor(QPalette::WindowText, box->foreColor());
     labelColours.setColor(QPalette::Window, box->backColor());
@@ -131,19 +131,22 @@ void frmRunlineAdmin::ShowProposedMessage() {
                               ticked(ui->chkAppend), APPENDMESSAGE);
     ProposedMessageText = PreviewText;
     ui->lblText->setText(Translate(PreviewText));
+    box->setText(ui->lblText->text());
+    box->setTextX(Preview.textX);
 }
 
 void frmRunlineAdmin::UpdateLabel(bool bolDontAlter) {
     if (chosenMessageSource() == SourceCommand)
         return;
-    PictureBox* box = ui->pbscrollbox;
-    box->Cls();
-    const PreviewGeometry geometry{box->ScaleWidth(),
-                                   ui->lblText->fontMetrics().horizontalAdvance(ui->lblText->text()),
-                                   AgentSettings.MESSAGEPIXELSPERTICK};
-    Preview.UpdateLabel(bolDontAlter, geometry);
-    // Translated every frame, so date and time variables stay current while the text moves.
-    box->drawText(Preview.TextX, 0, Translate(PreviewText));
+    BannerArea* box = ui->pbscrollbox;
+    box->setTextHidden(false);
+    Preview.pixelsPerTick = AgentSettings.MESSAGEPIXELSPERTICK;
+    Preview.step(bolDontAlter, ui->lblText->fontMetrics().horizontalAdvance(ui->lblText->text()),
+                 box->innerWidth());
+    // Translated every frame, so date and time variables stay current while the text moves; the
+    // text's picture is drawn again only when they change it.
+    box->setText(Translate(PreviewText));
+    box->setTextX(Preview.textX);
 }
 
 void frmRunlineAdmin::tmrTick_Timer() {
@@ -161,13 +164,12 @@ void frmRunlineAdmin::tmrTick_Timer() {
     if (chosenMessageSource() == SourceCommand)
         return;
 
-    PictureBox* box = ui->pbscrollbox;
+    BannerArea* box = ui->pbscrollbox;
     if (!PreviewPaused) {
         if (ticked(ui->chkAlert) && PreviewClock.flashDue(now)) {
             const QColor fore = inverse(box->foreColor());
             const QColor back = inverse(box->backColor());
-            box->setForeColor(fore);
-            box->setBackColor(back);
+            box->setColours(fore, back);
             box->repaint();
             QPalette labelColours = ui->lblText->palette();
             labelColours.setColor(QPalette::WindowText, fore);
@@ -178,7 +180,7 @@ void frmRunlineAdmin::tmrTick_Timer() {
         UpdateLabel(false);
     } else if (PreviewClock.pauseBlinkDue(now)) {
         // A paused preview blinks off and comes back in place; the wait holds the whole window.
-        box->Cls();
+        box->setTextHidden(true);
         box->repaint();
         SleepSeconds(PreviewTimes::kPauseOffMs / 1000.0f);
         PreviewClock.LastFlashTime = seams().monotonicMs();
@@ -193,9 +195,9 @@ void frmRunlineAdmin::tmrTick_Timer() {
 void frmRunlineAdmin::pbscrollbox_MouseDown(Qt::MouseButton button, const QPoint& position) {
     if (chosenMessageSource() == SourceCommand)
         return;
-    PictureBox* box = ui->pbscrollbox;
+    BannerArea* box = ui->pbscrollbox;
     if (button != Qt::RightButton) {
-        Preview.mouseDown();
+        Preview.press();
         PreviewHeld = true;
         tmrTick->setEnabled(false);
         box->setCursor(Qt::ClosedHandCursor);
@@ -240,16 +242,12 @@ void frmRunlineAdmin::pbscrollbox_MouseMove(Qt::MouseButtons buttons, const QPoi
             QStringLiteral("If variables have been used, the displayed values are the ones available on this "
                            "particular computer") +
             kCrLf + QStringLiteral("and may be different on other computers."));
-    PictureBox* box = ui->pbscrollbox;
+    BannerArea* box = ui->pbscrollbox;
     if (buttons != Qt::LeftButton)
         box->setCursor(Qt::OpenHandCursor);
     if (buttons != Qt::NoButton && !tmrTick->isEnabled()) {
-        const PreviewGeometry geometry{box->ScaleWidth(),
-                                       ui->lblText->fontMetrics().horizontalAdvance(ui->lblText->text()),
-                                       AgentSettings.MESSAGEPIXELSPERTICK};
-        Preview.dragTo(position.x(), PreviewPaused, geometry);
-        box->Cls();
-        box->drawText(Preview.TextX, 0, Translate(PreviewText));
+        Preview.dragTo(position.x(), PreviewPaused);
+        UpdateLabel(true);
     }
 }
 
@@ -262,7 +260,7 @@ void frmRunlineAdmin::pbscrollbox_MouseUp(Qt::MouseButton, const QPoint&) {
         return;
     }
     PreviewHeld = false;
-    Preview.mouseUp();
+    Preview.release();
     tmrTick->setEnabled(true);
     ui->pbscrollbox->setCursor(Qt::OpenHandCursor);
 }

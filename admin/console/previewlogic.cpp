@@ -2,59 +2,7 @@
 
 #include "common/numbers.h"
 
-#include <cmath>
-#include <limits>
-
 namespace rl {
-
-namespace {
-qint32 toPosition(double value) {
-    const double rounded = RoundHalfEven(value);
-    if (!(rounded < std::numeric_limits<qint32>::max()))
-        return std::numeric_limits<qint32>::max();
-    if (!(rounded > std::numeric_limits<qint32>::min()))
-        return std::numeric_limits<qint32>::min();
-    return static_cast<qint32>(rounded);
-}
-} // namespace
-
-void PreviewMotion::UpdateLabel(bool dontAlter, const PreviewGeometry& geometry) {
-    double throwNow = 0;
-    if (!ThrowFinished) {
-        throwNow = ThrowSpeed;
-        if (ThrowSpeed > 0) {
-            ThrowSpeed = static_cast<float>(static_cast<double>(ThrowSpeed) / 1.05);
-            if (static_cast<double>(ThrowSpeed) <= 0.1)
-                ThrowFinished = true;
-        } else {
-            ThrowSpeed = static_cast<float>(static_cast<double>(ThrowSpeed) / 1.06);
-            if (static_cast<double>(ThrowSpeed) >= -1.4)
-                ThrowFinished = true;
-        }
-    }
-    if (TextX <= -geometry.textWidth) {
-        TextX = geometry.scaleWidth;
-        return;
-    }
-    if (!dontAlter)
-        TextX = toPosition(static_cast<double>(TextX) - (geometry.pixelsPerTick + throwNow));
-}
-
-void PreviewMotion::mouseDown() {
-    DragStarting = true;
-    ThrowFinished = true;
-}
-
-void PreviewMotion::dragTo(int x, bool paused, const PreviewGeometry& geometry) {
-    if (DragStarting) {
-        LastMouseX = x;
-        DragStarting = false;
-    }
-    TextX = toPosition(static_cast<double>(TextX) + (x - LastMouseX));
-    UpdateLabel(true, geometry);
-    ThrowSpeed = paused ? 0.0f : static_cast<float>(LastMouseX - x);
-    LastMouseX = x;
-}
 
 QString previewText(bool timeStamp, const QTime& receivedAt, const QString& text, bool append,
                     const QString& appendMessage) {

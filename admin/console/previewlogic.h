@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/agentprofile.h"
+#include "common/bannerpicture.h"
 
 #include <QDateTime>
 #include <QString>
@@ -8,45 +9,12 @@
 
 #include <optional>
 
-// The preview's motion and timing apart from any window: where the text stands each frame, how
-// a throw decays, when the alert flashes, when a paused preview blinks and when the Sites' alert
-// indicators blink. Times are milliseconds of the monotonic clock, so nothing jumps at midnight.
+// The preview's timing apart from any window: when the alert flashes, when a paused preview
+// blinks and when the Sites' alert indicators blink. Times are milliseconds of the monotonic
+// clock, so nothing jumps at midnight. The text moves by BannerMotion and is drawn by BannerArea,
+// as on the agents.
 
 namespace rl {
-
-/// The drawing area and the text as one frame sees them.
-struct PreviewGeometry {
-    int scaleWidth = 0;    ///< inner width of the drawing area
-    int textWidth = 0;     ///< width of the translated text
-    int pixelsPerTick = 0; ///< the profile's MESSAGEPIXELSPERTICK
-};
-
-/// Where the preview's text stands and how a throw carries it on.
-class PreviewMotion {
-public:
-    /// Left edge of the text in the drawing area (its top is always 0).
-    qint32 TextX = 0;
-    /// Units per tick of the last drag step; positive moves the text further left.
-    float ThrowSpeed = 0;
-    /// True while no throw is applied.
-    bool ThrowFinished = false;
-    bool DragStarting = false;
-    qint32 LastMouseX = 0;
-
-    /// The text re-enters at the right edge.
-    void restart(int scaleWidth) { TextX = scaleWidth; }
-    /// One frame's motion: the throw decays, the text wraps to the right edge once it has wholly
-    /// left on the left, otherwise steps left (unless dontAlter).
-    void UpdateLabel(bool dontAlter, const PreviewGeometry& geometry);
-
-    /// A press with any button but the right one: the drag starts and a running throw stops.
-    void mouseDown();
-    /// A move with a button held while the text is held: the text follows the pointer. A drag
-    /// while paused leaves no throw behind.
-    void dragTo(int x, bool paused, const PreviewGeometry& geometry);
-    /// The release: the last drag speed now decays.
-    void mouseUp() { ThrowFinished = false; }
-};
 
 /// The preview's three clocks: the Sites' alert indicators (every second), the alert flash
 /// (every second) and the blink of a paused preview (every 2.5 s, off for 0.6 s).

@@ -78,7 +78,7 @@ ConfirmationSummary frmRunlineAdmin::confirmationSummary() const {
     s.previewText = ui->lblText->text();
     s.foreground = ui->pbscrollbox->foreColor();
     s.background = ui->pbscrollbox->backColor();
-    const PictureBox* preview = ui->pbscrollbox;
+    const BannerArea* preview = ui->pbscrollbox;
     s.currentColours = [preview] { return std::make_pair(preview->foreColor(), preview->backColor()); };
     for (int i = 0; i < kSiteSlots; ++i) {
         const auto slot = static_cast<size_t>(i);

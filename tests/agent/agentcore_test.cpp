@@ -369,6 +369,41 @@ TEST_F(AgentTest, AShortFileChangesNothingAndIsReadAgainWhenComplete) {
     EXPECT_TRUE(core->state().messageLive);
 }
 
+TEST_F(AgentTest, AFileThatDoesNotReadWholeLeavesTheBannerAsItIs) {
+    writeMcf(messageLines(QStringLiteral("Info"), QStringLiteral("Standing")));
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(core->state().messageLive);
+    const QByteArray whole = rl::joinLinesCrlf(messageLines(QStringLiteral("Critical"), QStringLiteral("Second")));
+    const QString path = site_.filePath(rl::mcf::kFileName);
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } cases[] = {
+        {"the first twelve lines", rl::joinLinesCrlf(messageLines(QStringLiteral("Critical"), QStringLiteral("Second")).mid(0, 12))},
+        {"cut inside the expiry", whole.left(whole.size() - 8)},
+        {"cut inside the message", whole.left(whole.indexOf("Second") + 3)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        banner.calls.clear();
+        rl::writeFileBytes(path, c.bytes);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        file.setFileTime(QDateTime::currentDateTimeUtc().addSecs(++fileVersion_), QFileDevice::FileModificationTime);
+        file.close();
+        poll();
+        EXPECT_TRUE(banner.calls.isEmpty());
+        EXPECT_EQ(core->state().messageType, QStringLiteral("Info"));
+        EXPECT_TRUE(core->state().messageLive);
+    }
+    EXPECT_TRUE(logHas(QStringLiteral("Warning: Message file '") + site_.path() +
+                       QStringLiteral("/RunlineMessage.rnl' is incomplete and is left unread")));
+    // Once whole it is read, though its time stamp may not have changed since.
+    rl::writeFileBytes(path, whole);
+    poll();
+    EXPECT_EQ(core->state().messageType, QStringLiteral("Critical"));
+}
+
 // ---------------------------------------------------------------------------------------------
 // Commands, expiry and the text
 
@@ -704,6 +739,46 @@ TEST_F(AgentHttpTest, ABodyCutAtTheByteLimitLosesItsUnfinishedLine) {
     EXPECT_EQ(logCount(QStringLiteral("Warning: Appear to be reading from a pre-v1.5 message file")), 1);
     EXPECT_EQ(logCount(QStringLiteral("Path to Logo: ''")), 1);
     EXPECT_TRUE(core->state().messageLive);
+}
+
+TEST_F(AgentHttpTest, AReplyOfTheFirstLinesOnlyLeavesTheBannerAsItIs) {
+    serve(messageLines(QStringLiteral("Info"), QStringLiteral("Standing")));
+    ASSERT_TRUE(startHttp());
+    ASSERT_TRUE(core->state().messageLive);
+    const QByteArray whole = rl::joinLinesCrlf(messageLines(QStringLiteral("Critical"), QStringLiteral("Second")));
+    for (const QByteArray& cut : {rl::joinLinesCrlf(messageLines(QStringLiteral("Critical"), QStringLiteral("Second")).mid(0, 12)),
+                                  whole.left(whole.size() - 8)}) {
+        banner.calls.clear();
+        web->putFile(QStringLiteral("/site/RunlineMessage.rnl"), cut);
+        poll();
+        EXPECT_EQ(log().last(), QStringLiteral("Warning: Incomplete content returned from GetHTTP file"));
+        EXPECT_TRUE(banner.calls.isEmpty());
+        EXPECT_EQ(core->state().caption, QStringLiteral("Standing"));
+        EXPECT_TRUE(core->state().messageLive);
+    }
+    // The console's web upload stores the file without its last line end: that reads whole.
+    web->putFile(QStringLiteral("/site/RunlineMessage.rnl"), whole.left(whole.size() - 2));
+    poll();
+    EXPECT_EQ(core->state().caption, QStringLiteral("Second"));
+}
+
+TEST_F(AgentHttpTest, ATickDuringASlowPollStillCounts) {
+    serve(messageLines());
+    ASSERT_TRUE(startHttp(QStringLiteral(" /DEBUG /POLLRATE=2")));
+    ASSERT_EQ(gets(), 1);
+    core->tmrStatus_Timer(); // one tick of two
+    web->setAnswer(QStringLiteral("*"), rltest::HttpServer::Answer {.delayMs = 1500});
+    core->tmrStatus_Timer(); // the second: the poll starts and waits on the server
+    ASSERT_TRUE(core->pollInProgress());
+    core->tmrStatus_Timer(); // a tick while it waits
+    core->tmrStatus_Timer(); // and another: the count of two is complete
+    // The poll the ticks counted towards runs as soon as the slow one has ended.
+    EXPECT_TRUE(QTest::qWaitFor([this] { return gets() == 3; }, 10000));
+    waitForPoll();
+    web->clearAnswers();
+    EXPECT_EQ(core->state().pollTickCounter, 0);
+    core->tmrStatus_Timer();
+    EXPECT_FALSE(core->pollInProgress()) << "the next poll is a whole count away";
 }
 
 TEST_F(AgentHttpTest, AFailedCacheWriteLosesNoMessage) {

@@ -5,6 +5,8 @@
 
 #include "agent/agentlog.h"
 #include "agent/frmMessage.h"
+#include "tests/common/placementcases.h"
+#include "tests/support/pictures.h"
 #include "tests/support/servers.h"
 
 #include <QGuiApplication>
@@ -18,24 +20,13 @@
 using namespace rl::agent;
 using rltest::bannerMessage;
 using rltest::BannerTest;
+using rltest::countColour;
+using rltest::onScreen;
 
 namespace {
 
 const QColor kNavy(0, 0, 128);
 const QColor kYellow(255, 255, 0);
-
-int countColour(const QImage& image, const QColor& colour) {
-    int n = 0;
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x)
-            n += image.pixelColor(x, y) == colour;
-    return n;
-}
-
-// The window as the screen shows it (the backing store), not as a fresh paint would draw it.
-QImage onScreen(QWidget* widget) {
-    return widget->screen()->grabWindow(widget->winId()).toImage().convertToFormat(QImage::Format_RGB32);
-}
 
 TEST_F(BannerTest, AMessageIsLaidOutInItsColoursAndScrollsFromTheRight) {
     start();
@@ -499,11 +490,17 @@ TEST_F(BannerTest, MessageWindowShowsThePlainTextAndCanSendToTheTray) {
     EXPECT_FALSE(banner->isVisible());
 }
 
-TEST_F(BannerTest, WithoutATrayNothingOffersIt) {
+TEST_F(BannerTest, WithoutATrayNothingOffersItButThePollIndicatorStays) {
     trayAvailable = false;
     start();
-    EXPECT_FALSE(banner->picToTray()->isVisible());
-    EXPECT_EQ(banner->pbscrollbox()->width(), banner->width()); // no room kept for the button
+    // The button stays where the layout puts it, as the poll's lamp; only the message removes it.
+    EXPECT_TRUE(QTest::qWaitFor([this] { return banner->picToTray()->isVisible(); }, 2000));
+    EXPECT_EQ(banner->picToTray()->geometry(), QRect(banner->width() - 13, banner->height() - 13, 13, 13));
+    EXPECT_EQ(banner->pbscrollbox()->width(), banner->width() - 15);
+    banner->showPoll(true);
+    EXPECT_TRUE(banner->picToTrayHi()->isVisible());
+    banner->showPoll(false);
+    EXPECT_TRUE(QTest::qWaitFor([this] { return banner->picToTray()->isVisible(); }, 2000));
     banner->picToTray_Click();
     EXPECT_TRUE(banner->isVisible());
     EXPECT_FALSE(banner->state().inTray);
@@ -591,6 +588,119 @@ TEST_F(BannerTest, OnlyADoubleClickOnTheIconRestoresAndNotWhileSuppressed) {
     banner->trayActivated(QSystemTrayIcon::DoubleClick);
     EXPECT_FALSE(banner->state().inTray);
     EXPECT_TRUE(banner->isVisible());
+}
+
+TEST_F(BannerTest, TheMessageAloneRemovesThePollIndicator) {
+    start(bannerMessage({{26, QStringLiteral("1")}}));
+    EXPECT_FALSE(banner->picToTray()->isVisible());
+    EXPECT_EQ(banner->pbscrollbox()->width(), banner->width()); // the text runs to the edge
+    banner->showPoll(true);
+    EXPECT_FALSE(banner->picToTrayHi()->isVisible());
+}
+
+TEST_F(BannerTest, ATrayThatComesAfterTheStartLeavesNoBlockOverTheText) {
+    // At log-on the panel, and with it the tray, often starts after the agent.
+    trayAvailable = false;
+    banner->core().tmrTick.setEnabled(false);
+    start();
+    const QRect corner(banner->width() - 13, banner->height() - 13, 13, 13);
+    EXPECT_TRUE(QTest::qWaitFor([this] { return banner->picToTray()->isVisible(); }, 2000));
+    EXPECT_EQ(banner->picToTray()->geometry(), corner);
+    trayAvailable = true;
+    poll();
+    EXPECT_TRUE(QTest::qWaitFor([this] { return banner->picToTray()->isVisible(); }, 2000));
+    for (QWidget* button : {banner->picToTray(), banner->picToTrayHi()}) {
+        EXPECT_EQ(button->geometry(), corner);
+    }
+    // Nothing but the text's colours at the start of the strip.
+    banner->state().textX = 0;
+    banner->UpdateLabel(true);
+    QCoreApplication::processEvents();
+    const QImage start = onScreen(banner.get()).copy(0, 0, 100, banner->height());
+    EXPECT_EQ(countColour(start, QColor(212, 208, 200)) + countColour(start, QColor(255, 200, 0)), 0);
+    // The tray is there now: the button sends the banner to it.
+    banner->picToTray_Click();
+    EXPECT_TRUE(banner->state().inTray);
+}
+
+TEST_F(BannerTest, DraggingMovesThePictureWithTheMouse) {
+    start(bannerMessage({{2, QStringLiteral("WWWW dragged text MMMM")}}));
+    banner->core().tmrTick.setEnabled(false);
+    QWidget* box = banner->pbscrollbox();
+    const auto shown = [&] {
+        QCoreApplication::processEvents();
+        return onScreen(banner.get()).copy(box->geometry().intersected(banner->rect()));
+    };
+    const auto firstYellow = [](const QImage& image) { return rltest::firstColumn(image, kYellow); };
+    // The text half entered at the right.
+    const int inner = banner->scrollAreaInnerWidth();
+    banner->state().textX = inner - banner->textWidth() / 2;
+    banner->UpdateLabel(true);
+    const int before = firstYellow(shown());
+    ASSERT_GT(before, 0);
+
+    banner->pbscrollbox_MouseDown(Qt::LeftButton, 500);
+    banner->pbscrollbox_MouseMove(Qt::LeftButton, 500);
+    for (int x = 490; x >= 300; x -= 10) {
+        banner->pbscrollbox_MouseMove(Qt::LeftButton, x);
+        EXPECT_NEAR(firstYellow(shown()), before + (x - 500), 1) << "the picture follows the mouse to " << x;
+    }
+    banner->pbscrollbox_MouseUp();
+    banner->core().tmrTick.setEnabled(false);
+    // The whole text shows now, as a full paint draws it.
+    const QImage after = shown();
+    const QImage fresh = box->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(after, fresh.copy(QRect(-box->x(), -box->y(), after.width(), after.height())));
+    const QImage whole = fresh.copy(QRect(banner->state().textX + 1, 0, banner->textWidth(), fresh.height()));
+    EXPECT_GT(countColour(after, kYellow), 0);
+    EXPECT_EQ(countColour(after, kYellow), countColour(whole, kYellow)) << "the text is no longer cut";
+
+    // Dragged back to the right and thrown: it shows where the throw leaves it.
+    banner->pbscrollbox_MouseDown(Qt::LeftButton, 100);
+    banner->pbscrollbox_MouseMove(Qt::LeftButton, 100);
+    banner->pbscrollbox_MouseMove(Qt::LeftButton, 130);
+    banner->pbscrollbox_MouseUp();
+    for (int i = 0; i < 5; ++i)
+        banner->tmrTick_Timer();
+    const QImage thrown = shown();
+    const QImage repainted = box->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(thrown, repainted.copy(QRect(-box->x(), -box->y(), thrown.width(), thrown.height())));
+}
+
+TEST_F(BannerTest, ThePlacementTableHoldsForTheAgentsWindow) {
+    // The shared table's settings, on this screen: the banner stands where the one computation
+    // of both programs puts it.
+    bool started = false;
+    for (const rltest::LayoutCase& c : rltest::placementCases()) {
+        if (c.in.logo || c.in.originLeft != 0 || c.in.originTop != 0 || c.in.widthPercent < 5)
+            continue;
+        SCOPED_TRACE(c.name);
+        const auto flag = [](bool on) { return on ? QStringLiteral("-1") : QStringLiteral("0"); };
+        const QStringList lines = bannerMessage({{8, QString::number(c.in.widthPercent)},
+                                                 {20, flag(c.in.xAbsolute)},
+                                                 {21, QString::number(c.in.absoluteLeft)},
+                                                 {22, QString::number(c.in.absoluteWidth)},
+                                                 {23, flag(c.in.yAbsolute)},
+                                                 {24, QString::number(c.in.absoluteTop)},
+                                                 {25, QString::number(c.in.yOffsetPercent)},
+                                                 {26, c.in.removeTray ? QStringLiteral("1") : QStringLiteral("0")}});
+        if (started) {
+            writeMcf(lines);
+            poll();
+        } else {
+            start(lines);
+            started = true;
+        }
+        rl::PlacementInput in = c.in;
+        in.monitorWidth = QGuiApplication::primaryScreen()->geometry().width();
+        in.monitorHeight = QGuiApplication::primaryScreen()->geometry().height();
+        in.bannerHeight = banner->state().bannerHeight;
+        const rl::PixelPlacement expected = rl::toPixels(rl::computePlacement(in), 15, 15);
+        EXPECT_EQ(banner->geometry(), rl::bannerRect(in));
+        EXPECT_EQ(banner->pbscrollbox()->geometry(), expected.scrollBox);
+        EXPECT_EQ(banner->picToTray()->geometry(), c.in.removeTray ? banner->picToTray()->geometry() : expected.trayButton);
+    }
+    EXPECT_TRUE(started);
 }
 
 } // namespace

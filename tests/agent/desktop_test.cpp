@@ -182,8 +182,8 @@ protected:
         EXPECT_NE(shot.pixelColor(kBannerLeft - 1, kBannerTop + 2), kNavy);
         EXPECT_NE(shot.pixelColor(kBannerRight, kBannerTop + 2), kNavy);
         EXPECT_NE(shot.pixelColor(kScreenWidth / 2, kBannerTop - 1), kNavy);
-        // No tray on this display: no Send to Tray button in the corner, the text runs to the edge.
-        EXPECT_EQ(count(shot, QRect(kBannerRight - 15, kBannerTop, 15, 30), QColor(212, 208, 200)), 0);
+        // No tray on this display: the button in the corner is only the poll's lamp.
+        EXPECT_GT(count(shot, QRect(kBannerRight - 15, kBannerTop, 15, 30), QColor(212, 208, 200)), 0);
         shot.save(QDir(QDir::tempPath()).filePath(QStringLiteral("runline-desktop-test.png")));
     }
 

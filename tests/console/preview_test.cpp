@@ -1,9 +1,11 @@
 #include "admin/console/frmMenu.h"
 #include "admin/console/frmMessage.h"
+#include "common/bannerpicture.h"
 #include "common/colour.h"
 #include "common/formtimer.h"
 #include "common/globals.h"
 #include "tests/console/consoletestwindow.h"
+#include "tests/support/pictures.h"
 #include "tests/support/testsupport.h"
 
 #include "ui_frmMessage.h"
@@ -46,18 +48,18 @@ struct Previewing {
         window->optionMessage[1]->setChecked(true);
         window->ui->txtMessage->setPlainText(QStringLiteral("Hello"));
     }
-    PictureBox* box() const { return window->ui->pbscrollbox; }
+    BannerArea* box() const { return window->ui->pbscrollbox; }
 };
 
 TEST(Preview, ScrollsTheComposedTextInTheTypesColours) {
     Previewing p;
     RecordingWindow& w = *p.window;
     EXPECT_EQ(p.box()->backColor(), colorFromColorRef(kInfoBack));
-    EXPECT_EQ(w.Preview.TextX, p.box()->ScaleWidth());
+    EXPECT_EQ(w.Preview.textX, p.box()->innerWidth());
     w.UpdateLabel(false);
-    EXPECT_EQ(w.Preview.TextX, p.box()->ScaleWidth() - 3);
-    ASSERT_EQ(p.box()->drawn().size(), 1);
-    EXPECT_EQ(p.box()->drawn()[0].text, QStringLiteral("Hello"));
+    EXPECT_EQ(w.Preview.textX, p.box()->innerWidth() - 3);
+    ASSERT_FALSE(p.box()->textHidden());
+    EXPECT_EQ(p.box()->text(), QStringLiteral("Hello"));
     // Markup in a message is text like any other.
     EXPECT_EQ(w.ui->lblText->textFormat(), Qt::PlainText);
 
@@ -74,10 +76,10 @@ TEST(Preview, ACommandShowsAStandingNotice) {
     RecordingWindow& w = *p.window;
     const QString before = ProposedMessageText;
     w.optionMessage[2]->setChecked(true);
-    ASSERT_EQ(p.box()->drawn().size(), 1);
-    EXPECT_EQ(p.box()->drawn()[0].text, QStringLiteral("[Special command to be sent to Agents]"));
-    const int width = p.box()->fontMetrics().horizontalAdvance(p.box()->drawn()[0].text);
-    EXPECT_NEAR(p.box()->drawn()[0].x, (p.box()->ScaleWidth() - width) / 2, 1);
+    ASSERT_FALSE(p.box()->textHidden());
+    EXPECT_EQ(p.box()->text(), QStringLiteral("[Special command to be sent to Agents]"));
+    const int width = p.box()->fontMetrics().horizontalAdvance(p.box()->text());
+    EXPECT_NEAR(p.box()->textX(), (p.box()->innerWidth() - width) / 2, 1);
     EXPECT_EQ(p.box()->foreColor(), QColor(128, 0, 0));
     EXPECT_EQ(ProposedMessageText, before);
     w.ui->labExpiryTime->setText(QStringLiteral("kept"));
@@ -86,8 +88,8 @@ TEST(Preview, ACommandShowsAStandingNotice) {
     w.tmrTick->setEnabled(true);
     w.pbscrollbox_MouseDown(Qt::LeftButton, QPoint(10, 2));
     EXPECT_TRUE(w.tmrTick->isEnabled()) << "the notice cannot be held";
-    ASSERT_EQ(p.box()->drawn().size(), 1);
-    EXPECT_EQ(p.box()->drawn()[0].text, QStringLiteral("[Special command to be sent to Agents]"));
+    ASSERT_FALSE(p.box()->textHidden());
+    EXPECT_EQ(p.box()->text(), QStringLiteral("[Special command to be sent to Agents]"));
     EXPECT_EQ(w.ui->labExpiryTime->text(), QStringLiteral("kept"));
 }
 
@@ -109,19 +111,59 @@ TEST(Preview, AlertFlashesOncePerSecondAndNotWhilePaused) {
 
     // Paused: no flash, no step; every 2.5 s the text blinks off for 0.6 s and comes back in place.
     PreviewPaused = true;
-    const qint32 x = w.Preview.TextX;
+    const qint32 x = w.Preview.textX;
     const qint64 slept = p.clock.sleptMs();
     p.clock.advanceMs(1000); // 1.5 s since the last flash
     w.tmrTick_Timer();
     EXPECT_EQ(p.box()->backColor(), colorFromColorRef(InverseColor(kInfoBack)));
     EXPECT_EQ(p.clock.sleptMs(), slept);
-    EXPECT_EQ(w.Preview.TextX, x);
+    EXPECT_EQ(w.Preview.textX, x);
     p.clock.advanceMs(1000);
     w.tmrTick_Timer();
     EXPECT_EQ(p.clock.sleptMs(), slept + 600);
-    EXPECT_EQ(w.Preview.TextX, x);
-    ASSERT_EQ(p.box()->drawn().size(), 1);
-    EXPECT_EQ(p.box()->drawn()[0].x, x);
+    EXPECT_EQ(w.Preview.textX, x);
+    ASSERT_FALSE(p.box()->textHidden());
+    EXPECT_EQ(p.box()->textX(), x);
+}
+
+TEST(Preview, TheScreenShowsTheTextWhereItMoves) {
+    Previewing p;
+    RecordingWindow& w = *p.window;
+    w.SizePreview();
+    w.resize(1000, 700);
+    w.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&w));
+    BannerArea* box = p.box();
+    ASSERT_GT(box->height(), 0);
+    const QColor fore = colorFromColorRef(kInfoFore);
+    const auto shown = [&] {
+        QCoreApplication::processEvents();
+        return rltest::onScreen(&w).copy(QRect(box->mapTo(&w, QPoint(0, 0)), box->size()));
+    };
+    const auto fresh = [&] { return box->grab().toImage().convertToFormat(QImage::Format_RGB32); };
+    // Steps, a drag to the left and a throw to the right: the picture follows each of them.
+    w.Preview.textX = 100;
+    w.UpdateLabel(true);
+    const int glyph = rltest::firstColumn(shown(), fore) - 100; // where the first glyph's ink begins
+    ASSERT_GE(glyph, 0);
+    for (int i = 0; i < 10; ++i)
+        w.UpdateLabel(false);
+    EXPECT_EQ(rltest::firstColumn(shown(), fore), 70 + glyph);
+    w.pbscrollbox_MouseDown(Qt::LeftButton, QPoint(200, 2));
+    w.pbscrollbox_MouseMove(Qt::LeftButton, QPoint(200, 2));
+    w.pbscrollbox_MouseMove(Qt::LeftButton, QPoint(150, 2));
+    EXPECT_EQ(rltest::firstColumn(shown(), fore), 20 + glyph);
+    w.pbscrollbox_MouseMove(Qt::LeftButton, QPoint(170, 2));
+    w.pbscrollbox_MouseUp(Qt::LeftButton, QPoint(170, 2));
+    for (int i = 0; i < 5; ++i)
+        w.UpdateLabel(false);
+    const QImage now = shown();
+    // The frame around the preview may cover the box's right end: what shows of it is compared.
+    const QRect visible = box->visibleRegion().boundingRect();
+    ASSERT_GT(visible.width(), 200);
+    EXPECT_EQ(now.copy(visible), fresh().copy(visible));
+    EXPECT_EQ(rltest::firstColumn(now, fore), w.Preview.textX + glyph);
+    EXPECT_GT(rltest::countColour(now, colorFromColorRef(kInfoBack)), now.width() * now.height() / 2);
 }
 
 TEST(Preview, ValidityLabelAndAlertSitesBlinkOnTheShownPane) {
@@ -151,16 +193,16 @@ TEST(Preview, DragMovesTheTextAndThrowsItOnRelease) {
     Previewing p;
     RecordingWindow& w = *p.window;
     w.tmrTick->setEnabled(true);
-    w.Preview.TextX = 100;
+    w.Preview.textX = 100;
     QTest::mousePress(p.box(), Qt::LeftButton, {}, QPoint(50, 2));
     EXPECT_FALSE(w.tmrTick->isEnabled());
     w.pbscrollbox_MouseMove(Qt::LeftButton, QPoint(50, 2));
     w.pbscrollbox_MouseMove(Qt::LeftButton, QPoint(70, 2));
-    EXPECT_EQ(w.Preview.TextX, 120);
+    EXPECT_EQ(w.Preview.textX, 120);
     QTest::mouseRelease(p.box(), Qt::LeftButton, {}, QPoint(70, 2));
     EXPECT_TRUE(w.tmrTick->isEnabled());
     w.UpdateLabel(false);
-    EXPECT_EQ(w.Preview.TextX, 120 - (3 - 20)) << "thrown to the right";
+    EXPECT_EQ(w.Preview.textX, 120 - (3 - 20)) << "thrown to the right";
 }
 
 TEST(Preview, ACommandChosenWhileTheTextIsHeldStillLetsTheTickRunOnRelease) {

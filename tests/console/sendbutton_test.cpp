@@ -175,8 +175,7 @@ TEST_F(SendButtonTest, TheConfirmationNamesExactlyTheSitesTheSendWritesAndFollow
         EXPECT_EQ(d.labRegion[2]->text(), "Madrid");
 
         // The message label takes the preview's colours again every second: an alert flashes there.
-        window.ui->pbscrollbox->setForeColor(QColor(1, 2, 3));
-        window.ui->pbscrollbox->setBackColor(QColor(250, 251, 252));
+        window.ui->pbscrollbox->setColours(QColor(1, 2, 3), QColor(250, 251, 252));
         d.tmrUpdateMessage_Timer();
         EXPECT_EQ(d.labDetail[6]->palette().color(QPalette::WindowText), QColor(1, 2, 3));
         EXPECT_EQ(d.labDetail[6]->palette().color(QPalette::Window), QColor(250, 251, 252));
