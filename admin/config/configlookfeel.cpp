@@ -7,8 +7,8 @@
 #include "ui_frmConfig.h"
 
 #include "admin/config/lookfeel.h"
-#include "admin/console/picturebox.h"
 #include "admin/data/message.h"
+#include "common/bannerpicture.h"
 #include "common/colour.h"
 #include "common/errors.h"
 #include "common/eventhook.h"
@@ -355,7 +355,7 @@ void frmConfig::setUpSample() {
     ui->pbscrollbox->setFrameShape(QFrame::NoFrame);
     ui->pbscrollbox->setMinimumSize(1, 1); // the bar is as high as the font needs
     ui->pbscrollbox->layout()->setContentsMargins(0, 0, 0, 0);
-    sampleBox_ = new PictureBox(ui->pbscrollbox);
+    sampleBox_ = new BannerArea(ui->pbscrollbox);
     sampleBox_->setObjectName(QStringLiteral("sampleBar"));
     ui->pbscrollbox->layout()->addWidget(sampleBox_);
 }
@@ -375,24 +375,20 @@ void frmConfig::placeSample(const SampleLayout& layout, const QColor& fore, cons
     ui->labLogoBackground->setVisible(layout.logoShown);
     ui->pbscrollbox->setGeometry(x(layout.box.left()), top, std::max(1, w(layout.box.width())), height);
     setColours(ui->pbscrollbox, fore, back);
-    if (sampleBox_->foreColor() != fore || sampleBox_->backColor() != back || sampleBox_->font() != font) {
-        sampleBox_->setForeColor(fore);
-        sampleBox_->setBackColor(back);
-        sampleBox_->setFont(font);
-    }
+    sampleBox_->setColours(fore, back);
+    sampleBox_->setFont(font);
 }
 
 void frmConfig::UpdateLabel() {
-    // The variables are replaced at every step, so the sample's date and time advance.
-    const QString text = Translate(ui->lblText->text());
-    // The wrap waits for the text as drawn to have left, not the caption with its variables.
-    const int textWidth = sampleBox_->fontMetrics().horizontalAdvance(text);
-    sampleBox_->Cls();
-    if (SampleX > -textWidth)
-        SampleX -= Working.MESSAGEPIXELSPERTICK;
-    else
-        SampleX = sampleBox_->ScaleWidth();
-    sampleBox_->drawText(SampleX, SampleY, text);
+    // The variables are replaced at every step, so the sample's date and time advance. The wrap
+    // waits for the text as drawn to have left, not the caption with its variables.
+    sampleBox_->setText(Translate(ui->lblText->text()));
+    BannerMotion motion;
+    motion.textX = SampleX;
+    motion.pixelsPerTick = Working.MESSAGEPIXELSPERTICK;
+    motion.step(false, sampleBox_->textWidth(), sampleBox_->innerWidth());
+    SampleX = motion.textX;
+    sampleBox_->setTextX(SampleX);
 }
 
 } // namespace rl

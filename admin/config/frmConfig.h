@@ -26,7 +26,7 @@ class frmConfig;
 
 namespace rl {
 
-class PictureBox;
+class BannerArea;
 class RecordEditor;
 struct LocationTestOutcome;
 struct SampleLayout;
@@ -181,7 +181,6 @@ public:
     bool LivePreviewOn = false;
     /// Where the sample's text stands, in the sample bar's pixels.
     qint32 SampleX = 0;
-    qint32 SampleY = 0;
 
     /// The scroll position of each record editor, -1 when it holds no record.
     int siteRow() const;
@@ -232,7 +231,7 @@ private:
     bool unloaded_ = false;
     bool locationTestRunning_ = false;
     QWidget* sampleFrame_ = nullptr;
-    PictureBox* sampleBox_ = nullptr;
+    BannerArea* sampleBox_ = nullptr;
     std::unique_ptr<RecordEditor> siteEditor_;
     std::unique_ptr<RecordEditor> messageEditor_;
 };
