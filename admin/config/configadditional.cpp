@@ -3,6 +3,8 @@
 
 #include "admin/config/frmConfig.h"
 
+#include "admin/config/configtips.h"
+
 #include "ui_frmConfig.h"
 
 #include "admin/config/iprangeeditor.h"
@@ -33,7 +35,8 @@ qint16 checkValue(const QCheckBox* box) {
 
 void frmConfig::connectAdditionalTab() {
     connect(ui->chkFullScreenSuppress, &QCheckBox::toggled, this, &frmConfig::chkFullScreenSuppress_Click);
-    connect(ui->chkAllowUserToUnloadAgent, &QCheckBox::toggled, this, &frmConfig::chkAllowUserToUnloadAgent_Click);
+    connect(ui->chkAllowUserToUnloadAgent, &QCheckBox::toggled, this,
+            &frmConfig::chkAllowUserToUnloadAgent_Click);
     connect(ui->chkRemoveSendToTrayFromAgent, &QCheckBox::toggled, this,
             &frmConfig::chkRemoveSendToTrayFromAgent_Click);
     connect(ui->chkCustomAgentMenu, &QCheckBox::toggled, this, &frmConfig::chkCustomAgentMenu_Click);
@@ -51,43 +54,41 @@ void frmConfig::connectAdditionalTab() {
         });
     }
 
-    const QString crlf = QStringLiteral("\r\n");
-    const struct {
-        QWidget* control;
-        QString title;
-        QString text;
-    } tips[] = {
-        {ui->chkAllowUserToUnloadAgent, QStringLiteral("Allow Agent Exit?"),
-         QStringLiteral("If checked, the user is allowed to terminate the Agent software via the secondary mouse "
-                        "button pop-up context menu")},
-        {ui->chkCustomAgentMenu, QStringLiteral("Show custom Agent menu choice?"),
-         QStringLiteral("Defines whether an additional choice is shown on the Agent secondary mouse button pop-up "
-                        "context menu") +
-             crlf + crlf +
-             QStringLiteral("This would usually be used to provide a means to launch a URL to an Intranet status page "
-                            "or similar")},
-        {ui->chkFullScreenSuppress, QStringLiteral("Suppress Agent?"),
-         QStringLiteral("If checked, the Agent will not show itself if it detects that a full screen application") +
-             crlf + QStringLiteral("is in use - useful to avoid interrupting presentations for example")},
-        {ui->chkRemoveSendToTrayFromAgent, QStringLiteral("Remove 'Send to Tray' functionality from Agent?"),
-         QStringLiteral("If checked, the 'Send to Tray' button, usually shown at the far right of the Agent message "
-                        "bar (and its associated") +
-             crlf +
-             QStringLiteral("pop-up menu choice), will not be available within the Agent and the user will not be "
-                            "able to remove the Agent") +
-             crlf + QStringLiteral("message off the screen.")},
-        {ui->txtMenuChoiceText, QStringLiteral("Custom Menu Choice"),
-         QStringLiteral("Enter the text shown for the custom menu option i.e. 'Go to Intranet'")},
-        {ui->txtMenuChoiceURL, QStringLiteral("Custom Menu Choice Launches.."),
-         QStringLiteral("Enter the command to run when the custom menu option is selected by the") + crlf +
-             QStringLiteral("user. This would normally be a URL such as 'http://intranet.example.com/status'")},
-        {butRange[0], QStringLiteral("Add entered IP range"),
-         QStringLiteral("Adds the entered range into the list of Suppressed IP Address Ranges list")},
-        {butRange[1], QStringLiteral("Remove selected IP range"),
-         QStringLiteral("Removes the currently selected range from the list of suppressed IP ranges")},
-    };
-    for (const auto& tip : tips)
-        ShowToolTipOnMouseMove(this, tip.control, tip.title, tip.text);
+    showTipsOnMouseMove(
+        this,
+        {
+            {ui->chkAllowUserToUnloadAgent, "Allow Agent Exit?",
+             "If checked, the user is allowed to terminate the Agent software via the secondary mouse "
+             "button pop-up context menu"},
+            {ui->chkCustomAgentMenu, "Show custom Agent menu choice?",
+             "Defines whether an additional choice is shown on the Agent secondary mouse button pop-up "
+             "context menu"
+             "\r\n\r\n"
+             "This would usually be used to provide a means to launch a URL to an Intranet status page "
+             "or similar"},
+            {ui->chkFullScreenSuppress, "Suppress Agent?",
+             "If checked, the Agent will not show itself if it detects that a full screen application"
+             "\r\n"
+             "is in use - useful to avoid interrupting presentations for example"},
+            {ui->chkRemoveSendToTrayFromAgent, "Remove 'Send to Tray' functionality from Agent?",
+             "If checked, the 'Send to Tray' button, usually shown at the far right of the Agent message "
+             "bar (and its associated"
+             "\r\n"
+             "pop-up menu choice), will not be available within the Agent and the user will not be "
+             "able to remove the Agent"
+             "\r\n"
+             "message off the screen."},
+            {ui->txtMenuChoiceText, "Custom Menu Choice",
+             "Enter the text shown for the custom menu option i.e. 'Go to Intranet'"},
+            {ui->txtMenuChoiceURL, "Custom Menu Choice Launches..",
+             "Enter the command to run when the custom menu option is selected by the"
+             "\r\n"
+             "user. This would normally be a URL such as 'http://intranet.example.com/status'"},
+            {butRange[0], "Add entered IP range",
+             "Adds the entered range into the list of Suppressed IP Address Ranges list"},
+            {butRange[1], "Remove selected IP range",
+             "Removes the currently selected range from the list of suppressed IP ranges"},
+        });
     // A list's moves arrive at its viewport.
     ShowToolTipOnMouseMove(
         this, ui->lstSuppressedIPRanges, QStringLiteral("Suppressed IP Ranges"),
@@ -126,8 +127,8 @@ void frmConfig::butRange_Click(int index) {
         QListWidgetItem* item = ui->lstSuppressedIPRanges->currentItem();
         if (!item || !item->isSelected())
             return;
-        if (additionalBox(QStringLiteral("Are you sure you wish to remove the IP address range '") + item->text() +
-                              QStringLiteral("' ?"),
+        if (additionalBox(QStringLiteral("Are you sure you wish to remove the IP address range '") +
+                              item->text() + QStringLiteral("' ?"),
                           MsgStyle::YesNo + MsgStyle::Question + MsgStyle::DefaultButton2) != MsgAnswer::Yes)
             return;
         markSettingsChanged();
@@ -136,31 +137,28 @@ void frmConfig::butRange_Click(int index) {
 }
 
 void frmConfig::chkFullScreenSuppress_Click() {
-    if (FormLoading)
-        return;
-    SettingsChanged = true;
-    Working.SUPPRESSAGENTONFULLSCREENAPP = checkValue(ui->chkFullScreenSuppress);
+    flagClicked(ui->chkFullScreenSuppress, Working.SUPPRESSAGENTONFULLSCREENAPP);
 }
 
 void frmConfig::chkAllowUserToUnloadAgent_Click() {
-    if (FormLoading)
-        return;
-    SettingsChanged = true;
-    Working.ALLOWUSERTOUNLOADAGENT = checkValue(ui->chkAllowUserToUnloadAgent);
+    flagClicked(ui->chkAllowUserToUnloadAgent, Working.ALLOWUSERTOUNLOADAGENT);
 }
 
 void frmConfig::chkRemoveSendToTrayFromAgent_Click() {
+    flagClicked(ui->chkRemoveSendToTrayFromAgent, Working.REMOVESENDTOTRAYFUNCTIONALITYFROMAGENT);
+}
+
+bool frmConfig::flagClicked(const QCheckBox* box, qint16& field) {
     if (FormLoading)
-        return;
+        return false;
     SettingsChanged = true;
-    Working.REMOVESENDTOTRAYFUNCTIONALITYFROMAGENT = checkValue(ui->chkRemoveSendToTrayFromAgent);
+    field = checkValue(box);
+    return true;
 }
 
 void frmConfig::chkCustomAgentMenu_Click() {
-    if (FormLoading)
+    if (!flagClicked(ui->chkCustomAgentMenu, Working.SHOWCUSTOMAGENTMENUCHOICE))
         return;
-    SettingsChanged = true;
-    Working.SHOWCUSTOMAGENTMENUCHOICE = checkValue(ui->chkCustomAgentMenu);
     const bool on = ui->chkCustomAgentMenu->isChecked();
     ui->txtMenuChoiceText->setEnabled(on);
     ui->txtMenuChoiceURL->setEnabled(on);

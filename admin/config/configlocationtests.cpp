@@ -38,22 +38,26 @@ const QString kCross = QStringLiteral("\u2716");
 } // namespace
 
 void frmConfig::connectLocationTests() {
-    connect(ui->butCheckUploadLocation, &QPushButton::clicked, this, &frmConfig::butCheckUploadLocation_Click);
-    connect(ui->butCheckDownloadLocation, &QPushButton::clicked, this, &frmConfig::butCheckDownloadLocation_Click);
+    connect(ui->butCheckUploadLocation, &QPushButton::clicked, this,
+            &frmConfig::butCheckUploadLocation_Click);
+    connect(ui->butCheckDownloadLocation, &QPushButton::clicked, this,
+            &frmConfig::butCheckDownloadLocation_Click);
     for (QLabel* indicator : {ui->labUploadLocationStatus, ui->labDownloadLocationStatus}) {
         QFont font = indicator->font();
         font.setBold(true);
         font.setPointSizeF(14.25);
         indicator->setFont(font);
     }
-    ShowToolTipOnMouseMove(this, ui->butCheckUploadLocation, QStringLiteral("Check MCF Upload Accessibility"),
-                           QStringLiteral("Use this button to confirm that Runline Administrator can successfully "
-                                          "contact\r\nthis Sites MCF Upload location and that it has appropriate "
-                                          "permissions to write to it"));
-    ShowToolTipOnMouseMove(this, ui->butCheckDownloadLocation, QStringLiteral("Check MCF Download Accessibility"),
-                           QStringLiteral("Use this button to confirm that Runline Administrator can successfully "
-                                          "contact\r\nthis Sites MCF Download location and that it has appropriate "
-                                          "permissions to read from it"));
+    ShowToolTipOnMouseMove(
+        this, ui->butCheckUploadLocation, QStringLiteral("Check MCF Upload Accessibility"),
+        QStringLiteral("Use this button to confirm that Runline Administrator can successfully "
+                       "contact\r\nthis Sites MCF Upload location and that it has appropriate "
+                       "permissions to write to it"));
+    ShowToolTipOnMouseMove(
+        this, ui->butCheckDownloadLocation, QStringLiteral("Check MCF Download Accessibility"),
+        QStringLiteral("Use this button to confirm that Runline Administrator can successfully "
+                       "contact\r\nthis Sites MCF Download location and that it has appropriate "
+                       "permissions to read from it"));
     // While a test waits, the dialog stays where it is: it cannot be closed, and its tabs and
     // buttons are held, so the result lands on the Site it was asked for.
     EventHook::install(this, [this](QEvent* event) {
@@ -89,6 +93,8 @@ void frmConfig::runLocationTest(bool upload) {
     for (QWidget* w : held)
         w->setEnabled(false);
 
+    const QString procedure = upload ? QStringLiteral("butCheckUploadLocation_Click")
+                                     : QStringLiteral("butCheckDownloadLocation_Click");
     std::optional<LocationTestOutcome> outcome;
     bool abandoned = false;
     try {
@@ -102,13 +108,11 @@ void frmConfig::runLocationTest(bool upload) {
     } catch (const WaitAbandoned&) {
         abandoned = true; // the program is ending: nothing more to report
     } catch (const RunlineError& error) {
-        outcome = LocationTestOutcome{false, unexpectedErrorText(error, upload ? QStringLiteral("butCheckUploadLocation_Click")
-                                                                               : QStringLiteral("butCheckDownloadLocation_Click"))};
+        outcome = LocationTestOutcome{false, unexpectedErrorText(error, procedure)};
     } catch (const std::exception& error) {
         outcome = LocationTestOutcome{
-            false, unexpectedErrorText(ErrInvalidCall, QString::fromLocal8Bit(error.what()), __LINE__,
-                                       upload ? QStringLiteral("butCheckUploadLocation_Click")
-                                              : QStringLiteral("butCheckDownloadLocation_Click"))};
+            false,
+            unexpectedErrorText(ErrInvalidCall, QString::fromLocal8Bit(error.what()), __LINE__, procedure)};
     }
 
     // Whatever the test raised, the window comes back: pointer, tabs, caption, indicator. The
@@ -135,7 +139,8 @@ void frmConfig::runLocationTest(bool upload) {
 
 LocationTestOutcome frmConfig::CheckUploadUNCAccessibility() {
     const QString folder = ui->txtUploadLocation->text();
-    return shareUploadOutcome(waitOffThread([folder] { return shareUploadAccess(folder); }), ui->txtSiteName->text());
+    return shareUploadOutcome(waitOffThread([folder] { return shareUploadAccess(folder); }),
+                              ui->txtSiteName->text());
 }
 
 LocationTestOutcome frmConfig::CheckDownloadUNCAccessibility() {

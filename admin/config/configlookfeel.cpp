@@ -4,6 +4,8 @@
 
 #include "admin/config/frmConfig.h"
 
+#include "admin/config/configtips.h"
+
 #include "ui_frmConfig.h"
 
 #include "admin/config/lookfeel.h"
@@ -88,33 +90,26 @@ void frmConfig::connectLookTab() {
     connect(tmrSampleTick, &QTimer::timeout, this, &frmConfig::tmrSampleTick_Timer);
     setUpSample();
 
-    const QString crlf = QStringLiteral("\r\n");
-    const struct {
-        QWidget* control;
-        QString title;
-        QString text;
-    } tips[] = {
-        {ui->butLogoClear, QStringLiteral("Clear Logo"),
-         QStringLiteral("Reset the selected Agent message bar logo back to none")},
-        {ui->butLogoSelect, QStringLiteral("Browse for Logo"),
-         QStringLiteral("Use to select the logo that is to be shown on the Agent message bar")},
-        {ui->chkIncludeLogo, QStringLiteral("Include Logo?"),
-         QStringLiteral("Enable to allow a logo of your choice to be shown at the left-hand side of the Agent "
-                        "message")},
-        {ui->sliderFontSize, QStringLiteral("Font Size Adjustment"),
-         QStringLiteral("Adjust the slider to change the font size used for the Agent message")},
-        {ui->sliderPixelsPerTick, QStringLiteral("Pixels Per Tick Adjustment"),
-         QStringLiteral("Adjust the slider to alter the number of pixels the Agent message scrolls on each "
-                        "movement. In combination with") +
-             crlf +
-             QStringLiteral("the 'Message Speed' slider above, this controls how fast the Agent message moves")},
-        {ui->sliderSpeed, QStringLiteral("Message Speed Adjustment"),
-         QStringLiteral("Adjust the slider to alter the delay between Agent message movements. In combination with") +
-             crlf +
-             QStringLiteral("the 'Pixels per tick' slider below, this controls how fast the Agent message moves")},
-    };
-    for (const auto& tip : tips)
-        ShowToolTipOnMouseMove(this, tip.control, tip.title, tip.text);
+    showTipsOnMouseMove(
+        this, {
+                  {ui->butLogoClear, "Clear Logo", "Reset the selected Agent message bar logo back to none"},
+                  {ui->butLogoSelect, "Browse for Logo",
+                   "Use to select the logo that is to be shown on the Agent message bar"},
+                  {ui->chkIncludeLogo, "Include Logo?",
+                   "Enable to allow a logo of your choice to be shown at the left-hand side of the Agent "
+                   "message"},
+                  {ui->sliderFontSize, "Font Size Adjustment",
+                   "Adjust the slider to change the font size used for the Agent message"},
+                  {ui->sliderPixelsPerTick, "Pixels Per Tick Adjustment",
+                   "Adjust the slider to alter the number of pixels the Agent message scrolls on each "
+                   "movement. In combination with"
+                   "\r\n"
+                   "the 'Message Speed' slider above, this controls how fast the Agent message moves"},
+                  {ui->sliderSpeed, "Message Speed Adjustment",
+                   "Adjust the slider to alter the delay between Agent message movements. In combination with"
+                   "\r\n"
+                   "the 'Pixels per tick' slider below, this controls how fast the Agent message moves"},
+              });
 }
 
 void frmConfig::RefreshSettingsFields(bool fadeFirst) {
@@ -126,7 +121,8 @@ void frmConfig::RefreshSettingsFields(bool fadeFirst) {
 
         // 2: every value label from its slider.
         ui->labSpeed->setText(QString::number(ui->sliderSpeed->value()) + QStringLiteral("ms"));
-        ui->labPixelsPerTick->setText(QString::number(ui->sliderPixelsPerTick->value()) + QStringLiteral("px"));
+        ui->labPixelsPerTick->setText(QString::number(ui->sliderPixelsPerTick->value()) +
+                                      QStringLiteral("px"));
         ui->labSiteRefresh->setText(countLabel(ui->sliderSiteRefresh->value(), QStringLiteral("minute")));
         ui->labUpdateCheckFrequency->setText(
             countLabel(ui->sliderUpdateCheckFrequency->value(), QStringLiteral("week")));
@@ -172,7 +168,8 @@ void frmConfig::RefreshSettingsFields(bool fadeFirst) {
         ui->butLogoClear->setEnabled(ui->labLogoPath->text() != kNoLogoPathText);
         const QPixmap logo = ui->imgLogo->pixmap();
         const bool logoShown = ui->chkIncludeLogo->isChecked() && !logo.isNull();
-        const SampleLayout layout = sampleLayout(barHeight, logoShown ? scaledLogoWidth(barHeight, logo.size()) : 0);
+        const SampleLayout layout =
+            sampleLayout(barHeight, logoShown ? scaledLogoWidth(barHeight, logo.size()) : 0);
         placeSample(layout, fore, back, font);
 
         // 13: the live preview window, which fades first when asked, is not part of the dialog yet.
@@ -182,7 +179,8 @@ void frmConfig::RefreshSettingsFields(bool fadeFirst) {
         setColours(ui->labScreenSample, fore, back);
 
         // 16: the headings name the active profile.
-        const QString active = QStringLiteral(" - Active profile '") + ActiveProfileDescription + QLatin1Char('\'');
+        const QString active =
+            QStringLiteral(" - Active profile '") + ActiveProfileDescription + QLatin1Char('\'');
         labAgentSettings[0]->setText(QStringLiteral("Agent 'Look & Feel'") + active);
         labAgentSettings[1]->setText(QStringLiteral("Agent Position Control") + active);
         labAgentSettings[2]->setText(QStringLiteral("Additional Agent Settings") + active);
@@ -195,7 +193,8 @@ void frmConfig::labColourChoose_Click(int index) {
     // Counted before the dialog opens: a cancelled dialog still counts as a change.
     markSettingsChanged();
     QLabel* swatch = labColourChoose[index];
-    const std::optional<QColor> chosen = seams().chooseColour(colorFromColorRef(swatchColour(swatch), palette()));
+    const std::optional<QColor> chosen =
+        seams().chooseColour(colorFromColorRef(swatchColour(swatch), palette()));
     if (!chosen)
         return;
     setSwatchColour(swatch, static_cast<qint32>(colorRefFromColor(*chosen)));
@@ -296,8 +295,9 @@ void frmConfig::butLogoSelect_Click() {
     request.title = QStringLiteral("Please select logo to use");
     request.filter = QStringLiteral("Image Files (*.gif,*.bmp,*.jpg)|*.gif;*.jpg;*.bmp|All Files (*.*)|*.*");
     request.filterIndex = 1;
-    request.folder = logoDialogFolder(ui->labLogoPath->text() == kNoLogoPathText ? QString() : ui->labLogoPath->text(),
-                                      platform::programFolder());
+    request.folder =
+        logoDialogFolder(ui->labLogoPath->text() == kNoLogoPathText ? QString() : ui->labLogoPath->text(),
+                         platform::programFolder());
     const QString file = seams().openFileName(request);
     if (file.isEmpty())
         return;
@@ -306,8 +306,9 @@ void frmConfig::butLogoSelect_Click() {
     const std::optional<QPixmap> picture = lineSafe(file) == file ? logoPicture(file) : std::nullopt;
     if (!picture) {
         lookBox(QStringLiteral("The file '") + file +
-                    QStringLiteral("' could not be read as a picture, so it cannot be used as the logo.\n\nPlease "
-                                   "choose a GIF, BMP, JPEG or PNG picture file."),
+                    QStringLiteral(
+                        "' could not be read as a picture, so it cannot be used as the logo.\n\nPlease "
+                        "choose a GIF, BMP, JPEG or PNG picture file."),
                 MsgStyle::Exclamation);
         return;
     }
@@ -360,7 +361,8 @@ void frmConfig::setUpSample() {
     ui->pbscrollbox->layout()->addWidget(sampleBox_);
 }
 
-void frmConfig::placeSample(const SampleLayout& layout, const QColor& fore, const QColor& back, const QFont& font) {
+void frmConfig::placeSample(const SampleLayout& layout, const QColor& fore, const QColor& back,
+                            const QFont& font) {
     const auto x = [this](int twips) { return pixelsFromTwipsX(twips - kSampleAreaLeft, *this); };
     const auto w = [this](int twips) { return pixelsFromTwipsX(twips, *this); };
     const int height = pixelsFromTwipsY(layout.box.height(), *this);

@@ -208,6 +208,8 @@ private:
     void setUpSample();
     void placeSample(const SampleLayout& layout, const QColor& fore, const QColor& back, const QFont& font);
     void selectMessageType(int index);
+    /// A behaviour switch's click: unless loading, a change, and its value into the working copy.
+    bool flagClicked(const QCheckBox* box, qint16& field);
     void runLocationTest(bool upload);
     LocationTestOutcome checkWebUpload(int type);
     LocationTestOutcome checkWebDownload();

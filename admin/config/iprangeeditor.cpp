@@ -28,15 +28,17 @@ QString rangeRefusal(RangeCheck check) {
     case RangeCheck::Valid:
         return {};
     case RangeCheck::Reversed:
-        return QStringLiteral("To add to the exclusions list, the starting range IP address must be less than or "
-                              "equal to the ending range IP address!");
+        return QStringLiteral(
+            "To add to the exclusions list, the starting range IP address must be less than or "
+            "equal to the ending range IP address!");
     case RangeCheck::Malformed:
         break;
     }
     // The agent ignores a range it cannot read, so the dialog does not store one.
-    return QStringLiteral("To add to the exclusions list, both the starting and the ending range must be complete IP "
-                          "addresses: four numbers from 0 to 255 separated by dots, written without leading zeros "
-                          "(for example 10.0.0.1 to 10.0.0.254)!");
+    return QStringLiteral(
+        "To add to the exclusions list, both the starting and the ending range must be complete IP "
+        "addresses: four numbers from 0 to 255 separated by dots, written without leading zeros "
+        "(for example 10.0.0.1 to 10.0.0.254)!");
 }
 
 int dotCaretTarget(int p, const QString& displayText) {

@@ -63,34 +63,60 @@ int openAndClose(const QString& file, int flags) {
 LocationTestOutcome shareFailure(int errorNumber, bool upload) {
     if (errorNumber == ErrPathFileAccess)
         return {false,
-                (upload ? QStringLiteral("Runline has found the entered Site MCF Upload Path, but may not have the "
-                                         "appropriate permissions to create/write files in the directory.")
-                        : QStringLiteral("Runline has found the entered Site MCF download location, but may not have "
-                                         "the appropriate permissions to create/write files in the directory.")) +
+                (upload ? QStringLiteral(
+                              "Runline has found the entered Site MCF Upload Path, but may not have the "
+                              "appropriate permissions to create/write files in the directory.")
+                        : QStringLiteral(
+                              "Runline has found the entered Site MCF download location, but may not have "
+                              "the appropriate permissions to create/write files in the directory.")) +
                     kLfLf +
-                    QStringLiteral("Please ensure that the Runline Administrator user has at least permissions to "
-                                   "create and modify files in the directory.")};
+                    QStringLiteral(
+                        "Please ensure that the Runline Administrator user has at least permissions to "
+                        "create and modify files in the directory.")};
     if (errorNumber == ErrPathNotFound)
         return {false,
-                (upload ? QStringLiteral("Runline doesn't appear to be able to find the entered Site MCF Upload Path.")
-                        : QStringLiteral("Runline doesn't appear to be able to find the entered Site MCF download "
-                                         "location.")) +
+                (upload ? QStringLiteral(
+                              "Runline doesn't appear to be able to find the entered Site MCF Upload Path.")
+                        : QStringLiteral(
+                              "Runline doesn't appear to be able to find the entered Site MCF download "
+                              "location.")) +
                     kLfLf +
-                    QStringLiteral("Please ensure that it has been entered correctly and that the permissions are "
-                                   "appropriately set on the directory")};
+                    QStringLiteral(
+                        "Please ensure that it has been entered correctly and that the permissions are "
+                        "appropriately set on the directory")};
     if (upload)
-        return {false, QStringLiteral("Runline encountered an error accessing the entered Site MCF Upload Path or "
-                                      "creating/modifying files in it.") +
-                           kLfLf +
-                           QStringLiteral("Please ensure the entered path is valid and that the Runline Administrator "
-                                          "user has at least permissions to create and modify files in the "
-                                          "directory.")};
-    return {false, QStringLiteral("Runline encountered an error accessing the entered Site MCF download location or "
-                                  "reading files in it.") +
-                       kLfLf +
-                       QStringLiteral("Please ensure the entered path is valid and that the Runline Administrator "
-                                      "user (and the Agents) have at least permission to read files in the "
-                                      "directory.")};
+        return {
+            false,
+            QStringLiteral("Runline encountered an error accessing the entered Site MCF Upload Path or "
+                           "creating/modifying files in it.") +
+                kLfLf +
+                QStringLiteral("Please ensure the entered path is valid and that the Runline Administrator "
+                               "user has at least permissions to create and modify files in the "
+                               "directory.")};
+    return {false,
+            QStringLiteral("Runline encountered an error accessing the entered Site MCF download location or "
+                           "reading files in it.") +
+                kLfLf +
+                QStringLiteral("Please ensure the entered path is valid and that the Runline Administrator "
+                               "user (and the Agents) have at least permission to read files in the "
+                               "directory.")};
+}
+
+LocationTestOutcome shareOutcome(int errorNumber, const QString& siteName, bool upload) {
+    if (errorNumber != 0)
+        return shareFailure(errorNumber, upload);
+    return {
+        true,
+        QStringLiteral("Success!") + kCrLf + kCrLf +
+            (upload ? QStringLiteral("The UNC Path appears to be valid and has the correct permissions (with "
+                                     "the current logged on user at least) for the Runline Administrator to "
+                                     "update '")
+                    : QStringLiteral("The Site MCF Path appears to be valid and has the correct permissions "
+                                     "(with the current logged on user at least) for the Runline "
+                                     "Administrator to read '")) +
+            siteName + QStringLiteral("'s Message Control File.") + kLfLf +
+            QStringLiteral("Please also remember to ensure that the Runline Agents have permission to Read "
+                           "from this location.")};
 }
 
 // "ERROR|a|b" split into exactly three parts, or nothing.
@@ -121,25 +147,11 @@ int shareDownloadAccess(const QString& folder) {
 }
 
 LocationTestOutcome shareUploadOutcome(int errorNumber, const QString& siteName) {
-    if (errorNumber != 0)
-        return shareFailure(errorNumber, true);
-    return {true, QStringLiteral("Success!") + kCrLf + kCrLf +
-                      QStringLiteral("The UNC Path appears to be valid and has the correct permissions (with the "
-                                     "current logged on user at least) for the Runline Administrator to update '") +
-                      siteName + QStringLiteral("'s Message Control File.") + kLfLf +
-                      QStringLiteral("Please also remember to ensure that the Runline Agents have permission to Read "
-                                     "from this location.")};
+    return shareOutcome(errorNumber, siteName, true);
 }
 
 LocationTestOutcome shareDownloadOutcome(int errorNumber, const QString& siteName) {
-    if (errorNumber != 0)
-        return shareFailure(errorNumber, false);
-    return {true, QStringLiteral("Success!") + kCrLf + kCrLf +
-                      QStringLiteral("The Site MCF Path appears to be valid and has the correct permissions (with the "
-                                     "current logged on user at least) for the Runline Administrator to read '") +
-                      siteName + QStringLiteral("'s Message Control File.") + kLfLf +
-                      QStringLiteral("Please also remember to ensure that the Runline Agents have permission to Read "
-                                     "from this location.")};
+    return shareOutcome(errorNumber, siteName, false);
 }
 
 LocationTestOutcome webUploadOutcome(int type, const QString& result, const QString& host, const QString& dir,
@@ -150,52 +162,62 @@ LocationTestOutcome webUploadOutcome(int type, const QString& result, const QStr
         const QString details =
             ftp ? QStringLiteral("The FTP Site and Directory details appear to be valid and have the correct "
                                  "permissions for the Runline Administrator to update '")
-                : QStringLiteral("The HTTP Site and Directory details appear to be valid and have the correct "
-                                 "permissions (with the current logged on user at least) for the Runline "
-                                 "Administrator to update '");
+                : QStringLiteral(
+                      "The HTTP Site and Directory details appear to be valid and have the correct "
+                      "permissions (with the current logged on user at least) for the Runline "
+                      "Administrator to update '");
         return {true, QStringLiteral("Success!") + kCrLf + kCrLf + details + siteName +
                           QStringLiteral("'s Message Control File.") + kLfLf +
-                          QStringLiteral("Please also remember to ensure that the Runline Agents have permission to "
-                                         "download from this location.")};
+                          QStringLiteral(
+                              "Please also remember to ensure that the Runline Agents have permission to "
+                              "download from this location.")};
     }
     if (result == QLatin1String("ERROR|SERVER NOT FOUND"))
-        return failure(QStringLiteral("The specified ") + kind + QStringLiteral(" server '") + host +
-                           QStringLiteral("' couldn't be found."),
-                       ftp ? QStringLiteral("Please ensure you have specified the name correctly")
-                           : QStringLiteral("Please ensure you have specified the name correctly and that your proxy "
-                                            "configuration settings are correct"));
+        return failure(
+            QStringLiteral("The specified ") + kind + QStringLiteral(" server '") + host +
+                QStringLiteral("' couldn't be found."),
+            ftp ? QStringLiteral("Please ensure you have specified the name correctly")
+                : QStringLiteral("Please ensure you have specified the name correctly and that your proxy "
+                                 "configuration settings are correct"));
     if (result == QLatin1String("ERROR|REQUEST TIMED OUT"))
         return ftp ? failure(QStringLiteral("The request to connect to the FTP server timed out."),
                              QStringLiteral("This may be due to a firewall blocking the FTP traffic"))
                    : failure(QStringLiteral("The specified HTTP server '") + host +
-                                 QStringLiteral("' was found, but it didn't appear to respond in a timely fashion."),
-                             QStringLiteral("Please check that there are no firewalls blocking the traffic or try "
-                                            "again shortly when the server may be less busy"));
+                                 QStringLiteral(
+                                     "' was found, but it didn't appear to respond in a timely fashion."),
+                             QStringLiteral(
+                                 "Please check that there are no firewalls blocking the traffic or try "
+                                 "again shortly when the server may be less busy"));
     if (result == QLatin1String("ERROR|INVALID CREDENTIALS"))
-        return failure(QStringLiteral("The ") + kind + QStringLiteral(" server didn't accepted your authentication details."),
-                       QStringLiteral("Please ensure you have specified the correct User ID and Password details"));
+        return failure(
+            QStringLiteral("The ") + kind +
+                QStringLiteral(" server didn't accepted your authentication details."),
+            QStringLiteral("Please ensure you have specified the correct User ID and Password details"));
     if (result == QLatin1String("ERROR|CONNECT FAILED"))
         return failure(QStringLiteral("The ") + kind +
                            QStringLiteral(" server was found, but the attempt to connect to it failed."),
                        QStringLiteral("Please check that the ") + kind +
                            QStringLiteral(" server is functioning correctly"));
     if (ftp && result == QLatin1String("ERROR|DIR NOT FOUND"))
-        return failure(QStringLiteral("The FTP server was found and connected to successfully, but the specified "
-                                      "remote directory, '") +
-                           dir + QStringLiteral("' couldn't be found."),
-                       QStringLiteral("Please ensure the remote directory name has been specified correctly"));
+        return failure(
+            QStringLiteral("The FTP server was found and connected to successfully, but the specified "
+                           "remote directory, '") +
+                dir + QStringLiteral("' couldn't be found."),
+            QStringLiteral("Please ensure the remote directory name has been specified correctly"));
     if (ftp && result == QLatin1String("ERROR|PUT FILE FAILED"))
-        return failure(QStringLiteral("The FTP server was found and connected to successfully, and the remote "
-                                      "directory was found, however a test file couldn't be uploaded."),
-                       QStringLiteral("Please ensure the specified user has appropriate permissions to Create and "
-                                      "Write files in the remote '") +
-                           dir + QStringLiteral("' directory"));
+        return failure(
+            QStringLiteral("The FTP server was found and connected to successfully, and the remote "
+                           "directory was found, however a test file couldn't be uploaded."),
+            QStringLiteral("Please ensure the specified user has appropriate permissions to Create and "
+                           "Write files in the remote '") +
+                dir + QStringLiteral("' directory"));
     if (!ftp && result == QLatin1String("ERROR|FAILED TO STORE FILE"))
-        return failure(QStringLiteral("A test message was posted to the MCF Upload Location, but the handling PHP "
-                                      "script didn't appear to be able to store the message in the location "
-                                      "configured in the script"),
-                       QStringLiteral("Please ensure the PHP script is syntactically correct and it has appropriate "
-                                      "permissions to store the uploaded message file"));
+        return failure(
+            QStringLiteral("A test message was posted to the MCF Upload Location, but the handling PHP "
+                           "script didn't appear to be able to store the message in the location "
+                           "configured in the script"),
+            QStringLiteral("Please ensure the PHP script is syntactically correct and it has appropriate "
+                           "permissions to store the uploaded message file"));
     if (const auto parts = threeParts(result))
         return failure(QStringLiteral("An unexpected error occurred while testing the ") + kind +
                            QStringLiteral(" connection. The details are:"),
@@ -210,29 +232,35 @@ LocationTestOutcome downloadOutcome(const QString& answer, const QString& siteNa
         return {true, QStringLiteral("Success!") + kCrLf + kCrLf +
                           QStringLiteral("The Agent MCF download location details appear to be valid for '") +
                           siteName + QStringLiteral("'s Message Control File.") + kLfLf +
-                          QStringLiteral("Please also remember to ensure that the Runline Agents have permission to "
-                                         "access and download from this location.")};
+                          QStringLiteral(
+                              "Please also remember to ensure that the Runline Agents have permission to "
+                              "access and download from this location.")};
     if (answer == QLatin1String("ERROR|PAGE NOT FOUND"))
-        return failure(QStringLiteral("The specified HTTP server was connected to but the location couldn't be found."),
-                       QStringLiteral("Please ensure the path to the download location is correct"));
+        return failure(
+            QStringLiteral("The specified HTTP server was connected to but the location couldn't be found."),
+            QStringLiteral("Please ensure the path to the download location is correct"));
     if (answer == QLatin1String("ERROR|SERVER NOT FOUND"))
-        return failure(QStringLiteral("The specified HTTP server couldn't be found."),
-                       QStringLiteral("Please ensure you have specified the download URL correctly and that your "
-                                      "proxy configuration settings are correct"));
+        return failure(
+            QStringLiteral("The specified HTTP server couldn't be found."),
+            QStringLiteral("Please ensure you have specified the download URL correctly and that your "
+                           "proxy configuration settings are correct"));
     if (answer == QLatin1String("ERROR|REQUEST TIMED OUT"))
-        return failure(QStringLiteral("The specified HTTP server was found, but it didn't appear to respond in a "
-                                      "timely fashion."),
-                       QStringLiteral("Please try again shortly when the server may be less busy"));
+        return failure(
+            QStringLiteral("The specified HTTP server was found, but it didn't appear to respond in a "
+                           "timely fashion."),
+            QStringLiteral("Please try again shortly when the server may be less busy"));
     if (answer == QLatin1String("ERROR|INVALID CREDENTIALS"))
-        return failure(QStringLiteral("The HTTP server didn't accepted your authentication details."),
-                       QStringLiteral("Please ensure you have specified the correct User ID and Password details"));
+        return failure(
+            QStringLiteral("The HTTP server didn't accepted your authentication details."),
+            QStringLiteral("Please ensure you have specified the correct User ID and Password details"));
     if (answer == QLatin1String("ERROR|CONNECT FAILED"))
         return failure(QStringLiteral("The HTTP server was found, but the attempt to connect to it failed."),
                        QStringLiteral("Please check that the HTTP server is functioning correctly"));
     if (const auto parts = threeParts(answer))
-        return failure(QStringLiteral("An unexpected error occurred while testing the HTTP connection. The details "
-                                      "are:"),
-                       QLatin1Char('\'') + parts->at(1) + QLatin1Char('\''));
+        return failure(
+            QStringLiteral("An unexpected error occurred while testing the HTTP connection. The details "
+                           "are:"),
+            QLatin1Char('\'') + parts->at(1) + QLatin1Char('\''));
     return failure(QStringLiteral("An unexpected error occurred while testing the HTTP connection."),
                    QStringLiteral("Result: ") + answer);
 }

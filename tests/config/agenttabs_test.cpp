@@ -41,18 +41,20 @@ protected:
     }
 };
 
-const QString kReversed = "To add to the exclusions list, the starting range IP address must be less than or equal to "
-                          "the ending range IP address!";
-const QString kMalformed = "To add to the exclusions list, both the starting and the ending range must be complete IP "
-                           "addresses: four numbers from 0 to 255 separated by dots, written without leading zeros "
-                           "(for example 10.0.0.1 to 10.0.0.254)!";
+const QString kReversed =
+    "To add to the exclusions list, the starting range IP address must be less than or equal to "
+    "the ending range IP address!";
+const QString kMalformed =
+    "To add to the exclusions list, both the starting and the ending range must be complete IP "
+    "addresses: four numbers from 0 to 255 separated by dots, written without leading zeros "
+    "(for example 10.0.0.1 to 10.0.0.254)!";
 
 TEST_F(AgentTabsTest, IPRangeEditor) {
     frmConfig& d = open();
     const struct {
         const char* start;
         const char* end;
-        const char* item;     // nullptr: refused
+        const char* item; // nullptr: refused
         QString refusal;
     } cases[] = {
         {"10.0.0.1", "10.0.0.254", "10.0.0.1-10.0.0.254", {}},
@@ -62,7 +64,7 @@ TEST_F(AgentTabsTest, IPRangeEditor) {
         {"10.0.0.1", "10.0.0.254", "10.0.0.1-10.0.0.254", {}},     // the same range again: listed twice
         {"", "10.0.0.1", nullptr, kMalformed},                     // a box left empty
         {"10.0.0", "10.0.0.9", nullptr, kMalformed},
-        {"192.168.010.001", "192.168.8.1", nullptr, kMalformed},   // the agent reads no leading zeros
+        {"192.168.010.001", "192.168.8.1", nullptr, kMalformed}, // the agent reads no leading zeros
         {"10.0.0.300", "10.0.0.301", nullptr, kMalformed},
         {"0.0.0.0", "255.255.255.255", "0.0.0.0-255.255.255.255", {}}, // the top address is an address
     };
@@ -104,11 +106,19 @@ TEST_F(AgentTabsTest, ADotJumpsToTheNextOctetExceptInTheLast) {
         const char* shown;
         int after; // -1: the key reaches the box
     } cases[] = {
-        {0, "___.___.___.___", 4}, {1, "1__.___.___.___", 4}, {2, "10_.___.___.___", 4},
-        {3, "10_.___.___.___", 8}, {6, "10_.12_.___.___", 8}, {7, "10_.12_.___.___", 12},
-        {10, "10_.1__.12_.___", 12}, {11, "10_.1__.12_.___", -1}, {13, "10_.1__.12_.1__", -1},
+        {0, "___.___.___.___", 4},
+        {1, "1__.___.___.___", 4},
+        {2, "10_.___.___.___", 4},
+        {3, "10_.___.___.___", 8},
+        {6, "10_.12_.___.___", 8},
+        {7, "10_.12_.___.___", 12},
+        {10, "10_.1__.12_.___", 12},
+        {11, "10_.1__.12_.___", -1},
+        {13, "10_.1__.12_.1__", -1},
         // Right after a full octet the box has moved on by itself: the dot changes nothing.
-        {4, "192.___.___.___", 4}, {8, "192.168.___.___", 8}, {12, "1__.2__.255.___", 12},
+        {4, "192.___.___.___", 4},
+        {8, "192.168.___.___", 8},
+        {12, "1__.2__.255.___", 12},
         {4, "12_.___.___.___", 8},
     };
     for (const auto& c : cases) {
@@ -136,7 +146,8 @@ TEST_F(AgentTabsTest, RemovingARangeAsksWithNoAsTheDefault) {
     boxes.answer(MsgAnswer::No);
     d.butRange[1]->click();
     ASSERT_EQ(boxes.shown().size(), 1);
-    EXPECT_EQ(boxes.shown()[0].text, "Are you sure you wish to remove the IP address range '10.0.0.1-10.0.0.254' ?");
+    EXPECT_EQ(boxes.shown()[0].text,
+              "Are you sure you wish to remove the IP address range '10.0.0.1-10.0.0.254' ?");
     EXPECT_EQ(boxes.shown()[0].icon, MsgIcon::Question);
     EXPECT_EQ(boxes.shown()[0].buttons, MsgButtons::YesNo);
     EXPECT_EQ(boxes.shown()[0].defaultButton, 1);
@@ -189,7 +200,7 @@ TEST_F(AgentTabsTest, EveryControlOfTheAgentTabsReachesTheProfileAndComesBack) {
     frmConfig& d = open();
 
     // Look and feel: the six swatches through the colour dialog, the sliders, a font, a logo.
-    QList<QColor> chosen = {QColor(1, 2, 3), QColor(4, 5, 6), QColor(7, 8, 9),
+    QList<QColor> chosen = {QColor(1, 2, 3),    QColor(4, 5, 6),    QColor(7, 8, 9),
                             QColor(10, 11, 12), QColor(13, 14, 15), QColor(16, 17, 18)};
     seams().chooseColour = [&chosen](const QColor&) { return std::optional<QColor>(chosen.takeFirst()); };
     for (int i = 0; i < 6; ++i)
@@ -259,8 +270,8 @@ TEST_F(AgentTabsTest, EveryControlOfTheAgentTabsReachesTheProfileAndComesBack) {
 
     // Opened again, every control shows what was saved.
     frmConfig& again = open();
-    const qint32 swatches[] = {ref(1, 2, 3), ref(4, 5, 6), ref(7, 8, 9), ref(10, 11, 12), ref(13, 14, 15),
-                               ref(16, 17, 18)};
+    const qint32 swatches[] = {ref(1, 2, 3),    ref(4, 5, 6),    ref(7, 8, 9),
+                               ref(10, 11, 12), ref(13, 14, 15), ref(16, 17, 18)};
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ(swatchColour(again.labColourChoose[i]), swatches[i]) << i;
     EXPECT_EQ(again.ui->sliderSpeed->value(), 120);
@@ -363,8 +374,11 @@ TEST_F(AgentTabsTest, SlidersLabelsAndHeadings) {
         int value;
         const char* unit;
         const char* text;
-    } labels[] = {{1, "minute", "1 minute"}, {2, "minute", "2 minutes"}, {0, "week", "0 week"},
-                  {1, "week", "1 week"},     {52, "week", "52 weeks"}};
+    } labels[] = {{1, "minute", "1 minute"},
+                  {2, "minute", "2 minutes"},
+                  {0, "week", "0 week"},
+                  {1, "week", "1 week"},
+                  {52, "week", "52 weeks"}};
     for (const auto& l : labels)
         EXPECT_EQ(countLabel(l.value, QString::fromLatin1(l.unit)), l.text);
 }
@@ -388,7 +402,8 @@ TEST_F(AgentTabsTest, LogoIsReadBeforeItIsTakenAndClearedOnlyAfterYes) {
     EXPECT_EQ(asked.filterIndex, 1);
     ASSERT_EQ(boxes.shown().size(), 1);
     EXPECT_EQ(boxes.shown()[0].icon, MsgIcon::Exclamation);
-    EXPECT_TRUE(boxes.shown()[0].text.startsWith("The file '" + notAPicture + "' could not be read as a picture"));
+    EXPECT_TRUE(
+        boxes.shown()[0].text.startsWith("The file '" + notAPicture + "' could not be read as a picture"));
     // Refused: the box stays ticked with no picture and the profile keeps having no logo.
     EXPECT_EQ(d.ui->labLogoPath->text(), kNoLogoPathText);
     EXPECT_TRUE(d.ui->imgLogo->pixmap().isNull());
@@ -412,7 +427,8 @@ TEST_F(AgentTabsTest, LogoIsReadBeforeItIsTakenAndClearedOnlyAfterYes) {
 
     boxes.answer(MsgAnswer::No);
     d.ui->butLogoClear->click();
-    EXPECT_EQ(boxes.shown().last().text, "Clear selected logo?\n\nDo you wish to clear the currently selected logo?");
+    EXPECT_EQ(boxes.shown().last().text,
+              "Clear selected logo?\n\nDo you wish to clear the currently selected logo?");
     EXPECT_EQ(boxes.shown().last().buttons, MsgButtons::YesNo);
     EXPECT_EQ(d.ui->labLogoPath->text(), picture);
     boxes.answer(MsgAnswer::Yes);

@@ -64,10 +64,12 @@ protected:
         rl::AppTitle = QStringLiteral("Runline v1.0.0");
         rl::AppVersion = QStringLiteral("v1.0.0");
         rl::OpenLogFile();
-        rl::writeTextLines(path(rl::kSitesFileName),
-                           {QStringLiteral("London,/srv/sites/london,Active,0,,,/srv/sites/london,AC000000.def"),
-                            QStringLiteral("Paris,http://127.0.0.1:9/paris,active,1,,,ftp://127.0.0.1:9/paris,AC000000.def"),
-                            QStringLiteral("Berlin,http://127.0.0.1:9/berlin,active,2,,,http://127.0.0.1:9/b.php,AC000000.def")});
+        rl::writeTextLines(
+            path(rl::kSitesFileName),
+            {QStringLiteral("London,/srv/sites/london,Active,0,,,/srv/sites/london,AC000000.def"),
+             QStringLiteral("Paris,http://127.0.0.1:9/paris,active,1,,,ftp://127.0.0.1:9/paris,AC000000.def"),
+             QStringLiteral(
+                 "Berlin,http://127.0.0.1:9/berlin,active,2,,,http://127.0.0.1:9/b.php,AC000000.def")});
         rl::writeTextLines(path(rl::kMessagesFileName), {});
         ASSERT_TRUE(rl::SaveAgentConfigFile(rl::kDefaultProfileFile, QStringLiteral("Default"), profile()));
         rl::SetDefaultOptions();

@@ -87,10 +87,12 @@ protected:
 };
 
 Expected shareUploaded() {
-    return {true, "Success!\r\n\r\nThe UNC Path appears to be valid and has the correct permissions (with the current "
-                  "logged on user at least) for the Runline Administrator to update 'London's Message Control "
-                  "File.\n\nPlease also remember to ensure that the Runline Agents have permission to Read from this "
-                  "location."};
+    return {
+        true,
+        "Success!\r\n\r\nThe UNC Path appears to be valid and has the correct permissions (with the current "
+        "logged on user at least) for the Runline Administrator to update 'London's Message Control "
+        "File.\n\nPlease also remember to ensure that the Runline Agents have permission to Read from this "
+        "location."};
 }
 
 TEST_F(LocationTestsTest, ShareLocations) {
@@ -103,24 +105,29 @@ TEST_F(LocationTestsTest, ShareLocations) {
     QDir().mkpath(shares.filePath("empty"));
     const QString missing = shares.filePath("missing");
 
-    const QString upload75 = "Runline has found the entered Site MCF Upload Path, but may not have the appropriate "
-                             "permissions to create/write files in the directory.\n\nPlease ensure that the Runline "
-                             "Administrator user has at least permissions to create and modify files in the "
-                             "directory.";
-    const QString upload76 = "Runline doesn't appear to be able to find the entered Site MCF Upload Path.\n\nPlease "
-                             "ensure that it has been entered correctly and that the permissions are appropriately "
-                             "set on the directory";
-    const QString download75 = "Runline has found the entered Site MCF download location, but may not have the "
-                               "appropriate permissions to create/write files in the directory.\n\nPlease ensure that "
-                               "the Runline Administrator user has at least permissions to create and modify files in "
-                               "the directory.";
-    const QString download76 = "Runline doesn't appear to be able to find the entered Site MCF download "
-                               "location.\n\nPlease ensure that it has been entered correctly and that the permissions "
-                               "are appropriately set on the directory";
-    const QString downloadOther = "Runline encountered an error accessing the entered Site MCF download location or "
-                                  "reading files in it.\n\nPlease ensure the entered path is valid and that the "
-                                  "Runline Administrator user (and the Agents) have at least permission to read files "
-                                  "in the directory.";
+    const QString upload75 =
+        "Runline has found the entered Site MCF Upload Path, but may not have the appropriate "
+        "permissions to create/write files in the directory.\n\nPlease ensure that the Runline "
+        "Administrator user has at least permissions to create and modify files in the "
+        "directory.";
+    const QString upload76 =
+        "Runline doesn't appear to be able to find the entered Site MCF Upload Path.\n\nPlease "
+        "ensure that it has been entered correctly and that the permissions are appropriately "
+        "set on the directory";
+    const QString download75 =
+        "Runline has found the entered Site MCF download location, but may not have the "
+        "appropriate permissions to create/write files in the directory.\n\nPlease ensure that "
+        "the Runline Administrator user has at least permissions to create and modify files in "
+        "the directory.";
+    const QString download76 =
+        "Runline doesn't appear to be able to find the entered Site MCF download "
+        "location.\n\nPlease ensure that it has been entered correctly and that the permissions "
+        "are appropriately set on the directory";
+    const QString downloadOther =
+        "Runline encountered an error accessing the entered Site MCF download location or "
+        "reading files in it.\n\nPlease ensure the entered path is valid and that the "
+        "Runline Administrator user (and the Agents) have at least permission to read files "
+        "in the directory.";
 
     const struct {
         const char* name;
@@ -130,11 +137,15 @@ TEST_F(LocationTestsTest, ShareLocations) {
         Expected expected;
     } cases[] = {
         {"writable folder", writable, writable, true, shareUploaded()},
-        {"test file there to read", writable, writable, false,
-         {true, "Success!\r\n\r\nThe Site MCF Path appears to be valid and has the correct permissions (with the "
-                "current logged on user at least) for the Runline Administrator to read 'London's Message Control "
-                "File.\n\nPlease also remember to ensure that the Runline Agents have permission to Read from this "
-                "location."}},
+        {"test file there to read",
+         writable,
+         writable,
+         false,
+         {true,
+          "Success!\r\n\r\nThe Site MCF Path appears to be valid and has the correct permissions (with the "
+          "current logged on user at least) for the Runline Administrator to read 'London's Message Control "
+          "File.\n\nPlease also remember to ensure that the Runline Agents have permission to Read from this "
+          "location."}},
         {"a folder in the test file's place", blocked, blocked, true, {false, upload75}},
         {"a folder in the way of reading", blocked, blocked, false, {false, download75}},
         {"missing upload folder", missing, missing, true, {false, upload76}},
@@ -177,23 +188,37 @@ TEST_F(LocationTestsTest, FtpUploadsAtTheLocationsPort) {
         QString password;
         Expected expected;
     } cases[] = {
-        {"good", ftp.url("/paris"), ftp.password(),
-         {true, "Success!\r\n\r\nThe FTP Site and Directory details appear to be valid and have the correct "
-                "permissions for the Runline Administrator to update 'London's Message Control File.\n\nPlease also "
-                "remember to ensure that the Runline Agents have permission to download from this location."}},
-        {"wrong password", ftp.url("/paris"), "wrong",
+        {"good",
+         ftp.url("/paris"),
+         ftp.password(),
+         {true,
+          "Success!\r\n\r\nThe FTP Site and Directory details appear to be valid and have the correct "
+          "permissions for the Runline Administrator to update 'London's Message Control File.\n\nPlease "
+          "also "
+          "remember to ensure that the Runline Agents have permission to download from this location."}},
+        {"wrong password",
+         ftp.url("/paris"),
+         "wrong",
          {false, ftpFailure("The FTP server didn't accepted your authentication details.",
                             "Please ensure you have specified the correct User ID and Password details")}},
-        {"missing folder", ftp.url("/nowhere"), ftp.password(),
-         {false, ftpFailure("The FTP server was found and connected to successfully, but the specified remote "
-                            "directory, 'nowhere' couldn't be found.",
-                            "Please ensure the remote directory name has been specified correctly")}},
-        {"read-only folder", ftp.url("/readonly"), ftp.password(),
-         {false, ftpFailure("The FTP server was found and connected to successfully, and the remote directory was "
-                            "found, however a test file couldn't be uploaded.",
-                            "Please ensure the specified user has appropriate permissions to Create and Write files "
-                            "in the remote 'readonly' directory")}},
-        {"closed port", "ftp://" + closed + "/paris", ftp.password(),
+        {"missing folder",
+         ftp.url("/nowhere"),
+         ftp.password(),
+         {false,
+          ftpFailure("The FTP server was found and connected to successfully, but the specified remote "
+                     "directory, 'nowhere' couldn't be found.",
+                     "Please ensure the remote directory name has been specified correctly")}},
+        {"read-only folder",
+         ftp.url("/readonly"),
+         ftp.password(),
+         {false,
+          ftpFailure("The FTP server was found and connected to successfully, and the remote directory was "
+                     "found, however a test file couldn't be uploaded.",
+                     "Please ensure the specified user has appropriate permissions to Create and Write files "
+                     "in the remote 'readonly' directory")}},
+        {"closed port",
+         "ftp://" + closed + "/paris",
+         ftp.password(),
          {false, ftpFailure("The FTP server was found, but the attempt to connect to it failed.",
                             "Please check that the FTP server is functioning correctly")}},
     };
@@ -218,20 +243,27 @@ TEST_F(LocationTestsTest, HttpUploadsAndDownloads) {
         std::optional<rltest::HttpServer::Answer> answer;
         Expected expected;
     } uploads[] = {
-        {"the script stores it", std::nullopt,
-         {true, "Success!\r\n\r\nThe HTTP Site and Directory details appear to be valid and have the correct "
-                "permissions (with the current logged on user at least) for the Runline Administrator to update "
-                "'London's Message Control File.\n\nPlease also remember to ensure that the Runline Agents have "
-                "permission to download from this location."}},
-        {"the script cannot store it", rltest::HttpServer::Answer{.scriptAnswer = QByteArray("FAILED TO STORE FILE")},
-         {false, ftpFailure("A test message was posted to the MCF Upload Location, but the handling PHP script "
-                            "didn't appear to be able to store the message in the location configured in the script",
-                            "Please ensure the PHP script is syntactically correct and it has appropriate "
-                            "permissions to store the uploaded message file")}},
-        {"another answer", rltest::HttpServer::Answer{.scriptAnswer = QByteArray("Welcome")},
-         {false, ftpFailure("An unexpected error occurred while testing the HTTP connection. The details are:",
-                            "Error: Unexpected Script Response\r\n\r\nWelcome")}},
-        {"status 500", rltest::HttpServer::Answer{.status = 500},
+        {"the script stores it",
+         std::nullopt,
+         {true,
+          "Success!\r\n\r\nThe HTTP Site and Directory details appear to be valid and have the correct "
+          "permissions (with the current logged on user at least) for the Runline Administrator to update "
+          "'London's Message Control File.\n\nPlease also remember to ensure that the Runline Agents have "
+          "permission to download from this location."}},
+        {"the script cannot store it",
+         rltest::HttpServer::Answer{.scriptAnswer = QByteArray("FAILED TO STORE FILE")},
+         {false,
+          ftpFailure("A test message was posted to the MCF Upload Location, but the handling PHP script "
+                     "didn't appear to be able to store the message in the location configured in the script",
+                     "Please ensure the PHP script is syntactically correct and it has appropriate "
+                     "permissions to store the uploaded message file")}},
+        {"another answer",
+         rltest::HttpServer::Answer{.scriptAnswer = QByteArray("Welcome")},
+         {false,
+          ftpFailure("An unexpected error occurred while testing the HTTP connection. The details are:",
+                     "Error: Unexpected Script Response\r\n\r\nWelcome")}},
+        {"status 500",
+         rltest::HttpServer::Answer{.status = 500},
          {false, ftpFailure(unexpected, "Result: ")}},
     };
     for (const auto& c : uploads) {
@@ -254,17 +286,25 @@ TEST_F(LocationTestsTest, HttpUploadsAndDownloads) {
         std::optional<rltest::HttpServer::Answer> answer;
         Expected expected;
     } downloads[] = {
-        {"the test file", web.url("/site"), std::nullopt,
-         {true, "Success!\r\n\r\nThe Agent MCF download location details appear to be valid for 'London's Message "
-                "Control File.\n\nPlease also remember to ensure that the Runline Agents have permission to access "
-                "and download from this location."}},
-        {"404", web.url("/elsewhere"), std::nullopt,
+        {"the test file",
+         web.url("/site"),
+         std::nullopt,
+         {true,
+          "Success!\r\n\r\nThe Agent MCF download location details appear to be valid for 'London's Message "
+          "Control File.\n\nPlease also remember to ensure that the Runline Agents have permission to access "
+          "and download from this location."}},
+        {"404",
+         web.url("/elsewhere"),
+         std::nullopt,
          {false, ftpFailure("The specified HTTP server was connected to but the location couldn't be found.",
                             "Please ensure the path to the download location is correct")}},
-        {"an ordinary page", web.url("/site"),
+        {"an ordinary page",
+         web.url("/site"),
          rltest::HttpServer::Answer{.status = 200, .body = QByteArray("<html>Welcome to our site</html>")},
          {false, ftpFailure(unexpected, "Result: <html>Welcome to our site</html>")}},
-        {"closed port", QStringLiteral("http://127.0.0.1:%1/site").arg(rltest::closedPort()), std::nullopt,
+        {"closed port",
+         QStringLiteral("http://127.0.0.1:%1/site").arg(rltest::closedPort()),
+         std::nullopt,
          {false, ftpFailure("The HTTP server was found, but the attempt to connect to it failed.",
                             "Please check that the HTTP server is functioning correctly")}},
     };
@@ -292,10 +332,12 @@ TEST_F(LocationTestsTest, TheWindowAnswersWhileAServerKeepsTheTestWaitingAndCann
         EXPECT_FALSE(d.close());
         d.butCheckUploadLocation_Click(); // a second test does not start
     });
-    check(true, {true, "Success!\r\n\r\nThe HTTP Site and Directory details appear to be valid and have the correct "
-                       "permissions (with the current logged on user at least) for the Runline Administrator to "
-                       "update 'London's Message Control File.\n\nPlease also remember to ensure that the Runline "
-                       "Agents have permission to download from this location."});
+    check(true,
+          {true,
+           "Success!\r\n\r\nThe HTTP Site and Directory details appear to be valid and have the correct "
+           "permissions (with the current logged on user at least) for the Runline Administrator to "
+           "update 'London's Message Control File.\n\nPlease also remember to ensure that the Runline "
+           "Agents have permission to download from this location."});
     EXPECT_TRUE(answered);
     EXPECT_FALSE(closed());
     EXPECT_EQ(web.requestCount("/site/receive.php"), 1);
@@ -314,33 +356,41 @@ TEST_F(LocationTestsTest, ARedisplayedSiteHidesTheIndicatorsAndAFailedUploadKeep
     d.butSite_Click(2);
     QDir().mkpath(share.filePath("blocked/$runline$.rnl"));
     d.ui->txtUploadLocation->setText(share.filePath("blocked"));
-    check(true, {false, "Runline has found the entered Site MCF Upload Path, but may not have the appropriate "
-                        "permissions to create/write files in the directory.\n\nPlease ensure that the Runline "
-                        "Administrator user has at least permissions to create and modify files in the directory."});
+    check(true, {false,
+                 "Runline has found the entered Site MCF Upload Path, but may not have the appropriate "
+                 "permissions to create/write files in the directory.\n\nPlease ensure that the Runline "
+                 "Administrator user has at least permissions to create and modify files in the directory."});
     EXPECT_FALSE(d.ui->butCheckDownloadLocation->isEnabled());
 }
 
 TEST(LocationTestTexts, ResultsOfTheWrongKindFallToTheGeneralRules) {
     // An HTTP-only result met by the FTP test, and the reverse, are no special case.
     EXPECT_EQ(webUploadOutcome(1, "ERROR|FAILED TO STORE FILE", "h", "d", "S").text,
-              "An unexpected error occurred while testing the FTP connection.\r\n\r\nResult: ERROR|FAILED TO STORE FILE");
-    EXPECT_EQ(webUploadOutcome(2, "ERROR|DIR NOT FOUND", "h", "d", "S").text,
-              "An unexpected error occurred while testing the HTTP connection.\r\n\r\nResult: ERROR|DIR NOT FOUND");
+              "An unexpected error occurred while testing the FTP connection.\r\n\r\nResult: ERROR|FAILED TO "
+              "STORE FILE");
+    EXPECT_EQ(
+        webUploadOutcome(2, "ERROR|DIR NOT FOUND", "h", "d", "S").text,
+        "An unexpected error occurred while testing the HTTP connection.\r\n\r\nResult: ERROR|DIR NOT FOUND");
     EXPECT_EQ(webUploadOutcome(1, "ERROR|SERVER NOT FOUND", "ftp.example:2121", "d", "S").text,
-              "The specified FTP server 'ftp.example:2121' couldn't be found.\r\n\r\nPlease ensure you have specified "
+              "The specified FTP server 'ftp.example:2121' couldn't be found.\r\n\r\nPlease ensure you have "
+              "specified "
               "the name correctly");
-    EXPECT_EQ(webUploadOutcome(2, "ERROR|REQUEST TIMED OUT", "www.example", "d", "S").text,
-              "The specified HTTP server 'www.example' was found, but it didn't appear to respond in a timely "
-              "fashion.\r\n\r\nPlease check that there are no firewalls blocking the traffic or try again shortly "
-              "when the server may be less busy");
-    EXPECT_EQ(downloadOutcome("ERROR|Result: 12152 (bad)|more", "S").text,
-              "An unexpected error occurred while testing the HTTP connection. The details are:\r\n\r\n'Result: "
-              "12152 (bad)'");
-    EXPECT_EQ(downloadOutcome("ERROR|Result: 12152 (bad)", "S").text,
-              "An unexpected error occurred while testing the HTTP connection.\r\n\r\nResult: ERROR|Result: 12152 "
-              "(bad)");
+    EXPECT_EQ(
+        webUploadOutcome(2, "ERROR|REQUEST TIMED OUT", "www.example", "d", "S").text,
+        "The specified HTTP server 'www.example' was found, but it didn't appear to respond in a timely "
+        "fashion.\r\n\r\nPlease check that there are no firewalls blocking the traffic or try again shortly "
+        "when the server may be less busy");
+    EXPECT_EQ(
+        downloadOutcome("ERROR|Result: 12152 (bad)|more", "S").text,
+        "An unexpected error occurred while testing the HTTP connection. The details are:\r\n\r\n'Result: "
+        "12152 (bad)'");
+    EXPECT_EQ(
+        downloadOutcome("ERROR|Result: 12152 (bad)", "S").text,
+        "An unexpected error occurred while testing the HTTP connection.\r\n\r\nResult: ERROR|Result: 12152 "
+        "(bad)");
     EXPECT_EQ(downloadOutcome("ERROR|REQUEST TIMED OUT", "S").text,
-              "The specified HTTP server was found, but it didn't appear to respond in a timely fashion.\r\n\r\nPlease "
+              "The specified HTTP server was found, but it didn't appear to respond in a timely "
+              "fashion.\r\n\r\nPlease "
               "try again shortly when the server may be less busy");
 }
 

@@ -7,9 +7,9 @@
 
 #include "ui_frmConfig.h"
 
+#include "admin/data/messagesfile.h"
 #include "admin/data/options.h"
 #include "admin/data/sitesfile.h"
-#include "admin/data/messagesfile.h"
 #include "common/agentprofile.h"
 #include "common/bannerpicture.h"
 #include "common/colour.h"
@@ -104,7 +104,8 @@ TEST_F(SamplePictureTest, TheSampleBarAndTheAgentsBannerDrawTheSamePicture) {
             ASSERT_NE(agentArea, nullptr);
             const QImage agent = inner(agentArea);
             const QImage mine = inner(sample);
-            const QRect common(0, 0, std::min(agent.width(), mine.width()), std::min(agent.height(), mine.height()));
+            const QRect common(0, 0, std::min(agent.width(), mine.width()),
+                               std::min(agent.height(), mine.height()));
             ASSERT_GT(common.height(), c.size / 2);
             EXPECT_EQ(agent.copy(common), mine.copy(common));
             EXPECT_GT(rltest::countColour(mine.copy(common), colorFromColorRef(c.fore)), 20);
