@@ -79,17 +79,14 @@ qint16 frmConfig::ReturnAgentConfigIndex(const QString& fileName) const {
 }
 
 void frmConfig::connectAgentTabs() {
-    // The agent tabs' own behaviour comes with their handlers; until then a change of any of their
-    // values counts as a change of the settings, so that OK writes the profile.
+    // The position tab's behaviour comes with its handlers; until then a change of any of its
+    // values counts as a change of the settings, so that OK writes the profile. The menu item's two
+    // texts count as well: the profile is saved only when something changed.
     const struct {
         QSlider* slider;
         QLabel* label;
         const char* unit;
-    } sliders[] = {{ui->sliderSpeed, ui->labSpeed, "ms"},
-                   {ui->sliderPixelsPerTick, ui->labPixelsPerTick, "px"},
-                   {ui->sliderFontSize, ui->labFontSize, "pt"},
-                   {ui->sliderWidth, ui->labWidth, "%"},
-                   {ui->sliderVertical, ui->labVerticalPC, "%"}};
+    } sliders[] = {{ui->sliderWidth, ui->labWidth, "%"}, {ui->sliderVertical, ui->labVerticalPC, "%"}};
     for (const auto& s : sliders) {
         connect(s.slider, &QSlider::valueChanged, this, &frmConfig::markSettingsChanged);
         // The value label carries its unit straight after the number.
@@ -98,13 +95,9 @@ void frmConfig::connectAgentTabs() {
         connect(s.slider, &QSlider::valueChanged, label,
                 [label, unit](int value) { label->setText(QString::number(value) + unit); });
     }
-    for (QCheckBox* box : {ui->chkIncludeLogo, ui->chkFullScreenSuppress, ui->chkAllowUserToUnloadAgent,
-                           ui->chkRemoveSendToTrayFromAgent, ui->chkCustomAgentMenu})
-        connect(box, &QCheckBox::toggled, this, &frmConfig::markSettingsChanged);
     for (QLineEdit* box :
          {ui->txtMenuChoiceText, ui->txtMenuChoiceURL, ui->txtXPos, ui->txtXWidth, ui->txtYPos})
         connect(box, &QLineEdit::textChanged, this, &frmConfig::markSettingsChanged);
-    connect(ui->comboFonts, &QComboBox::currentIndexChanged, this, &frmConfig::markSettingsChanged);
     for (QRadioButton* option :
          {optionHorizontal[0], optionHorizontal[1], optionVertical[0], optionVertical[1]})
         connect(option, &QRadioButton::toggled, this, &frmConfig::markSettingsChanged);

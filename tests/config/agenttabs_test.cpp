@@ -6,7 +6,9 @@
 
 #include "admin/config/iprangeeditor.h"
 #include "admin/config/lookfeel.h"
+#include "common/bannerpicture.h"
 #include "common/colour.h"
+#include "common/textvars.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -461,6 +463,49 @@ TEST(SampleLayout, TheBarAndTheLogoInTwips) {
     }
     EXPECT_EQ(scaledLogoWidth(300, QSize(200, 100)), 600);
     EXPECT_EQ(scaledLogoWidth(300, QSize(200, 0)), 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(AgentTabsTest, TheSampleScrollsTheTranslatedTextAndWrapsWithoutAnError) {
+    rltest::FakeClock clock(QDateTime(QDate(2026, 3, 4), QTime(10, 11, 12), Qt::UTC));
+    frmConfig& d = open();
+    d.tmrSampleTick->stop();
+    auto* sample = d.findChild<BannerArea*>("sampleBar");
+    ASSERT_NE(sample, nullptr);
+
+    // The variables are replaced at each step, so the time shown moves on.
+    d.UpdateLabel();
+    const QString first = sample->text();
+    EXPECT_FALSE(first.contains("%%"));
+    clock.advanceMs(60 * 60 * 1000);
+    d.UpdateLabel();
+    EXPECT_NE(sample->text(), first);
+    EXPECT_EQ(sample->text(), Translate(d.ui->lblText->text()));
+
+    // Each tick steps by the profile's pixels; the text comes back at the right edge only once
+    // it has wholly left on the left.
+    d.ui->lblText->setText("Short");
+    d.UpdateLabel();
+    const int width = sample->textWidth();
+    d.SampleX = -width + 2;
+    d.UpdateLabel();
+    EXPECT_EQ(d.SampleX, -width);
+    d.UpdateLabel();
+    EXPECT_EQ(d.SampleX, sample->innerWidth());
+
+    // No text at all, and positions far outside the bar: never an error, always back in the bar.
+    d.ui->lblText->setText("");
+    for (qint32 x : {std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max(), 0}) {
+        d.SampleX = x;
+        for (int i = 0; i < 3; ++i)
+            d.UpdateLabel();
+        EXPECT_GE(d.SampleX, -2);
+        EXPECT_LE(d.SampleX, sample->innerWidth());
+    }
+    EXPECT_TRUE(boxes.texts().isEmpty());
 }
 
 } // namespace
