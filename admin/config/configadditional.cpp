@@ -46,6 +46,8 @@ void frmConfig::connectAdditionalTab() {
             [this](const QString& text) { Working.MENUCHOICETEXT = text; });
     connect(ui->txtMenuChoiceURL, &QLineEdit::textChanged, this,
             [this](const QString& text) { Working.MENUCHOICEURL = text; });
+    // The two address boxes stand together at the top of their column.
+    ui->layoutRangeEntry->setRowStretch(2, 1);
     for (int i = 0; i < 2; ++i) {
         connect(butRange[i], &QPushButton::clicked, this, [this, i] { butRange_Click(i); });
         mskIP[i]->setMaxLength(15);

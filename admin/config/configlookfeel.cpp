@@ -76,6 +76,21 @@ std::optional<QPixmap> logoPicture(const QString& path) {
 } // namespace
 
 void frmConfig::connectLookTab() {
+    // The column headings stand over their swatches: a row of their own above the three types.
+    for (QLabel* heading : {ui->labBackgroundColours, ui->labForegroundColours})
+        ui->layoutLook->removeWidget(heading);
+    for (int type = 0; type < 3; ++type) {
+        QWidget* row[] = {shapeColour[type], labMessageType[type], labColourChoose[type * 2],
+                          labColourChoose[type * 2 + 1]};
+        for (int column = 0; column < 4; ++column) {
+            ui->layoutColours->removeWidget(row[column]);
+            ui->layoutColours->addWidget(row[column], type + 1, column);
+        }
+    }
+    ui->layoutColours->addWidget(ui->labBackgroundColours, 0, 2);
+    ui->layoutColours->addWidget(ui->labForegroundColours, 0, 3);
+    for (QPushButton* button : {ui->butLogoSelect, ui->butLogoClear})
+        button->setMaximumWidth(button->fontMetrics().horizontalAdvance(QStringLiteral("MMMM")));
     for (int i = 0; i < 6; ++i)
         onClick(labColourChoose[i], [this, i] { labColourChoose_Click(i); });
     for (int i = 0; i < 3; ++i)
