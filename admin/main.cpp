@@ -1,6 +1,8 @@
 #include "admin/config/frmConfig.h"
 #include "admin/console/formregistry.h"
 #include "admin/console/frmRunlineAdmin.h"
+#include "admin/deploy/frmDeploy.h"
+#include "admin/deploy/wizarddirectory.h"
 #include "admin/support/frmInfo.h"
 #include "admin/support/frmViewLog.h"
 #include "admin/support/frmViewMessageLog.h"
@@ -9,11 +11,13 @@
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
-    // The windows of the other parts of the console register here as they are built; a window
-    // that is not registered leaves its menu item disabled.
+    // The windows of the other parts of the console register here; a window that is not
+    // registered leaves its menu item disabled.
     rl::registerForm(QStringLiteral("frmInfo"), [] { return new rl::frmInfo; });
     rl::registerForm(QStringLiteral("frmViewLog"), [] { return new rl::frmViewLog; });
     rl::registerForm(QStringLiteral("frmViewMessageLog"), [] { return new rl::frmViewMessageLog; });
+    rl::registerForm(QStringLiteral("frmDeploy"), [] { return new rl::frmDeploy; });
+    rl::registerWizardDirectory();
     rl::frmRunlineAdmin window;
     rl::registerForm(QStringLiteral("frmConfig"), [&window] { return new rl::frmConfig(&window); });
     window.Form_Load();

@@ -238,6 +238,15 @@ void appendTextLines(const QString& path, const QStringList& lines) {
         throw fileError(file, path);
 }
 
+QString trimBlanks(const QString& s) {
+    qsizetype first = 0, last = s.size();
+    while (first < last && s[first] == QLatin1Char(' '))
+        ++first;
+    while (last > first && s[last - 1] == QLatin1Char(' '))
+        --last;
+    return s.mid(first, last - first);
+}
+
 QString lineSafe(const QString& value) {
     QString safe = value;
     for (QChar& c : safe)

@@ -70,6 +70,9 @@ void appendTextLines(const QString& path, const QStringList& lines);
 /// A value made safe for a line-per-value or TAB-separated file: CR, LF, TAB and NUL become blanks.
 QString lineSafe(const QString& value);
 
+/// The text without the blanks at its ends; tabs and line ends are part of the content.
+QString trimBlanks(const QString& s);
+
 /// Looks a file name up in a folder the way a Windows file system would: the exact name first,
 /// then an entry whose name differs only in case. Returns the path found, or folder + "/" + name
 /// when there is none (so a writer creates it under the asked name).

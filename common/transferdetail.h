@@ -4,6 +4,7 @@
 // (consoletransfers.cpp) share. Not for use elsewhere.
 
 #include "common/errors.h"
+#include "common/textfile.h"
 #include "common/transfers.h"
 
 #include <QString>
@@ -14,16 +15,6 @@ namespace rl::transferdetail {
 
 /// The most a transfer fetches, and the largest file an HTTP upload sends.
 inline constexpr qsizetype kMaxTransferBytes = 2048;
-
-// Blanks only: line ends and tabs are part of the content.
-inline QString trimBlanks(const QString& s) {
-    qsizetype first = 0, last = s.size();
-    while (first < last && s[first] == QLatin1Char(' '))
-        ++first;
-    while (last > first && s[last - 1] == QLatin1Char(' '))
-        --last;
-    return s.mid(first, last - first);
-}
 
 inline QString failedWarning(const QString& call, quint32 code) {
     return QStringLiteral("WARNING: ") + call + QStringLiteral(" failed, LastDLLError =") + QString::number(code);

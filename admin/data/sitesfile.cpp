@@ -12,6 +12,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <optional>
 
@@ -142,6 +143,13 @@ bool Reformat150Sites() {
 
 void ReadSitesFile() {
     ReadSitesFile(Sites, SiteCount, SitesReading::Console);
+}
+
+QList<Site> ReadSitesRecords() {
+    std::array<Site, kMaxSites> table;
+    qint16 lastIndex = -1;
+    ReadSitesFile(table, lastIndex, SitesReading::Console);
+    return QList<Site>(table.begin(), table.begin() + (lastIndex + 1));
 }
 
 void ReadSitesFile(std::span<Site> table, qint16& lastIndex, SitesReading reading) {

@@ -2,6 +2,7 @@
 
 #include "common/site.h"
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -30,6 +31,11 @@ QString testSiteLocation(const QString& location, const QString& dataFolder);
 /// traced once. A missing file holds no Site. Throws RunlineError when the file exists but cannot
 /// be read (the start-up reports it).
 void ReadSitesFile();
+
+/// The Sites of the Sites file as the console's start-up reads them (older layouts converted,
+/// test Sites expanded, the status upper-cased), without touching the console's Site table: the
+/// deployment wizard reads the file this way.
+QList<Site> ReadSitesRecords();
 
 /// Who reads the Sites file: the console's start-up, or the configuration dialog, which keeps
 /// every field as the file holds it (status not upper-cased, test Sites not expanded) so that its

@@ -36,22 +36,6 @@ constexpr int kBannerLeft = 96;
 constexpr int kBannerRight = 1184;
 constexpr int kBannerTop = 102;
 
-AgentSettingsRecord demoProfile() {
-    AgentSettingsRecord s;
-    s.INFORMATIONALBACKGROUND = 8388608; // navy
-    s.INFORMATIONALFOREGROUND = 65535;   // yellow
-    s.WARNINGBACKGROUND = 65535;
-    s.CRITICALBACKGROUND = 255;
-    s.CRITICALFOREGROUND = 16777215;
-    s.DEFAULTRUNLINESPEED = 20;
-    s.MESSAGEWIDTHPERCENT = 85;
-    s.MESSAGEFONTFAMILY = QStringLiteral("DejaVu Sans");
-    s.MESSAGEFONTSIZE = 14;
-    s.MESSAGEPIXELSPERTICK = 2;
-    s.YAXISOFFSETPERCENT = 10;
-    return s;
-}
-
 int count(const QImage& image, const QRect& area, const QColor& colour) {
     int n = 0;
     for (int y = area.top(); y <= area.bottom(); ++y)
@@ -82,7 +66,7 @@ protected:
             GTEST_SKIP() << "ImageMagick's import or xdotool is not installed";
         SetDataFolders();
         AppTitle = QStringLiteral("Runline v1.0.0");
-        SaveAgentConfigFile(kDefaultProfileFile, QStringLiteral("Default"), demoProfile());
+        SaveAgentConfigFile(kDefaultProfileFile, QStringLiteral("Default"), rltest::demoProfile());
         OpenLogFile();
         hooks.status = [](const QString&) {};
         hooks.message = [](const QString& text, int, bool) {

@@ -1,8 +1,10 @@
 #include "tests/support/testsupport.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTimeZone>
+#include <QTimer>
 
 #include <chrono>
 #include <csignal>
@@ -98,6 +100,40 @@ FakeClock::~FakeClock() {
 void FakeClock::advanceMs(qint64 ms) {
     utc_ = utc_.addMSecs(ms);
     monotonic_ += ms;
+}
+
+rl::AgentSettingsRecord demoProfile() {
+    rl::AgentSettingsRecord s;
+    s.INFORMATIONALBACKGROUND = 8388608; // navy
+    s.INFORMATIONALFOREGROUND = 65535;   // yellow
+    s.WARNINGBACKGROUND = 65535;
+    s.CRITICALBACKGROUND = 255;
+    s.CRITICALFOREGROUND = 16777215;
+    s.DEFAULTRUNLINESPEED = 20;
+    s.MESSAGEWIDTHPERCENT = 85;
+    s.MESSAGEFONTFAMILY = QStringLiteral("DejaVu Sans");
+    s.MESSAGEFONTSIZE = 14;
+    s.MESSAGEPIXELSPERTICK = 2;
+    s.YAXISOFFSETPERCENT = 10;
+    return s;
+}
+
+qint64 longestEventGapWhile(const std::function<void()>& work, int tickMs) {
+    QElapsedTimer clock;
+    qint64 last = 0;
+    qint64 longest = 0;
+    QTimer ticker;
+    ticker.setInterval(tickMs);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        const qint64 now = clock.elapsed();
+        longest = std::max(longest, now - last);
+        last = now;
+    });
+    clock.start();
+    ticker.start();
+    work();
+    ticker.stop();
+    return std::max(longest, clock.elapsed() - last);
 }
 
 QByteArray fileBytes(const QString& path) {

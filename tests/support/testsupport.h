@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/agentprofile.h"
 #include "common/seams.h"
 
 #include <QDateTime>
@@ -76,8 +77,17 @@ private:
     qint64 slept_ = 0;
 };
 
+/// The display profile the desktop tests look for: navy banners with yellow type, 85 % of the
+/// screen wide and 10 % down, in a 14-point font.
+rl::AgentSettingsRecord demoProfile();
+
 /// A file's bytes, empty when it cannot be read.
 QByteArray fileBytes(const QString& path);
+
+/// Runs work on this (the window's) thread with a timer of tickMs beside it and returns the longest
+/// time between two of the timer's runs (or between the last run and the end): how long the work
+/// kept the thread from handling events.
+qint64 longestEventGapWhile(const std::function<void()>& work, int tickMs = 5);
 /// Writes bytes to a file as they are (no line-end conversion); false when it cannot.
 bool putBytes(const QString& path, const QByteArray& bytes);
 

@@ -1,0 +1,201 @@
+// Pages 2 and 3: computers imported from a text file or typed by hand.
+
+#include "admin/deploy/frmDeploy.h"
+
+#include "ui_frmDeploy.h"
+
+#include "admin/deploy/importlist.h"
+#include "common/errors.h"
+#include "common/eventhook.h"
+#include "common/globals.h"
+#include "common/seams.h"
+#include "common/textfile.h"
+#include "common/tracelog.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+
+namespace rl {
+namespace {
+
+const QString kManualPlaceholder = QStringLiteral("(enter computer name or IP address)");
+const QString kImportAdvice =
+    QStringLiteral(
+        "The import file should be a text file with, preferably, a single computer name per line.") +
+    QStringLiteral("\r\n\r\n") +
+    QStringLiteral(
+        "Where multiple items exist on a single line, the computer name will be assumed to be from the "
+        "start of the line to the first non valid filename character.");
+
+bool refusedInName(QChar c) {
+    return c.unicode() < 32 || c == QLatin1Char('"') || kRefusedNameCharacters.contains(c);
+}
+
+void importMessage(const QString& text) {
+    wizardMessage(text, MsgStyle::Exclamation);
+}
+
+} // namespace
+
+void frmDeploy::connectListHandlers() {
+    connect(ui->butSelect, &QPushButton::clicked, this, &frmDeploy::butSelect_Click);
+    connect(ui->chkIgnoreHeader, &QCheckBox::toggled, this, &frmDeploy::chkIgnoreHeader_Click);
+    connect(ui->butManualAdd, &QPushButton::clicked, this, &frmDeploy::butManualAdd_Click);
+    connect(ui->butManualRemove, &QPushButton::clicked, this, &frmDeploy::butManualRemove_Click);
+    connect(ui->txtManualHostname, &QLineEdit::textChanged, this, &frmDeploy::txtManualHostname_Change);
+    EventHook::install(ui->txtManualHostname, [this](QEvent* event) {
+        if (event->type() == QEvent::FocusIn) {
+            // After the click that gave the focus has placed the cursor.
+            QTimer::singleShot(0, ui->txtManualHostname, &QLineEdit::selectAll);
+            return false;
+        }
+        return event->type() == QEvent::KeyPress &&
+               txtManualHostname_KeyPress(static_cast<QKeyEvent*>(event));
+    });
+}
+
+void frmDeploy::butSelect_Click() {
+    const QString name = seams().openFileName(
+        FileDialogRequest{QStringLiteral("Please select file to import from"), QString(),
+                          QStringLiteral("Text Files (*.txt, *.csv)|*.txt;*.csv|All Files|*.*"), 1});
+    importFileName_ = name;
+    if (name.isEmpty())
+        return;
+    const QString shownName = QDir::toNativeSeparators(name);
+    const QString format = CheckImportFile(name);
+    if (format == QLatin1String("notfound")) {
+        importMessage(QStringLiteral("The file '") + shownName +
+                      QStringLiteral("' couldn't be opened correctly."));
+        return;
+    }
+    if (format == QLatin1String("binary")) {
+        importMessage(QStringLiteral("The file '") + shownName +
+                      QStringLiteral("' appears to contain binary data.") + QStringLiteral("\r\n\r\n") +
+                      kImportAdvice);
+        return;
+    }
+
+    const int page = ui->SSTab1->currentIndex();
+    ui->labFileName->setText(shownName);
+    ui->lstSample->clear();
+    ui->lstSelected->clear();
+    firstImportedName_.clear();
+    for (const int i : {2, 8, 9, 13})
+        labMisc[i]->hide();
+    ui->labLinesRead->clear();
+    ui->labIgnored->clear();
+    ui->labValidLines->clear();
+    ui->chkIgnoreHeader->setEnabled(false);
+    butNext[page]->setEnabled(false);
+
+    QStringList lines;
+    try {
+        lines = readTextLines(name);
+    } catch (const RunlineError& error) {
+        // The classification has already said why when it could not read the file either.
+        WriteTrace(QStringLiteral("WARNING: Import from '") + shownName + QStringLiteral("' failed: ") +
+                   errorDescription(error.number()));
+        if (format != QLatin1String("False"))
+            importMessage(QStringLiteral("The file '") + shownName +
+                          QStringLiteral("' couldn't be opened correctly."));
+        importFileName_.clear();
+        refreshStartButton();
+        return;
+    }
+    const ImportedNames imported = importComputerNames(lines, format);
+    ui->lstSelected->addItems(imported.names);
+    ui->lstSample->addItems(imported.names);
+    if (!imported.names.isEmpty())
+        firstImportedName_ = imported.names.first();
+
+    if (imported.valid == 0) {
+        importMessage(QStringLiteral("The file '") + shownName +
+                      QStringLiteral("' doesn't appear to contain any valid computer names.") +
+                      QStringLiteral("\r\n\r\n") + kImportAdvice);
+        refreshStartButton();
+        return;
+    }
+    ui->chkIgnoreHeader->setEnabled(imported.valid >= 2);
+    if (ui->chkIgnoreHeader->isChecked()) {
+        delete ui->lstSample->takeItem(0);
+        delete ui->lstSelected->takeItem(0);
+    }
+    for (const int i : {2, 8, 9, 13})
+        labMisc[i]->show();
+    ui->lstSample->show();
+    ui->chkIgnoreHeader->show();
+    ui->labFileName->show();
+    labImport[1]->show();
+    ui->labLinesRead->setText(QString::number(imported.linesRead));
+    ui->labIgnored->setText(ignoredCountText(imported.ignored, imported.duplicates));
+    ui->labValidLines->setText(QString::number(imported.valid));
+    butBack[page]->setEnabled(true);
+    butNext[page]->setEnabled(true);
+    refreshStartButton();
+}
+
+void frmDeploy::chkIgnoreHeader_Click() {
+    if (ui->chkIgnoreHeader->isChecked()) {
+        if (ui->lstSample->count() > 0)
+            delete ui->lstSample->takeItem(0);
+        if (ui->lstSelected->count() > 0)
+            delete ui->lstSelected->takeItem(0);
+    } else if (!firstImportedName_.isEmpty()) {
+        ui->lstSample->insertItem(0, firstImportedName_);
+        ui->lstSelected->insertItem(0, firstImportedName_);
+    }
+    refreshStartButton();
+}
+
+bool frmDeploy::txtManualHostname_KeyPress(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        if (!ui->txtManualHostname->text().isEmpty())
+            butManualAdd_Click();
+        return true;
+    }
+    return refusesTypedKey(event, [](QChar c) { return !refusedInName(c); });
+}
+
+void frmDeploy::txtManualHostname_Change() {
+    // A pasted name loses what typing could not have put in.
+    const QString text = ui->txtManualHostname->text();
+    QString cleaned = text;
+    if (text != kManualPlaceholder)
+        cleaned.removeIf(refusedInName);
+    if (cleaned != text) {
+        ui->txtManualHostname->setText(cleaned);
+        return;
+    }
+    ui->butManualAdd->setEnabled(!text.isEmpty());
+}
+
+void frmDeploy::butManualAdd_Click() {
+    const QString text = ui->txtManualHostname->text();
+    if (text == kManualPlaceholder || text.isEmpty())
+        return;
+    if (!ui->lstComputers->findItems(text, Qt::MatchExactly | Qt::MatchCaseSensitive).isEmpty()) {
+        wizardMessage(QStringLiteral("Note that '") + text +
+                          QStringLiteral("' has already been previously entered - only one instance of each "
+                                         "computer name is allowed."),
+                      MsgStyle::Information);
+        ui->txtManualHostname->setFocus();
+        return;
+    }
+    ui->lstComputers->addItem(text);
+    butNext[PageManual]->setEnabled(true);
+    ui->txtManualHostname->clear();
+    ui->txtManualHostname->setFocus();
+}
+
+void frmDeploy::butManualRemove_Click() {
+    QListWidgetItem* item = ui->lstComputers->currentItem();
+    if (!item || !item->isSelected())
+        return;
+    delete ui->lstComputers->takeItem(ui->lstComputers->row(item));
+    if (ui->lstComputers->count() == 0)
+        butNext[PageManual]->setEnabled(false);
+}
+
+} // namespace rl

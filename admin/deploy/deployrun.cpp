@@ -1,0 +1,274 @@
+// Start, Resume, the run over the confirmed computers, and the retry of one row.
+
+#include "admin/deploy/frmDeploy.h"
+
+#include "ui_frmDeploy.h"
+
+#include "admin/deploy/deploymodules.h"
+#include "admin/deploy/statusgrid.h"
+#include "common/errors.h"
+#include "common/eventhook.h"
+#include "common/globals.h"
+#include "common/numbers.h"
+#include "common/seams.h"
+#include "common/timeutil.h"
+#include "common/tracelog.h"
+#include "common/twips.h"
+
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTableWidget>
+
+#include <cmath>
+
+namespace rl {
+namespace {
+
+const QString kFinished = QStringLiteral("Runline Agent Maintenance Wizard has finished!");
+
+QString elapsedText(double seconds) {
+    auto whole = static_cast<qint32>(RoundHalfEven(seconds));
+    return FormatElapsedSeconds(whole);
+}
+
+} // namespace
+
+void frmDeploy::connectRunHandlers() {
+    EventHook::install(ui->gridStatus->viewport(), [this](QEvent* event) {
+        if (event->type() != QEvent::MouseButtonRelease)
+            return false;
+        const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
+        const QWidget& view = *ui->gridStatus->viewport();
+        gridStatus_MouseUp(twipsFromPixelsX(at.x(), view), twipsFromPixelsY(at.y(), view));
+        return false;
+    });
+}
+
+frmDeploy::RowOutcome frmDeploy::rowOutcome(int row) const {
+    return row >= 0 && row < outcomes_.size() ? outcomes_[row] : RowOutcome::Waiting;
+}
+
+void frmDeploy::startRun() {
+    // Start stays disabled without computers or, for DEPLOY, without a Site; the keyboard cannot
+    // get round it either.
+    if (RunInProgress || retryBusy_ || !butNext[PageConfirm]->isEnabled())
+        return;
+    if (OperationMode == QLatin1String("REMOVE") &&
+        wizardMessage(QStringLiteral("You are about to start REMOVING the Agent software from ") +
+                          QString::number(ui->lstSelected->count()) + QStringLiteral(" computer(s)?") +
+                          QStringLiteral("\r\n\r\nDo you really wish to continue?\r\n\r\n") +
+                          QStringLiteral("Clicking 'Yes' here will immediately start the Agent REMOVAL"),
+                      MsgStyle::YesNo + MsgStyle::Exclamation + MsgStyle::DefaultButton2) != MsgAnswer::Yes)
+        return;
+    if (ui->chkIntegratedCreds->isChecked() &&
+        (ui->txtAlternateUser->text() == QLatin1String("Domain\\UserID") ||
+         ui->txtAlternatePassword->text() == QLatin1String("Enter A Password"))) {
+        wizardMessage(
+            QStringLiteral(
+                "The option to use alternate credentials has been checked but an alternate User ID "
+                "AND Password hasn't been entered") +
+                QStringLiteral("\r\n\r\n") +
+                QStringLiteral(
+                    "Please enter appropriate credentials before continuing or un-check the 'Specify "
+                    "alternate login credentials' checkbox to use your current credentials to deploy "
+                    "the Agent software to the selected computers"),
+            MsgStyle::Exclamation);
+        return;
+    }
+    // The run reads these options, taken once now: nothing on the pages changes it midway.
+    runOptions_ = takeRunOptions();
+    ui->SSTab1->setTabVisible(PageStatus, true);
+    ui->SSTab1->setCurrentIndex(PageStatus);
+    CancelRequested.requested = false;
+    ResumeRequested = false;
+    RunInProgress = true;
+    lockPages(true);
+    refreshStartButton();
+    butNext[PageStatus]->setEnabled(false);
+    butBack[PageStatus]->setEnabled(false);
+    ui->butCancel->setText(QStringLiteral("&Cancel"));
+    SuccessCount = FailedCount = NotOnlineCount = 0;
+
+    DeployAgent();
+
+    ui->butCancel->setText(QStringLiteral("&Close"));
+    RunInProgress = false;
+    if (!closeAfterRun_) {
+        static const QString reminders[] = {
+            QStringLiteral(
+                "Please remember that any newly deployed Agents will only be active following a reboot "
+                "or log out & back in."),
+            QStringLiteral(
+                "Please remember that a reboot may be necessary to fully remove the Agent software if it "
+                "was running during the removal operation."),
+            QStringLiteral(
+                "Please remember that the Wizard can be ran at any time to check the Agent status.")};
+        const QString& mode = runOptions_.operationMode;
+        const int which = mode == QLatin1String("DEPLOY") ? 0 : mode == QLatin1String("REMOVE") ? 1 : 2;
+        wizardMessage(kFinished + QStringLiteral("\r\n\r\n") + reminders[which], MsgStyle::Information);
+    }
+    endRun();
+}
+
+void frmDeploy::resumeRun() {
+    if (RunInProgress || retryBusy_ || gridStatus->rowCount() == 0)
+        return;
+    butNext[PageStatus]->setEnabled(false);
+    butBack[PageStatus]->setEnabled(false);
+    ui->butCancel->setText(QStringLiteral("&Cancel"));
+    ResumeRequested = true;
+    RunInProgress = true;
+    lockPages(true);
+    refreshStartButton();
+
+    DeployAgent();
+
+    RunInProgress = false;
+    ui->butCancel->setText(QStringLiteral("&Close"));
+    if (!closeAfterRun_)
+        wizardMessage(kFinished, MsgStyle::Information);
+    endRun();
+}
+
+void frmDeploy::endRun() {
+    lockPages(false);
+    refreshStartButton();
+    if (closeAfterRun_) {
+        closeAfterRun_ = false;
+        close();
+    }
+}
+
+void frmDeploy::showCounters() {
+    ui->labNotOnline->setText(QString::number(NotOnlineCount));
+    ui->labFailed->setText(QString::number(FailedCount));
+    ui->labsuccess->setText(QString::number(SuccessCount));
+}
+
+void frmDeploy::showProgress(int handled, qint64 startMs) {
+    showCounters();
+    ui->pbar->setValue(handled);
+    ui->pbar->repaint();
+    const double seconds = static_cast<double>(seams().monotonicMs() - startMs) / 1000.0;
+    ui->labTimeOverall->setText(elapsedText(seconds));
+    // The estimate needs a few rows and a few seconds to mean anything; the last row has none.
+    if (handled > 4 && seconds > 4) {
+        const double rate = seconds / handled;
+        const int remaining = ui->pbar->maximum() - handled;
+        if (remaining > 0)
+            ui->labTimeOverall->setText(ui->labTimeOverall->text() + QStringLiteral("   (") +
+                                        elapsedText(rate * remaining) + QStringLiteral(" remains)"));
+    }
+}
+
+void frmDeploy::DeployAgent() {
+    if (!ResumeRequested) {
+        QStringList computers;
+        for (int i = 0; i < ui->lstSelected->count(); ++i)
+            computers << ui->lstSelected->item(i)->text();
+        ui->labTotal->setText(QString::number(computers.size()));
+        ui->labStartTime->setText(localNow().toString(QStringLiteral("HH:mm")));
+        ui->labTimeOverall->setText(QStringLiteral("00:00:00"));
+        ui->pbar->setValue(0);
+        gridStatus->reset(computers);
+        outcomes_ = QVector<RowOutcome>(computers.size(), RowOutcome::Waiting);
+        FailedCount = 0;
+        showCounters();
+    }
+    const int rows = gridStatus->rowCount();
+    ui->pbar->setMaximum(qMax(rows, 1));
+    const qint64 startMs = seams().monotonicMs();
+    const bool deploying = runOptions_.operationMode == QLatin1String("DEPLOY");
+    for (int i = 0; i < rows; ++i) {
+        seams().pumpEvents();
+        if (!ResumeRequested || gridStatus->ball(i) == GridPicture::GreyBall) {
+            if (CancelRequested.requested) {
+                if (!closeAfterRun_)
+                    wizardMessage(QStringLiteral("Cancelling Runline Agent operation as requested.."),
+                                  MsgStyle::Information);
+                CancelRequested.requested = false;
+                ui->butCancel->setText(QStringLiteral("&Close"));
+                butNext[PageStatus]->setEnabled(true);
+                butBack[PageStatus]->setEnabled(true);
+                return;
+            }
+            RowOutcome outcome = RowOutcome::Failed;
+            if (runOptions_.pingFirst && !CheckAvailability(*gridStatus, i, runOptions_, CancelRequested)) {
+                outcome = RowOutcome::NotOnline;
+            } else if (ConnectToMachine(*gridStatus, i, runOptions_, CancelRequested) == 0) {
+                const qint32 copied = deploying ? CopyAgent(*gridStatus, i, runOptions_, CancelRequested) : 0;
+                UnMapDrive(*gridStatus, i);
+                if (copied == 0 && PerformAgentOperation(*gridStatus, i, runOptions_, CancelRequested) == 0)
+                    outcome = RowOutcome::Succeeded;
+            }
+            outcomes_[i] = outcome;
+            if (outcome == RowOutcome::NotOnline)
+                ++NotOnlineCount;
+            else if (outcome == RowOutcome::Failed)
+                ++FailedCount;
+            else
+                ++SuccessCount;
+        }
+        showProgress(i + 1, startMs);
+    }
+    // A Cancel pressed during the last computer has nothing left to stop; it must not hang over
+    // the retries that follow.
+    CancelRequested.requested = false;
+}
+
+void frmDeploy::gridStatus_MouseUp(double xTwips, double yTwips) {
+    if (RunInProgress || retryBusy_)
+        return;
+    const int row = gridStatus->retryRowAt(xTwips, yTwips);
+    if (row < 0 || row >= outcomes_.size())
+        return;
+    gridStatus->selectRow(row);
+    if (gridStatus->retry(row) != GridPicture::Retry)
+        return;
+    gridStatus->setRetry(row, GridPicture::RetryDown);
+    gridStatus->repaintNow();
+    seams().sleepMs(200);
+    gridStatus->setRetry(row, GridPicture::Retry);
+
+    retryBusy_ = true;
+    lockPages(true);
+    refreshStartButton();
+    const bool resumable = butNext[PageStatus]->isEnabled();
+    butNext[PageStatus]->setEnabled(false);
+    CancelRequested.requested = false;
+    try {
+        bool succeeded = false;
+        if (CheckAvailability(*gridStatus, row, runOptions_, CancelRequested) &&
+            ConnectToMachine(*gridStatus, row, runOptions_, CancelRequested) == 0) {
+            const qint32 copied = runOptions_.operationMode == QLatin1String("DEPLOY")
+                                      ? CopyAgent(*gridStatus, row, runOptions_, CancelRequested)
+                                      : 0;
+            UnMapDrive(*gridStatus, row);
+            succeeded =
+                copied == 0 && PerformAgentOperation(*gridStatus, row, runOptions_, CancelRequested) == 0;
+        }
+        // The row leaves the counter it was counted in, whatever its text says by now.
+        if (succeeded && outcomes_[row] != RowOutcome::Succeeded) {
+            if (outcomes_[row] == RowOutcome::NotOnline)
+                --NotOnlineCount;
+            else if (outcomes_[row] == RowOutcome::Failed)
+                --FailedCount;
+            if (outcomes_[row] != RowOutcome::Waiting)
+                ++SuccessCount;
+            outcomes_[row] = RowOutcome::Succeeded;
+            gridStatus->setRetry(row, GridPicture::None);
+            showCounters();
+        }
+    } catch (const RunlineError& error) {
+        const QString text = unexpectedErrorText(error, QStringLiteral("GridStatus"));
+        WriteTrace(text);
+        wizardMessage(text, MsgStyle::Exclamation);
+    }
+    CancelRequested.requested = false;
+    retryBusy_ = false;
+    butNext[PageStatus]->setEnabled(resumable);
+    endRun();
+}
+
+} // namespace rl

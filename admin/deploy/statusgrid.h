@@ -1,0 +1,90 @@
+#pragma once
+
+#include <QColor>
+#include <QIcon>
+#include <QObject>
+#include <QPixmap>
+#include <QString>
+#include <QStringList>
+
+class QTableWidget;
+
+namespace rl {
+
+/// The pictures of the status grid: the four balls, the retry icon and its pressed look.
+enum class GridPicture { None, GreyBall, YellowBall, GreenBall, RedBall, Retry, RetryDown };
+
+/// Text colours of the status column, as entries of the sixteen-colour palette.
+enum GridColour { kGridBlack = 0, kGridGreen = 2, kGridRed = 4, kGridYellow = 6 };
+
+/// The deployment wizard's status grid: one row per computer, five columns (running number, status
+/// ball, computer name, status text in its colour, retry icon). It attaches to a table the wizard's
+/// form owns and keeps the table's look; the wizard's run and the remote steps write the rows only
+/// through it, so the pictures and colours stay the ones the rows are compared by.
+class StatusGrid : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kNumberColumn = 0;
+    static constexpr int kBallColumn = 1;
+    static constexpr int kNameColumn = 2;
+    static constexpr int kStatusColumn = 3;
+    static constexpr int kRetryColumn = 4;
+    /// Column widths in twips.
+    static constexpr int kColumnTwips[5] = {350, 380, 3400, 5000, 800};
+    /// The height of a row in twips, by which a click position is turned into a row.
+    static constexpr int kRowTwips = 300;
+    /// The retry column's place in twips from the grid's left edge (inclusive).
+    static constexpr int kRetryLeftTwips = 9180;
+    static constexpr int kRetryRightTwips = 9840;
+
+    /// Sets the table up as the status grid (five columns, no headers, no editing, the widths in
+    /// twips of the table's screen); the table stays owned by its form.
+    explicit StatusGrid(QTableWidget* table, QObject* parent = nullptr);
+
+    QTableWidget* table() const { return table_; }
+
+    /// A fresh grid, one row per computer: the running number from 1, the computer name, empty
+    /// status and retry cells, the grey ball. The table is hidden while it is filled.
+    void reset(const QStringList& computers);
+
+    int rowCount() const;
+    QString computerName(int row) const;
+
+    GridPicture ball(int row) const;
+    void setBall(int row, GridPicture ball);
+
+    QString statusText(int row) const;
+    /// Palette entry of the status text (0, 2, 4 or 6).
+    int statusColour(int row) const;
+    /// Writes the status text in a palette colour, keeping the ball.
+    void setStatus(int row, const QString& text, int colour);
+    /// The failure look: red ball, the text in red.
+    void setFailure(int row, const QString& text);
+
+    GridPicture retry(int row) const;
+    /// Shows the retry icon (or its pressed look), or clears the cell with GridPicture::None.
+    void setRetry(int row, GridPicture picture);
+
+    /// Selects the row's ball cell (the grid's current row), as each step does when it begins.
+    void selectRow(int row);
+    /// When the row is not in sight the view moves down by four rows, as a step does before it
+    /// writes into a row.
+    void bringIntoView(int row);
+    /// Paints the table now, so a change shows while a step goes on.
+    void repaintNow();
+
+    /// The row a click at a position in twips from the table's top-left corner (of its rows) falls
+    /// into when it lies in the retry column: the top row + Y \ 300; -1 outside the retry column or
+    /// below the last row.
+    int retryRowAt(double xTwips, double yTwips) const;
+
+    /// A palette entry as a colour (0 black, 2 green, 4 red, 6 yellow; others black).
+    static QColor paletteColour(int entry);
+    /// The picture drawn for a grid picture, at the given size in pixels.
+    static QPixmap picture(GridPicture picture, int size = 16);
+
+private:
+    QTableWidget* table_;
+};
+
+} // namespace rl

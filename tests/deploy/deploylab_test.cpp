@@ -1,0 +1,399 @@
+// The steps of one computer against the lab: real OpenSSH, real dpkg, real ICMP.
+#include "admin/deploy/agenttexts.h"
+#include "admin/deploy/deploymodules.h"
+#include "admin/deploy/remotesteps.h"
+#include "admin/deploy/statusgrid.h"
+#include "agent/commandline.h"
+#include "common/datafolders.h"
+#include "common/globals.h"
+#include "platform/net.h"
+#include "tests/support/lab.h"
+#include "tests/support/testsupport.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+rltest::Lab* lab = nullptr;
+
+class DeployLab : public testing::Test {
+protected:
+    static void SetUpTestSuite() { lab = new rltest::Lab(3); }
+    static void TearDownTestSuite() {
+        delete lab;
+        lab = nullptr;
+    }
+
+    void SetUp() override {
+        if (lab->failed())
+            FAIL() << lab->skipReason().toStdString();
+        if (!lab->available())
+            GTEST_SKIP() << lab->skipReason().toStdString();
+        rl::SetDataFolders();
+        grid = std::make_unique<rl::StatusGrid>(&table);
+        options.sites = {{QStringLiteral("London"), QStringLiteral("/mnt/sites/london")},
+                         {QStringLiteral("New York"), QStringLiteral("/mnt/sites/new york/")},
+                         {QStringLiteral("Paris"), QStringLiteral("/mnt/sites/paris")}};
+        options.siteFolder = QStringLiteral("/mnt/sites/london");
+        options.useAlternateCredentials = true;
+        options.alternateUser = rltest::Lab::user();
+        options.alternatePassword = rltest::Lab::password();
+        options.agentInstallFolder = QStringLiteral(RUNLINE_AGENT_INSTALL_DIR);
+    }
+
+    enum class Outcome { NotOnline, Failed, Success };
+
+    // One computer's steps in the run's order.
+    Outcome runRow(int row) {
+        if (options.pingFirst && !rl::CheckAvailability(*grid, row, options, cancel))
+            return Outcome::NotOnline;
+        if (rl::ConnectToMachine(*grid, row, options, cancel) != 0)
+            return Outcome::Failed;
+        const qint32 copied = options.operationMode == QStringLiteral("DEPLOY")
+                                  ? rl::CopyAgent(*grid, row, options, cancel)
+                                  : 0;
+        rl::UnMapDrive(*grid, row);
+        if (copied != 0)
+            return Outcome::Failed;
+        return rl::PerformAgentOperation(*grid, row, options, cancel) == 0 ? Outcome::Success
+                                                                           : Outcome::Failed;
+    }
+
+    Outcome runOn(const QString& computer, const QString& mode) {
+        grid->reset({computer});
+        options.operationMode = mode;
+        return runRow(0);
+    }
+
+    rltest::TempDataFolders folders;
+    QTableWidget table;
+    std::unique_ptr<rl::StatusGrid> grid;
+    rl::RunOptions options;
+    rl::CancelFlag cancel;
+};
+
+TEST_F(DeployLab, DeployCheckAndRemoveOverTheComputers) {
+    const QStringList computers = lab->computers();
+    ASSERT_EQ(computers.size(), 3);
+    struct Case {
+        QString computer;
+        QString siteFolder;
+        bool launch;
+        bool suppress;
+        QString check;
+        rl::GridPicture ball;
+        int colour;
+    };
+    const Case cases[] = {
+        {computers[0], QStringLiteral("/mnt/sites/london"), true, false,
+         QStringLiteral("Ver: 1.0.0, State: Running, Site: London, Suppressed?: No"),
+         rl::GridPicture::GreenBall, rl::kGridGreen},
+        {computers[1], QStringLiteral("/mnt/sites/new york/"), true, true,
+         QStringLiteral("Ver: 1.0.0, State: Running, Site: New York, Suppressed?: YES"),
+         rl::GridPicture::YellowBall, rl::kGridYellow},
+        {computers[2], QStringLiteral("/mnt/sites/paris"), false, false,
+         QStringLiteral("Ver: 1.0.0, State: NOT running, Site: Paris, Suppressed?: No"),
+         rl::GridPicture::YellowBall, rl::kGridYellow},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.computer.toStdString());
+        options.siteFolder = c.siteFolder;
+        options.launchAgent = c.launch;
+        ASSERT_EQ(runOn(c.computer, QStringLiteral("DEPLOY")), Outcome::Success)
+            << grid->statusText(0).toStdString();
+        EXPECT_EQ(grid->statusText(0), QStringLiteral("Success - Agent installed!"));
+        EXPECT_EQ(grid->ball(0), rl::GridPicture::GreenBall);
+        EXPECT_EQ(grid->statusColour(0), rl::kGridGreen);
+        EXPECT_EQ(grid->retry(0), rl::GridPicture::None);
+        // The install log the install names lies on the target.
+        EXPECT_EQ(lab->run(c.computer, QStringLiteral("ls /RunlineAgent-InstallLog-*.txt")), 0);
+        if (c.suppress) {
+            ASSERT_EQ(lab->run(c.computer, QStringLiteral("touch /SuppressRunline.dat")), 0);
+        }
+
+        ASSERT_EQ(runOn(c.computer, QStringLiteral("CHECK")), Outcome::Success)
+            << grid->statusText(0).toStdString();
+        EXPECT_EQ(grid->statusText(0), c.check);
+        EXPECT_EQ(grid->ball(0), c.ball);
+        EXPECT_EQ(grid->statusColour(0), c.colour);
+    }
+
+    // Removal, then nothing is found; a second removal has nothing to remove and says so.
+    ASSERT_EQ(runOn(computers[0], QStringLiteral("REMOVE")), Outcome::Success)
+        << grid->statusText(0).toStdString();
+    EXPECT_EQ(grid->statusText(0), QStringLiteral("Success - Agent removed!"));
+    EXPECT_EQ(runOn(computers[0], QStringLiteral("CHECK")), Outcome::Failed);
+    EXPECT_EQ(grid->statusText(0), QStringLiteral("Agent not found"));
+    EXPECT_EQ(grid->ball(0), rl::GridPicture::RedBall);
+    EXPECT_EQ(grid->statusColour(0), rl::kGridRed);
+    EXPECT_EQ(runOn(computers[0], QStringLiteral("REMOVE")), Outcome::Failed);
+    EXPECT_EQ(grid->statusText(0), QStringLiteral("Removal Failed - Error 1605"));
+    EXPECT_EQ(grid->ball(0), rl::GridPicture::RedBall);
+    // Purged: no autostart entry, no program, no running agent.
+    EXPECT_NE(lab->run(computers[0], QStringLiteral("test -e /etc/xdg/autostart/runline-agent.desktop")), 0);
+    EXPECT_NE(lab->run(computers[0], QStringLiteral("test -e /usr/bin/RunlineAgent")), 0);
+    EXPECT_NE(lab->run(computers[0], QStringLiteral("test -e '/var/lib/Quillmere/Runline Agent'")), 0);
+    EXPECT_NE(
+        lab->run(computers[0], QStringLiteral("for d in /proc/[0-9]*; do [ \"$(cat $d/comm 2>/dev/null)\" = "
+                                              "RunlineAgent ] && exit 0; done; exit 1")),
+        0);
+}
+
+// An account that may not become root is no administrator of the computer.
+TEST_F(DeployLab, AccountWithoutSudoIsRefused) {
+    const QString computer = lab->computers()[2];
+    ASSERT_EQ(lab->run(computer, QStringLiteral("mv /etc/sudoers.d/runline-lab /root/runline-lab.off")), 0);
+    grid->reset({computer});
+    EXPECT_EQ(rl::ConnectToMachine(*grid, 0, options, cancel), 5);
+    EXPECT_EQ(grid->statusText(0), QStringLiteral("Connection failed - Access denied"));
+    EXPECT_EQ(grid->retry(0), rl::GridPicture::Retry);
+    options.operationMode = QStringLiteral("REMOVE");
+    EXPECT_EQ(rl::PerformAgentOperation(*grid, 0, options, cancel), 2);
+    EXPECT_EQ(grid->statusText(0), QStringLiteral("Removal Failed - Error 2"));
+    ASSERT_EQ(lab->run(computer, QStringLiteral("mv /root/runline-lab.off /etc/sudoers.d/runline-lab")), 0);
+}
+
+TEST_F(DeployLab, ComputersThatCannotBeReached) {
+    // Off: nothing answers the echo.
+    grid->reset({rltest::Lab::offComputer()});
+    EXPECT_FALSE(rl::CheckAvailability(*grid, 0, options, cancel));
+    EXPECT_EQ(grid->statusText(0),
+              QStringLiteral("Computer not visible on network, may be off or firewalled..."));
+    EXPECT_EQ(grid->ball(0), rl::GridPicture::YellowBall);
+    EXPECT_EQ(grid->statusColour(0), rl::kGridRed);
+    EXPECT_EQ(grid->retry(0), rl::GridPicture::Retry);
+
+    // Wrong password: the connection is refused with its words and may be retried.
+    options.operationMode = QStringLiteral("DEPLOY");
+    grid->reset({rltest::Lab::wrongPasswordComputer()});
+    EXPECT_TRUE(rl::CheckAvailability(*grid, 0, options, cancel));
+    EXPECT_EQ(rl::ConnectToMachine(*grid, 0, options, cancel), 1326);
+    EXPECT_EQ(grid->statusText(0), QStringLiteral("Connection failed - Incorrect credentials"));
+    EXPECT_EQ(grid->ball(0), rl::GridPicture::RedBall);
+    EXPECT_EQ(grid->retry(0), rl::GridPicture::Retry);
+
+    // CHECK logs on with the alternate credentials too, so the wrong password shows there as well.
+    options.operationMode = QStringLiteral("CHECK");
+    grid->reset({rltest::Lab::wrongPasswordComputer()});
+    EXPECT_EQ(rl::PerformAgentOperation(*grid, 0, options, cancel), 1326);
+    EXPECT_TRUE(grid->statusText(0).startsWith(QStringLiteral("Agent operation failed with '")));
+    EXPECT_EQ(grid->retry(0), rl::GridPicture::Retry);
+
+    // Silent to echo, but there: the steps reach it once the echo test is off.
+    options.pingFirst = false;
+    EXPECT_EQ(runOn(rltest::Lab::silentComputer(), QStringLiteral("CHECK")), Outcome::Failed);
+    EXPECT_EQ(grid->statusText(0), QStringLiteral("Agent not found"));
+}
+
+TEST_F(DeployLab, PingTable) {
+    const QString reachable = lab->computers().first();
+    const struct {
+        QString name;
+        bool visible;
+    } cases[] = {
+        {reachable, true},
+        {rltest::Lab::offComputer(), false},
+        {rltest::Lab::silentComputer(), false},
+        {rltest::Lab::manglingComputer(), false}, // it answers, but with other data
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        const QString address = rl::ResolveHostToIP(c.name);
+        ASSERT_TRUE(address.startsWith(QStringLiteral("198.51.100.")));
+        EXPECT_EQ(rl::Ping(address) >= 0, c.visible);
+    }
+    // The mangling computer does answer: only its data tell the reply apart.
+    const platform::net::EchoReply reply =
+        platform::net::icmpEcho(*platform::net::resolveIPv4(rltest::Lab::manglingComputer()),
+                                QByteArrayLiteral("Runline: Boing!"), 3000);
+    EXPECT_EQ(reply.replies, 1);
+    EXPECT_NE(reply.data, QByteArrayLiteral("Runline: Boing!"));
+
+    // A name that does not resolve: -1, shown as not visible.
+    EXPECT_TRUE(rl::ResolveHostToIP(QStringLiteral("lab-nowhere")).isEmpty());
+    grid->reset({QStringLiteral("lab-nowhere")});
+    EXPECT_FALSE(rl::CheckAvailability(*grid, 0, options, cancel));
+    EXPECT_EQ(grid->retry(0), rl::GridPicture::Retry);
+}
+
+TEST_F(DeployLab, AutostartEntryHasTheRunValueFormAndStartsTheAgentSo) {
+    const QString computer = lab->computers().first();
+    options.siteFolder = QStringLiteral("/mnt/sites/london/");
+    options.pollRate = 7;
+    options.enableDebug = true;
+    options.launchAgent = true;
+    ASSERT_EQ(runOn(computer, QStringLiteral("DEPLOY")), Outcome::Success)
+        << grid->statusText(0).toStdString();
+
+    QByteArray entry;
+    ASSERT_EQ(lab->run(computer, QStringLiteral("cat /etc/xdg/autostart/runline-agent.desktop"), &entry), 0);
+    const QString runValue = rl::runValueFromDesktopEntry(entry);
+    EXPECT_EQ(runValue,
+              QStringLiteral("\"/usr/bin/RunlineAgent\" /MESSAGEFILE=/mnt/sites/london /POLLRATE=7 /DEBUG"));
+
+    // The agent started in the desktop session has exactly the entry's arguments, and reads them as
+    // the Site, the poll rate and the debug switch.
+    const QString exec =
+        QString::fromUtf8(entry).section(QStringLiteral("Exec="), 1).section(QLatin1Char('\n'), 0, 0);
+    const QStringList arguments = rl::execArguments(exec);
+    QByteArray commandLine;
+    QElapsedTimer clock;
+    clock.start();
+    while (lab->run(computer,
+                    QStringLiteral(
+                        "for d in /proc/[0-9]*; do [ \"$(cat $d/comm 2>/dev/null)\" = RunlineAgent ] && "
+                        "tr '\\0' '\\n' < $d/cmdline && exit 0; done; exit 1"),
+                    &commandLine) != 0 &&
+           clock.elapsed() < 10000)
+        QThread::msleep(200);
+    QStringList running = QString::fromUtf8(commandLine).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    EXPECT_EQ(running, arguments);
+    const rl::agent::AgentCommandLine parsed =
+        rl::agent::parseAgentCommandLine(rl::agent::joinArguments(running.mid(1)));
+    EXPECT_EQ(parsed.messageFile, QStringLiteral("/mnt/sites/london"));
+    EXPECT_EQ(parsed.pollRate, 7);
+    EXPECT_TRUE(parsed.debug);
+}
+
+TEST_F(DeployLab, FailedInstallAndRefusedSiteFolderAreNeverSuccess) {
+    const QString computer = lab->computers()[1];
+    // A package whose configuration fails.
+    QTemporaryDir folder;
+    const QString root = folder.filePath(QStringLiteral("pkg"));
+    QDir().mkpath(root + QStringLiteral("/DEBIAN"));
+    QFile control(root + QStringLiteral("/DEBIAN/control"));
+    ASSERT_TRUE(control.open(QIODevice::WriteOnly));
+    control.write(
+        "Package: runline-agent\nVersion: 9.9.9\nArchitecture: all\nMaintainer: lab <lab@lab.invalid>\n"
+        "Description: broken\n broken on purpose\n");
+    control.close();
+    QFile postinst(root + QStringLiteral("/DEBIAN/postinst"));
+    ASSERT_TRUE(postinst.open(QIODevice::WriteOnly));
+    postinst.write("#!/bin/sh\necho broken >&2\nexit 3\n");
+    postinst.close();
+    postinst.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                            QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                            QFileDevice::ExeOther);
+    ASSERT_EQ(
+        QProcess::execute(QStringLiteral("dpkg-deb"), {QStringLiteral("--build"), root,
+                                                       folder.filePath(QStringLiteral("RunlineAgent.deb"))}),
+        0);
+    options.agentInstallFolder = folder.path();
+    EXPECT_EQ(runOn(computer, QStringLiteral("DEPLOY")), Outcome::Failed);
+    EXPECT_EQ(grid->statusText(0), QStringLiteral("Install Failed - Error 1"));
+    EXPECT_EQ(grid->ball(0), rl::GridPicture::RedBall);
+    EXPECT_EQ(grid->retry(0), rl::GridPicture::None);
+
+    // A Site folder that would break out of the command line is refused before anything runs.
+    options.agentInstallFolder = QStringLiteral(RUNLINE_AGENT_INSTALL_DIR);
+    options.siteFolder = QStringLiteral("/mnt/sites/x\" /POLLRATE=60");
+    ASSERT_EQ(lab->run(computer, QStringLiteral("rm -f /RunlineAgent-InstallLog-*.txt")), 0);
+    EXPECT_EQ(runOn(computer, QStringLiteral("DEPLOY")), Outcome::Failed);
+    EXPECT_TRUE(grid->statusText(0).startsWith(QStringLiteral("Agent operation failed with '")));
+    EXPECT_NE(lab->run(computer, QStringLiteral("ls /RunlineAgent-InstallLog-*.txt")), 0);
+
+    // A missing package is a copy failure, without the retry icon.
+    options.siteFolder = QStringLiteral("/mnt/sites/london");
+    options.agentInstallFolder = folder.filePath(QStringLiteral("nowhere"));
+    EXPECT_EQ(runOn(computer, QStringLiteral("DEPLOY")), Outcome::Failed);
+    EXPECT_EQ(grid->statusText(0), QStringLiteral("Agent copy failed - Error  53"));
+    EXPECT_EQ(grid->retry(0), rl::GridPicture::None);
+}
+
+// The administrator's own keys (here through ssh-agent) log on as the administrator's own login
+// name; root needs no sudo, and the package goes straight to "/".
+TEST_F(DeployLab, OwnKeysThroughTheAgent) {
+    if (rl::GetCurrentUserName().section(QLatin1Char('\\'), 1) != QStringLiteral("root"))
+        GTEST_SKIP() << "the own-keys case logs on as root";
+    QTemporaryDir keys;
+    const QString key = keys.filePath(QStringLiteral("id"));
+    const QString socket = keys.filePath(QStringLiteral("agent.sock"));
+    ASSERT_EQ(QProcess::execute(QStringLiteral("ssh-keygen"),
+                                {QStringLiteral("-q"), QStringLiteral("-t"), QStringLiteral("ed25519"),
+                                 QStringLiteral("-N"), QString(), QStringLiteral("-f"), key}),
+              0);
+    QProcess agent;
+    agent.start(QStringLiteral("ssh-agent"), {QStringLiteral("-D"), QStringLiteral("-a"), socket});
+    ASSERT_TRUE(agent.waitForStarted());
+    QElapsedTimer clock;
+    clock.start();
+    while (!QFile::exists(socket) && clock.elapsed() < 5000)
+        QThread::msleep(20);
+    const QByteArray oldSocket = qgetenv("SSH_AUTH_SOCK");
+    qputenv("SSH_AUTH_SOCK", socket.toLocal8Bit());
+    QProcess add;
+    add.start(QStringLiteral("ssh-add"), {QStringLiteral("-q"), key});
+    ASSERT_TRUE(add.waitForFinished());
+
+    const QString computer = lab->computers()[2];
+    QFile publicKey(key + QStringLiteral(".pub"));
+    ASSERT_TRUE(publicKey.open(QIODevice::ReadOnly));
+    ASSERT_EQ(lab->run(computer,
+                       QStringLiteral("mkdir -p /root/.ssh && printf '%s\\n' %1 > /root/.ssh/authorized_keys")
+                           .arg(rl::shellQuote(QString::fromUtf8(publicKey.readAll()).trimmed()))),
+              0);
+    options.useAlternateCredentials = false;
+    options.alternateUser.clear();
+    options.alternatePassword.clear();
+    EXPECT_EQ(runOn(computer, QStringLiteral("DEPLOY")), Outcome::Success)
+        << grid->statusText(0).toStdString();
+    EXPECT_EQ(runOn(computer, QStringLiteral("CHECK")), Outcome::Success)
+        << grid->statusText(0).toStdString();
+    EXPECT_TRUE(grid->statusText(0).contains(QStringLiteral("Site: London")));
+
+    agent.kill();
+    agent.waitForFinished();
+    if (oldSocket.isEmpty())
+        qunsetenv("SSH_AUTH_SOCK");
+    else
+        qputenv("SSH_AUTH_SOCK", oldSocket);
+}
+
+// A computer that shows another host key than the one recorded for it is not logged on to.
+TEST_F(DeployLab, ChangedHostKeyIsRefused) {
+    QTemporaryDir keys;
+    const QString key = keys.filePath(QStringLiteral("other"));
+    ASSERT_EQ(QProcess::execute(QStringLiteral("ssh-keygen"),
+                                {QStringLiteral("-q"), QStringLiteral("-t"), QStringLiteral("ed25519"),
+                                 QStringLiteral("-N"), QString(), QStringLiteral("-f"), key}),
+              0);
+    QFile publicKey(key + QStringLiteral(".pub"));
+    ASSERT_TRUE(publicKey.open(QIODevice::ReadOnly));
+    const QString computer = lab->computers().first();
+    QFile knownHosts(QDir(rl::PerUserDataFolder).filePath(QStringLiteral("known_hosts")));
+    ASSERT_TRUE(knownHosts.open(QIODevice::WriteOnly));
+    knownHosts.write(computer.toUtf8() + ' ' + publicKey.readAll().split(' ').mid(0, 2).join(' ') + '\n');
+    knownHosts.close();
+
+    grid->reset({computer});
+    EXPECT_EQ(rl::ConnectToMachine(*grid, 0, options, cancel), 1397);
+    EXPECT_EQ(grid->statusText(0), QStringLiteral("Connection failed - Error 1397"));
+    EXPECT_EQ(grid->retry(0), rl::GridPicture::Retry);
+}
+
+TEST_F(DeployLab, WindowAnswersWhileAStepWaits) {
+    // A timer of the window's thread keeps firing while the echo to the off computer waits its 3 s,
+    // and a Cancel pressed meanwhile is seen.
+    grid->reset({rltest::Lab::offComputer()});
+    QTimer::singleShot(500, [&] { cancel.requested = true; });
+    QElapsedTimer clock;
+    clock.start();
+    const qint64 longestGap = rltest::longestEventGapWhile(
+        [&] { EXPECT_FALSE(rl::CheckAvailability(*grid, 0, options, cancel)); }, 10);
+    EXPECT_GE(clock.elapsed(), 2900);
+    EXPECT_TRUE(cancel.requested);
+    EXPECT_LT(longestGap, 500);
+}
+
+} // namespace

@@ -1,0 +1,297 @@
+// The wizard's network helpers, the texts that travel to and from a managed computer, and the
+// status grid, without any computer.
+#include "admin/deploy/agenttexts.h"
+#include "admin/deploy/deploymodules.h"
+#include "admin/deploy/statusgrid.h"
+#include "agent/commandline.h"
+#include "tests/support/testsupport.h"
+
+#include <QCoreApplication>
+#include <QHeaderView>
+#include <QProcess>
+#include <QTableWidget>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(DeployModules, AddressStringToLongPutsTheFirstPartLowest) {
+    rltest::ScriptedMessageBoxes boxes;
+    const struct {
+        const char* text;
+        quint32 value;
+        bool reported;
+    } cases[] = {
+        {"198.51.100.11", 0x0B6433C6u, false},
+        {"127.0.0.1", 0x0100007Fu, false},
+        {"0.0.0.0", 0u, false},
+        {"255.255.255.255", 0xFFFFFFFFu, false},
+        {"256.1.1.1", 0x01010100u, false}, // only the last two hexadecimal digits of a part count
+        {"10.0.0", 0u, false},             // fewer than four parts
+        {"", 0u, false},
+        {"1.2.3.4.5", 0u, true}, // a fifth part
+        {"1.2.x.4", 0u, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        boxes.clear();
+        EXPECT_EQ(rl::AddressStringToLong(QString::fromLatin1(c.text)), c.value);
+        ASSERT_EQ(boxes.shown().size(), c.reported ? 1 : 0);
+        if (c.reported) {
+            EXPECT_TRUE(boxes.texts().first().startsWith(QStringLiteral("Unexpected Error #")));
+            EXPECT_TRUE(boxes.texts().first().endsWith(QStringLiteral(" in Module2 : AddressStringToLong")));
+        }
+    }
+}
+
+TEST(DeployModules, IPBytesToStringReadsEachCharacterAsAByte) {
+    const struct {
+        QString bytes;
+        const char* text;
+    } cases[] = {
+        {QString() + QChar(198) + QChar(51) + QChar(100) + QChar(11), "198.51.100.11"},
+        {QString() + QChar(0) + QChar(0) + QChar(0) + QChar(0), "0.0.0.0"},
+        {QString() + QChar(255) + QChar(1) + QChar(2) + QChar(3), "255.1.2.3"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(rl::IPBytesToString(c.bytes), QString::fromLatin1(c.text));
+}
+
+TEST(DeployModules, FormatElapsedSecondsLeavesTheRemainder) {
+    const struct {
+        qint32 seconds;
+        const char* text;
+        qint32 remainder;
+    } cases[] = {
+        {0, "00:00:00", 0},      {59, "00:00:59", 59},     {60, "00:01:00", 0},
+        {3599, "00:59:59", 59},  {3600, "01:00:00", 0},    {3661, "01:01:01", 1},
+        {86399, "23:59:59", 59}, {360000, "100:00:00", 0}, // hours may pass two digits
+    };
+    for (const auto& c : cases) {
+        qint32 seconds = c.seconds;
+        EXPECT_EQ(rl::FormatElapsedSeconds(seconds), QString::fromLatin1(c.text)) << c.seconds;
+        EXPECT_EQ(seconds, c.remainder) << c.seconds;
+    }
+}
+
+TEST(DeployModules, CurrentUserNameIsDomainQualified) {
+    const QString name = rl::GetCurrentUserName();
+    ASSERT_NE(name, QStringLiteral("ERROR"));
+    EXPECT_EQ(name.count(QLatin1Char('\\')), 1);
+    EXPECT_FALSE(name.section(QLatin1Char('\\'), 0, 0).isEmpty());
+    EXPECT_FALSE(name.section(QLatin1Char('\\'), 1).isEmpty());
+}
+
+TEST(DeployModules, PingOfAnAddressThatIsNoneIsNeverAnEchoToThisMachine) {
+    rltest::ScriptedMessageBoxes boxes;
+    EXPECT_LT(rl::Ping(QStringLiteral("10.0.0")), 0);
+    EXPECT_LT(rl::Ping(QStringLiteral("0.0.0.0")), 0);
+}
+
+// The shell must get every value back unchanged, whatever it holds.
+TEST(AgentTexts, ShellQuotingKeepsEveryValueWhole) {
+    const QStringList values = {
+        QStringLiteral("plain"), QStringLiteral("two words"),
+        QStringLiteral("it's"),  QStringLiteral("$(touch /tmp/x) `id` ; rm -rf / \"q\" \\ *"),
+        QStringLiteral("'''"),   QString()};
+    for (const QString& value : values) {
+        QProcess shell;
+        shell.start(QStringLiteral("/bin/sh"),
+                    {QStringLiteral("-c"), QStringLiteral("printf %s ") + rl::shellQuote(value)});
+        ASSERT_TRUE(shell.waitForFinished());
+        EXPECT_EQ(QString::fromUtf8(shell.readAllStandardOutput()), value);
+    }
+}
+
+TEST(AgentTexts, SiteFolderIsRefusedOrCleanedBeforeItTravels) {
+    const struct {
+        const char* folder;
+        std::optional<QString> result;
+    } cases[] = {
+        {"/mnt/sites/london", QStringLiteral("/mnt/sites/london")},
+        {"/mnt/sites/london/", QStringLiteral("/mnt/sites/london")},
+        {"\\\\server\\sites\\paris\\", QStringLiteral("\\\\server\\sites\\paris")},
+        {"/mnt/sites/new york//", QStringLiteral("/mnt/sites/new york")},
+        {"/mnt/sites/\" /POLLRATE=60", std::nullopt},
+        {"/", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder);
+        EXPECT_EQ(rl::installableSiteFolder(QString::fromLatin1(c.folder)), c.result);
+    }
+}
+
+TEST(AgentTexts, SelectionsCarryTheRunOptions) {
+    EXPECT_EQ(
+        rl::agentSelections(QStringLiteral("/mnt/sites/new york"), 7, true, false),
+        (QStringList{QStringLiteral("runline-agent runline-agent/MESSAGEFILE string /mnt/sites/new york"),
+                     QStringLiteral("runline-agent runline-agent/POLLRATE string 7"),
+                     QStringLiteral("runline-agent runline-agent/DEBUG boolean true"),
+                     QStringLiteral("runline-agent runline-agent/LAUNCHAGENT boolean false")}));
+}
+
+TEST(AgentTexts, RunValueIsReadBackFromTheAutostartEntry) {
+    const struct {
+        const char* entry;
+        const char* runValue;
+        const char* program;
+        std::optional<QString> messageFile;
+    } cases[] = {
+        {"[Desktop Entry]\nType=Application\nExec=\"/usr/bin/RunlineAgent\" /MESSAGEFILE=/mnt/sites/london "
+         "/POLLRATE=1\n",
+         "\"/usr/bin/RunlineAgent\" /MESSAGEFILE=/mnt/sites/london /POLLRATE=1", "\"/usr/bin/RunlineAgent\"",
+         QStringLiteral("/mnt/sites/london")},
+        // A quoted argument (a location with a blank) and the key's own escapes.
+        {"[Desktop Entry]\nExec=\"/usr/bin/RunlineAgent\" \"/MESSAGEFILE=/mnt/new york\" /POLLRATE=5 "
+         "/DEBUG\n",
+         "\"/usr/bin/RunlineAgent\" /MESSAGEFILE=/mnt/new york /POLLRATE=5 /DEBUG",
+         "\"/usr/bin/RunlineAgent\"", QStringLiteral("/mnt/new york")},
+        // A UNC-like location: quoted, its backslashes escaped once for the argument and once for the key.
+        {"[Desktop Entry]\nExec=\"/usr/bin/RunlineAgent\" \"/MESSAGEFILE=\\\\\\\\\\\\\\\\srv\\\\\\\\sites\" "
+         "/POLLRATE=1\n",
+         "\"/usr/bin/RunlineAgent\" /MESSAGEFILE=\\\\srv\\sites /POLLRATE=1", "\"/usr/bin/RunlineAgent\"",
+         QStringLiteral("\\\\srv\\sites")},
+        {"[Desktop Entry]\nExec=\"/usr/bin/RunlineAgent\" /MESSAGEFILE=http://web/a%%20b\n",
+         "\"/usr/bin/RunlineAgent\" /MESSAGEFILE=http://web/a%20b", "\"/usr/bin/RunlineAgent\"",
+         QStringLiteral("http://web/a%20b")},
+        // Not quoted: the program path runs to the first " /".
+        {"[Desktop Entry]\nExec=/opt/runline/RunlineAgent /MESSAGEFILE=/mnt/x\n",
+         "/opt/runline/RunlineAgent /MESSAGEFILE=/mnt/x", "/opt/runline/RunlineAgent",
+         QStringLiteral("/mnt/x")},
+        {"[Desktop Entry]\nExec=\"/usr/bin/RunlineAgent\" /POLLRATE=3\n",
+         "\"/usr/bin/RunlineAgent\" /POLLRATE=3", "\"/usr/bin/RunlineAgent\"", std::nullopt},
+        // Only the [Desktop Entry] group counts.
+        {"[Desktop Action x]\nExec=/bin/other\n", "", "", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.entry);
+        const QString runValue = rl::runValueFromDesktopEntry(QByteArray(c.entry));
+        EXPECT_EQ(runValue, QString::fromLatin1(c.runValue));
+        EXPECT_EQ(rl::programPathFromRunValue(runValue), QString::fromLatin1(c.program));
+        EXPECT_EQ(rl::messageFileFromRunValue(runValue), c.messageFile);
+        // The agent reads the same location from the arguments a launcher gives it.
+        const QString exec =
+            QString::fromLatin1(c.entry).section(QStringLiteral("Exec="), 1).section(QLatin1Char('\n'), 0, 0);
+        if (c.messageFile && !exec.isEmpty()) {
+            QString unescaped = exec;
+            unescaped.replace(QStringLiteral("\\\\"), QStringLiteral("\\"));
+            const QStringList arguments = rl::execArguments(unescaped);
+            EXPECT_EQ(
+                rl::agent::parseAgentCommandLine(rl::agent::joinArguments(arguments.mid(1))).messageFile,
+                *c.messageFile);
+        }
+    }
+}
+
+TEST(AgentTexts, VersionNumbersLoseLeadingZeros) {
+    EXPECT_EQ(rl::formatAgentVersion(QStringLiteral("1.0.0")), QStringLiteral("1.0.0"));
+    EXPECT_EQ(rl::formatAgentVersion(QStringLiteral("01.002.0030")), QStringLiteral("1.2.30"));
+    EXPECT_EQ(rl::formatAgentVersion(QStringLiteral("1.0.0-1")), QStringLiteral("1.0.0-1"));
+}
+
+TEST(AgentTexts, ConnectionFailuresInTheirWords) {
+    const struct {
+        qint32 code;
+        const char* text;
+    } cases[] = {
+        {5, "Connection failed - Access denied"},
+        {67, "Connection failed - Computer not found"},
+        {1326, "Connection failed - Incorrect credentials"},
+        {86, "Connection failed - Invalid network password"},
+        {52, "Connection failed - Duplicate name on network"},
+        {1219, "Connection failed - Error 1219"},
+        {-3, "Connection failed - Error-3"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(rl::connectionFailureText(c.code), QString::fromLatin1(c.text));
+}
+
+TEST(StatusGrid, FreshGridHasOneGreyRowPerComputer) {
+    QTableWidget table;
+    rl::StatusGrid grid(&table);
+    grid.reset({QStringLiteral("pc-a"), QStringLiteral("pc-b")});
+    ASSERT_EQ(grid.rowCount(), 2);
+    EXPECT_EQ(table.columnCount(), 5);
+    EXPECT_EQ(table.item(1, rl::StatusGrid::kNumberColumn)->text(), QStringLiteral("2"));
+    EXPECT_EQ(grid.computerName(1), QStringLiteral("pc-b"));
+    EXPECT_EQ(grid.ball(0), rl::GridPicture::GreyBall);
+    EXPECT_EQ(grid.retry(0), rl::GridPicture::None);
+    EXPECT_TRUE(grid.statusText(0).isEmpty());
+
+    grid.setFailure(1, QStringLiteral("Agent not found"));
+    grid.setRetry(1, rl::GridPicture::Retry);
+    EXPECT_EQ(grid.ball(1), rl::GridPicture::RedBall);
+    EXPECT_EQ(grid.statusColour(1), rl::kGridRed);
+    EXPECT_EQ(table.item(1, rl::StatusGrid::kStatusColumn)->foreground().color(), QColor(128, 0, 0));
+    EXPECT_EQ(grid.retry(1), rl::GridPicture::Retry);
+
+    // A new run starts every row grey again.
+    grid.reset({QStringLiteral("pc-a"), QStringLiteral("pc-b")});
+    EXPECT_EQ(grid.ball(1), rl::GridPicture::GreyBall);
+    EXPECT_EQ(grid.retry(1), rl::GridPicture::None);
+}
+
+TEST(StatusGrid, PaletteAndPictures) {
+    EXPECT_EQ(rl::StatusGrid::paletteColour(0), QColor(0, 0, 0));
+    EXPECT_EQ(rl::StatusGrid::paletteColour(2), QColor(0, 128, 0));
+    EXPECT_EQ(rl::StatusGrid::paletteColour(4), QColor(128, 0, 0));
+    EXPECT_EQ(rl::StatusGrid::paletteColour(6), QColor(128, 128, 0));
+    const rl::GridPicture pictures[] = {rl::GridPicture::GreyBall,  rl::GridPicture::YellowBall,
+                                        rl::GridPicture::GreenBall, rl::GridPicture::RedBall,
+                                        rl::GridPicture::Retry,     rl::GridPicture::RetryDown};
+    QList<QImage> drawn;
+    for (const rl::GridPicture picture : pictures) {
+        const QPixmap pixmap = rl::StatusGrid::picture(picture, 16);
+        ASSERT_EQ(pixmap.size(), QSize(16, 16));
+        for (const QImage& other : drawn)
+            EXPECT_NE(pixmap.toImage(), other); // every picture tells itself apart
+        drawn << pixmap.toImage();
+    }
+}
+
+TEST(StatusGrid, ARowOutOfSightIsBroughtIntoView) {
+    QTableWidget table;
+    rl::StatusGrid grid(&table);
+    QStringList names;
+    for (int i = 0; i < 40; ++i)
+        names << QStringLiteral("pc-%1").arg(i);
+    grid.reset(names);
+    table.resize(600, table.verticalHeader()->defaultSectionSize() * 8 + 2 * table.frameWidth());
+    table.show();
+    QCoreApplication::processEvents();
+    const int shown = table.rowAt(table.viewport()->height() - 1) + 1;
+    ASSERT_GT(shown, 2);
+
+    // The next row below the view: four rows down.
+    grid.bringIntoView(shown);
+    EXPECT_EQ(table.rowAt(0), 4);
+    // A row in sight: nothing moves.
+    grid.bringIntoView(5);
+    EXPECT_EQ(table.rowAt(0), 4);
+    // A row far away (a retry): scrolled to, so the step's progress is seen.
+    for (const int row : {35, 0}) {
+        grid.bringIntoView(row);
+        const int top = table.rowAt(0);
+        const int bottom = table.rowAt(table.viewport()->height() - 1);
+        EXPECT_TRUE(row >= top && row <= bottom) << row;
+    }
+}
+
+TEST(StatusGrid, RetryClicksCountOnlyInTheRetryColumnAndOnRows) {
+    QTableWidget table;
+    rl::StatusGrid grid(&table);
+    grid.reset({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
+    const struct {
+        double x, y;
+        int row;
+    } cases[] = {
+        {9180, 0, 0},   {9840, 299, 0}, {9500, 300, 1}, {9500, 899, 2}, {9500, 900, -1}, // below the last row
+        {9179, 10, -1}, // left of the retry column
+        {9841, 10, -1}, // right of it
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(grid.retryRowAt(c.x, c.y), c.row) << c.x << "," << c.y;
+}
+
+} // namespace

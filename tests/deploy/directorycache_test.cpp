@@ -1,0 +1,103 @@
+#include "admin/deploy/directorycache.h"
+
+#include "common/errors.h"
+#include "common/textfile.h"
+#include "tests/support/testsupport.h"
+
+#include <QLocale>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace rl;
+
+// A small walk: the root, one OU, and one whose name holds "|", quotes and a comma.
+DirectoryModel smallModel() {
+    const QString root = QStringLiteral("LDAP://dc=runline,dc=test");
+    const QString sales = QStringLiteral("LDAP://ou=Sales,dc=runline,dc=test");
+    const QString lab = QStringLiteral("LDAP://ou=Lab|North \\22West\\22\\2C Annex,dc=runline,dc=test");
+    DirectoryModel model;
+    model.OUList << OURecord{QString(), root, root, 0, QStringLiteral("0"), 2, 3}
+                 << OURecord{root, sales, QStringLiteral("Sales"), 2, QStringLiteral("0"), 0, 0}
+                 << OURecord{root, lab, QStringLiteral("Lab|North \"West\", Annex"), 1, QStringLiteral("0"), 0, 0};
+    model.ComputerList << ComputerRecord{sales, QStringLiteral("SAL-0001"), QStringLiteral("Windows 7 Professional"), true}
+                       << ComputerRecord{sales, QStringLiteral("SAL-0002"), QStringLiteral("Windows Server 2008 R2"), false}
+                       << ComputerRecord{lab, QStringLiteral("LAB \"one\", |x|"), QString(), false};
+    return model;
+}
+
+class DirectoryCacheTest : public testing::Test {
+protected:
+    void SetUp() override { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom)); }
+    void TearDown() override { QLocale::setDefault(QLocale::system()); }
+    QTemporaryDir folder_;
+};
+
+TEST_F(DirectoryCacheTest, WritesTheGoldenFilesAndReadsThemBack) {
+    const DirectoryModel model = smallModel();
+    const QString tree = treeCachePath(folder_.path(), QStringLiteral("RUNLINELAB"));
+    const QString computers = computerCachePath(folder_.path(), QStringLiteral("RUNLINELAB"));
+    writeTextLines(tree, treeCacheLines(model, true, QDate(2026, 1, 2)));
+    writeTextLines(computers, computerCacheLines(model, QDate(2026, 1, 2)));
+    EXPECT_EQ(rltest::fileBytes(tree), rltest::fileBytes(rltest::fixturePath(QStringLiteral("directory/RUNLINELAB.TreeCache"))));
+    EXPECT_EQ(rltest::fileBytes(computers),
+              rltest::fileBytes(rltest::fixturePath(QStringLiteral("directory/RUNLINELAB.ComputerCache"))));
+
+    const TreeCache readTree = readTreeCache(tree);
+    EXPECT_EQ(readTree.date, QDate(2026, 1, 2));
+    EXPECT_TRUE(readTree.includeSystemOUs);
+    ASSERT_EQ(readTree.ous.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        const OURecord& a = readTree.ous[i];
+        const OURecord& b = model.OUList[i + 1];
+        EXPECT_EQ(a.key, b.key);
+        EXPECT_EQ(a.name, b.name);
+        EXPECT_EQ(a.parentKey, b.parentKey);
+        EXPECT_EQ(a.computerCount, b.computerCount);
+        EXPECT_EQ(a.countText, b.countText);
+        EXPECT_EQ(a.childOUCount, b.childOUCount);
+        EXPECT_EQ(a.childComputerCount, b.childComputerCount);
+    }
+    const ComputerCache readComputers = readComputerCache(computers);
+    ASSERT_EQ(readComputers.computers.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(readComputers.computers[i].name, model.ComputerList[i + 1].name);
+        EXPECT_EQ(readComputers.computers[i].ouKey, model.ComputerList[i + 1].ouKey);
+        EXPECT_EQ(readComputers.computers[i].operatingSystem, model.ComputerList[i + 1].operatingSystem);
+        EXPECT_FALSE(readComputers.computers[i].selected); // never cached
+    }
+}
+
+TEST_F(DirectoryCacheTest, DamagedFilesAreRefusedAndOddDatesCountAsUnknown) {
+    const QByteArray head = "Runline Administrator Tree Cache - Do not modify!\r\n";
+    const QByteArray root = " 0,\"LDAP://dc=x\",\"0\",\"\",\"LDAP://dc=x\", 0, 0\r\n";
+    const struct {
+        const char* what;
+        QByteArray bytes;
+    } damaged[] = {
+        {"empty", ""},
+        {"header only", head},
+        {"fewer lines than announced", head + "02/01/2026, 2\r\n 0 \r\n" + root},
+        {"more lines than announced", head + "02/01/2026, 1\r\n 0 \r\n" + root + root},
+        {"cut inside a quote", head + "02/01/2026, 1\r\n 0 \r\n 0,\"LDAP://dc=x\",\"0\",\"\",\"LDAP://d"},
+        {"a word for a number", head + "02/01/2026, 1\r\n 0 \r\n many,\"LDAP://dc=x\",\"0\",\"\",\"LDAP://dc=x\", 0, 0\r\n"},
+        {"no root", head + "02/01/2026, 0\r\n 0 \r\n"},
+    };
+    const QString path = folder_.filePath(QStringLiteral("X.TreeCache"));
+    for (const auto& c : damaged) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(rltest::putBytes(path, c.bytes));
+        EXPECT_THROW(readTreeCache(path), RunlineError);
+    }
+    ASSERT_TRUE(rltest::putBytes(path, head + "yesterday, 1\r\n 0 \r\n" + root));
+    EXPECT_FALSE(readTreeCache(path).date.isValid());
+    EXPECT_THROW(readComputerCache(folder_.filePath(QStringLiteral("missing.ComputerCache"))), RunlineError);
+
+    // A domain name cannot lead the files out of the folder.
+    EXPECT_EQ(treeCachePath(QStringLiteral("/data"), QStringLiteral("../x/y")), QStringLiteral("/data/.._x_y.TreeCache"));
+    EXPECT_EQ(cacheDate(QStringLiteral("02/01/26")), QDate(2026, 1, 2)); // a two-digit year is this century's
+}
+
+} // namespace

@@ -1,0 +1,105 @@
+// The import's classification of a file and its cleaning of names.
+
+#include "admin/deploy/importlist.h"
+
+#include "tests/support/testsupport.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+using namespace rl;
+
+namespace {
+
+TEST(ImportFileFormat, ClassifiesByTheDelimitersOutsideQuotes) {
+    struct Case {
+        const char* what;
+        QByteArray bytes;
+        const char* format;
+    };
+    QByteArray commaAfterFifty;
+    for (int i = 0; i < 50; ++i)
+        commaAfterFifty += "pc" + QByteArray::number(i) + "\r\n";
+    commaAfterFifty += "late,comma\r\n";
+    const Case cases[] = {
+        {"plain names", "pc1\r\npc2\r\n", ""},
+        {"LF line ends", "pc1\npc2\n", ""},
+        {"tab", "pc1\tWindows\r\n", "tab"},
+        {"comma", "pc1,Windows\r\n", "comma"},
+        {"semicolon", "pc1;Windows\r\n", "semicolon"},
+        {"tab wins over comma", "pc1,a\r\npc2\tb\r\n", "tab"},
+        {"comma wins over semicolon", "pc1;a\r\npc2,b\r\n", "comma"},
+        {"quoted comma does not count", "\"pc1,x\";Windows\r\n", "semicolon"},
+        {"delimiter after line 50 unseen", commaAfterFifty, ""},
+        {"control character", "pc1\x01\r\n", "binary"},
+        {"accented letter", "pc\xe9\r\n", "binary"},
+        {"UTF-8 letter", "pc\xc3\xa9\r\n", "binary"},
+        {"empty file", "", ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(importFileFormat(c.bytes), QString::fromLatin1(c.format)) << c.what;
+}
+
+TEST(ImportFileFormat, CheckImportFileFindsOnlyRegularFiles) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("list.txt"));
+    ASSERT_TRUE(rltest::putBytes(file, "pc1;a\r\n"));
+    EXPECT_EQ(CheckImportFile(file), QStringLiteral("semicolon"));
+    EXPECT_EQ(CheckImportFile(dir.filePath(QStringLiteral("missing.txt"))), QStringLiteral("notfound"));
+    EXPECT_EQ(CheckImportFile(dir.path()), QStringLiteral("notfound"));
+    EXPECT_EQ(CheckImportFile(QString()), QStringLiteral("notfound"));
+    // A pipe would hold the window until someone wrote to it.
+    const QString pipe = dir.filePath(QStringLiteral("pipe.txt"));
+    ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    EXPECT_EQ(CheckImportFile(pipe), QStringLiteral("notfound"));
+}
+
+TEST(ImportNames, TakesTheCleanedFirstFieldOfEveryLine) {
+    struct Case {
+        const char* what;
+        QStringList lines;
+        const char* format;
+        QStringList names;
+        int linesRead, ignored, duplicates;
+    };
+    const Case cases[] = {
+        {"plain, blank lines not counted", {"pc1", "", "   ", "pc2"}, "", {"pc1", "pc2"}, 2, 0, 0},
+        {"tab", {"pc1\tWindows 7", "pc2\tUbuntu"}, "tab", {"pc1", "pc2"}, 2, 0, 0},
+        {"comma, quotes dropped", {"\"pc1\",x", "pc2,y"}, "comma", {"pc1", "pc2"}, 2, 0, 0},
+        {"semicolon", {"pc1;x;y"}, "semicolon", {"pc1"}, 1, 0, 0},
+        {"leading blanks and words", {"   pc1 is here"}, "", {"pc1"}, 1, 0, 0},
+        {"backslash first gives nothing", {"\\\\pc1"}, "", {}, 1, 1, 0},
+        {"cut at refused characters",
+         {"pc1:80", "pc2/x", "pc3*", "pc4?", "pc5<", "pc6>", "pc7|"},
+         "",
+         {"pc1", "pc2", "pc3", "pc4", "pc5", "pc6", "pc7"},
+         7,
+         0,
+         0},
+        {"without delimiter a comma stays", {"pc1,x y"}, "", {"pc1,x"}, 1, 0, 0},
+        {"duplicates counted", {"pc1", "pc1", "pc1", "pc2"}, "", {"pc1", "pc2"}, 4, 2, 2},
+        {"case differs: both kept", {"PC1", "pc1"}, "", {"PC1", "pc1"}, 2, 0, 0},
+        {"empty first field", {"\tpc1"}, "tab", {}, 1, 1, 0},
+        {"header line is a name", {"Name,OS", "pc1,Windows"}, "comma", {"Name", "pc1"}, 2, 0, 0},
+    };
+    for (const Case& c : cases) {
+        const ImportedNames got = importComputerNames(c.lines, QString::fromLatin1(c.format));
+        EXPECT_EQ(got.names, c.names) << c.what;
+        EXPECT_EQ(got.linesRead, c.linesRead) << c.what;
+        EXPECT_EQ(got.valid, c.names.size()) << c.what;
+        EXPECT_EQ(got.ignored, c.ignored) << c.what;
+        EXPECT_EQ(got.duplicates, c.duplicates) << c.what;
+    }
+}
+
+TEST(ImportNames, IgnoredTextNamesTheDuplicates) {
+    EXPECT_EQ(ignoredCountText(0, 0), QStringLiteral("0"));
+    EXPECT_EQ(ignoredCountText(3, 1), QStringLiteral("3 (1 duplicate)"));
+    EXPECT_EQ(ignoredCountText(4, 2), QStringLiteral("4 (2 duplicates)"));
+}
+
+} // namespace

@@ -1,0 +1,97 @@
+#include "admin/deploy/wizarddirectory.h"
+
+#include "admin/deploy/deploymodules.h"
+#include "admin/deploy/directorybrowser.h"
+#include "admin/deploy/directorycache.h"
+#include "tests/deploy/wizardtest.h"
+#include "tests/support/directoryserver.h"
+
+#include <QFile>
+#include <QTimer>
+#include <QTreeWidget>
+
+namespace {
+
+class WizardDirectoryTest : public WizardTest {
+protected:
+    void SetUp() override {
+        WizardTest::SetUp();
+        rl::registerWizardDirectory();
+    }
+    void TearDown() override { rl::setDirectoryBrowserFactory({}); }
+
+    // Page 0 to page 1 by the directory method, checking the agent.
+    static void enterDirectory(rl::frmDeploy& w) {
+        w.optionOperation[1]->click();
+        w.optionMode[0]->click();
+        w.butNext[0]->click();
+    }
+
+    rltest::DirectoryServer directory;
+    rltest::FakeClock clock;
+};
+
+TEST_F(WizardDirectoryTest, PageOneBrowsesTheDirectoryAndFillsTheConfirmedList) {
+    auto w = openWizard();
+    w->show();
+    EXPECT_FALSE(w->ui->labDirectoryMissing->isVisibleTo(w.get()));
+    enterDirectory(*w);
+    ASSERT_TRUE(boxes.shown().isEmpty()) << boxes.texts().join("\n").toStdString();
+    EXPECT_EQ(w->ui->SSTab1->currentIndex(), rl::frmDeploy::PageDirectory);
+    EXPECT_EQ(w->ui->txtAlternateUser->text(), rl::GetCurrentUserName());
+    QTreeWidgetItem* root = w->ui->TreeView1->topLevelItem(0);
+    ASSERT_NE(root, nullptr);
+    EXPECT_EQ(root->text(0), rltest::DirectoryServer::domainAdsPath());
+    EXPECT_EQ(root->childCount(), 8);
+    EXPECT_EQ(w->ui->labStats->text(), QStringLiteral("0 out of a total of 1,198 computer(s) selected"));
+    EXPECT_EQ(w->statusText(), QString());
+    EXPECT_FALSE(w->butNext[1]->isEnabled());
+
+    // Ticking O'Brien's Lab selects its computers that pass the filter; Next lists them.
+    QTreeWidgetItem* lab = nullptr;
+    for (int i = 0; i < root->childCount(); ++i)
+        if (root->child(i)->text(0).startsWith(QStringLiteral("O'Brien's Lab (")))
+            lab = root->child(i);
+    ASSERT_NE(lab, nullptr);
+    lab->setCheckState(0, Qt::Checked);
+    EXPECT_TRUE(w->butNext[1]->isEnabled());
+    EXPECT_EQ(w->ui->ListView1->topLevelItemCount(), 40);
+    QStringList ticked;
+    for (int i = 0; i < 40; ++i)
+        if (w->ui->ListView1->topLevelItem(i)->checkState(0) == Qt::Checked)
+            ticked << w->ui->ListView1->topLevelItem(i)->text(0);
+    ASSERT_FALSE(ticked.isEmpty());
+    w->butNext[1]->click();
+    EXPECT_EQ(w->ui->SSTab1->currentIndex(), rl::frmDeploy::PageConfirm);
+    QStringList confirmed;
+    for (int i = 0; i < w->ui->lstSelected->count(); ++i)
+        confirmed << w->ui->lstSelected->item(i)->text();
+    ticked.sort();
+    confirmed.sort();
+    EXPECT_EQ(confirmed, ticked);
+}
+
+TEST_F(WizardDirectoryTest, ClosingDuringTheWalkStopsItFirst) {
+    auto w = openWizard();
+    w->show();
+    // The close comes while the walk's countdown handles events.
+    QTimer::singleShot(0, w.get(), [&] { w->close(); });
+    enterDirectory(*w);
+    EXPECT_TRUE(w->isVisible()); // held until the walk has unwound
+    QTRY_VERIFY_WITH_TIMEOUT(!w->isVisible(), 5000);
+    EXPECT_FALSE(QFile::exists(rl::treeCachePath(rl::AllUsersDataFolder, QStringLiteral("RUNLINELAB"))));
+}
+
+TEST_F(WizardDirectoryTest, WithoutADomainThePageStaysEmptyAndCannotBeReRead) {
+    directory.stop();
+    auto w = openWizard();
+    enterDirectory(*w);
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_TRUE(boxes.shown()[0].text.endsWith(QStringLiteral("Please ensure your machine is connected onto the domain, a "
+                                                              "Domain Controller is accessible and your DNS settings are "
+                                                              "correctly configured.")));
+    EXPECT_EQ(w->ui->TreeView1->topLevelItemCount(), 0);
+    EXPECT_FALSE(w->butTreeControl[6]->isEnabled());
+}
+
+} // namespace

@@ -1,0 +1,264 @@
+// The wizard against the lab of managed computers: an import, a DEPLOY that is cancelled and
+// resumed, the retry of a computer that was off, and a CHECK that names the Site.
+
+#include "wizardtest.h"
+
+#include "admin/console/sitesend.h"
+#include "admin/deploy/statusgrid.h"
+#include "common/agentprofile.h"
+#include "tests/support/lab.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QImage>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QThread>
+
+using namespace rl;
+
+namespace {
+
+rltest::Lab* lab = nullptr;
+
+const QString kSiteFolder = QStringLiteral("/srv/runline/lab-site");
+
+class WizardLab : public WizardTest {
+protected:
+    static void SetUpTestSuite() { lab = new rltest::Lab(3); }
+    static void TearDownTestSuite() {
+        delete lab;
+        lab = nullptr;
+    }
+
+    void SetUp() override {
+        if (!lab->available())
+            GTEST_SKIP() << lab->skipReason().toStdString();
+        WizardTest::SetUp();
+        writeSites({"Lab Site," + kSiteFolder + ",active,0,,,," + "AC000000.def"});
+    }
+
+    /// Takes the computer off the network (nothing answers) or puts it back.
+    static void setOnline(const QString& computer, bool online) {
+        QByteArray output;
+        const int status =
+            lab->run(computer,
+                     QStringLiteral("for i in $(ls /sys/class/net); do [ $i = lo ] || ip link set dev "
+                                    "$i %1 || exit 1; done 2>&1")
+                         .arg(online ? QStringLiteral("up") : QStringLiteral("down")),
+                     &output);
+        ASSERT_EQ(status, 0) << output.toStdString();
+    }
+
+    void useLabAccount(frmDeploy& w) {
+        w.setAgentInstallFolder(QStringLiteral(RUNLINE_AGENT_INSTALL_DIR));
+        w.ui->chkIntegratedCreds->setChecked(true);
+        w.ui->txtAlternateUser->setText(rltest::Lab::user());
+        w.ui->txtAlternatePassword->setText(rltest::Lab::password());
+    }
+
+    /// A click on the retry column of a row, through the grid's own widget.
+    static void clickRetry(frmDeploy& w, int row) {
+        QTableWidget* table = w.gridStatus->table();
+        const QRect cell = table->visualRect(table->model()->index(row, StatusGrid::kRetryColumn));
+        QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell.center());
+    }
+};
+
+TEST_F(WizardLab, ImportDeployCancelResumeRetryAndCheck) {
+    const QStringList pcs = lab->computers();
+    ASSERT_EQ(pcs.size(), 3);
+    setOnline(pcs[2], false);
+
+    // Five names: a header line, a duplicate, and one computer that is off.
+    auto w = openWizard();
+    w->ui->comboSites->setCurrentIndex(1);
+    w->optionMode[1]->setChecked(true);
+    w->butNext[0]->click();
+    const QString file = QDir(folders.adminPerUser()).filePath(QStringLiteral("lab.csv"));
+    ASSERT_TRUE(rltest::putBytes(file, ("Computer,Room\r\n" + pcs[0] + ",1\r\n" + pcs[1] + ",2\r\n" + pcs[1] +
+                                        ",again\r\n" + pcs[2] + ",3\r\n")
+                                           .toUtf8()));
+    seams().openFileName = [file](const FileDialogRequest&) { return file; };
+    w->ui->butSelect->click();
+    EXPECT_EQ(w->ui->labLinesRead->text(), QStringLiteral("5"));
+    EXPECT_EQ(w->ui->labIgnored->text(), QStringLiteral("1 (1 duplicate)"));
+    EXPECT_EQ(w->ui->labValidLines->text(), QStringLiteral("4"));
+    w->ui->chkIgnoreHeader->setChecked(true);
+    w->butNext[2]->click();
+    ASSERT_EQ(w->ui->lstSelected->count(), 3);
+    useLabAccount(*w);
+
+    // Start, and Cancel once the first computer is done.
+    int pumps = 0;
+    seams().pumpEvents = [&] {
+        if (++pumps == 2)
+            w->ui->butCancel->click();
+        QCoreApplication::processEvents();
+    };
+    w->butNext[4]->click();
+    EXPECT_EQ(w->gridStatus->statusText(0), QStringLiteral("Success - Agent installed!"));
+    EXPECT_EQ(w->gridStatus->ball(0), GridPicture::GreenBall);
+    EXPECT_EQ(w->gridStatus->ball(1), GridPicture::GreyBall);
+    EXPECT_EQ(w->gridStatus->ball(2), GridPicture::GreyBall);
+    EXPECT_EQ(w->ui->labsuccess->text(), QStringLiteral("1"));
+    EXPECT_TRUE(w->butNext[5]->isEnabled());
+
+    // Resume does the rest; the computer that is off shows so and may be retried.
+    seams().pumpEvents = [] { QCoreApplication::processEvents(); };
+    w->butNext[5]->click();
+    EXPECT_EQ(w->gridStatus->statusText(1), QStringLiteral("Success - Agent installed!"));
+    EXPECT_EQ(w->gridStatus->statusText(2),
+              QStringLiteral("Computer not visible on network, may be off or firewalled..."));
+    EXPECT_EQ(w->gridStatus->retry(2), GridPicture::Retry);
+    EXPECT_EQ(w->ui->labTotal->text(), QStringLiteral("3"));
+    EXPECT_EQ(w->ui->labsuccess->text(), QStringLiteral("2"));
+    EXPECT_EQ(w->ui->labNotOnline->text(), QStringLiteral("1"));
+    EXPECT_EQ(w->ui->labFailed->text(), QStringLiteral("0"));
+    EXPECT_EQ(w->ui->pbar->value(), 3);
+
+    // A click on a row without the retry icon changes nothing.
+    clickRetry(*w, 0);
+    EXPECT_EQ(w->ui->labsuccess->text(), QStringLiteral("2"));
+
+    // The computer is started; its retry moves it from not online to succeeded.
+    setOnline(pcs[2], true);
+    clickRetry(*w, 2);
+    EXPECT_EQ(w->gridStatus->statusText(2), QStringLiteral("Success - Agent installed!"));
+    EXPECT_EQ(w->gridStatus->retry(2), GridPicture::None);
+    EXPECT_EQ(w->ui->labsuccess->text(), QStringLiteral("3"));
+    EXPECT_EQ(w->ui->labNotOnline->text(), QStringLiteral("0"));
+    EXPECT_EQ(w->ui->labFailed->text(), QStringLiteral("0"));
+    // A second click finds no retry icon any more.
+    clickRetry(*w, 2);
+    EXPECT_EQ(w->ui->labsuccess->text(), QStringLiteral("3"));
+
+    // CHECK on the same computers names the Site the agents were given.
+    w->ui->SSTab1->setCurrentIndex(0);
+    w->optionOperation[1]->setChecked(true);
+    w->ui->SSTab1->setCurrentIndex(4);
+    boxes.clear();
+    w->butNext[4]->click();
+    for (int row = 0; row < 3; ++row)
+        EXPECT_TRUE(
+            w->gridStatus->statusText(row).contains(QStringLiteral(", Site: Lab Site, Suppressed?: No")))
+            << w->gridStatus->statusText(row).toStdString();
+    EXPECT_EQ(w->ui->labsuccess->text(), QStringLiteral("3"));
+    EXPECT_EQ(boxes.texts().last(),
+              QStringLiteral("Runline Agent Maintenance Wizard has finished!\r\n\r\nPlease "
+                             "remember that the Wizard can be ran at any time to check the "
+                             "Agent status."));
+}
+
+TEST_F(WizardLab, RetryOfAFailedConnectionMovesOneFailureToSuccess) {
+    // Without the echo test the computer that is off fails at its connection and counts as failed.
+    const QString pc = lab->computers()[1];
+    setOnline(pc, false);
+    auto w = openWizard();
+    w->optionOperation[2]->setChecked(true);
+    confirmByHand(*w, {pc});
+    useLabAccount(*w);
+    w->ui->chkPing->setChecked(false);
+    boxes.answer(MsgAnswer::Yes);
+    w->butNext[4]->click();
+    EXPECT_TRUE(w->gridStatus->statusText(0).startsWith(QStringLiteral("Connection failed - ")))
+        << w->gridStatus->statusText(0).toStdString();
+    EXPECT_EQ(w->ui->labFailed->text(), QStringLiteral("1"));
+    setOnline(pc, true);
+    clickRetry(*w, 0);
+    EXPECT_EQ(w->gridStatus->statusText(0), QStringLiteral("Success - Agent removed!"));
+    EXPECT_EQ(w->ui->labFailed->text(), QStringLiteral("0"));
+    EXPECT_EQ(w->ui->labsuccess->text(), QStringLiteral("1"));
+    EXPECT_EQ(w->ui->labNotOnline->text(), QStringLiteral("0"));
+}
+
+// The whole way: the wizard deploys to a lab computer with its desktop session, CHECK names the
+// Site, and the agent the package started there shows the message the console sends to the Site.
+TEST_F(WizardLab, DeployedAgentShowsTheSitesMessageOnItsDesktop) {
+    const QString pc = lab->computers()[0];
+    QByteArray probe;
+    if (lab->run(pc, QStringLiteral("command -v Xvfb && command -v import"), &probe) != 0)
+        GTEST_SKIP() << "the lab computer has no X server or no screenshot tool";
+
+    // A share Site the lab computer reaches at the same path: its root is an overlay of this
+    // machine's, outside the temporary folders it has of its own.
+    QTemporaryDir share(QStringLiteral("/var/tmp/runline-e2e-XXXXXX"));
+    ASSERT_TRUE(share.isValid());
+    QFile::setPermissions(share.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                            QFileDevice::ExeOwner | QFileDevice::ReadGroup |
+                                            QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                                            QFileDevice::ExeOther);
+    writeSites({"End to End," + share.path() + ",active,0,,,," + share.path() + ",AC000000.def"});
+
+    // The message is on the Site before the agent first looks.
+    ASSERT_TRUE(SaveAgentConfigFile(kDefaultProfileFile, QStringLiteral("Default"), rltest::demoProfile()));
+    Site site{QStringLiteral("End to End"),
+              share.path(),
+              QStringLiteral("ACTIVE"),
+              QStringLiteral("0"),
+              {},
+              {},
+              share.path(),
+              kDefaultProfileFile};
+    MessageComposition message;
+    message.kind = QStringLiteral("Info");
+    message.text = QStringLiteral("Deployed by the wizard and shown on the lab desktop");
+    SendHooks hooks;
+    hooks.status = [](const QString&) {};
+    hooks.message = [](const QString& text, int, bool) {
+        ADD_FAILURE() << text.toStdString();
+        return MsgAnswer::Ok;
+    };
+    hooks.populateCurrentOutput = [](int, int) {};
+    hooks.progressWindow = [](bool) {};
+    std::vector<Site> sites = {site};
+    ASSERT_EQ(SendToSites(message, sites, {true}, hooks).cells, QStringList{QStringLiteral("Yes")});
+
+    // DEPLOY with the agent started at once, then CHECK.
+    auto w = openWizard();
+    confirmByHand(*w, {pc}, QStringLiteral("End to End"));
+    useLabAccount(*w);
+    w->ui->chkTriggerAgent->setChecked(true);
+    w->butNext[4]->click();
+    ASSERT_EQ(w->gridStatus->statusText(0), QStringLiteral("Success - Agent installed!"));
+    w->ui->SSTab1->setCurrentIndex(0);
+    w->optionOperation[1]->setChecked(true);
+    w->ui->SSTab1->setCurrentIndex(4);
+    w->butNext[4]->click();
+    EXPECT_EQ(w->gridStatus->statusText(0),
+              QStringLiteral("Ver: 1.0.0, State: Running, Site: End to End, Suppressed?: No"));
+
+    // The computer's own screen shows the banner: navy with yellow type.
+    QImage shot;
+    int navy = 0, yellow = 0;
+    const QDeadlineTimer deadline(90000);
+    while (!deadline.hasExpired()) {
+        QByteArray png;
+        if (lab->run(pc,
+                     QStringLiteral(
+                         "import -display :0 -window root /tmp/e2e.png >/dev/null 2>&1 && cat /tmp/e2e.png"),
+                     &png) == 0 &&
+            shot.loadFromData(png, "PNG")) {
+            navy = yellow = 0;
+            for (int y = 0; y < shot.height(); ++y)
+                for (int x = 0; x < shot.width(); ++x) {
+                    const QColor c = shot.pixelColor(x, y);
+                    navy += c == QColor(0, 0, 128);
+                    yellow += c.red() > 160 && c.green() > 160 && c.blue() < 96;
+                }
+            if (navy > shot.width() / 2 * 10 && yellow > 20)
+                break;
+        }
+        QThread::msleep(1000);
+    }
+    shot.save(QDir(QDir::tempPath()).filePath(QStringLiteral("runline-wizard-lab-desktop.png")));
+    EXPECT_GT(navy, shot.width() / 2 * 10) << "no banner on the lab computer's screen";
+    EXPECT_GT(yellow, 20) << "no text in the banner";
+    if (HasFailure()) {
+        QByteArray log;
+        lab->run(pc, QStringLiteral("cat '/var/lib/Quillmere/Runline Agent/RunlineAgent.log'"), &log);
+        ADD_FAILURE() << log.toStdString();
+    }
+}
+
+} // namespace

@@ -1,0 +1,238 @@
+// The run over the confirmed computers: counters, progress, times, Cancel, Resume, closing the
+// window, and the options it takes when Start is pressed. The computers are loopback addresses
+// whose SSH port is closed, so every connection is refused at once and each row fails.
+
+#include "wizardtest.h"
+
+#include "admin/deploy/statusgrid.h"
+#include "tests/support/servers.h"
+
+#include <QCoreApplication>
+#include <QProgressBar>
+#include <QRegularExpression>
+#include <QTimer>
+
+#include <functional>
+
+using namespace rl;
+
+namespace {
+
+class RunTest : public WizardTest {
+protected:
+    void SetUp() override {
+        WizardTest::SetUp();
+        // Each look at the window between computers takes two seconds of the run's clock.
+        seams().pumpEvents = [this] {
+            clock.advanceMs(2000);
+            ++pumps;
+            QCoreApplication::processEvents();
+            if (onPump)
+                onPump(pumps);
+        };
+    }
+
+    /// A wizard in mode (1 CHECK, 2 REMOVE, 0 DEPLOY with Site S2) with n loopback computers
+    /// confirmed, echo testing off.
+    std::unique_ptr<frmDeploy> confirmed(int mode, int n) {
+        writeSites({"S2,/srv/sites/s2,active,0,,,/srv/sites/s2,AC000000.def"});
+        auto w = openWizard();
+        w->setSshPort(rltest::closedPort());
+        w->optionOperation[mode]->setChecked(true);
+        QStringList computers;
+        for (int i = 1; i <= n; ++i)
+            computers << QStringLiteral("127.0.0.%1").arg(i);
+        confirmByHand(*w, computers, mode == 0 ? QStringLiteral("S2") : QString());
+        w->ui->chkPing->setChecked(false);
+        return w;
+    }
+
+    static int greyRows(frmDeploy& w) {
+        int grey = 0;
+        for (int i = 0; i < w.gridStatus->rowCount(); ++i)
+            grey += w.gridStatus->ball(i) == GridPicture::GreyBall;
+        return grey;
+    }
+
+    rltest::FakeClock clock;
+    int pumps = 0;
+    std::function<void(int)> onPump;
+};
+
+TEST_F(RunTest, CountsEveryComputerAndEstimatesFromTheFifthRowOn) {
+    auto w = confirmed(1, 6);
+    QStringList timesSeen;
+    onPump = [&](int) { timesSeen << w->ui->labTimeOverall->text(); };
+    w->butNext[4]->click();
+
+    EXPECT_EQ(w->ui->SSTab1->currentIndex(), 5);
+    EXPECT_EQ(w->gridStatus->rowCount(), 6);
+    EXPECT_EQ(w->gridStatus->computerName(5), QStringLiteral("127.0.0.6"));
+    EXPECT_EQ(w->ui->labTotal->text(), QStringLiteral("6"));
+    EXPECT_EQ(w->ui->labStartTime->text(), QStringLiteral("03:04"));
+    EXPECT_EQ(w->ui->labFailed->text(), QStringLiteral("6"));
+    EXPECT_EQ(w->ui->labsuccess->text(), QStringLiteral("0"));
+    EXPECT_EQ(w->ui->labNotOnline->text(), QStringLiteral("0"));
+    EXPECT_EQ(w->ui->pbar->value(), 6);
+    EXPECT_EQ(w->ui->pbar->maximum(), 6);
+    EXPECT_EQ(greyRows(*w), 0);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(w->rowOutcome(i), frmDeploy::RowOutcome::Failed);
+    // Before rows 2 to 5 no estimate; before row 6 (five done, ten seconds gone) one is shown; the
+    // last row shows the elapsed time alone.
+    ASSERT_EQ(timesSeen.size(), 6);
+    for (int i = 1; i <= 4; ++i)
+        EXPECT_FALSE(timesSeen[i].contains("remains")) << timesSeen[i].toStdString();
+    EXPECT_TRUE(
+        QRegularExpression("^00:00:\\d\\d   \\(00:00:0\\d remains\\)$").match(timesSeen[5]).hasMatch())
+        << timesSeen[5].toStdString();
+    EXPECT_TRUE(QRegularExpression("^00:00:\\d\\d$").match(w->ui->labTimeOverall->text()).hasMatch());
+    EXPECT_EQ(boxes.texts(),
+              QStringList{"Runline Agent Maintenance Wizard has finished!\r\n\r\nPlease remember that "
+                          "the Wizard can be ran at any time to check the Agent status."});
+    EXPECT_FALSE(w->RunInProgress);
+    EXPECT_EQ(w->ui->butCancel->text(), QStringLiteral("&Close"));
+    EXPECT_FALSE(w->butNext[5]->isEnabled());
+}
+
+TEST_F(RunTest, FourComputersNeverShowAnEstimate) {
+    auto w = confirmed(1, 4);
+    QStringList timesSeen;
+    onPump = [&](int) { timesSeen << w->ui->labTimeOverall->text(); };
+    w->butNext[4]->click();
+    timesSeen << w->ui->labTimeOverall->text();
+    for (const QString& shown : timesSeen)
+        EXPECT_FALSE(shown.contains("remains")) << shown.toStdString();
+}
+
+TEST_F(RunTest, CancelStopsBeforeTheNextComputerAndResumeFinishesTheRest) {
+    auto w = confirmed(2, 4);
+    boxes.answer(MsgAnswer::Yes); // the REMOVE question
+    onPump = [&](int pump) {
+        if (pump == 2) {
+            EXPECT_EQ(w->ui->butCancel->text(), QStringLiteral("&Cancel"));
+            w->ui->butCancel->click();
+        }
+    };
+    w->butNext[4]->click();
+    ASSERT_EQ(boxes.shown().size(), 3);
+    EXPECT_EQ(boxes.shown()[1].text, QStringLiteral("Cancelling Runline Agent operation as requested.."));
+    EXPECT_EQ(boxes.shown()[2].text,
+              QStringLiteral("Runline Agent Maintenance Wizard has finished!\r\n\r\nPlease "
+                             "remember that a reboot may be necessary to fully remove the "
+                             "Agent software if it was running during the removal operation."));
+    EXPECT_EQ(w->ui->labFailed->text(), QStringLiteral("1"));
+    EXPECT_EQ(greyRows(*w), 3);
+    EXPECT_EQ(w->ui->butCancel->text(), QStringLiteral("&Close"));
+    EXPECT_TRUE(w->butNext[5]->isEnabled());
+    EXPECT_TRUE(w->butBack[5]->isEnabled());
+    EXPECT_FALSE(w->CancelRequested.requested);
+
+    // Back to the confirmation page, switching to CHECK there, changes nothing of the run resumed.
+    w->butBack[5]->click();
+    EXPECT_EQ(w->ui->SSTab1->currentIndex(), 4);
+    w->ui->SSTab1->setCurrentIndex(0);
+    w->optionOperation[1]->setChecked(true);
+    w->ui->SSTab1->setCurrentIndex(5);
+    boxes.clear();
+    onPump = nullptr;
+    w->butNext[5]->click();
+    EXPECT_EQ(boxes.texts(), QStringList{"Runline Agent Maintenance Wizard has finished!"});
+    EXPECT_EQ(greyRows(*w), 0);
+    EXPECT_EQ(w->ui->labFailed->text(), QStringLiteral("4"));
+    EXPECT_EQ(w->runOptions().operationMode, QStringLiteral("REMOVE"));
+    EXPECT_TRUE(w->ResumeRequested);
+    EXPECT_FALSE(w->butNext[5]->isEnabled());
+}
+
+TEST_F(RunTest, ACancelDuringTheLastComputerDoesNotHangOver) {
+    auto w = confirmed(1, 2);
+    // The last look at the window happens before the last computer; Cancel comes while it is worked on.
+    onPump = [&](int pump) {
+        if (pump == 2)
+            QTimer::singleShot(0, w.get(), [&] { w->ui->butCancel->click(); });
+    };
+    w->butNext[4]->click();
+    EXPECT_EQ(greyRows(*w), 0);
+    EXPECT_FALSE(w->CancelRequested.requested);
+    EXPECT_FALSE(w->butNext[5]->isEnabled());
+    EXPECT_EQ(boxes.shown().size(), 1); // the finish box only, no "Cancelling"
+}
+
+TEST_F(RunTest, ClosingTheWindowStopsTheRunAtTheNextComputerAndThenCloses) {
+    auto w = confirmed(1, 3);
+    w->show();
+    onPump = [&](int pump) {
+        if (pump == 2)
+            w->close();
+        if (pump >= 2) {
+            EXPECT_TRUE(w->isVisible()); // not while the run is still inside its handler
+        }
+    };
+    w->butNext[4]->click();
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_EQ(greyRows(*w), 2);
+    EXPECT_TRUE(boxes.shown().isEmpty());
+}
+
+TEST_F(RunTest, ARetryWhileAnotherGoesOnDoesNothing) {
+    auto w = confirmed(1, 2);
+    w->butNext[4]->click();
+    ASSERT_EQ(w->gridStatus->retry(0), GridPicture::Retry);
+    ASSERT_EQ(w->gridStatus->retry(1), GridPicture::Retry);
+    const qint64 sleptBefore = clock.sleptMs();
+    bool insideRetry = false;
+    QTimer::singleShot(0, w.get(), [&] {
+        insideRetry = !w->ui->SSTab1->isTabEnabled(0);
+        w->gridStatus_MouseUp(9500, 1 * 300 + 150);
+    });
+    w->gridStatus_MouseUp(9500, 0 * 300 + 150);
+    ASSERT_TRUE(insideRetry) << "the second click came after the first retry";
+    // One pressed look (200 ms) only, and the counters as they were: both rows failed again.
+    EXPECT_EQ(clock.sleptMs() - sleptBefore, 200);
+    EXPECT_EQ(w->ui->labFailed->text(), QStringLiteral("2"));
+    EXPECT_EQ(w->rowOutcome(0), frmDeploy::RowOutcome::Failed);
+    EXPECT_TRUE(w->ui->SSTab1->isTabEnabled(0));
+}
+
+TEST_F(RunTest, OptionsAreTakenWhenStartIsPressedAndThePagesWaitForTheRun) {
+    auto w = confirmed(0, 2);
+    w->ui->chkAlternatePollRate->setChecked(true);
+    w->ui->txtPollRate->setText(QStringLiteral("5x")); // pasted, never validated
+    w->ui->chkIntegratedCreds->setChecked(true);
+    w->ui->txtAlternateUser->setText(QStringLiteral("LAB\\admin"));
+    w->ui->txtAlternatePassword->setText(QStringLiteral("pw"));
+    w->ui->chkEnableDebug->setChecked(false);
+    w->ui->chkTriggerAgent->setChecked(true);
+    onPump = [&](int pump) {
+        if (pump != 1)
+            return;
+        for (int page = 0; page <= 4; ++page)
+            EXPECT_FALSE(w->ui->SSTab1->isTabEnabled(page)) << page;
+        EXPECT_FALSE(w->ui->comboSites->isEnabled());
+        EXPECT_FALSE(w->butNext[4]->isEnabled());
+        // What the boxes say now reaches no computer.
+        w->ui->txtPollRate->setText(QStringLiteral("9"));
+    };
+    w->butNext[4]->click();
+    const RunOptions& options = w->runOptions();
+    EXPECT_EQ(options.operationMode, QStringLiteral("DEPLOY"));
+    EXPECT_EQ(options.siteFolder, QStringLiteral("/srv/sites/s2"));
+    EXPECT_EQ(options.pollRate, 5);
+    EXPECT_TRUE(options.useAlternateCredentials);
+    EXPECT_EQ(options.alternateUser, QStringLiteral("LAB\\admin"));
+    EXPECT_EQ(options.alternatePassword, QStringLiteral("pw"));
+    EXPECT_FALSE(options.enableDebug);
+    EXPECT_TRUE(options.launchAgent);
+    EXPECT_FALSE(options.pingFirst);
+    EXPECT_EQ(options.sites.size(), 1);
+    for (int page = 0; page <= 4; ++page)
+        EXPECT_TRUE(w->ui->SSTab1->isTabEnabled(page)) << page;
+    EXPECT_TRUE(w->butNext[4]->isEnabled());
+    EXPECT_EQ(boxes.texts().last(),
+              QStringLiteral("Runline Agent Maintenance Wizard has finished!\r\n\r\nPlease "
+                             "remember that any newly deployed Agents will only be active "
+                             "following a reboot or log out & back in."));
+}
+
+} // namespace
