@@ -147,10 +147,10 @@ void frmConfig::RefreshSettingsFields(bool fadeFirst) {
 
         // 3, 4: the working copy into the administrator tab and the additional settings tab.
         ui->txtAppend->setText(AppendText);
-        ui->chkFullScreenSuppress->setChecked(Working.SUPPRESSAGENTONFULLSCREENAPP == 1);
-        ui->chkAllowUserToUnloadAgent->setChecked(Working.ALLOWUSERTOUNLOADAGENT == 1);
-        ui->chkRemoveSendToTrayFromAgent->setChecked(Working.REMOVESENDTOTRAYFUNCTIONALITYFROMAGENT == 1);
-        ui->chkCustomAgentMenu->setChecked(Working.SHOWCUSTOMAGENTMENUCHOICE == 1);
+        ui->chkFullScreenSuppress->setChecked(Working.SUPPRESSAGENTONFULLSCREENAPP != 0);
+        ui->chkAllowUserToUnloadAgent->setChecked(Working.ALLOWUSERTOUNLOADAGENT != 0);
+        ui->chkRemoveSendToTrayFromAgent->setChecked(Working.REMOVESENDTOTRAYFUNCTIONALITYFROMAGENT != 0);
+        ui->chkCustomAgentMenu->setChecked(Working.SHOWCUSTOMAGENTMENUCHOICE != 0);
         ui->txtMenuChoiceText->setText(Working.MENUCHOICETEXT);
         ui->txtMenuChoiceURL->setText(Working.MENUCHOICEURL);
         ui->sliderSiteRefresh->setValue(SiteRefreshMinutes);
