@@ -10,9 +10,12 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QProcess>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTimer>
+
+#include <unistd.h>
 
 using namespace rl;
 
@@ -163,6 +166,50 @@ TEST_F(LocationTestsTest, ShareLocations) {
     EXPECT_TRUE(QFileInfo(writable + "/$runline$.rnl").isFile());
     EXPECT_EQ(QFileInfo(writable + "/$runline$.rnl").size(), 0);
     EXPECT_FALSE(QFileInfo::exists("/$runline$.rnl"));
+}
+
+const char* const kForeignFolder = "RUNLINE_TEST_FOREIGN_FOLDER";
+
+Expected shareRefused() {
+    return {false,
+            "Runline has found the entered Site MCF Upload Path, but may not have the appropriate "
+            "permissions to create/write files in the directory.\n\nPlease ensure that the Runline "
+            "Administrator user has at least permissions to create and modify files in the directory."};
+}
+
+TEST_F(LocationTestsTest, AShareFolderThatIsAnotherUsersRefusesTheTestFile) {
+    // Under setpriv (below) this same test checks the folder as the user nobody.
+    const QString foreign = qEnvironmentVariable(kForeignFolder);
+    if (!foreign.isEmpty()) {
+        site(0, foreign, foreign);
+        check(true, shareRefused());
+        return;
+    }
+    QTemporaryDir base;
+    const QString folder = base.filePath("london");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    if (::geteuid() != 0) {
+        // Not root: a folder without write permission refuses its owner too.
+        ASSERT_TRUE(QFile::setPermissions(folder, QFile::ReadOwner | QFile::ExeOwner));
+        site(0, folder, folder);
+        check(true, shareRefused());
+        return;
+    }
+    // Root may write anywhere: the folder root owns is tested by another user.
+    ASSERT_TRUE(QFile::setPermissions(base.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                       QFile::ExeGroup | QFile::ExeOther));
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(kForeignFolder, folder);
+    child.setProcessEnvironment(env);
+    child.start("setpriv",
+                {"--reuid=65534", "--regid=65534", "--clear-groups", QCoreApplication::applicationFilePath(),
+                 "--gtest_filter=LocationTestsTest.AShareFolderThatIsAnotherUsersRefusesTheTestFile"});
+    ASSERT_TRUE(child.waitForFinished(60000));
+    const QByteArray output = child.readAllStandardOutput();
+    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(folder + "/$runline$.rnl"));
 }
 
 TEST_F(LocationTestsTest, ShareUploadTruncatesAnEarlierTestFileAndFindsItWhateverItsCase) {
