@@ -34,6 +34,7 @@ class ResetBetweenTests : public testing::EmptyTestEventListener {
         rl::seams().exitProgram = [](int) {};
         rl::seams().popupMenu = [](QMenu&, const QPoint&) -> QAction* { return nullptr; };
         rl::seams().openFileName = [](const rl::FileDialogRequest&) { return QString(); };
+        rl::seams().chooseColour = [](const QColor&) { return std::optional<QColor>(); };
     }
 };
 
