@@ -3,9 +3,12 @@
 #include "admin/console/frmRunlineAdmin.h"
 #include "admin/deploy/frmDeploy.h"
 #include "admin/deploy/wizarddirectory.h"
+#include "admin/support/frmAbout.h"
 #include "admin/support/frmInfo.h"
+#include "admin/support/frmUpload.h"
 #include "admin/support/frmViewLog.h"
 #include "admin/support/frmViewMessageLog.h"
+#include "admin/support/frmWelcome.h"
 
 #include <QApplication>
 
@@ -18,6 +21,9 @@ int main(int argc, char* argv[]) {
     rl::registerForm(QStringLiteral("frmViewMessageLog"), [] { return new rl::frmViewMessageLog; });
     rl::registerForm(QStringLiteral("frmDeploy"), [] { return new rl::frmDeploy; });
     rl::registerWizardDirectory();
+    rl::registerForm(QStringLiteral("frmUpload"), [] { return new rl::frmUpload; });
+    rl::registerForm(QStringLiteral("frmWelcome"), [] { return new rl::frmWelcome; });
+    rl::registerForm(QStringLiteral("frmAbout"), [] { return new rl::frmAbout; });
     rl::frmRunlineAdmin window;
     rl::registerForm(QStringLiteral("frmConfig"), [&window] { return new rl::frmConfig(&window); });
     window.Form_Load();

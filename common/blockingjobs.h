@@ -152,4 +152,37 @@ auto waitOffThread(Work work) -> std::invoke_result_t<Work&> {
     }
 }
 
+/// Runs work on a worker thread and waits for its end with the event loop running, also when the
+/// program is ending meanwhile (the rest of that wait blocks without events); returns what it
+/// returned, or throws what it threw. For work that uses the caller's objects by reference (an SSH
+/// session, a directory connection), which must never outlive the call.
+template <typename Work>
+auto waitOffThreadToTheEnd(Work work) -> std::invoke_result_t<Work&> {
+    using Result = std::invoke_result_t<Work&>;
+    struct Outcome {
+        std::conditional_t<std::is_void_v<Result>, bool, std::optional<Result>> value{};
+        std::exception_ptr error;
+    };
+    auto outcome = std::make_shared<Outcome>();
+    BlockingJobs jobs(1);
+    const int job = jobs.add([work = std::move(work), outcome]() mutable {
+        try {
+            if constexpr (std::is_void_v<Result>) {
+                work();
+                outcome->value = true;
+            } else {
+                outcome->value.emplace(work());
+            }
+        } catch (...) {
+            outcome->error = std::current_exception();
+        }
+    });
+    if (!jobs.waitFor(job))
+        jobs.cancelAndWait();
+    if (outcome->error)
+        std::rethrow_exception(outcome->error);
+    if constexpr (!std::is_void_v<Result>)
+        return std::move(*outcome->value);
+}
+
 } // namespace rl

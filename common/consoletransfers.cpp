@@ -67,6 +67,15 @@ InternetContext consoleInternetContext() {
     return c;
 }
 
+QString waitForConsoleTransfer(std::function<QString(const InternetContext&)> transfer) {
+    auto warnings = std::make_shared<QStringList>();
+    const InternetContext context = keepingWarnings(consoleInternetContext(), warnings);
+    const QString result = waitOffThread([transfer = std::move(transfer), context] { return transfer(context); });
+    for (const QString& line : std::as_const(*warnings))
+        WriteTrace(line);
+    return result;
+}
+
 std::unique_ptr<inet::Session> OpenInternetConnection() {
     return OpenInternetConnection(consoleInternetContext());
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QUrl>
 
 namespace rl {
 
@@ -16,5 +17,25 @@ inline QString makerPage(const QString& path) {
 }
 
 inline const QString kSurveyPagePath = QStringLiteral("/survey/runline");
+
+/// The maker's support: the mail address the welcome dialog shows and diagnostics bundles are
+/// mailed to, and the FTP server ("name" or "name:port", on the maker's web host) with the account
+/// that takes uploaded bundles. Settings rather than constants, so that tests send to a local server.
+inline const QString kDefaultMakerSupportAddress = QStringLiteral("support@quillmere.com");
+inline const QString kDefaultMakerUploadServer = QUrl(kMakerWebSiteAddress).host();
+inline const QString kDefaultMakerUploadUser = QStringLiteral("uploads");
+inline const QString kDefaultMakerUploadPassword = QStringLiteral("qmupload");
+inline QString MakerSupportAddress = kDefaultMakerSupportAddress;
+inline QString MakerUploadServer = kDefaultMakerUploadServer;
+inline QString MakerUploadUser = kDefaultMakerUploadUser;
+inline QString MakerUploadPassword = kDefaultMakerUploadPassword;
+
+/// Puts the support settings back to their defaults.
+inline void resetMakerSupportSettings() {
+    MakerSupportAddress = kDefaultMakerSupportAddress;
+    MakerUploadServer = kDefaultMakerUploadServer;
+    MakerUploadUser = kDefaultMakerUploadUser;
+    MakerUploadPassword = kDefaultMakerUploadPassword;
+}
 
 } // namespace rl

@@ -3,6 +3,7 @@
 #include "platform/shell.h"
 
 #include <QApplication>
+#include <QColorDialog>
 #include <QElapsedTimer>
 #include <QMenu>
 #include <QFileDialog>
@@ -90,6 +91,13 @@ QString realOpenFileName(const FileDialogRequest& request) {
                                         filters.join(QStringLiteral(";;")), &selected);
 }
 
+std::optional<QColor> realChooseColour(const QColor& initial) {
+    const QColor chosen = QColorDialog::getColor(initial, QApplication::activeWindow());
+    if (!chosen.isValid())
+        return std::nullopt;
+    return chosen;
+}
+
 qint64 realMonotonicMs() {
     using namespace std::chrono;
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
@@ -116,6 +124,7 @@ Seams realSeams() {
     s.exitProgram = [](int code) { std::exit(code); };
     s.popupMenu = [](QMenu& menu, const QPoint& globalPos) { return menu.exec(globalPos); };
     s.openFileName = realOpenFileName;
+    s.chooseColour = realChooseColour;
     return s;
 }
 

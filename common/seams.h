@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QColor>
 #include <QDateTime>
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 class QAction;
 class QMenu;
@@ -60,6 +62,8 @@ struct Seams {
     std::function<QAction*(QMenu& menu, const QPoint& globalPos)> popupMenu;
     /// Asks for an existing file; the path chosen, or an empty text when the dialog is cancelled.
     std::function<QString(const FileDialogRequest&)> openFileName;
+    /// Asks for a colour, the given one chosen first; nothing when the dialog is cancelled.
+    std::function<std::optional<QColor>(const QColor& initial)> chooseColour;
 };
 
 Seams& seams();

@@ -39,8 +39,12 @@ bool Site::isLive() const {
 }
 
 QString siteFileLine(const Site& site) {
+    return listFileLine(site.fields());
+}
+
+QString listFileLine(const QStringList& fields) {
     QStringList out;
-    for (const QString& field : site.fields())
+    for (const QString& field : fields)
         out << quotedWhenNeeded(field);
     return out.join(QLatin1Char(','));
 }

@@ -49,5 +49,7 @@ struct Site {
 /// begins with a double quote is written between double quotes, so that the reader gets it back
 /// whole; every other field is written as it stands.
 QString siteFileLine(const Site& site);
+/// The same for any number of fields.
+QString listFileLine(const QStringList& fields);
 
 } // namespace rl

@@ -3,6 +3,7 @@
 #include "common/errors.h"
 #include "common/globals.h"
 #include "common/seams.h"
+#include "common/textfile.h"
 #include "common/timeutil.h"
 
 #include <QApplication>
@@ -53,6 +54,21 @@ void OpenLogFile() {
 void CloseLogFile() {
     traceFile().reset();
     TraceLogFileNumber = 0;
+}
+
+void CopyTraceLog(const QString& destination) {
+    CloseLogFile();
+    try {
+        const QFileInfo old(destination);
+        if (old.isDir() || ((old.exists() || old.isSymLink()) && !QFile::remove(destination)))
+            throw RunlineError(ErrPathFileAccess);
+        writeFileBytes(destination, readFileBytes(QDir(AllUsersDataFolder).filePath(kTraceLogName)));
+    } catch (...) {
+        // Tracing goes on whatever the copy met.
+        OpenLogFile();
+        throw;
+    }
+    OpenLogFile();
 }
 
 void WriteTrace(const QString& message) {

@@ -6,6 +6,9 @@ namespace rl {
 
 /// The console's trace log, "Runline Administrator.log" in the all-users data folder.
 inline const QString kTraceLogName = QStringLiteral("Runline Administrator.log");
+/// The copy of the trace log that the log viewer and the diagnostics bundle take, in the per-user
+/// data folder.
+inline const QString kTraceLogCopyName = QStringLiteral("Runline Administrator.$$$");
 
 /// Opens the trace log for appending when it is not open. When it cannot be opened the
 /// administrator is told once and tracing stays off until a later open succeeds.
@@ -17,6 +20,11 @@ void WriteTrace(const QString& message);
 
 /// Closes the trace log (the log viewer copies it while closed). Safe when it is not open.
 void CloseLogFile();
+
+/// Copies the trace log to destination while the log is closed (a file there is removed first),
+/// then opens the log again for appending, whatever happened. Throws RunlineError when the copy
+/// cannot be made (53 when there is no log).
+void CopyTraceLog(const QString& destination);
 
 /// The trace line for a message at a local time (time stamp, blank, indent, text).
 QString traceLine(const QString& timeStamp, const QString& message);

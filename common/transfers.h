@@ -40,6 +40,11 @@ InternetContext consoleInternetContext();
 /// log is written from that thread only, in the order of the window's work).
 InternetContext keepingWarnings(InternetContext context, std::shared_ptr<QStringList> lines);
 
+/// Runs a transfer of the console off the window's thread with the console's context and waits
+/// for it while the window answers; its warning lines are traced afterwards, on the window's
+/// thread. Throws WaitAbandoned (common/blockingjobs.h) when the program ends first.
+QString waitForConsoleTransfer(std::function<QString(const InternetContext&)> transfer);
+
 /// The agent's context: user agent "RunlineAgent-" + versionText, always the system's proxy
 /// settings, warnings to writeLog (the agent's debug log).
 InternetContext agentInternetContext(const QString& versionText, std::function<void(const QString&)> writeLog);

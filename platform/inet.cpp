@@ -60,6 +60,8 @@ struct Transfer {
     QByteArray serverReply;
     QByteArray upload;
     qsizetype uploaded = 0;
+    const FtpProgress* progress = nullptr;
+    curl_off_t reportedSent = -1;
 
     // Texts libcurl keeps pointers to for the length of the operation.
     QByteArray userAgent;
@@ -80,6 +82,10 @@ int onProgress(void* userData, curl_off_t, curl_off_t dlnow, curl_off_t, curl_of
     if (bytes != t->lastBytes) {
         t->lastBytes = bytes;
         t->lastActivity = now;
+        if (t->progress && *t->progress && ulnow != t->reportedSent) {
+            t->reportedSent = ulnow;
+            (*t->progress)(t->stage, static_cast<qint64>(ulnow), static_cast<qint64>(t->upload.size()));
+        }
         return 0;
     }
     if (now - t->lastActivity >= std::chrono::milliseconds(t->timeoutMs)) {
@@ -132,11 +138,14 @@ int onDebug(CURL*, curl_infotype type, char* data, size_t size, void* userData) 
     const QByteArray text(data, static_cast<qsizetype>(size));
     if (type == CURLINFO_HEADER_OUT) {
         const QByteArray command = text.left(text.indexOf(' ')).trimmed().toUpper();
+        const FtpStage before = t->stage;
         if (command == "CWD")
             t->stage = FtpStage::Folder;
         else if (command == "EPSV" || command == "PASV" || command == "TYPE" || command == "STOR")
             t->stage = FtpStage::Put;
         t->serverReply.clear();
+        if (t->stage != before && t->progress && *t->progress)
+            (*t->progress)(t->stage, 0, static_cast<qint64>(t->upload.size()));
     } else if (type == CURLINFO_HEADER_IN) {
         t->serverReply += text;
     }
@@ -356,11 +365,12 @@ HttpReply httpPost(Session& session, const QString& url, const QList<QByteArray>
 }
 
 FtpReply ftpPut(Session& session, const QString& host, int port, const QString& user, const QString& password,
-                const QString& folder, const QString& remoteName, const QByteArray& data) {
+                const QString& folder, const QString& remoteName, const QByteArray& data, const FtpProgress& progress) {
     FtpReply reply;
     CURL* curl = static_cast<CURL*>(session.handle());
     Transfer t;
     prepare(curl, session.settings(), t);
+    t.progress = &progress;
 
     const QByteArray hostPart = host.contains(QLatin1Char(':')) && !host.startsWith(QLatin1Char('['))
                                     ? "[" + host.toUtf8() + "]"

@@ -4,6 +4,7 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -118,11 +119,17 @@ struct FtpReply {
     FtpStage stage = FtpStage::Connect;
 };
 
+/// What an upload tells while it runs, on the thread that runs it: each stage as it is entered,
+/// and the bytes sent so far of the total as they grow.
+using FtpProgress = std::function<void(FtpStage stage, qint64 sent, qint64 total)>;
+
 /// Logs in to host:port with user and password (passive mode), changes to folder unless it is
 /// empty (an empty folder means the login folder), and stores data as remoteName in binary mode.
 /// A user, password or folder that holds CR, LF or NUL is refused before connecting (the login as
-/// ErrIncorrectPassword, the folder as ErrExtended in the Folder stage).
+/// ErrIncorrectPassword, the folder as ErrExtended in the Folder stage). progress, when given,
+/// follows the upload.
 FtpReply ftpPut(Session& session, const QString& host, int port, const QString& user, const QString& password,
-                const QString& folder, const QString& remoteName, const QByteArray& data);
+                const QString& folder, const QString& remoteName, const QByteArray& data,
+                const FtpProgress& progress = {});
 
 } // namespace platform::inet

@@ -33,8 +33,11 @@ std::optional<QString> writeArchive(const QString& path, const QList<NewMember>&
         return text;
     }
     for (const NewMember& member : members) {
+        // The bytes stay in the caller's list until zip_close has written them.
         zip_source_t* source =
-            zip_source_file(archive, QFile::encodeName(member.sourcePath).constData(), 0, -1);
+            member.bytes ? zip_source_buffer(archive, member.bytes->constData(),
+                                             static_cast<zip_uint64_t>(member.bytes->size()), 0)
+                         : zip_source_file(archive, QFile::encodeName(member.sourcePath).constData(), 0, -1);
         if (!source ||
             zip_file_add(archive, member.name.toUtf8().constData(), source, ZIP_FL_ENC_UTF_8) < 0) {
             const QString text = archiveError(archive);

@@ -12,10 +12,12 @@
 
 namespace platform::zip {
 
-/// One member of a new archive: the name it is stored under and the file that holds its bytes.
+/// One member of a new archive: the name it is stored under and the file that holds its bytes,
+/// or the bytes themselves (a copy made for the archive only).
 struct NewMember {
     QString name;
     QString sourcePath;
+    std::optional<QByteArray> bytes = std::nullopt;
 };
 
 /// Writes an archive at path with the members in the given order, replacing a file of that name.

@@ -5,6 +5,8 @@
 
 #include "ui_frmConfig.h"
 
+#include "admin/config/lookfeel.h"
+
 #include "common/colour.h"
 #include "common/errors.h"
 #include "common/globals.h"
@@ -23,21 +25,6 @@
 
 namespace rl {
 namespace {
-
-// The swatch keeps the profile's own colour value, which a system colour or a value with bits
-// beyond the colour would not survive a trip through QColor.
-const char* const kColourRef = "colourRef";
-
-void setSwatch(QLabel* swatch, qint32 colourRef) {
-    swatch->setProperty(kColourRef, colourRef);
-    QPalette palette = swatch->palette();
-    palette.setColor(QPalette::Window, colorFromColorRef(colourRef, palette));
-    swatch->setPalette(palette);
-}
-
-qint32 swatch(const QLabel* label) {
-    return label->property(kColourRef).toInt();
-}
 
 qint32 number32(const QLineEdit* box) {
     return CLng(Val(box->text().trimmed()));
@@ -92,44 +79,19 @@ qint16 frmConfig::ReturnAgentConfigIndex(const QString& fileName) const {
 }
 
 void frmConfig::connectAgentTabs() {
-    // The agent tabs' own behaviour comes with their handlers; until then a change of any of their
-    // values counts as a change of the settings, so that OK writes the profile.
-    const struct {
-        QSlider* slider;
-        QLabel* label;
-        const char* unit;
-    } sliders[] = {{ui->sliderSpeed, ui->labSpeed, "ms"},
-                   {ui->sliderPixelsPerTick, ui->labPixelsPerTick, "px"},
-                   {ui->sliderFontSize, ui->labFontSize, "pt"},
-                   {ui->sliderWidth, ui->labWidth, "%"},
-                   {ui->sliderVertical, ui->labVerticalPC, "%"}};
-    for (const auto& s : sliders) {
-        connect(s.slider, &QSlider::valueChanged, this, &frmConfig::markSettingsChanged);
-        // The value label carries its unit straight after the number.
-        QLabel* label = s.label;
-        const QString unit = QString::fromLatin1(s.unit);
-        connect(s.slider, &QSlider::valueChanged, label,
-                [label, unit](int value) { label->setText(QString::number(value) + unit); });
-    }
-    for (QCheckBox* box : {ui->chkIncludeLogo, ui->chkFullScreenSuppress, ui->chkAllowUserToUnloadAgent,
-                           ui->chkRemoveSendToTrayFromAgent, ui->chkCustomAgentMenu})
-        connect(box, &QCheckBox::toggled, this, &frmConfig::markSettingsChanged);
-    // The position tab's pixel boxes count as changed when they are checked (configposition.cpp).
+    // The position tab's controls have their own handlers (configposition.cpp). The menu item's
+    // two texts count as changes: the profile is saved only when something changed.
     for (QLineEdit* box : {ui->txtMenuChoiceText, ui->txtMenuChoiceURL})
         connect(box, &QLineEdit::textChanged, this, &frmConfig::markSettingsChanged);
-    connect(ui->comboFonts, &QComboBox::currentIndexChanged, this, &frmConfig::markSettingsChanged);
-    for (QRadioButton* option :
-         {optionHorizontal[0], optionHorizontal[1], optionVertical[0], optionVertical[1]})
-        connect(option, &QRadioButton::toggled, this, &frmConfig::markSettingsChanged);
 }
 
 void frmConfig::showProfile(const AgentSettingsRecord& s) {
-    setSwatch(labColourChoose[0], s.CRITICALBACKGROUND);
-    setSwatch(labColourChoose[1], s.CRITICALFOREGROUND);
-    setSwatch(labColourChoose[2], s.INFORMATIONALBACKGROUND);
-    setSwatch(labColourChoose[3], s.INFORMATIONALFOREGROUND);
-    setSwatch(labColourChoose[4], s.WARNINGBACKGROUND);
-    setSwatch(labColourChoose[5], s.WARNINGFOREGROUND);
+    setSwatchColour(labColourChoose[0], s.CRITICALBACKGROUND);
+    setSwatchColour(labColourChoose[1], s.CRITICALFOREGROUND);
+    setSwatchColour(labColourChoose[2], s.INFORMATIONALBACKGROUND);
+    setSwatchColour(labColourChoose[3], s.INFORMATIONALFOREGROUND);
+    setSwatchColour(labColourChoose[4], s.WARNINGBACKGROUND);
+    setSwatchColour(labColourChoose[5], s.WARNINGFOREGROUND);
     ui->sliderSpeed->setValue(s.DEFAULTRUNLINESPEED);
     tmrSampleTick->setInterval(ui->sliderSpeed->value());
     ui->sliderWidth->setValue(s.MESSAGEWIDTHPERCENT);
@@ -188,12 +150,12 @@ void frmConfig::showProfile(const AgentSettingsRecord& s) {
 
 AgentSettingsRecord frmConfig::profileFromControls() const {
     AgentSettingsRecord s;
-    s.CRITICALBACKGROUND = swatch(labColourChoose[0]);
-    s.CRITICALFOREGROUND = swatch(labColourChoose[1]);
-    s.INFORMATIONALBACKGROUND = swatch(labColourChoose[2]);
-    s.INFORMATIONALFOREGROUND = swatch(labColourChoose[3]);
-    s.WARNINGBACKGROUND = swatch(labColourChoose[4]);
-    s.WARNINGFOREGROUND = swatch(labColourChoose[5]);
+    s.CRITICALBACKGROUND = swatchColour(labColourChoose[0]);
+    s.CRITICALFOREGROUND = swatchColour(labColourChoose[1]);
+    s.INFORMATIONALBACKGROUND = swatchColour(labColourChoose[2]);
+    s.INFORMATIONALFOREGROUND = swatchColour(labColourChoose[3]);
+    s.WARNINGBACKGROUND = swatchColour(labColourChoose[4]);
+    s.WARNINGFOREGROUND = swatchColour(labColourChoose[5]);
     s.DEFAULTRUNLINESPEED = ui->sliderSpeed->value();
     s.MESSAGEWIDTHPERCENT = static_cast<qint16>(ui->sliderWidth->value());
     s.MESSAGEFONTFAMILY = ui->comboFonts->currentText();

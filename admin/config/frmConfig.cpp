@@ -58,6 +58,9 @@ frmConfig::frmConfig(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui:
     connectPositionTab();
     connectProfileMenu();
     connectLivePreview();
+    connectLocationTests();
+    connectLookTab();
+    connectAdditionalTab();
     Form_Load();
 }
 
@@ -239,11 +242,13 @@ void frmConfig::Form_Load() {
             ui->sliderScreenSize->setValue(i);
     }
     sliderScreenSize_Change();
+    labMessageType_Click(1);
     ui->lblText->setText(QStringLiteral(
         "This is a sample Runline message to give an indication of how the message will look on an "
         "Agent computer with the currently selected settings. Note that the selected Font Family must "
         "also be available on the Agent computers in order for the message to be displayed as it is "
         "represented here. It's currently %%longtime%% on %%longday%%, the %%longdate%%."));
+    RefreshSettingsFields(false);
 
     // 19, 20: the predefined messages.
     readMessagesFile();
@@ -268,6 +273,8 @@ void frmConfig::Form_Load() {
     MessagesChanged = false;
     ui->SSTab1->setCurrentIndex(0);
     FormLoading = false;
+    RefreshSettingsFields(false);
+    tmrSampleTick->start();
 }
 
 void frmConfig::readMessagesFile() {

@@ -17,6 +17,7 @@
 class QAction;
 class QCheckBox;
 class QFrame;
+class QKeyEvent;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -29,8 +30,11 @@ class frmConfig;
 
 namespace rl {
 
+class BannerArea;
 class RecordEditor;
 class frmLivePreview;
+struct LocationTestOutcome;
+struct SampleLayout;
 
 /// Rows of the dialog's Site table: the 42 Sites and one row that is never shown or written.
 inline constexpr int kConfigSiteSlots = 43;
@@ -79,6 +83,36 @@ public:
     void txtUserPassword_GotFocus();
     void txtUserPassword_LostFocus();
     void labHelp_Click(int index);
+
+    // Site location tests (configlocationtests.cpp).
+    void butCheckUploadLocation_Click();
+    void butCheckDownloadLocation_Click();
+    LocationTestOutcome CheckUploadUNCAccessibility();
+    LocationTestOutcome CheckDownloadUNCAccessibility();
+
+    // Agent look and feel tab (configlookfeel.cpp).
+    void RefreshSettingsFields(bool fadeFirst);
+    void UpdateLabel();
+    void tmrSampleTick_Timer();
+    void labColourChoose_Click(int index);
+    void labMessageType_Click(int index);
+    void sliderSpeed_Change();
+    void sliderPixelsPerTick_Change();
+    void sliderFontSize_Change();
+    void comboFonts_Click();
+    void chkIncludeLogo_Click();
+    void butLogoSelect_Click();
+    void butLogoClear_Click();
+
+    // Additional agent settings tab (configadditional.cpp).
+    void butRange_Click(int index);
+    bool CheckRange(const QString& start, const QString& end) const;
+    /// True when the key was handled here and the box must not see it.
+    bool mskIP_KeyPress(int index, QKeyEvent* event);
+    void chkFullScreenSuppress_Click();
+    void chkAllowUserToUnloadAgent_Click();
+    void chkRemoveSendToTrayFromAgent_Click();
+    void chkCustomAgentMenu_Click();
 
     // Messages tab.
     void RefreshMessageFields();
@@ -146,6 +180,12 @@ public:
     QString AppendText;
     qint16 SiteRefreshMinutes = 0;
     qint32 UpdateCheckWeeks = 0;
+    /// The message type whose colours the sample shows: "Info", "Critical" or "Warning".
+    QString CurrentMessageType;
+    /// The live preview window is shown.
+    bool LivePreviewOn = false;
+    /// Where the sample's text stands, in the sample bar's pixels.
+    qint32 SampleX = 0;
 
     /// The scroll position of each record editor, -1 when it holds no record.
     int siteRow() const;
@@ -156,10 +196,6 @@ public:
     AgentSettingsRecord profileFromControls() const;
     /// The ten lines of "RunlineAdmin.ini" as the Administrator Settings tab holds them.
     AdminOptions optionsFromControls() const;
-
-    // The agent tabs as a whole: the controls, the position picture and the live preview follow
-    // the profile's values (configrefresh.cpp).
-    void RefreshSettingsFields(bool fadeFirst);
 
     // Agent position tab (configposition.cpp).
     void CheckXPos();
@@ -198,7 +234,6 @@ public:
     void refreshLivePreview(bool fadeFirst);
     /// The preview faded down and gone; without the fade when the dialog itself is going away.
     void unloadLivePreview(bool fadeDown = true);
-    bool LivePreviewOn = false;
     QPointer<frmLivePreview> livePreview;
 
 protected:
@@ -221,6 +256,17 @@ private:
     /// The chosen preview screen, pixels, and its face in the position tab's picture.
     QSize previewSize_{1024, 768};
     QFrame* screenFace_ = nullptr;
+    void connectLocationTests();
+    void connectLookTab();
+    void connectAdditionalTab();
+    void setUpSample();
+    void placeSample(const SampleLayout& layout, const QColor& fore, const QColor& back, const QFont& font);
+    void selectMessageType(int index);
+    /// A behaviour switch's click: unless loading, a change, and its value into the working copy.
+    bool flagClicked(const QCheckBox* box, qint16& field);
+    void runLocationTest(bool upload);
+    LocationTestOutcome checkWebUpload(int type);
+    LocationTestOutcome checkWebDownload();
     /// Sets SettingsChanged unless the dialog is loading.
     void markSettingsChanged();
     void readMessagesFile();
@@ -239,6 +285,9 @@ private:
     bool sitePasswordPlain_ = false;
     bool proxyPasswordPlain_ = false;
     bool unloaded_ = false;
+    bool locationTestRunning_ = false;
+    QWidget* sampleFrame_ = nullptr;
+    BannerArea* sampleBox_ = nullptr;
     std::unique_ptr<RecordEditor> siteEditor_;
     std::unique_ptr<RecordEditor> messageEditor_;
 };

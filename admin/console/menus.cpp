@@ -7,6 +7,7 @@
 #include "admin/console/consolemenus.h"
 #include "admin/console/formregistry.h"
 #include "admin/console/frmVariableMenu.h"
+#include "admin/console/startupfiles.h"
 #include "common/makerweb.h"
 #include "admin/data/message.h"
 #include "common/errors.h"
@@ -230,7 +231,7 @@ void frmRunlineAdmin::mnuToolsItem_Click(int index) {
 
 void frmRunlineAdmin::ReEnableWelcomeScreen() {
     try {
-        if (const auto marker = existingFileNoCase(PerUserDataFolder, QStringLiteral("welcome.rl"))) {
+        if (const auto marker = existingFileNoCase(PerUserDataFolder, kWelcomeMarkerFile)) {
             QFile file(*marker);
             if (!file.remove())
                 throw RunlineError(ErrPathFileAccess, file.errorString());

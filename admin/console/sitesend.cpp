@@ -79,17 +79,6 @@ QString tooLargeText(const QString& name, qsizetype bytes) {
                           "profile");
 }
 
-// An upload may wait for its server's time-outs: it runs off the window's thread while the
-// progress window paints and the window answers; its warnings are traced here afterwards.
-QString uploadOffThread(std::function<QString(const InternetContext&)> upload) {
-    auto warnings = std::make_shared<QStringList>();
-    const InternetContext context = keepingWarnings(consoleInternetContext(), warnings);
-    const QString result = waitOffThread([upload = std::move(upload), context] { return upload(context); });
-    for (const QString& line : std::as_const(*warnings))
-        WriteTrace(line);
-    return result;
-}
-
 // Writes one Site's file. Phase-1 errors (the staging file or the share target) propagate.
 SiteResult deliverToSite(SiteContext& c, const QString& shareTarget) {
     const QString& name = c.site.Name;
@@ -139,7 +128,7 @@ SiteResult deliverToSite(SiteContext& c, const QString& shareTarget) {
     QString failure;
     try {
         if (route == DeliveryRoute::Http) {
-            result = uploadOffThread([=](const InternetContext& context) {
+            result = waitForConsoleTransfer([=](const InternetContext& context) {
                 return UpdateHTTPSite(context, staging, address.host, address.path, mcf::kFileName, user, password);
             });
             if (result != QLatin1String("OK"))
@@ -148,7 +137,7 @@ SiteResult deliverToSite(SiteContext& c, const QString& shareTarget) {
             QString directory = address.path;
             if (directory.startsWith(QLatin1Char('/')))
                 directory.remove(0, 1);
-            result = uploadOffThread([=](const InternetContext& context) {
+            result = waitForConsoleTransfer([=](const InternetContext& context) {
                 return UpdateFTPSite(context, staging, address.host, directory, mcf::kFileName, user, password);
             });
             if (result != QLatin1String("OK"))

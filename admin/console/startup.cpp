@@ -196,8 +196,7 @@ void frmRunlineAdmin::Form_Load() {
         QAction* reEnableWelcome = menuItem(QStringLiteral("mnuToolsItem"), 7);
         if (!WelcomeSuppressed()) {
             reEnableWelcome->setEnabled(false);
-            if (!showForm(QStringLiteral("frmWelcome"), true))
-                WriteTrace(QStringLiteral("Welcome screen skipped - it is not part of this build"));
+            showForm(QStringLiteral("frmWelcome"), true);
         } else {
             reEnableWelcome->setEnabled(true);
         }

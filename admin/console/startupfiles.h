@@ -8,7 +8,7 @@ namespace rl {
 
 /// Marker files of the start-up; only their presence (or modification time) counts.
 inline const QString kSurveyMarkerFile = QStringLiteral("survey.rl");               // per-user folder
-inline const QString kWelcomeMarkerFile = QStringLiteral("welcome.rl");             // per-user folder
+inline const QString kWelcomeMarkerFile = QStringLiteral("Welcome.rl");             // per-user folder, any case
 inline const QString kLastUpdateCheckFile = QStringLiteral("LastUpdateCheck.date"); // all-users folder
 
 /// The head of a start-up in the trace log: a ruled title, the command line, and the first steps.
@@ -39,7 +39,7 @@ bool UpdateCheckDue();
 /// there is none.
 QString RunUpdateCheck(const std::function<QString()>& updateAvailable);
 
-/// Whether the welcome dialog is suppressed: "welcome.rl" (any case) is in the per-user folder.
+/// Whether the welcome dialog is suppressed: the marker (any case) is in the per-user folder.
 bool WelcomeSuppressed();
 
 /// The shut-down's work that needs no main window: trace it, close every other window, close the

@@ -246,4 +246,15 @@ QStringList adminSettingsLines(const AdminOptions& options, const QString& versi
     return safe;
 }
 
+QByteArray settingsFileWithoutPasswords(const QByteArray& bytes) {
+    QList<QByteArray> lines = bytes.split('\n');
+    for (QByteArray& line : lines) {
+        // Keys are matched in any case, as the reading matches them.
+        const qsizetype equals = line.indexOf('=');
+        if (equals >= 0 && line.left(equals).toUpper().contains("PASSWORD"))
+            line = line.left(equals + 1) + (line.endsWith('\r') ? "\r" : "");
+    }
+    return lines.join('\n');
+}
+
 } // namespace rl

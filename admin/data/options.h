@@ -2,6 +2,7 @@
 
 #include "common/agentprofile.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -55,5 +56,9 @@ bool ReadOptions(AdminOptions& admin, AgentSettingsRecord& agent);
 /// The file's ten lines, in the order the console's configuration dialog writes them; version is
 /// written with its surrounding blanks trimmed. No value holds a line break.
 QStringList adminSettingsLines(const AdminOptions& options, const QString& version);
+
+/// The bytes of a settings file with the value of every key that names a password emptied;
+/// every other line stays as it was. For copies that leave this computer.
+QByteArray settingsFileWithoutPasswords(const QByteArray& bytes);
 
 } // namespace rl

@@ -235,4 +235,19 @@ QString sitesFieldRefusal(const Site& site) {
     return {};
 }
 
+QByteArray sitesFileWithoutPasswords(const QByteArray& bytes) {
+    constexpr int kPasswordField = 5;
+    QList<QByteArray> lines = bytes.split('\n');
+    for (QByteArray& line : lines) {
+        const bool cr = line.endsWith('\r');
+        const QStringList fields = splitListFields(decodeText(cr ? line.chopped(1) : line));
+        if (fields.size() <= kPasswordField || fields[kPasswordField].isEmpty())
+            continue;
+        QStringList blanked = fields;
+        blanked[kPasswordField].clear();
+        line = listFileLine(blanked).toUtf8() + (cr ? "\r" : "");
+    }
+    return lines.join('\n');
+}
+
 } // namespace rl

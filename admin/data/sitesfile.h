@@ -2,6 +2,7 @@
 
 #include "common/site.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -52,6 +53,10 @@ QStringList sitesFileLines(std::span<const Site> sites);
 /// leading double quote cannot be: the readers of the Sites file (this console's of an older
 /// release, the deployment wizard's) split the record there, and every later field would shift.
 QString sitesFieldRefusal(const Site& site);
+
+/// The bytes of a Sites file with every record's password field emptied; every other line and
+/// field stays as it was. For copies that leave this computer.
+QByteArray sitesFileWithoutPasswords(const QByteArray& bytes);
 
 /// Rewrite the Sites file from the 3-field or the 7-field layout into the current one, after
 /// saving the old file as "RunlineSites.backup" (or, when that exists, as the first free one of

@@ -94,13 +94,13 @@ QString DirectoryQueries::computersQueryText(const QString& path) {
 
 bool DirectoryQueries::GetDomainName() {
     const ActiveCall active(activeCalls_);
-    WaitCursor hourglass;
+    Hourglass hourglass;
     int line = __LINE__;
     try {
         struct Found {
             QString adsPath, netbios;
         };
-        const Found found = waitOffThread([&line] {
+        const Found found = waitOffThreadToTheEnd([&line] {
             dir::Connection connection;
             line = __LINE__;
             connection.open();
@@ -149,7 +149,7 @@ bool DirectoryQueries::ConnectToAD() {
     try {
         auto connection = connection_;
         const QString probe = QStringLiteral("SELECT * FROM '") + doubledApostrophes(DomainADsPath) + QStringLiteral("'");
-        waitOffThread([connection, probe, &line] {
+        waitOffThreadToTheEnd([connection, probe, &line] {
             line = __LINE__;
             connection->open();
             line = __LINE__;
@@ -180,7 +180,7 @@ std::optional<QList<DirectoryContainer>> DirectoryQueries::GetOUs(const QString&
     const int line = __LINE__ + 3;
     try {
         auto connection = connection_;
-        const QList<dir::Record> records = waitOffThread(
+        const QList<dir::Record> records = waitOffThreadToTheEnd(
             [connection, text = ousQueryText(path)] { return connection->execute(text, kQuerySettings); });
         QList<DirectoryContainer> result;
         for (const dir::Record& record : records) {
@@ -202,7 +202,7 @@ std::optional<QList<DirectoryComputer>> DirectoryQueries::GetComputers(const QSt
     const int line = __LINE__ + 3;
     try {
         auto connection = connection_;
-        const QList<dir::Record> records = waitOffThread(
+        const QList<dir::Record> records = waitOffThreadToTheEnd(
             [connection, text = computersQueryText(path)] { return connection->execute(text, kQuerySettings); });
         QList<DirectoryComputer> result;
         for (const dir::Record& record : records) {

@@ -339,7 +339,7 @@ void DirectoryView::RefreshOUView(bool force) {
     const std::shared_ptr<bool> alive = alive_;
     busy_ = true;
     {
-        WaitCursor hourglass;
+        Hourglass hourglass;
         resetModel();
         const QString treePath = treeCachePath(AllUsersDataFolder, queries_.DomainNetBIOSName);
         bool loaded = false;

@@ -2,8 +2,8 @@
 
 #include "admin/deploy/agenttexts.h"
 #include "admin/deploy/deploymodules.h"
-#include "admin/deploy/offthread.h"
 #include "admin/deploy/statusgrid.h"
+#include "common/blockingjobs.h"
 #include "common/errors.h"
 #include "common/globals.h"
 #include "common/numbers.h"
@@ -18,6 +18,7 @@
 #include <QHash>
 #include <QMutex>
 #include <QRandomGenerator>
+#include <QThread>
 #include <QTimer>
 
 #include <memory>
@@ -298,7 +299,7 @@ qint32 performCheck(StatusGrid& grid, int row, const QString& name, const RunOpt
         OpenedSession opened;
         ReadBack back;
     };
-    Outcome outcome = waitOffUiThread([&] {
+    Outcome outcome = waitOffThreadToTheEnd([&] {
         Outcome o;
         o.opened = openSession(name, options);
         if (o.opened.code == 0)
@@ -341,7 +342,7 @@ RemoteRun runRemote(StatusGrid& grid, int row, Session& session, const RunOption
     RemoteRun run;
     const Privileged command = privileged(session, options, script);
     std::unique_ptr<Command> running =
-        waitOffUiThread([&] { return session.start(command.command, command.input); });
+        waitOffThreadToTheEnd([&] { return session.start(command.command, command.input); });
     if (!running) {
         run.error = session.lastError();
         return run;
@@ -402,7 +403,7 @@ qint32 performDeployOrRemove(StatusGrid& grid, int row, const QString& name, con
         OpenedSession opened;
         bool privileged = false;
     };
-    Opened opened = waitOffUiThread([&] {
+    Opened opened = waitOffThreadToTheEnd([&] {
         Opened o;
         o.opened = openSession(name, options);
         if (o.opened.code == 0)
@@ -472,7 +473,7 @@ bool CheckAvailability(StatusGrid& grid, int row, const RunOptions& /*options*/,
     grid.repaintNow();
     WriteTrace(QStringLiteral("Checking if '") + name + QStringLiteral("' is pingable.."));
 
-    const qint32 result = waitOffUiThread([name] {
+    const qint32 result = waitOffThreadToTheEnd([name] {
         const QString address = ResolveHostToIP(name);
         return address.isEmpty() ? qint32(-1) : Ping(address);
     });
@@ -494,7 +495,7 @@ qint32 ConnectToMachine(StatusGrid& grid, int row, const RunOptions& options, co
     grid.repaintNow();
     grid.selectRow(row);
 
-    const qint32 code = waitOffUiThread([&] { return MapDrive(name, options); });
+    const qint32 code = waitOffThreadToTheEnd([&] { return MapDrive(name, options); });
     if (code != 0) {
         const QString text = connectionFailureText(code);
         WriteTrace(QLatin1Char(' ') + text + QStringLiteral("..."));
@@ -529,7 +530,7 @@ qint32 UnMapDrive(StatusGrid& grid, int row) {
     }
     if (!session)
         return kNotConnected;
-    waitOffUiThread([&] {
+    waitOffThreadToTheEnd([&] {
         session->disconnect();
         return 0;
     });
@@ -548,7 +549,7 @@ qint32 CopyAgent(StatusGrid& grid, int row, const RunOptions& options, const Can
         session = connections().value(connectionKey(name));
     }
     const QString source = packagePath(options);
-    const qint32 code = waitOffUiThread([&]() -> qint32 {
+    const qint32 code = waitOffThreadToTheEnd([&]() -> qint32 {
         if (!session)
             return ErrDeviceIO;
         if (session->user() == QStringLiteral("root"))

@@ -3,7 +3,7 @@
 #include "ui_frmViewLog.h"
 
 #include "admin/support/consolelink.h"
-#include "admin/support/hourglass.h"
+#include "common/hourglass.h"
 #include "admin/support/richtext.h"
 #include "common/errors.h"
 #include "common/globals.h"
@@ -63,14 +63,6 @@ QString perUserFile(const QString& name) {
     return QDir(PerUserDataFolder).filePath(name);
 }
 
-void removeIfPresent(const QString& path) {
-    const QFileInfo info(path);
-    if (!info.exists() && !info.isSymLink())
-        return;
-    if (info.isDir() || !QFile::remove(path))
-        throw RunlineError(ErrPathFileAccess);
-}
-
 QString viewLogFailureText(const RunlineError& e) {
     const int n = e.number();
     if (n == ErrPathFileAccess || n == ErrPathNotFound || n == ErrDeviceIO)
@@ -104,23 +96,10 @@ void frmViewLog::Form_Load() {
     QString failure;
     {
         Hourglass hourglass;
-        bool logClosed = false;
         try {
-            CloseLogFile();
-            logClosed = true;
-            const QString copy = perUserFile(kTraceLogCopyName);
-            removeIfPresent(copy);
-            writeFileBytes(copy, readFileBytes(QDir(AllUsersDataFolder).filePath(kTraceLogName)));
-            TraceLogFileNumber = 0;
-            OpenLogFile();
-            logClosed = false;
+            CopyTraceLog(perUserFile(kTraceLogCopyName));
             WriteTrace(QStringLiteral("Copy of log file taken successfully"));
         } catch (const RunlineError& e) {
-            // Tracing goes on whatever failed.
-            if (logClosed) {
-                TraceLogFileNumber = 0;
-                OpenLogFile();
-            }
             failure = viewLogFailureText(e);
         }
     }

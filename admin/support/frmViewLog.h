@@ -1,6 +1,8 @@
 #pragma once
 
 #include "admin/support/documentwindow.h"
+#include "common/tracelog.h"
+
 #include <QString>
 
 #include <memory>
@@ -11,8 +13,7 @@ class frmViewLog;
 
 namespace rl {
 
-/// The copy of the trace log the viewer takes, and its rich-text rendering, in the per-user folder.
-inline const QString kTraceLogCopyName = QStringLiteral("Runline Administrator.$$$");
+/// The rendering of the trace log's copy (kTraceLogCopyName), in the per-user folder.
 inline const QString kTraceLogRtfName = QStringLiteral("Runline Administrator.rt$");
 
 /// The console's trace log, read-only, errors on red and warnings on yellow. Loading the window

@@ -4,7 +4,7 @@
 
 #include "admin/data/messagelog.h"
 #include "admin/support/consolelink.h"
-#include "admin/support/hourglass.h"
+#include "common/hourglass.h"
 #include "admin/support/messagelogexport.h"
 #include "common/colour.h"
 #include "common/environment.h"

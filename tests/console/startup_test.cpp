@@ -84,8 +84,7 @@ TEST(ConsoleStartup, CleanMachineStartsAndWarnsOfNoSitesAndNoMessages) {
 
     const QString log = traceLog(folders);
     for (const char* line : {"   ---------------------------------------------\r\n", "   Initial Initialization...\r\n",
-                             "   Reading Sites File...\r\n", "   Initial Initialization finished\r\n",
-                             "   Welcome screen skipped - it is not part of this build\r\n"})
+                             "   Reading Sites File...\r\n", "   Initial Initialization finished\r\n"})
         EXPECT_TRUE(log.contains(QString::fromLatin1(line))) << line;
     // No welcome marker: the item that re-enables the welcome screen has nothing to do.
     EXPECT_FALSE(window.menuItem(QStringLiteral("mnuToolsItem"), 7)->isEnabled());

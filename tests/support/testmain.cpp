@@ -4,6 +4,7 @@
 
 #include "agent/agentglobals.h"
 #include "common/globals.h"
+#include "common/makerweb.h"
 #include "common/seams.h"
 #include "common/tooltip.h"
 #include "common/transfers.h"
@@ -25,11 +26,15 @@ class ResetBetweenTests : public testing::EmptyTestEventListener {
         // A test that reaches the update check without a server of its own must not look up the
         // maker's host: a loopback port where nothing listens answers "connect failed" at once.
         rl::UpdateVersionFileUrl = QStringLiteral("http://127.0.0.1:9/downloads/runline/runline.version");
+        // Nor send a diagnostics bundle to the maker's upload server.
+        rl::resetMakerSupportSettings();
+        rl::MakerUploadServer = QStringLiteral("127.0.0.1:9");
         rl::seams().messageBox = [](const rl::MessageBoxRequest&) { return rl::MsgAnswer::Ok; };
         rl::seams().openDocument = [](const QString&) { return true; };
         rl::seams().exitProgram = [](int) {};
         rl::seams().popupMenu = [](QMenu&, const QPoint&) -> QAction* { return nullptr; };
         rl::seams().openFileName = [](const rl::FileDialogRequest&) { return QString(); };
+        rl::seams().chooseColour = [](const QColor&) { return std::optional<QColor>(); };
     }
 };
 

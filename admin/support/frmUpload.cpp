@@ -1,0 +1,447 @@
+#include "admin/support/frmUpload.h"
+
+#include "ui_frmUpload.h"
+
+#include "admin/data/sitesfile.h"
+#include "common/hourglass.h"
+#include "common/blockingjobs.h"
+#include "common/errors.h"
+#include "common/globals.h"
+#include "common/makerweb.h"
+#include "common/mcf.h"
+#include "common/numbers.h"
+#include "common/seams.h"
+#include "common/shellproc.h"
+#include "common/textfile.h"
+#include "common/timeutil.h"
+#include "common/tooltip.h"
+#include "common/tracelog.h"
+#include "common/transfers.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDir>
+#include <QFileInfo>
+#include <QListWidget>
+#include <QPointer>
+#include <QRadioButton>
+#include <QUrl>
+
+#include <cmath>
+#include <exception>
+#include <memory>
+#include <optional>
+
+namespace rl {
+namespace {
+
+const QString kCrLf = QStringLiteral("\r\n");
+const QString kProcedure = QStringLiteral("butUpload");
+constexpr float kPauseSeconds = 0.2f;
+
+// The console's internet settings for a transfer on a worker thread: its warnings are kept for the
+// window's thread to trace once the transfer is back.
+struct WorkerContext {
+    std::shared_ptr<QStringList> warnings = std::make_shared<QStringList>();
+    InternetContext context = keepingWarnings(consoleInternetContext(), warnings);
+
+    void trace() const {
+        for (const QString& line : std::as_const(*warnings))
+            WriteTrace(line);
+    }
+};
+
+// "name" or "name:port" of the maker's upload server; port 21 when none.
+std::pair<QString, int> uploadServer() {
+    const QUrl url(QStringLiteral("ftp://") + MakerUploadServer);
+    return {url.host(), url.port(21)};
+}
+
+QString failedCall(platform::inet::FtpStage stage) {
+    switch (stage) {
+    case platform::inet::FtpStage::Connect:
+        return QStringLiteral("InternetConnect");
+    case platform::inet::FtpStage::Folder:
+        return QStringLiteral("FTPSetCurrentDirectory");
+    case platform::inet::FtpStage::Put:
+        return QStringLiteral("FTPPutFile");
+    }
+    return {};
+}
+
+} // namespace
+
+frmUpload::frmUpload(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui::frmUpload>()) {
+    ui->setupUi(this);
+    setObjectName(QStringLiteral("frmUpload"));
+
+    const char* methods[] = {"EMail", "FTP"};
+    for (int i = 0; i < 2; ++i) {
+        OptionMethod[i] = new QRadioButton(QString::fromLatin1(methods[i]), ui->frameMethod);
+        OptionMethod[i]->setObjectName(QStringLiteral("OptionMethod(%1)").arg(i));
+        ui->layoutMethod->addWidget(OptionMethod[i]);
+        connect(OptionMethod[i], &QRadioButton::toggled, this, [this, i](bool on) {
+            if (on)
+                OptionMethod_Click(i);
+        });
+    }
+    ui->layoutMethod->addStretch();
+    connect(ui->lstUpload, &QListWidget::itemChanged, this, [this] { lstUpload_ItemCheck(); });
+    connect(ui->butUpload, &QPushButton::clicked, this, &frmUpload::butUpload_Click);
+    connect(ui->butExit, &QPushButton::clicked, this, &frmUpload::butExit_Click);
+
+    ShowToolTipOnMouseMove(this, ui->butUpload, QStringLiteral("Upload"),
+                           QStringLiteral("Upload the selected items to Quillmere"));
+    ShowToolTipOnMouseMove(this, ui->butExit, QStringLiteral("Close"),
+                           QStringLiteral("Return to the main interface"));
+    ShowToolTipOnMouseMove(
+        this, OptionMethod[0], QStringLiteral("Send Items via EMail"),
+        QStringLiteral("Use your EMail client to send a compressed version of the selected data") + kCrLf +
+            QStringLiteral("to Quillmere."));
+    ShowToolTipOnMouseMove(
+        this, OptionMethod[1], QStringLiteral("Send Items via FTP"),
+        QStringLiteral("Use FTP to upload a compressed version of the selected data directly") + kCrLf +
+            QStringLiteral("to Quillmere."));
+    const QString listTip =
+        QStringLiteral("Select the items you wish to upload to Quillmere; this allows us to analyse") +
+        kCrLf +
+        QStringLiteral("any software errors that have occurred in order to improve Runlines reliability") +
+        kCrLf + QStringLiteral("in future releases or to provide work-arounds specific to you") + kCrLf +
+        kCrLf +
+        QStringLiteral("Note that all uploaded data is treated in the strictest confidence and will never") +
+        kCrLf + QStringLiteral("be shared with 3rd parties");
+    ShowToolTipOnMouseMove(
+        this, ui->lstUpload, QStringLiteral("Items to Upload"), [listTip] { return listTip; },
+        ui->lstUpload->viewport());
+
+    Form_Load();
+}
+
+frmUpload::~frmUpload() = default;
+
+void frmUpload::Form_Load() {
+    ui->labTitle->setText(QStringLiteral("Please confirm data to send to Quillmere - note that all data are "
+                                         "compressed prior to transfer and are only "
+                                         "used to help improve Runline. Your data and details will be "
+                                         "treated in the strictest confidence and never "
+                                         "released to third parties."));
+    OptionMethod[0]->setChecked(true);
+    OptionMethod_Click(0);
+    FillUploadList();
+    ui->lstUpload->setCurrentRow(0);
+}
+
+void frmUpload::FillUploadList() {
+    const QSignalBlocker blocker(ui->lstUpload);
+    ui->lstUpload->clear();
+    items_ = uploadItems();
+    for (const UploadItem& entry : std::as_const(items_)) {
+        auto* item = new QListWidgetItem(entry.text, ui->lstUpload);
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(Qt::Checked);
+    }
+    lstUpload_ItemCheck();
+}
+
+void frmUpload::UploadStatus(const QString& text) {
+    ui->labStatus->setText(text);
+    ui->labStatus->repaint();
+    emit statusShown(text);
+}
+
+void frmUpload::OptionMethod_Click(int index) {
+    const bool ftp = index == 1;
+    ui->txtMessage->setEnabled(ftp);
+    ui->txtEMail->setEnabled(ftp);
+    ui->butUpload->setText(ftp ? QStringLiteral("FTP Data...") : QStringLiteral("EMail Data..."));
+    ui->lstUpload->setFocus();
+}
+
+void frmUpload::lstUpload_ItemCheck() {
+    ui->frameToUpload->setTitle(QStringLiteral("Items to upload ..."));
+    bool anyTicked = false;
+    for (int i = 0; i < ui->lstUpload->count(); ++i)
+        anyTicked = anyTicked || ui->lstUpload->item(i)->checkState() == Qt::Checked;
+    ui->butUpload->setEnabled(anyTicked && !sending_);
+}
+
+void frmUpload::butExit_Click() {
+    close();
+}
+
+void frmUpload::closeEvent(QCloseEvent* event) {
+    // The sending's waits keep the window's events running; it ends before the window does.
+    if (sending_) {
+        event->ignore();
+        return;
+    }
+    QDialog::closeEvent(event);
+}
+
+void frmUpload::reject() {
+    if (!sending_)
+        QDialog::reject();
+}
+
+void frmUpload::setSending(bool on) {
+    sending_ = on;
+    ui->butExit->setEnabled(!on);
+    ui->frameMethod->setEnabled(!on);
+    ui->frameOptional->setEnabled(!on);
+    ui->frameToUpload->setEnabled(!on);
+    if (on)
+        ui->butUpload->setEnabled(false);
+    else
+        lstUpload_ItemCheck();
+}
+
+void frmUpload::butUpload_Click() {
+    if (sending_)
+        return;
+    setSending(true);
+    try {
+        sendBundle();
+    } catch (const WaitAbandoned&) {
+        // The program is ending under the sending.
+    } catch (const std::exception& e) {
+        const auto* failure = dynamic_cast<const RunlineError*>(&e);
+        const QString text =
+            failure ? unexpectedErrorText(*failure, kProcedure)
+                    : unexpectedErrorText(ErrInvalidCall, QString::fromLocal8Bit(e.what()), 0, kProcedure);
+        WriteTrace(text);
+        showMessageBox({text, AppTitle, MsgIcon::Exclamation, MsgButtons::Ok});
+    }
+    setSending(false);
+}
+
+void frmUpload::sendBundle() {
+    QList<int> ticked;
+    for (int i = 0; i < ui->lstUpload->count(); ++i)
+        if (ui->lstUpload->item(i)->checkState() == Qt::Checked)
+            ticked << i;
+
+    // 1. The trace log, copied while it is closed.
+    if (ticked.contains(kItemTraceLog)) {
+        WriteTrace(QStringLiteral("Committing current Runline log file in preparation to upload"));
+        try {
+            CopyTraceLog(QDir(PerUserDataFolder).filePath(kTraceLogCopyName));
+            WriteTrace(QStringLiteral("Copy of log file taken successfully"));
+        } catch (const RunlineError& e) {
+            // No log (tracing could not start): the item is left out, as any missing file is.
+            if (e.number() != ErrFileNotFound)
+                throw;
+        }
+    }
+    // 2. What every active Site shows now.
+    if (ticked.contains(kItemSiteMessageFiles))
+        copySiteMessageFiles();
+    // 3. The comments.
+    writeTextLines(QDir(PerUserDataFolder).filePath(kUploadCommentsFile),
+                   {lineSafe(ui->txtEMail->text()), lineSafe(ui->txtMessage->toPlainText())});
+    // 4. The archive.
+    const QString archivePath = buildArchive(ticked);
+    // 5. to 7. Off it goes.
+    UploadStatus(QStringLiteral("Please confirm upload..."));
+    TotalSize = QFileInfo(archivePath).size();
+    if (OptionMethod[0]->isChecked()) {
+        const MsgAnswer answer =
+            showMessageBox({QStringLiteral("Total size of compressed data to mail to Quillmere is ") +
+                                groupedNumber(TotalSize) +
+                                QStringLiteral(" bytes\n\nIs it ok to continue and create a new email?"),
+                            AppTitle, MsgIcon::Question, MsgButtons::YesNo});
+        if (answer == MsgAnswer::Yes)
+            sendByMail(archivePath);
+        else
+            UploadStatus(QStringLiteral("EMailing of compressed data was cancelled"));
+    } else {
+        const MsgAnswer answer =
+            showMessageBox({QStringLiteral("Total size of compressed data to upload to Quillmere is ") +
+                                groupedNumber(TotalSize) + QStringLiteral(" bytes") + kCrLf + kCrLf +
+                                QStringLiteral("Is it ok to start the upload?"),
+                            AppTitle, MsgIcon::Question, MsgButtons::YesNo});
+        if (answer == MsgAnswer::Yes)
+            sendByFtp(archivePath);
+        else
+            UploadStatus(QStringLiteral("Upload of data was cancelled"));
+    }
+}
+
+void frmUpload::copySiteMessageFiles() {
+    WriteTrace(QStringLiteral("Retrieving remote MCF copies..."));
+    const QList<Site> records = ReadSitesRecords();
+    for (int i = 0; i < records.size(); ++i) {
+        const Site& site = records[i];
+        WriteTrace(QStringLiteral(" Read detail for office: '") + site.Name + QLatin1Char('\''));
+        if (site.Status.toLower() != QLatin1String("active"))
+            continue;
+        // One Site that cannot be reached does not stop the bundle.
+        try {
+            UploadStatus(QStringLiteral("Retrieving remote MCF for '") + site.Name + QStringLiteral("' ..."));
+            const QString copy = QDir(PerUserDataFolder).filePath(siteCopyName(i + 1));
+            const QString type = site.DownloadType.trimmed();
+            if (type == QLatin1String("0")) {
+                // As far as a message file can go: a larger file is no message file, and no reader takes more.
+                if (const auto file = existingFileNoCase(localPath(site.DownloadLocation), mcf::kFileName))
+                    writeFileBytes(copy, readFileBytes(*file, mcf::kMaxShareFileBytes));
+            } else if (type == QLatin1String("1") || type == QLatin1String("2")) {
+                const WorkerContext worker;
+                const QString url = site.DownloadLocation + QLatin1Char('/') + mcf::kFileName;
+                const QString answer =
+                    waitOffThread([context = worker.context, url] { return GetHTTPFile(context, url); });
+                worker.trace();
+                writeFileBytes(copy, (fetchedCopyText(answer) + kCrLf).toUtf8());
+            }
+        } catch (const RunlineError& e) {
+            WriteTrace(unexpectedErrorText(e, kProcedure));
+        }
+    }
+}
+
+QString frmUpload::buildArchive(const QList<int>& ticked) {
+    const QString archivePath = QDir(PerUserDataFolder).filePath(archiveName(localNow()));
+    struct Step {
+        QString status;
+        platform::zip::NewMember member;
+    };
+    QList<Step> steps;
+    const QString comments = QDir(PerUserDataFolder).filePath(kUploadCommentsFile);
+    steps.append({QString(), {kUploadCommentsFile, comments}});
+    for (int index : ticked) {
+        if (index == kItemSiteMessageFiles)
+            continue;
+        if (auto member = archiveMember(index, items_[index]))
+            steps.append({QStringLiteral("Compressing '") + items_[index].fileName + QStringLiteral("'..."),
+                          std::move(*member)});
+    }
+    if (ticked.contains(kItemSiteMessageFiles)) {
+        int n = 0;
+        for (const QString& path : siteCopies())
+            steps.append(
+                {QStringLiteral("Compressing MCF file") + Str(++n), {QFileInfo(path).fileName(), path}});
+    }
+
+    // The archive is written off the window's thread; each file's status is shown on the way.
+    QPointer<frmUpload> self(this);
+    const auto error = waitOffThread([steps, archivePath, self] {
+        QList<platform::zip::NewMember> members;
+        for (const Step& step : steps) {
+            if (!step.status.isEmpty())
+                QMetaObject::invokeMethod(
+                    self,
+                    [self, text = step.status] {
+                        if (self)
+                            self->UploadStatus(text);
+                    },
+                    Qt::QueuedConnection);
+            members << step.member;
+            if (!step.status.isEmpty())
+                SleepSeconds(kPauseSeconds);
+        }
+        return platform::zip::writeArchive(archivePath, members);
+    });
+    if (error)
+        throw RunlineError(ErrPathFileAccess, *error);
+    return archivePath;
+}
+
+void frmUpload::sendByMail(const QString& archivePath) {
+    UploadStatus(QStringLiteral("EMail client launched..."));
+    if (!ShellOpen(uploadMailLink(MakerSupportAddress, archivePath)))
+        // Without a mail client nothing opens: say where the archive is rather than seem to succeed.
+        UploadStatus(QStringLiteral("No EMail client could be launched - please mail '") +
+                     QDir::toNativeSeparators(archivePath) + QStringLiteral("' to ") + MakerSupportAddress);
+}
+
+void frmUpload::sendByFtp(const QString& archivePath) {
+    namespace inet = platform::inet;
+    const QByteArray data = readFileBytes(archivePath);
+    const QString name = QFileInfo(archivePath).fileName();
+    const std::pair<QString, int> server = uploadServer();
+    const QString host = server.first;
+    const int port = server.second;
+    const QString user = MakerUploadUser, password = MakerUploadPassword;
+    const WorkerContext worker;
+    std::optional<Hourglass> hourglass(std::in_place);
+    ui->ProgressBar1->setValue(0);
+    UploadStatus(QStringLiteral("Connecting to Quillmere..."));
+
+    // The transfer reports its stages and bytes on the worker's thread; the window shows them in turn.
+    QPointer<frmUpload> self(this);
+    const inet::FtpProgress progress = [self, lastStage = inet::FtpStage::Connect, lastPercent = -1](
+                                           inet::FtpStage stage, qint64 sent, qint64 total) mutable {
+        const auto post = [self](auto apply) {
+            QMetaObject::invokeMethod(
+                self,
+                [self, apply] {
+                    if (self)
+                        apply(*self);
+                },
+                Qt::QueuedConnection);
+        };
+        if (stage != lastStage) {
+            lastStage = stage;
+            const QString text = stage == inet::FtpStage::Folder
+                                     ? QStringLiteral("Changing to uploads directory...")
+                                     : QStringLiteral("Uploading compressed data ...");
+            post([text](frmUpload& form) { form.UploadStatus(text); });
+        }
+        const int percent = total > 0 ? static_cast<int>(sent * 100 / total) : 0;
+        if (stage == inet::FtpStage::Put && sent > 0 && percent != lastPercent) {
+            lastPercent = percent;
+            post([percent](frmUpload& form) { form.cFTP1_Progress(percent); });
+        }
+    };
+    const inet::FtpReply reply = waitOffThread([=, context = worker.context] {
+        const auto session = OpenInternetConnection(context);
+        if (!session)
+            return inet::FtpReply{inet::lastError(), inet::FtpStage::Connect};
+        return inet::ftpPut(*session, host, port, user, password, kUploadFolder, name, data, progress);
+    });
+    worker.trace();
+    hourglass.reset();
+
+    if (reply.error == inet::ErrNone) {
+        UploadStatus(QStringLiteral("Upload complete - thank you!"));
+        showMessageBox({QStringLiteral("Upload of data is complete - thank you!"), AppTitle,
+                        MsgIcon::Information, MsgButtons::Ok});
+        return;
+    }
+    WriteTrace(QStringLiteral("WARNING: ") + failedCall(reply.stage) +
+               QStringLiteral(" failed, LastDLLError =") + QString::number(reply.error));
+    QString status, question;
+    switch (reply.stage) {
+    case inet::FtpStage::Connect:
+        status = QStringLiteral("Failed to connect to Quillmere !");
+        question =
+            QStringLiteral("Connection to Quillmere failed!") + kCrLf + kCrLf +
+            QStringLiteral("This may be due to Firewall restrictions, incorrect Proxy settings or a problem "
+                           "with the Quillmere web site itself.");
+        break;
+    case inet::FtpStage::Folder:
+        // Connected but nothing sent: the upload is no success.
+        status = QStringLiteral("Failed to change to the uploads directory on Quillmere !");
+        question = QStringLiteral("Changing to the uploads directory on Quillmere failed!") + kCrLf + kCrLf +
+                   QStringLiteral("The Quillmere web site refused the directory; nothing was uploaded.");
+        break;
+    case inet::FtpStage::Put:
+        status = QStringLiteral("Failed to upload the compressed data to Quillmere !");
+        question = QStringLiteral("Uploading the compressed data to Quillmere failed!") + kCrLf + kCrLf +
+                   QStringLiteral("The Quillmere web site did not take the whole file.");
+        break;
+    }
+    UploadStatus(status);
+    const MsgAnswer answer = showMessageBox(
+        {question + kCrLf + kCrLf + QStringLiteral("Would you like to try EMailing the data instead?"),
+         AppTitle, MsgIcon::Exclamation, MsgButtons::YesNo});
+    if (answer == MsgAnswer::Yes)
+        sendByMail(archivePath);
+}
+
+void frmUpload::cFTP1_Progress(int percent) {
+    ui->ProgressBar1->setValue(percent);
+    const qint64 done = std::llround(static_cast<double>(TotalSize) / 100.0 * percent);
+    UploadStatus(QStringLiteral("Uploading - ") + groupedNumber(done) + QStringLiteral(" of ") +
+                 groupedNumber(TotalSize) + QStringLiteral(" bytes"));
+}
+
+} // namespace rl

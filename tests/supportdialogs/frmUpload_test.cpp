@@ -1,0 +1,424 @@
+#include "admin/data/options.h"
+#include "admin/data/sitesfile.h"
+#include "admin/support/frmUpload.h"
+#include "admin/support/frmUploadBundle.h"
+#include "common/datafolders.h"
+#include "common/globals.h"
+#include "common/makerweb.h"
+#include "common/tracelog.h"
+#include "platform/zip.h"
+#include "tests/support/servers.h"
+#include "tests/support/testsupport.h"
+
+#include <QDir>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRandomGenerator>
+#include <QTest>
+#include <QUrlQuery>
+
+#include <gtest/gtest.h>
+
+using namespace rl;
+
+namespace {
+
+const QByteArray kShareMessage = "Info\r\n0\r\nTIMEOUT NEVER\r\nLunch is served\r\n";
+const QByteArray kWebMessage = "Warning\r\n0\r\nTIMEOUT NEVER\r\nFire drill at noon\r\n";
+const QByteArray kSettings =
+    "Version=2.0\r\nINTERNETPROXYUSERNAME=alice\r\nInternetProxyPassword=41B2C3D4E5\r\n"
+    "APPENDMESSAGE=-- IT\r\n";
+const QByteArray kSettingsBlanked = "Version=2.0\r\nINTERNETPROXYUSERNAME=alice\r\nInternetProxyPassword=\r\n"
+                                    "APPENDMESSAGE=-- IT\r\n";
+const QString kArchiveName = QStringLiteral("20260102-030405.ZIP");
+
+class UploadTest : public testing::Test {
+protected:
+    void SetUp() override {
+        SetDataFolders();
+        AppTitle = QStringLiteral("Runline v1.2.3");
+        OpenLogFile();
+        seams().openDocument = [this](const QString& target) {
+            opened << target;
+            return true;
+        };
+        share.mkpath(QStringLiteral("."));
+        rltest::putBytes(share.filePath(QStringLiteral("runlinemessage.rnl")), kShareMessage);
+        web.putFile(QStringLiteral("/web/runlinemessage.rnl"), kWebMessage);
+        // Record 1 a share Site, 2 inactive, 3 a web Site, 4 a web Site whose file is missing.
+        const QByteArray sites = "London," + QDir(shareFolder.path()).path().toUtf8() +
+                                 ",ACTIVE,0,alice,0A1B2C3D,/mnt/london,AC000000.def\r\n"
+                                 "Paris,/mnt/nowhere,INACTIVE,0,,,/mnt/nowhere,AC000000.def\r\n"
+                                 "Web," +
+                                 web.url("/web").toUtf8() +
+                                 ",active,2,bob,99AA88BB,http://127.0.0.1/recv.php,AC000000.def\r\n"
+                                 "Gone," +
+                                 web.url("/gone").toUtf8() +
+                                 ",ACTIVE,1,carol,77CC,ftp://127.0.0.1/gone,AC000000.def\r\n";
+        put(AllUsersDataFolder, kSitesFileName, sites);
+        put(AllUsersDataFolder, kAdminSettingsFileName, kSettings);
+        put(AllUsersDataFolder, QStringLiteral("RunlineMessages.ini"), "; messages\r\n");
+        put(AllUsersDataFolder, QStringLiteral("MessageLog.txt"), "Date\tUser\r\n");
+        put(AllUsersDataFolder, QStringLiteral("CORP.TreeCache"), "tree");
+        put(AllUsersDataFolder, QStringLiteral("CORP.ComputerCache"), "computers");
+        // Left by an earlier sending, for a Site since deleted.
+        put(PerUserDataFolder, QStringLiteral("runlinemessage_site042.rnl"), "old copy\r\n");
+    }
+    void TearDown() override {
+        CloseLogFile();
+        resetMakerSupportSettings();
+    }
+
+    static void put(const QString& folder, const QString& name, const QByteArray& bytes) {
+        ASSERT_TRUE(rltest::putBytes(QDir(folder).filePath(name), bytes)) << name.toStdString();
+    }
+    QString perUser(const QString& name) const { return QDir(PerUserDataFolder).filePath(name); }
+    QString archivePath() const { return perUser(kArchiveName); }
+
+    /// The archive's members by name.
+    static QMap<QString, QByteArray> members(const QString& path) {
+        QMap<QString, QByteArray> out;
+        QString error;
+        const auto archive = platform::zip::Archive::open(path, &error);
+        EXPECT_TRUE(archive) << error.toStdString();
+        if (!archive)
+            return out;
+        for (int i = 0; i < archive->count(); ++i)
+            out.insert(archive->name(i), archive->data(i, &error).value_or(QByteArray("(unreadable)")));
+        return out;
+    }
+
+    struct Form {
+        frmUpload dialog;
+        QListWidget* list = dialog.findChild<QListWidget*>(QStringLiteral("lstUpload"));
+        QPushButton* upload = dialog.findChild<QPushButton*>(QStringLiteral("butUpload"));
+        QPushButton* exit = dialog.findChild<QPushButton*>(QStringLiteral("butExit"));
+        QStringList statuses;
+        Form() {
+            QObject::connect(&dialog, &frmUpload::statusShown,
+                             [this](const QString& text) { statuses << text; });
+            dialog.show();
+        }
+        void tick(int index, bool on) { list->item(index)->setCheckState(on ? Qt::Checked : Qt::Unchecked); }
+    };
+
+    rltest::TempDataFolders folders;
+    rltest::FakeClock clock;
+    rltest::ScriptedMessageBoxes boxes;
+    rltest::HttpServer web;
+    QTemporaryDir shareFolder;
+    QDir share{shareFolder.path()};
+    QStringList opened;
+};
+
+TEST(UploadBundleTexts, NumbersNamesAndCacheItems) {
+    const std::pair<qint64, const char*> numbers[] = {
+        {0, ""}, {7, "7"}, {999, "999"}, {1000, "1,000"}, {1234567, "1,234,567"}, {-45678, "-45,678"}};
+    for (const auto& [value, text] : numbers)
+        EXPECT_EQ(groupedNumber(value), QString::fromLatin1(text)) << value;
+    const std::pair<const char*, const char*> caches[] = {
+        {"CORP.TreeCache", "AD-related Tree cache file for 'CORP' domain"},
+        {"corp.example.ComputerCache", "AD-related Computer cache file for 'corp' domain"},
+        {"NODOTCACHE", "AD-related Tree cache file"},
+    };
+    for (const auto& [name, text] : caches)
+        EXPECT_EQ(cacheItemText(QString::fromLatin1(name)), QString::fromLatin1(text)) << name;
+    EXPECT_EQ(siteCopyName(3), QStringLiteral("runlinemessage_site003.rnl"));
+    EXPECT_EQ(siteCopyName(42), QStringLiteral("runlinemessage_site042.rnl"));
+    EXPECT_EQ(archiveName(QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5))),
+              QStringLiteral("20260102-030405.ZIP"));
+}
+
+TEST(UploadBundleTexts, PasswordsAreBlankedAndEverythingElseKept) {
+    const std::pair<QByteArray, QByteArray> sites[] = {
+        {"London,/mnt/l,ACTIVE,0,alice,0A1B2C,/mnt/l,AC000000.def\r\n",
+         "London,/mnt/l,ACTIVE,0,alice,,/mnt/l,AC000000.def\r\n"},
+        // A field with a comma keeps its quotes; fields past the eighth stay.
+        {"\"A, B\",/mnt/a,ACTIVE,0,u,FFEE,/mnt/a,AC000000.def,extra\n",
+         "\"A, B\",/mnt/a,ACTIVE,0,u,,/mnt/a,AC000000.def,extra\n"},
+        // No password, or a record of an older layout: as it was.
+        {"Paris,/mnt/p,ACTIVE,0,,,/mnt/p,AC000000.def\r\n",
+         "Paris,/mnt/p,ACTIVE,0,,,/mnt/p,AC000000.def\r\n"},
+        {"Old,\\\\server\\share,ACTIVE\r\n\r\n", "Old,\\\\server\\share,ACTIVE\r\n\r\n"},
+    };
+    for (const auto& [in, out] : sites)
+        EXPECT_EQ(sitesFileWithoutPasswords(in), out) << in.toStdString();
+    EXPECT_EQ(settingsFileWithoutPasswords(kSettings), kSettingsBlanked);
+    EXPECT_EQ(settingsFileWithoutPasswords("PASSWORDHINT=x=y\nOTHER=PASSWORD\n"),
+              "PASSWORDHINT=\nOTHER=PASSWORD\n");
+}
+
+TEST_F(UploadTest, ListHoldsTheFixedItemsAndEveryCacheFileAllTicked) {
+    for (int i = 0; i < 120; ++i)
+        put(AllUsersDataFolder, QStringLiteral("D%1.TreeCache").arg(i, 3, 10, QLatin1Char('0')), "t");
+    Form form;
+    ASSERT_EQ(form.list->count(), 6 + 2 + 120);
+    const QStringList fixed = {"Runline Log File",
+                               "Existing Message Control Files from remote Sites",
+                               "Runline Settings File",
+                               "Runline Message Configuration File",
+                               "Runline Site Configuration File",
+                               "Runline Message Log"};
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(form.list->item(i)->text(), fixed[i]);
+    EXPECT_EQ(form.list->item(6)->text(), QStringLiteral("AD-related Computer cache file for 'CORP' domain"));
+    EXPECT_EQ(form.list->item(7)->text(), QStringLiteral("AD-related Tree cache file for 'CORP' domain"));
+    EXPECT_EQ(form.list->item(127)->text(), QStringLiteral("AD-related Tree cache file for 'D119' domain"));
+    for (int i = 0; i < form.list->count(); ++i)
+        EXPECT_EQ(form.list->item(i)->checkState(), Qt::Checked) << i;
+    EXPECT_EQ(form.dialog.windowTitle(), QStringLiteral("Send data to Quillmere"));
+    EXPECT_EQ(form.list->currentRow(), 0);
+    EXPECT_EQ(form.upload->text(), QStringLiteral("EMail Data..."));
+    EXPECT_FALSE(form.dialog.findChild<QLineEdit*>(QStringLiteral("txtEMail"))->isEnabled());
+
+    // Unticking every item disables the button; ticking one enables it.
+    for (int i = 0; i < form.list->count(); ++i)
+        form.tick(i, false);
+    EXPECT_FALSE(form.upload->isEnabled());
+    form.tick(3, true);
+    EXPECT_TRUE(form.upload->isEnabled());
+
+    form.dialog.OptionMethod[1]->setChecked(true);
+    EXPECT_EQ(form.upload->text(), QStringLiteral("FTP Data..."));
+    EXPECT_TRUE(form.dialog.findChild<QLineEdit*>(QStringLiteral("txtEMail"))->isEnabled());
+    EXPECT_TRUE(form.dialog.findChild<QPlainTextEdit*>(QStringLiteral("txtMessage"))->isEnabled());
+}
+
+TEST_F(UploadTest, BundleHoldsTheTickedItemsWithPasswordsBlankedAndIsMailed) {
+    // An older log copy: zipped only when the log is ticked, and then replaced by a fresh one.
+    put(PerUserDataFolder, QStringLiteral("Runline Administrator.$$$"), "stale copy");
+    const QByteArray sitesBefore = rltest::fileBytes(QDir(AllUsersDataFolder).filePath(kSitesFileName));
+    struct Case {
+        const char* name;
+        QList<int> unticked;
+        QStringList expected;
+    };
+    const QStringList everything = {"RunlineUploadComments.txt",  "Runline Administrator.$$$",
+                                    "RunlineAdmin.ini",           "RunlineMessages.ini",
+                                    "RunlineSites.ini",           "MessageLog.txt",
+                                    "CORP.ComputerCache",         "CORP.TreeCache",
+                                    "runlinemessage_site001.rnl", "runlinemessage_site003.rnl",
+                                    "runlinemessage_site004.rnl", "runlinemessage_site042.rnl"};
+    const Case cases[] = {
+        {"log and Sites' files unticked",
+         {0, 1, 6},
+         {"RunlineUploadComments.txt", "RunlineAdmin.ini", "RunlineMessages.ini", "RunlineSites.ini",
+          "MessageLog.txt", "CORP.TreeCache"}},
+        {"everything ticked", {}, everything},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        clock.set(QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5), Qt::UTC));
+        Form form;
+        for (int i : c.unticked)
+            form.tick(i, false);
+        form.dialog.findChild<QLineEdit*>(QStringLiteral("txtEMail"))
+            ->setText(QStringLiteral("admin@example.org"));
+        boxes.clear();
+        opened.clear();
+        boxes.answer(MsgAnswer::Yes);
+        QTest::mouseClick(form.upload, Qt::LeftButton);
+        EXPECT_FALSE(form.dialog.isSending());
+
+        const auto zipped = members(archivePath());
+        EXPECT_EQ(QStringList(zipped.keys()), [&] {
+            QStringList sorted = c.expected;
+            sorted.sort();
+            return sorted;
+        }());
+        EXPECT_EQ(zipped.value("RunlineUploadComments.txt"), "admin@example.org\r\n\r\n");
+        EXPECT_EQ(zipped.value("RunlineAdmin.ini"), kSettingsBlanked);
+        EXPECT_FALSE(zipped.value("RunlineSites.ini").contains("0A1B2C3D"));
+        EXPECT_TRUE(
+            zipped.value("RunlineSites.ini").contains(",ACTIVE,0,alice,,/mnt/london,AC000000.def\r\n"));
+        EXPECT_EQ(zipped.value("CORP.TreeCache"), "tree");
+        if (c.unticked.isEmpty()) {
+            EXPECT_EQ(zipped.value("runlinemessage_site001.rnl"), kShareMessage);
+            EXPECT_EQ(zipped.value("runlinemessage_site003.rnl"), kWebMessage + "\r\n");
+            EXPECT_EQ(zipped.value("runlinemessage_site004.rnl"),
+                      "Failed to retrieve remote MCF; returned: ERROR|PAGE NOT FOUND\r\n");
+            EXPECT_EQ(zipped.value("runlinemessage_site042.rnl"), "old copy\r\n");
+            const QByteArray log = zipped.value("Runline Administrator.$$$");
+            EXPECT_TRUE(log.contains("Committing current Runline log file in preparation to upload\r\n"));
+            EXPECT_FALSE(log.contains("Copy of log file taken successfully"));
+            // The inactive Site is read but not fetched; its number stays its own.
+            EXPECT_FALSE(QFile::exists(perUser("runlinemessage_site002.rnl")));
+            for (const char* text :
+                 {"Retrieving remote MCF for 'London' ...", "Retrieving remote MCF for 'Gone' ...",
+                  "Compressing 'RunlineSites.ini'...", "Compressing MCF file 4"})
+                EXPECT_TRUE(form.statuses.contains(QString::fromLatin1(text))) << text;
+            EXPECT_FALSE(form.statuses.contains(QStringLiteral("Retrieving remote MCF for 'Paris' ...")));
+        } else {
+            EXPECT_FALSE(QFile::exists(perUser("runlinemessage_site001.rnl")));
+        }
+
+        // The size is asked about, then the mail client gets the link with its query encoded.
+        ASSERT_EQ(boxes.shown().size(), 1);
+        const qint64 size = QFileInfo(archivePath()).size();
+        EXPECT_EQ(boxes.shown()[0].text,
+                  QStringLiteral("Total size of compressed data to mail to Quillmere is ") +
+                      groupedNumber(size) +
+                      QStringLiteral(" bytes\n\nIs it ok to continue and create a new email?"));
+        EXPECT_EQ(boxes.shown()[0].icon, MsgIcon::Question);
+        EXPECT_EQ(boxes.shown()[0].title, QStringLiteral("Runline v1.2.3"));
+        ASSERT_EQ(opened.size(), 1);
+        const QString link = opened[0];
+        EXPECT_TRUE(link.startsWith(
+            QStringLiteral("mailto:support@quillmere.com?subject=Runline%20configuration%20data&body=")))
+            << link.toStdString();
+        EXPECT_FALSE(link.contains(QLatin1Char(' ')));
+        const QUrlQuery query(QUrl(link).query(QUrl::FullyEncoded));
+        EXPECT_EQ(query.queryItemValue(QStringLiteral("body"), QUrl::FullyDecoded),
+                  QStringLiteral("Before sending, please ensure you attach the compressed data file '") +
+                      archivePath() + QLatin1Char('\''));
+        EXPECT_EQ(form.statuses.last(), QStringLiteral("EMail client launched..."));
+        EXPECT_TRUE(form.upload->isEnabled());
+    }
+    // The data files themselves never change.
+    EXPECT_EQ(rltest::fileBytes(QDir(AllUsersDataFolder).filePath(kSitesFileName)), sitesBefore);
+    EXPECT_EQ(rltest::fileBytes(QDir(AllUsersDataFolder).filePath(kAdminSettingsFileName)), kSettings);
+    const QString trace =
+        QString::fromUtf8(rltest::fileBytes(QDir(AllUsersDataFolder).filePath(kTraceLogName)));
+    EXPECT_TRUE(trace.contains(QStringLiteral("   Copy of log file taken successfully\r\n")));
+    EXPECT_TRUE(trace.contains(QStringLiteral("    Read detail for office: 'Paris'\r\n")));
+}
+
+TEST_F(UploadTest, MailRouteDeclinedSendsNothing) {
+    Form form;
+    boxes.answer(MsgAnswer::No);
+    QTest::mouseClick(form.upload, Qt::LeftButton);
+    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_EQ(form.statuses.last(), QStringLiteral("EMailing of compressed data was cancelled"));
+}
+
+TEST_F(UploadTest, FtpUploadArrivesWholeWithItsProgressAndCannotBeClosedMeanwhile) {
+    rltest::FtpServer ftp(QStringLiteral("uploads"), QStringLiteral("tEstPass"));
+    QDir(ftp.root()).mkpath(QStringLiteral("httpdocs/incoming"));
+    MakerUploadServer = ftp.hostPort();
+    MakerUploadPassword = ftp.password();
+    // A cache file large enough for the transfer to report its way.
+    QByteArray big;
+    QRandomGenerator random(7);
+    for (int i = 0; i < 400000; ++i)
+        big += static_cast<char>(random.bounded(256));
+    put(AllUsersDataFolder, QStringLiteral("BIG.ComputerCache"), big);
+
+    Form form;
+    form.dialog.OptionMethod[1]->setChecked(true);
+    bool closeRefused = false;
+    QObject::connect(&form.dialog, &frmUpload::statusShown, [&](const QString& text) {
+        if (text == QLatin1String("Connecting to Quillmere...")) {
+            form.dialog.close();
+            QMetaObject::invokeMethod(&form.dialog, "reject", Qt::DirectConnection);
+            closeRefused = form.dialog.isVisible() && !form.upload->isEnabled() && !form.exit->isEnabled();
+        }
+    });
+    boxes.answer(MsgAnswer::Yes);
+    QTest::mouseClick(form.upload, Qt::LeftButton);
+    EXPECT_TRUE(closeRefused);
+
+    const auto stored = ftp.file(QStringLiteral("httpdocs/incoming/") + kArchiveName);
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_EQ(*stored, rltest::fileBytes(archivePath()));
+    const QString total = groupedNumber(stored->size());
+    const qsizetype connecting = form.statuses.indexOf(QStringLiteral("Connecting to Quillmere..."));
+    const qsizetype folder = form.statuses.indexOf(QStringLiteral("Changing to uploads directory..."));
+    const qsizetype uploading = form.statuses.indexOf(QStringLiteral("Uploading compressed data ..."));
+    const qsizetype done = form.statuses.indexOf(QStringLiteral("Uploading - ") + total +
+                                                 QStringLiteral(" of ") + total + QStringLiteral(" bytes"));
+    EXPECT_TRUE(connecting >= 0 && connecting < folder && folder < uploading && uploading < done)
+        << form.statuses.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(form.statuses.last(), QStringLiteral("Upload complete - thank you!"));
+    EXPECT_EQ(form.dialog.findChild<QProgressBar*>(QStringLiteral("ProgressBar1"))->value(), 100);
+    ASSERT_EQ(boxes.shown().size(), 2);
+    EXPECT_TRUE(
+        boxes.shown()[0].text.endsWith(QStringLiteral(" bytes\r\n\r\nIs it ok to start the upload?")));
+    EXPECT_EQ(boxes.shown()[1].text, QStringLiteral("Upload of data is complete - thank you!"));
+    EXPECT_EQ(boxes.shown()[1].icon, MsgIcon::Information);
+    EXPECT_TRUE(form.upload->isEnabled());
+    EXPECT_TRUE(form.exit->isEnabled());
+    form.dialog.close();
+    EXPECT_FALSE(form.dialog.isVisible());
+}
+
+TEST_F(UploadTest, FailedUploadSaysWhichStepFailedAndOffersTheMailRoute) {
+    rltest::FtpServer ftp(QStringLiteral("uploads"), QStringLiteral("tEstPass"));
+    struct Case {
+        const char* name;
+        QString server;
+        QString status;
+        QString question;
+        QString trace;
+    };
+    const Case cases[] = {
+        // No uploads folder on the server: the folder change is refused and nothing is sent.
+        {"folder refused", ftp.hostPort(), "Failed to change to the uploads directory on Quillmere !",
+         "Changing to the uploads directory on Quillmere failed!\r\n\r\nThe Quillmere web site refused the "
+         "directory; "
+         "nothing was uploaded.",
+         "WARNING: FTPSetCurrentDirectory failed"},
+        {"server unreachable", QStringLiteral("127.0.0.1:%1").arg(rltest::closedPort()),
+         "Failed to connect to Quillmere !",
+         "Connection to Quillmere failed!\r\n\r\nThis may be due to Firewall restrictions, incorrect Proxy "
+         "settings or "
+         "a problem with the Quillmere web site itself.",
+         "WARNING: InternetConnect failed, LastDLLError =12029"},
+    };
+    MakerUploadPassword = ftp.password();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MakerUploadServer = c.server;
+        Form form;
+        form.dialog.OptionMethod[1]->setChecked(true);
+        boxes.clear();
+        opened.clear();
+        boxes.answer(MsgAnswer::Yes);
+        boxes.answer(MsgAnswer::Yes);
+        QTest::mouseClick(form.upload, Qt::LeftButton);
+        EXPECT_TRUE(form.statuses.contains(c.status)) << form.statuses.join(QLatin1Char('|')).toStdString();
+        ASSERT_EQ(boxes.shown().size(), 2);
+        EXPECT_EQ(boxes.shown()[1].text,
+                  c.question + QStringLiteral("\r\n\r\nWould you like to try EMailing the data instead?"));
+        EXPECT_EQ(boxes.shown()[1].icon, MsgIcon::Exclamation);
+        EXPECT_EQ(boxes.shown()[1].buttons, MsgButtons::YesNo);
+        for (const auto& box : boxes.shown())
+            EXPECT_NE(box.text, QStringLiteral("Upload of data is complete - thank you!"));
+        ASSERT_EQ(opened.size(), 1);
+        EXPECT_TRUE(opened[0].startsWith(QStringLiteral("mailto:support@quillmere.com?subject=")));
+        EXPECT_EQ(form.statuses.last(), QStringLiteral("EMail client launched..."));
+        EXPECT_TRUE(QString::fromUtf8(rltest::fileBytes(QDir(AllUsersDataFolder).filePath(kTraceLogName)))
+                        .contains(c.trace));
+    }
+    EXPECT_FALSE(QDir(ftp.root()).exists(QStringLiteral("httpdocs")));
+}
+
+TEST_F(UploadTest, AFileThatCannotBeWrittenIsReportedTracingGoesOnAndTheButtonComesBack) {
+    // A folder where the log copy or the archive should be.
+    for (const QString& blocked : {QStringLiteral("Runline Administrator.$$$"), kArchiveName}) {
+        SCOPED_TRACE(blocked.toStdString());
+        boxes.clear();
+        ASSERT_TRUE(QDir(PerUserDataFolder).mkpath(blocked + QStringLiteral("/inside")));
+        Form form;
+        QTest::mouseClick(form.upload, Qt::LeftButton);
+        ASSERT_EQ(boxes.shown().size(), 1);
+        const QString text = boxes.shown()[0].text;
+        EXPECT_TRUE(text.startsWith(QStringLiteral("ERROR: Unexpected error # 75 ("))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral(" in butUpload")));
+        EXPECT_EQ(boxes.shown()[0].icon, MsgIcon::Exclamation);
+        EXPECT_TRUE(form.upload->isEnabled());
+        EXPECT_FALSE(form.dialog.isSending());
+        const QString unique = QStringLiteral("still tracing after ") + blocked;
+        WriteTrace(unique);
+        const QString trace =
+            QString::fromUtf8(rltest::fileBytes(QDir(AllUsersDataFolder).filePath(kTraceLogName)));
+        EXPECT_TRUE(trace.contains(text));
+        EXPECT_TRUE(trace.contains(unique));
+        ASSERT_TRUE(QDir(PerUserDataFolder + QLatin1Char('/') + blocked).removeRecursively());
+    }
+}
+
+} // namespace
