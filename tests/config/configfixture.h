@@ -1,13 +1,15 @@
 #pragma once
 
-// The configuration dialog opened on a small set of files in temporary data folders: three Sites,
-// the default profile and two more ("Reception", used by two Sites in two letter cases, and
-// "Warehouse", used by none).
+// The configuration dialog opened on the dialog fixture's folders with three Sites, the default
+// profile and two more ("Reception", used by two Sites in two letter cases, and "Warehouse", used
+// by none).
 
 #include "admin/config/frmAgentProfileLoad.h"
 #include "admin/config/frmConfig.h"
 
 #include "ui_frmConfig.h"
+
+#include "tests/config/dialogfixture.h"
 
 #include "admin/data/sitesfile.h"
 #include "admin/data/messagesfile.h"
@@ -94,19 +96,15 @@ inline void typeText(QWidget* box, const QString& text) {
     }
 }
 
-class ConfigFixture : public testing::Test {
+class ConfigFixture : public DialogFixture {
 protected:
+    rl::AgentSettingsRecord profile() const override { return defaultProfile(); }
     void SetUp() override {
-        SetDataFolders();
-        AppTitle = QStringLiteral("Runline v1.0.0");
-        AppVersion = QStringLiteral("v1.0.0");
-        OpenLogFile();
+        DialogFixture::SetUp();
         writeTextLines(path(kSitesFileName),
                        {QStringLiteral("London,/srv/sites/london,Active,0,,,/srv/sites/london,AC000000.def"),
                         QStringLiteral("Paris,/srv/sites/paris,Active,0,,,/srv/sites/paris,ac123456.DEF"),
                         QStringLiteral("Rome,/srv/sites/rome,Active,0,,,/srv/sites/rome,AC123456.def")});
-        writeTextLines(path(kMessagesFileName), {});
-        ASSERT_TRUE(SaveAgentConfigFile(kDefaultProfileFile, QStringLiteral("Default"), defaultProfile()));
         ASSERT_TRUE(SaveAgentConfigFile(QStringLiteral("AC123456.def"), QStringLiteral("Reception"),
                                         receptionProfile()));
         ASSERT_TRUE(SaveAgentConfigFile(QStringLiteral("AC222222.def"), QStringLiteral("Warehouse"),
@@ -115,12 +113,6 @@ protected:
         dialog->show();
         boxes.clear();
     }
-    void TearDown() override {
-        delete dialog.data();
-        CloseLogFile();
-    }
-
-    QString path(const QString& name) const { return QDir(AllUsersDataFolder).filePath(name); }
 
     /// Chooses a menu item whose dialog is modal, and acts on the dialog once it is up.
     template <typename Dialog>
@@ -151,9 +143,6 @@ protected:
         return rows;
     }
 
-    rltest::TempDataFolders folders;
-    rltest::ScriptedMessageBoxes boxes;
-    QPointer<frmConfig> dialog;
 };
 
 } // namespace rltest
