@@ -1,4 +1,5 @@
 #include "admin/config/frmAgentProfileLoad.h"
+#include "admin/config/frmAgentProfileSave.h"
 
 #include "admin/config/configtips.h"
 #include "admin/config/frmConfig.h"
@@ -45,12 +46,7 @@ frmAgentProfileLoad::frmAgentProfileLoad(frmConfig& config) : QDialog(&config), 
     labDelete->setObjectName(QStringLiteral("labDelete"));
     labDelete->setTextFormat(Qt::PlainText);
     labDelete->setCursor(Qt::PointingHandCursor);
-    butOk = new QPushButton(QStringLiteral("&Ok"), this);
-    butOk->setObjectName(QStringLiteral("butOk"));
-    butOk->setDefault(true);
-    butCancel = new QPushButton(QStringLiteral("&Close"), this);
-    butCancel->setObjectName(QStringLiteral("butCancel"));
-    butCancel->setAutoDefault(false);
+    std::tie(butOk, butCancel) = okCloseButtons(this);
 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(labDelete);

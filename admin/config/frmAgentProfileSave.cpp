@@ -36,6 +36,16 @@ bool descriptionKeyAllowed(QChar key) {
     return key == QLatin1Char('"') || allowed.contains(key);
 }
 
+std::pair<QPushButton*, QPushButton*> okCloseButtons(QDialog* dialog) {
+    auto* ok = new QPushButton(QStringLiteral("&Ok"), dialog);
+    ok->setObjectName(QStringLiteral("butOk"));
+    ok->setDefault(true);
+    auto* close = new QPushButton(QStringLiteral("&Close"), dialog);
+    close->setObjectName(QStringLiteral("butCancel"));
+    close->setAutoDefault(false);
+    return {ok, close};
+}
+
 QString newAgentProfileFileName() {
     for (int attempt = 0; attempt < kNameTries; ++attempt) {
         // Each digit is 48 + 9r rounded, so "0" and "9" come half as often as the others.
@@ -63,12 +73,7 @@ frmAgentProfileSave::frmAgentProfileSave(frmConfig& config) : QDialog(&config), 
     Label2->setObjectName(QStringLiteral("Label2"));
     txtSiteDescription = new QLineEdit(kDescriptionPrompt, this);
     txtSiteDescription->setObjectName(QStringLiteral("txtSiteDescription"));
-    butOk = new QPushButton(QStringLiteral("&Ok"), this);
-    butOk->setObjectName(QStringLiteral("butOk"));
-    butOk->setDefault(true);
-    butCancel = new QPushButton(QStringLiteral("&Close"), this);
-    butCancel->setObjectName(QStringLiteral("butCancel"));
-    butCancel->setAutoDefault(false);
+    std::tie(butOk, butCancel) = okCloseButtons(this);
     for (QLabel* label : {Label1, Label2})
         label->setTextFormat(Qt::PlainText);
 

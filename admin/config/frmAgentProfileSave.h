@@ -2,6 +2,8 @@
 
 #include <QDialog>
 
+#include <utility>
+
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -34,6 +36,9 @@ private:
 /// A file name "AC" + six digits that no file of the all-users data folder has (compared without
 /// regard to case), with ".def"; empty when none was found in many tries.
 QString newAgentProfileFileName();
+
+/// The "&Ok" (default) and "&Close" buttons of the two profile dialogs.
+std::pair<QPushButton*, QPushButton*> okCloseButtons(QDialog* dialog);
 
 /// Whether a description key may be typed.
 bool descriptionKeyAllowed(QChar key);
