@@ -60,7 +60,7 @@ void frmConfig::connectLocationTests() {
                        "permissions to read from it"));
     // While a test waits, the dialog stays where it is: it cannot be closed, and its tabs and
     // buttons are held, so the result lands on the Site it was asked for.
-    EventHook::install(this, [this](QEvent* event) {
+    locationTestHold_ = EventHook::install(this, [this](QEvent* event) {
         if (!locationTestRunning_)
             return false;
         if (event->type() == QEvent::Close) {
