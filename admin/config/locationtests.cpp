@@ -39,10 +39,12 @@ int accessError(const QString& file, int err) {
 }
 
 // Anything but a regular file in the test file's place (a folder, a pipe, a device) is in the way:
-// it is neither truncated nor waited on.
-bool somethingInTheWay(const QByteArray& path) {
+// it is neither truncated nor waited on. For a write a link is in the way too: a share that
+// others can write to may hold one, and the file it points at is not the test's to empty.
+bool somethingInTheWay(const QByteArray& path, bool followLink) {
     struct stat info {};
-    return ::stat(path.constData(), &info) == 0 && !S_ISREG(info.st_mode);
+    const int found = followLink ? ::stat(path.constData(), &info) : ::lstat(path.constData(), &info);
+    return found == 0 && !S_ISREG(info.st_mode);
 }
 
 int openAndClose(const QString& file, int flags) {
@@ -50,7 +52,7 @@ int openAndClose(const QString& file, int flags) {
     if (file.isEmpty())
         return ErrPathNotFound;
     const QByteArray path = QFile::encodeName(file);
-    if (somethingInTheWay(path))
+    if (somethingInTheWay(path, (flags & O_NOFOLLOW) == 0))
         return ErrPathFileAccess;
     const int fd = ::open(path.constData(), flags | O_NONBLOCK | O_CLOEXEC, 0666);
     if (fd < 0)
@@ -139,7 +141,7 @@ bool isLocationTestFile(const QString& answer) {
 }
 
 int shareUploadAccess(const QString& folder) {
-    return openAndClose(shareTestFile(folder), O_WRONLY | O_CREAT | O_TRUNC);
+    return openAndClose(shareTestFile(folder), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW);
 }
 
 int shareDownloadAccess(const QString& folder) {

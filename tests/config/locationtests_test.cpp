@@ -221,6 +221,20 @@ TEST_F(LocationTestsTest, ShareUploadTruncatesAnEarlierTestFileAndFindsItWhateve
     EXPECT_FALSE(QFileInfo::exists(share.filePath("$runline$.rnl")));
 }
 
+TEST_F(LocationTestsTest, ShareUploadLeavesALinkInTheTestFilesPlaceAndTheFileItPointsAtAlone) {
+    // A share others can write to may hold a link named like the test file: the test, often run by
+    // an administrator who may write anywhere, must not empty the file it points at.
+    QTemporaryDir share;
+    QTemporaryDir elsewhere;
+    const QString target = elsewhere.filePath("precious.txt");
+    rltest::putBytes(target, "keep me");
+    ASSERT_TRUE(QFile::link(target, share.filePath("$runline$.rnl")));
+    site(0, share.path(), share.path());
+    check(true, shareRefused());
+    EXPECT_EQ(rltest::fileBytes(target), QByteArray("keep me"));
+    EXPECT_TRUE(QFileInfo(share.filePath("$runline$.rnl")).isSymLink());
+}
+
 QString ftpFailure(const QString& first, const QString& second) {
     return first + kCrLf + kCrLf + second;
 }
