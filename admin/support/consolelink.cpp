@@ -12,19 +12,39 @@ void ConsoleUpdateStatus(const QString& text, int holdSeconds) {
         main->UpdateStatus(text, holdSeconds);
 }
 
-bool ConsoleHoldTick() {
+namespace {
+
+bool holdTimer(FormTimer* frmRunlineAdmin::*timer) {
     frmRunlineAdmin* main = frmRunlineAdmin::instance();
-    if (!main || !main->tmrTick)
+    if (!main || !(main->*timer))
         return false;
-    const bool wasOn = main->tmrTick->isEnabled();
-    main->tmrTick->setEnabled(false);
+    const bool wasOn = (main->*timer)->isEnabled();
+    (main->*timer)->setEnabled(false);
     return wasOn;
 }
 
-void ConsoleRestoreTick(bool wasOn) {
+void restoreTimer(FormTimer* frmRunlineAdmin::*timer, bool wasOn) {
     frmRunlineAdmin* main = frmRunlineAdmin::instance();
-    if (wasOn && main && main->tmrTick)
-        main->tmrTick->setEnabled(true);
+    if (wasOn && main && main->*timer)
+        (main->*timer)->setEnabled(true);
+}
+
+} // namespace
+
+bool ConsoleHoldTick() {
+    return holdTimer(&frmRunlineAdmin::tmrTick);
+}
+
+void ConsoleRestoreTick(bool wasOn) {
+    restoreTimer(&frmRunlineAdmin::tmrTick, wasOn);
+}
+
+bool ConsoleHoldSiteRefresh() {
+    return holdTimer(&frmRunlineAdmin::tmrUpdate);
+}
+
+void ConsoleRestoreSiteRefresh(bool wasOn) {
+    restoreTimer(&frmRunlineAdmin::tmrUpdate, wasOn);
 }
 
 QString ConsoleSiteName(int slot) {

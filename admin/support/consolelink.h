@@ -15,6 +15,11 @@ void ConsoleUpdateStatus(const QString& text, int holdSeconds);
 bool ConsoleHoldTick();
 void ConsoleRestoreTick(bool wasOn);
 
+/// The same for the main window's Site refresh timer (tmrUpdate), whose read-back may ask the
+/// administrator about an unreachable Site.
+bool ConsoleHoldSiteRefresh();
+void ConsoleRestoreSiteRefresh(bool wasOn);
+
 /// The caption of the main window's Site check box of slot 0 to 41, as the console shows it.
 QString ConsoleSiteName(int slot);
 

@@ -123,6 +123,8 @@ void frmViewLog::Form_Load() {
 
 bool frmViewLog::GenerateRTF() {
     const bool tickWasOn = ConsoleHoldTick();
+    // A read-back started meanwhile could ask a question that the held input leaves unanswerable.
+    const bool refreshWasOn = ConsoleHoldSiteRefresh();
     QString failure;
     {
         Hourglass hourglass;
@@ -153,6 +155,7 @@ bool frmViewLog::GenerateRTF() {
         showMessageBox(
             {QStringLiteral("Unexpected error") + failure, AppTitle, MsgIcon::Critical, MsgButtons::Ok});
     }
+    ConsoleRestoreSiteRefresh(refreshWasOn);
     ConsoleRestoreTick(tickWasOn);
     return failure.isEmpty();
 }

@@ -132,6 +132,9 @@ TEST(TraceLogViewer, ReportsProgressHoldsTheTimerAndTheAdministratorsInputMeanwh
     f.main.show();
     QApplication::setActiveWindow(&f.main);
     f.main.tmrTick->setEnabled(true);
+    // The Site refresh would start a read-back whose questions (an unreachable Site) nobody could
+    // answer while the input is held: it waits for the conversion too.
+    f.main.tmrUpdate->setEnabled(true);
     bool exitCalled = false;
     seams().exitProgram = [&](int) { exitCalled = true; };
     // Every look at the clock finds 300 ms gone, so the conversion reports every second line.
@@ -139,10 +142,12 @@ TEST(TraceLogViewer, ReportsProgressHoldsTheTimerAndTheAdministratorsInputMeanwh
     seams().monotonicMs = [&] { return now += 300; };
     QStringList progress;
     QList<bool> tickDuringPump;
+    QList<bool> refreshDuringPump;
     int boxesDuringPump = -1;
     seams().pumpEvents = [&] {
         progress << f.main.StatusPanel[1]->text();
         tickDuringPump << f.main.tmrTick->isEnabled();
+        refreshDuringPump << f.main.tmrUpdate->isEnabled();
         // Ctrl+X is File > Exit, and a click on the menu bar opens a menu: both wait.
         QTest::keyClick(&f.main, Qt::Key_X, Qt::ControlModifier);
         QMenuBar* bar = f.main.ui->menubar;
@@ -160,10 +165,12 @@ TEST(TraceLogViewer, ReportsProgressHoldsTheTimerAndTheAdministratorsInputMeanwh
                     text.endsWith(QLatin1Char('%')))
             << text.toStdString();
     EXPECT_FALSE(tickDuringPump.contains(true));
+    EXPECT_FALSE(refreshDuringPump.contains(true));
     EXPECT_EQ(boxesDuringPump, 0);
     EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
     EXPECT_FALSE(exitCalled);
     EXPECT_TRUE(f.main.tmrTick->isEnabled());
+    EXPECT_TRUE(f.main.tmrUpdate->isEnabled());
 
     // Afterwards the same key reaches the exit question again.
     f.boxes.answer(MsgAnswer::No);
