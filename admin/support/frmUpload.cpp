@@ -281,8 +281,15 @@ void frmUpload::copySiteMessageFiles() {
             const QString type = site.DownloadType.trimmed();
             if (type == QLatin1String("0")) {
                 // As far as a message file can go: a larger file is no message file, and no reader takes more.
-                if (const auto file = existingFileNoCase(localPath(site.DownloadLocation), mcf::kFileName))
-                    writeFileBytes(copy, readFileBytes(*file, mcf::kMaxShareFileBytes));
+                // A share that hangs keeps only this wait, never the window, as the read-back does.
+                const QString folder = localPath(site.DownloadLocation);
+                const std::optional<QByteArray> bytes = waitOffThread([folder]() -> std::optional<QByteArray> {
+                    if (const auto file = existingFileNoCase(folder, mcf::kFileName))
+                        return readFileBytes(*file, mcf::kMaxShareFileBytes);
+                    return std::nullopt;
+                });
+                if (bytes)
+                    writeFileBytes(copy, *bytes);
             } else if (type == QLatin1String("1") || type == QLatin1String("2")) {
                 const WorkerContext worker;
                 const QString url = site.DownloadLocation + QLatin1Char('/') + mcf::kFileName;
