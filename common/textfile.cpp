@@ -34,6 +34,8 @@ QString decodeCp1252(const QByteArray& bytes) {
     return text;
 }
 
+} // namespace
+
 RunlineError fileError(const QFileDevice& file, const QString& path) {
     switch (file.error()) {
     case QFileDevice::OpenError:
@@ -49,6 +51,8 @@ RunlineError fileError(const QFileDevice& file, const QString& path) {
     default: return RunlineError(errorNumberFromErrno(errno ? errno : EIO));
     }
 }
+
+namespace {
 
 std::optional<QString> decodeUtf8(const QByteArray& bytes) {
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
@@ -105,7 +109,7 @@ QStringList splitLines(const QString& text) {
     return lines;
 }
 
-QByteArray readFileBytes(const QString& path, qint64 maxBytes) {
+void openForReading(QFile& file, const QString& path) {
     const QFileInfo info(path);
     if (info.isDir())
         throw RunlineError(ErrPathFileAccess);
@@ -115,9 +119,14 @@ QByteArray readFileBytes(const QString& path, qint64 maxBytes) {
     // reader for ever or feed it without end.
     if (!info.isFile())
         throw RunlineError(ErrPathFileAccess);
-    QFile file(path);
+    file.setFileName(path);
     if (!file.open(QIODevice::ReadOnly))
         throw fileError(file, path);
+}
+
+QByteArray readFileBytes(const QString& path, qint64 maxBytes) {
+    QFile file;
+    openForReading(file, path);
     QByteArray bytes = maxBytes < 0 ? file.readAll() : file.read(maxBytes);
     if (file.error() != QFileDevice::NoError)
         throw fileError(file, path);
@@ -175,22 +184,24 @@ QStringList splitListFields(const QString& line) {
 }
 
 void writeFileBytes(const QString& path, const QByteArray& bytes) {
-    if (QFileInfo(path).isDir())
-        throw RunlineError(ErrPathFileAccess);
-    if (!QFileInfo(path).absoluteDir().exists())
-        throw RunlineError(ErrPathNotFound);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw fileError(file, path);
-    errno = 0;
-    if (file.write(bytes) != bytes.size() || !file.flush()) {
-        const int err = errno;
-        const RunlineError error = err ? errorFromErrno(err) : fileError(file, path);
-        file.cancelWriting();
-        throw error;
+    WholeFileWriter file(path);
+    file.write(bytes);
+    file.commit();
+}
+
+void copyFileWhole(const QString& from, const QString& to) {
+    QFile source;
+    openForReading(source, from);
+    WholeFileWriter copy(to);
+    for (;;) {
+        const QByteArray piece = source.read(1 << 20);
+        if (source.error() != QFileDevice::NoError)
+            throw fileError(source, from);
+        if (piece.isEmpty())
+            break;
+        copy.write(piece);
     }
-    if (!file.commit())
-        throw fileError(file, path);
+    copy.commit();
 }
 
 void writeTextLines(const QString& path, const QStringList& lines) {
@@ -277,6 +288,73 @@ QString localPath(const QString& stored, const QString& base) {
     if (!base.isEmpty() && QDir::isRelativePath(path) && !path.isEmpty())
         path = QDir(base).filePath(path);
     return path;
+}
+
+TextLinePieces::TextLinePieces(const QString& path, qint64 pieceBytes)
+    : path_(path), pieceBytes_(qMax<qint64>(pieceBytes, 1)) {
+    openForReading(file_, path);
+    size_ = file_.size();
+}
+
+bool TextLinePieces::next(QStringList& lines) {
+    lines.clear();
+    for (;;) {
+        qsizetype cut = buffer_.size();
+        if (!atEnd_) {
+            // A CR at the very end may be the first half of a CR LF: it waits for the next byte.
+            qsizetype i = buffer_.size() - 1;
+            if (i >= 0 && buffer_[i] == '\r')
+                --i;
+            while (i >= 0 && buffer_[i] != '\n' && buffer_[i] != '\r')
+                --i;
+            cut = i + 1;
+        }
+        if (cut > 0) {
+            lines = splitLines(decodeText(buffer_.first(cut)));
+            buffer_.remove(0, cut);
+            return true;
+        }
+        if (atEnd_)
+            return false;
+        const QByteArray more = file_.read(pieceBytes_);
+        if (file_.error() != QFileDevice::NoError)
+            throw fileError(file_, path_);
+        if (more.isEmpty())
+            atEnd_ = true;
+        else
+            buffer_ += more;
+    }
+}
+
+WholeFileWriter::WholeFileWriter(const QString& path) : path_(path), file_(path) {
+    if (QFileInfo(path).isDir())
+        throw RunlineError(ErrPathFileAccess);
+    if (!QFileInfo(path).absoluteDir().exists())
+        throw RunlineError(ErrPathNotFound);
+    if (!file_.open(QIODevice::WriteOnly))
+        throw fileError(file_, path_);
+}
+
+void WholeFileWriter::write(const QByteArray& bytes) {
+    errno = 0;
+    if (file_.write(bytes) != bytes.size()) {
+        const int err = errno;
+        const RunlineError error = err ? errorFromErrno(err) : fileError(file_, path_);
+        file_.cancelWriting();
+        throw error;
+    }
+}
+
+void WholeFileWriter::commit() {
+    errno = 0;
+    if (!file_.flush()) {
+        const int err = errno;
+        const RunlineError error = err ? errorFromErrno(err) : fileError(file_, path_);
+        file_.cancelWriting();
+        throw error;
+    }
+    if (!file_.commit())
+        throw fileError(file_, path_);
 }
 
 } // namespace rl

@@ -1,13 +1,20 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFile>
 #include <QList>
+#include <QSaveFile>
 #include <QString>
 #include <QStringList>
 
 #include <optional>
 
 namespace rl {
+
+class RunlineError;
+
+/// The classic error for a file operation that failed on file (at path).
+RunlineError fileError(const QFileDevice& file, const QString& path);
 
 /// File bytes as text: UTF-8 when they are valid UTF-8 (a leading byte-order mark is dropped),
 /// otherwise Windows-1252, so files made on Windows still load.
@@ -43,10 +50,18 @@ TextFileHead readTextHead(const QString& path, qint64 maxBytes);
 /// The bytes of lines as the system writes them: UTF-8, each line followed by CR LF.
 QByteArray joinLinesCrlf(const QStringList& lines);
 
+/// Opens a file for reading, refusing a folder, and a pipe or a device in a file's place (it
+/// would hold the reader for ever or feed it without end). Throws RunlineError (53, 75, 76, ...).
+void openForReading(QFile& file, const QString& path);
+
 /// Writes the file whole or not at all (through a temporary file and a rename). Throws
 /// RunlineError when it cannot; the old file then stays as it was.
 void writeFileBytes(const QString& path, const QByteArray& bytes);
 void writeTextLines(const QString& path, const QStringList& lines);
+
+/// Copies a file a piece at a time (a large one is never held whole), storing the copy whole or
+/// not at all. Throws RunlineError as readFileBytes and writeFileBytes do.
+void copyFileWhole(const QString& from, const QString& to);
 
 /// A text file to write: its path and its lines.
 struct TextFileContent {
@@ -83,5 +98,41 @@ std::optional<QString> existingFileNoCase(const QString& folder, const QString& 
 
 /// A stored path made usable here: backslashes become slashes; a relative path is taken from base.
 QString localPath(const QString& stored, const QString& base = {});
+
+// Text files too big to hold whole: read a piece of whole lines at a time, or written a piece at a
+// time and still stored whole or not at all.
+
+/// Reads a text file's lines a piece at a time (about pieceBytes each), each piece ending at a line
+/// end, with the line rules of splitLines and each piece decoded as decodeText does. A line longer
+/// than a piece makes its piece longer. Throws RunlineError as readFileBytes does.
+class TextLinePieces {
+public:
+    explicit TextLinePieces(const QString& path, qint64 pieceBytes = 1 << 20);
+    /// The file's size when it was opened.
+    qint64 size() const { return size_; }
+    /// The next piece's lines into lines; false (lines empty) once the file is read.
+    bool next(QStringList& lines);
+
+private:
+    QString path_;
+    QFile file_;
+    qint64 pieceBytes_;
+    qint64 size_ = 0;
+    QByteArray buffer_;
+    bool atEnd_ = false;
+};
+
+/// A file written a piece at a time and stored only by commit(), whole (through a temporary file
+/// and a rename); destroyed without commit() it leaves the old file as it was. Throws RunlineError.
+class WholeFileWriter {
+public:
+    explicit WholeFileWriter(const QString& path);
+    void write(const QByteArray& bytes);
+    void commit();
+
+private:
+    QString path_;
+    QSaveFile file_;
+};
 
 } // namespace rl

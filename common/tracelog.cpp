@@ -62,7 +62,7 @@ void CopyTraceLog(const QString& destination) {
         const QFileInfo old(destination);
         if (old.isDir() || ((old.exists() || old.isSymLink()) && !QFile::remove(destination)))
             throw RunlineError(ErrPathFileAccess);
-        writeFileBytes(destination, readFileBytes(QDir(AllUsersDataFolder).filePath(kTraceLogName)));
+        copyFileWhole(QDir(AllUsersDataFolder).filePath(kTraceLogName), destination);
     } catch (...) {
         // Tracing goes on whatever the copy met.
         OpenLogFile();

@@ -55,16 +55,27 @@ QString messageLogPath() {
     return AllUsersDataFolder + QLatin1Char('/') + kMessageLogFileName;
 }
 
-QList<QStringList> ReadMessageLog() {
+QStringList ReadMessageLog() {
     const QString path = messageLogPath();
     if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink())
         return {};
-    QStringList lines = readTextLines(path);
-    QList<QStringList> rows;
-    rows.reserve(lines.size());
-    for (qsizetype i = 1; i < lines.size(); ++i)
-        rows << lines[i].split(kTab);
+    // Read a piece at a time: a large log is held once, as its rows, and never as a whole besides.
+    TextLinePieces log(path);
+    QStringList rows;
+    QStringList lines;
+    bool header = true;
+    while (log.next(lines)) {
+        if (header && !lines.isEmpty()) {
+            lines.removeFirst();
+            header = false;
+        }
+        rows += lines;
+    }
     return rows;
+}
+
+QStringList messageLogFields(const QString& row) {
+    return row.split(kTab);
 }
 
 void AppendMessageLogRow(const QStringList& siteNames, const MessageComposition& composition,

@@ -5,6 +5,8 @@
 #include "admin/support/consolelink.h"
 #include "common/hourglass.h"
 #include "admin/support/richtext.h"
+#include "admin/support/userinputhold.h"
+#include "common/blockingjobs.h"
 #include "common/errors.h"
 #include "common/globals.h"
 #include "common/numbers.h"
@@ -13,51 +15,24 @@
 #include "common/tracelog.h"
 
 #include <QApplication>
-#include <QCloseEvent>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTextDocument>
+#include <QPlainTextEdit>
+#include <QThread>
 
 #include <cmath>
+#include <memory>
 
 namespace rl {
 namespace {
 
-/// While the conversion lets pending events run, the administrator's clicks, keys, shortcuts and
-/// the close box are held back: a second viewer, an exit or any other menu command could otherwise
-/// start in the middle of it. Timers and painting go on.
-class UserInputHold : public QObject {
-public:
-    UserInputHold() { qApp->installEventFilter(this); }
-    ~UserInputHold() override { qApp->removeEventFilter(this); }
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        switch (event->type()) {
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::KeyPress:
-        case QEvent::KeyRelease:
-        case QEvent::Shortcut:
-        case QEvent::Wheel:
-        case QEvent::ContextMenu:
-        case QEvent::TouchBegin:
-        case QEvent::TouchUpdate:
-        case QEvent::TouchEnd:
-            return true;
-        case QEvent::Close:
-            // Only the window system's close (the close box); the program may still close its own.
-            if (event->spontaneous()) {
-                event->ignore();
-                return true;
-            }
-            return false;
-        default:
-            return QObject::eventFilter(watched, event);
-        }
-    }
-};
+// How often the conversion lets the window handle its events, and how often it shows its progress.
+constexpr qint64 kPumpEveryMs = 40;
+constexpr qint64 kReportEveryMs = 500;
+// The copy is rendered a piece of this size at a time.
+constexpr qint64 kPieceBytes = 256 * 1024;
 
 QString perUserFile(const QString& name) {
     return QDir(PerUserDataFolder).filePath(name);
@@ -78,6 +53,58 @@ QString percentText(qsizetype part, qint64 whole) {
            QLatin1Char('%');
 }
 
+/// While the viewer prepares its document the main window goes on painting and running its timers,
+/// but its preview and its Site refresh wait (a read-back could ask a question that the held input
+/// leaves unanswerable), and the administrator's input is held back.
+class PreparationHold {
+public:
+    PreparationHold() : tickWasOn_(ConsoleHoldTick()), refreshWasOn_(ConsoleHoldSiteRefresh()) {}
+    ~PreparationHold() {
+        ConsoleRestoreSiteRefresh(refreshWasOn_);
+        ConsoleRestoreTick(tickWasOn_);
+    }
+    PreparationHold(const PreparationHold&) = delete;
+    PreparationHold& operator=(const PreparationHold&) = delete;
+
+private:
+    bool tickWasOn_;
+    bool refreshWasOn_;
+    Hourglass hourglass_;
+    UserInputHold input_;
+};
+
+/// The newest part of the rendering, as a rendering of its own: the header, a line saying where the
+/// rest is, and the last lines that fit in maxBytes. The whole rendering when it fits.
+QByteArray shownPartOfRendering(const QString& rtfPath, qint64 maxBytes) {
+    QFile file(rtfPath);
+    if (!file.open(QIODevice::ReadOnly))
+        throw fileError(file, rtfPath);
+    const qint64 size = file.size();
+    if (size <= maxBytes) {
+        QByteArray whole = file.readAll();
+        if (file.error() != QFileDevice::NoError)
+            throw fileError(file, rtfPath);
+        return whole;
+    }
+    if (!file.seek(size - maxBytes))
+        throw fileError(file, rtfPath);
+    QByteArray tail = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw fileError(file, rtfPath);
+    // The piece starts after the first line end it holds, at a whole line of the rendering.
+    tail.remove(0, tail.indexOf('\n') + 1);
+    QByteArray shown;
+    shown.reserve(tail.size() + 1024);
+    for (const QString& line : traceLogRtfHeader())
+        shown += line.toLatin1() + "\r\n";
+    shown += traceLogRtfLine(QStringLiteral("(Earlier lines are not shown here: the whole log is in '") +
+                             QDir::toNativeSeparators(QDir(AllUsersDataFolder).filePath(kTraceLogName)) +
+                             QStringLiteral("')")) +
+             "\r\n";
+    shown += tail;
+    return shown;
+}
+
 } // namespace
 
 frmViewLog::frmViewLog(QWidget* parent) : DocumentWindow(parent), ui(std::make_unique<Ui::frmViewLog>()) {
@@ -95,7 +122,9 @@ void frmViewLog::Form_Load() {
     ConsoleUpdateStatus(QStringLiteral("Preparing Runline Log file for viewing..."), 0);
     QString failure;
     {
-        Hourglass hourglass;
+        PreparationHold hold;
+        // The status text is painted before the work begins.
+        seams().pumpEvents();
         try {
             CopyTraceLog(perUserFile(kTraceLogCopyName));
             WriteTrace(QStringLiteral("Copy of log file taken successfully"));
@@ -107,11 +136,12 @@ void frmViewLog::Form_Load() {
     // the current one.
     if (failure.isEmpty() && GenerateRTF()) {
         try {
-            Hourglass hourglass;
-            const QByteArray rtf = readFileBytes(perUserFile(kTraceLogRtfName));
-            showDocument(ui->RichTextBox1, rtf);
+            PreparationHold hold;
+            showRendering();
         } catch (const RunlineError& e) {
             failure = viewLogFailureText(e);
+        } catch (const WaitAbandoned&) {
+            // The program is ending: nothing to show.
         }
     }
     if (!failure.isEmpty()) {
@@ -121,29 +151,73 @@ void frmViewLog::Form_Load() {
     ConsoleUpdateStatus(QString(), 0);
 }
 
+void frmViewLog::showRendering() {
+    // The document is built away from the window's thread and from any view, so nothing is laid out
+    // while it grows; the box then lays out only the lines in view, as they come into view.
+    const QString rtfPath = perUserFile(kTraceLogRtfName);
+    const QFont font = ui->RichTextBox1->font();
+    QThread* const windowThread = thread();
+    const std::shared_ptr<QTextDocument> document = waitOffThread([rtfPath, font, windowThread] {
+        auto built = std::make_unique<QTextDocument>();
+        built->setUndoRedoEnabled(false);
+        built->setDefaultFont(font);
+        readRtf(shownPartOfRendering(rtfPath, kShownRenderingBytes), *built);
+        built->setDocumentLayout(new QPlainTextDocumentLayout(built.get()));
+        built->moveToThread(windowThread);
+        // A document the box never took (the wait was abandoned) goes on the window's thread.
+        return std::shared_ptr<QTextDocument>(built.release(), [](QTextDocument* unused) {
+            if (!unused->parent())
+                unused->deleteLater();
+        });
+    });
+    QPlainTextEdit* const box = ui->RichTextBox1;
+    document->setParent(box);
+    box->setDocument(document.get());
+    box->moveCursor(QTextCursor::Start);
+}
+
 bool frmViewLog::GenerateRTF() {
-    const bool tickWasOn = ConsoleHoldTick();
-    // A read-back started meanwhile could ask a question that the held input leaves unanswerable.
-    const bool refreshWasOn = ConsoleHoldSiteRefresh();
     QString failure;
     {
-        Hourglass hourglass;
-        UserInputHold hold;
+        PreparationHold hold;
         try {
-            const QByteArray bytes = readFileBytes(perUserFile(kTraceLogCopyName));
-            const qint64 length = bytes.size();
+            TextLinePieces copy(perUserFile(kTraceLogCopyName), kPieceBytes);
+            WholeFileWriter rtf(perUserFile(kTraceLogRtfName));
+            QByteArray header;
+            for (const QString& line : traceLogRtfHeader())
+                header += line.toLatin1() + "\r\n";
+            rtf.write(header);
+            // The copy took its moment: the window catches up before the rendering starts.
+            seams().pumpEvents();
+            const qint64 length = copy.size();
+            qsizetype read = 0;
             qint64 lastReport = seams().monotonicMs();
-            const QByteArray rtf = traceLogRtf(splitLines(decodeText(bytes)), [&](qsizetype read) {
-                const qint64 now = seams().monotonicMs();
-                if (now - lastReport <= 500 || read <= 0 || length <= 0)
-                    return;
-                ConsoleUpdateStatus(QStringLiteral("Preparing Runline Log file for viewing... ") +
-                                        percentText(read, length),
-                                    0);
-                lastReport = now;
-                seams().pumpEvents();
-            });
-            writeFileBytes(perUserFile(kTraceLogRtfName), rtf);
+            qint64 lastPump = lastReport;
+            QStringList lines;
+            QByteArray piece;
+            while (copy.next(lines)) {
+                piece.clear();
+                for (const QString& line : lines) {
+                    read += line.size();
+                    piece += traceLogRtfLine(line) + "\r\n";
+                    // The window handles its events several times a second, the progress shows
+                    // twice a second.
+                    const qint64 now = seams().monotonicMs();
+                    if (now - lastPump < kPumpEveryMs)
+                        continue;
+                    if (now - lastReport > kReportEveryMs && read > 0 && length > 0) {
+                        ConsoleUpdateStatus(QStringLiteral("Preparing Runline Log file for viewing... ") +
+                                                percentText(read, length),
+                                            0);
+                        lastReport = now;
+                    }
+                    lastPump = now;
+                    seams().pumpEvents();
+                }
+                rtf.write(piece);
+            }
+            rtf.write("}\r\n");
+            rtf.commit();
         } catch (const RunlineError& e) {
             failure = Str(e.number()) + QStringLiteral(" (") + e.description() +
                       QStringLiteral(") occurred in GenerateRTF routine.");
@@ -155,8 +229,6 @@ bool frmViewLog::GenerateRTF() {
         showMessageBox(
             {QStringLiteral("Unexpected error") + failure, AppTitle, MsgIcon::Critical, MsgButtons::Ok});
     }
-    ConsoleRestoreSiteRefresh(refreshWasOn);
-    ConsoleRestoreTick(tickWasOn);
     return failure.isEmpty();
 }
 

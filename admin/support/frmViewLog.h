@@ -16,6 +16,10 @@ namespace rl {
 /// The rendering of the trace log's copy (kTraceLogCopyName), in the per-user folder.
 inline const QString kTraceLogRtfName = QStringLiteral("Runline Administrator.rt$");
 
+/// How much of the rendering the viewer shows: its newest lines, under a line that says where the
+/// earlier ones are. A larger log would take the window long to lay out and much memory to hold.
+inline constexpr qint64 kShownRenderingBytes = 4 * 1024 * 1024;
+
 /// The console's trace log, read-only, errors on red and warnings on yellow. Loading the window
 /// copies the log (closing it for the moment of the copy) and renders the copy.
 class frmViewLog : public DocumentWindow {
@@ -29,6 +33,8 @@ public:
     /// Renders the copy into the ".rt$" file; false (after telling the administrator) when it
     /// could not, and the file then stays as it was.
     bool GenerateRTF();
+    /// Shows the newest part of the rendering (all of it when it is small enough).
+    void showRendering();
 
     std::unique_ptr<Ui::frmViewLog> ui;
 };

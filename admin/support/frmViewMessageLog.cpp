@@ -6,6 +6,8 @@
 #include "admin/support/consolelink.h"
 #include "common/hourglass.h"
 #include "admin/support/messagelogexport.h"
+#include "admin/support/userinputhold.h"
+#include "common/blockingjobs.h"
 #include "common/colour.h"
 #include "common/environment.h"
 #include "common/errors.h"
@@ -18,10 +20,12 @@
 #include "common/tooltip.h"
 #include "common/tracelog.h"
 #include "common/twips.h"
-#include "platform/spreadsheet.h"
 
 #include <QDir>
 #include <QStyle>
+
+#include <optional>
+#include <utility>
 
 namespace rl {
 namespace {
@@ -184,7 +188,7 @@ void frmViewMessageLog::RefreshFields() {
         ui->labMessageNumber->setText(QStringLiteral("No Message logs recorded"));
         return;
     }
-    const QStringList& fields = Entries[CurrentIndex];
+    const QStringList fields = messageLogFields(Entries[CurrentIndex]);
     // A short row (an empty line, a row from before a Site was added) reads as empty fields.
     const auto field = [&fields](int i) { return fields.value(i); };
     for (int i = 0; i < 4; ++i) {
@@ -272,44 +276,61 @@ void frmViewMessageLog::butExport_Click(int index) {
     for (const QLabel* region : labRegion)
         siteNames << region->text();
     const QStringList heads = exportHeads(siteNames);
-    const QList<QStringList> grid = exportGrid(Entries);
     try {
         switch (index) {
         case 0:
-            exportHtml(heads, grid);
+            exportHtml(heads);
             break;
         case 1:
-            exportCsv(heads, grid);
+            exportCsv(heads);
             break;
         case 2:
-            exportWorkbook(heads, grid);
+            exportWorkbook(heads);
             break;
         default:
             break;
         }
     } catch (const RunlineError& e) {
         reportExportFailure(e);
+    } catch (const WaitAbandoned&) {
+        // The program is ending: no report.
     }
 }
 
-void frmViewMessageLog::exportHtml(const QStringList& heads, const QList<QStringList>& grid) {
-    QString path;
+namespace {
+
+/// Makes a report away from the window's thread, so the window repaints meanwhile; the
+/// administrator's input waits, so no second export or close starts in the middle of it.
+template <typename Make>
+auto makeReport(Make make) {
+    Hourglass hourglass;
+    UserInputHold hold;
+    return waitOffThread(std::move(make));
+}
+
+} // namespace
+
+void frmViewMessageLog::exportHtml(const QStringList& heads) {
+    const QString style = reportStyle();
+    const QString path = reportPath(QStringLiteral(".html"));
+    const QString generatedOn = defaultDateTimeText(localNow());
+    const QString userName = Environ(QStringLiteral("Username"));
+    const QByteArray report = makeReport([heads, rows = Entries, style, generatedOn, userName] {
+        return htmlReport(heads, rows, style, generatedOn, userName);
+    });
     {
         Hourglass hourglass;
-        const QString style = reportStyle();
-        path = reportPath(QStringLiteral(".html"));
-        writeFileBytes(path, htmlReport(heads, grid, style, defaultDateTimeText(localNow()),
-                                        Environ(QStringLiteral("Username"))));
+        writeFileBytes(path, report);
     }
     ShellOpen(localFileUrl(path));
 }
 
-void frmViewMessageLog::exportCsv(const QStringList& heads, const QList<QStringList>& grid) {
-    QString path;
+void frmViewMessageLog::exportCsv(const QStringList& heads) {
+    const QString path = reportPath(QStringLiteral(".csv"));
+    const QByteArray report = makeReport([heads, rows = Entries] { return csvReport(heads, rows); });
     {
         Hourglass hourglass;
-        path = reportPath(QStringLiteral(".csv"));
-        writeFileBytes(path, csvReport(heads, grid));
+        writeFileBytes(path, report);
     }
     const MsgAnswer answer =
         showMessageBox({QStringLiteral("Standard CSV file '") + path +
@@ -319,16 +340,18 @@ void frmViewMessageLog::exportCsv(const QStringList& heads, const QList<QStringL
         ShellOpen(path);
 }
 
-void frmViewMessageLog::exportWorkbook(const QStringList& heads, const QList<QStringList>& grid) {
-    QString path;
+void frmViewMessageLog::exportWorkbook(const QStringList& heads) {
+    const QString path = reportPath(QStringLiteral(".xlsx"));
+    const auto made = makeReport([heads, rows = Entries] {
+        QString reason;
+        std::optional<QByteArray> bytes = workbookReport(heads, rows, &reason);
+        return std::make_pair(std::move(bytes), reason);
+    });
+    if (!made.first)
+        throw RunlineError(ErrDeviceIO, made.second);
     {
         Hourglass hourglass;
-        QString reason;
-        const auto bytes = platform::textWorkbook(QList<QStringList>{heads} + grid, &reason);
-        if (!bytes)
-            throw RunlineError(ErrDeviceIO, reason);
-        path = reportPath(QStringLiteral(".xlsx"));
-        writeFileBytes(path, *bytes);
+        writeFileBytes(path, *made.first);
     }
     // The workbook is opened by the desktop's program for it; without one there is nothing to show it.
     if (!ShellOpen(path)) {

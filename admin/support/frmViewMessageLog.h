@@ -46,16 +46,16 @@ public:
     std::array<QLabel*, 42> labRegion{};
     std::array<QPushButton*, 3> butExport{};
 
-    /// The sends, oldest first, each split at TAB.
-    QList<QStringList> Entries;
+    /// The sends, oldest first, one row each (its fields joined by TAB).
+    QStringList Entries;
     /// The row shown (the scroll bar's value).
     qsizetype CurrentIndex = 0;
 
 private:
     void buildSiteLabels();
-    void exportHtml(const QStringList& heads, const QList<QStringList>& grid);
-    void exportCsv(const QStringList& heads, const QList<QStringList>& grid);
-    void exportWorkbook(const QStringList& heads, const QList<QStringList>& grid);
+    void exportHtml(const QStringList& heads);
+    void exportCsv(const QStringList& heads);
+    void exportWorkbook(const QStringList& heads);
     void placeRightOf(QWidget* widget, const QWidget* leftNeighbour);
 };
 

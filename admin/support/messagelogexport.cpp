@@ -1,9 +1,11 @@
 #include "admin/support/messagelogexport.h"
 
+#include "admin/data/messagelog.h"
 #include "common/errors.h"
 #include "common/globals.h"
 #include "common/numbers.h"
 #include "common/textfile.h"
+#include "platform/spreadsheet.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -51,17 +53,11 @@ QStringList exportHeads(const QStringList& siteNames) {
     return heads;
 }
 
-QList<QStringList> exportGrid(const QList<QStringList>& logRows) {
-    QList<QStringList> grid;
-    grid.reserve(logRows.size());
-    for (const QStringList& row : logRows) {
-        QStringList cells = row.mid(0, kExportColumns);
-        while (cells.size() < kExportColumns)
-            cells << QString();
+QStringList exportRow(const QString& logRow) {
+    QStringList cells = messageLogFields(logRow);
+    if (cells.size() > 5)
         cells[5] = validityCell(cells[5]);
-        grid << cells;
-    }
-    return grid;
+    return cells;
 }
 
 QString reportFileName(const QDateTime& localTime, const QString& extension) {
@@ -92,7 +88,7 @@ QString reportStyle() {
     }
 }
 
-QByteArray htmlReport(const QStringList& heads, const QList<QStringList>& grid, const QString& style,
+QByteArray htmlReport(const QStringList& heads, const QStringList& logRows, const QString& style,
                       const QString& generatedOn, const QString& userName) {
     QStringList lines;
     lines << QStringLiteral("<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01//EN\" "
@@ -121,18 +117,19 @@ QByteArray htmlReport(const QStringList& heads, const QList<QStringList>& grid, 
     }
     head += QStringLiteral("</tr></thead>");
     lines << QStringLiteral("<table>") << head << QStringLiteral("<tbody>");
-    for (qsizetype r = 0; r < grid.size(); ++r) {
+    QByteArray report = joinLinesCrlf(lines);
+    for (qsizetype r = 0; r < logRows.size(); ++r) {
         QString row = r % 2 == 0 ? QStringLiteral("<tr class=\"alt\">") : QStringLiteral("<tr>");
         row += QStringLiteral("<td>") + QString::number(r + 1) + QStringLiteral("</td>");
-        for (const QString& cell : grid[r])
+        for (const QString& cell : exportRow(logRows[r]))
             row += QStringLiteral("<td>") +
                    (cell.isEmpty() ? QStringLiteral("&nbsp") : cell.toHtmlEscaped()) +
                    QStringLiteral("</td>");
         row += QStringLiteral("</tr>");
-        lines << row;
+        report += joinLinesCrlf({row});
     }
-    lines << QStringLiteral("</tbody>") << QStringLiteral("</table>") << QStringLiteral("</html>");
-    return joinLinesCrlf(lines);
+    report += joinLinesCrlf({QStringLiteral("</tbody>"), QStringLiteral("</table>"), QStringLiteral("</html>")});
+    return report;
 }
 
 QString csvField(const QString& cell) {
@@ -144,8 +141,7 @@ QString csvField(const QString& cell) {
     return kQuote + quoted + kQuote;
 }
 
-QByteArray csvReport(const QStringList& heads, const QList<QStringList>& grid) {
-    QStringList lines;
+QByteArray csvReport(const QStringList& heads, const QStringList& logRows) {
     const auto join = [](const QStringList& cells) {
         QStringList fields;
         fields.reserve(cells.size());
@@ -153,10 +149,16 @@ QByteArray csvReport(const QStringList& heads, const QList<QStringList>& grid) {
             fields << csvField(cell);
         return fields.join(QLatin1Char(','));
     };
-    lines << join(heads);
-    for (const QStringList& row : grid)
-        lines << join(row);
-    return joinLinesCrlf(lines);
+    QByteArray report = joinLinesCrlf({join(heads)});
+    for (const QString& row : logRows)
+        report += joinLinesCrlf({join(exportRow(row))});
+    return report;
+}
+
+std::optional<QByteArray> workbookReport(const QStringList& heads, const QStringList& logRows,
+                                         QString* error) {
+    return platform::textWorkbook(
+        logRows.size() + 1, [&](qsizetype r) { return r == 0 ? heads : exportRow(logRows[r - 1]); }, error);
 }
 
 QString localFileUrl(const QString& path) {

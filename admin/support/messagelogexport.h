@@ -6,8 +6,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 // The message log's reports: the HTML page, the CSV file and the workbook, built from every row of
-// the log under 49 column heads (the seven fields and one per Site slot).
+// the log under 49 column heads (the seven fields and one per Site slot). Each report is made a row
+// at a time from the log's rows, so a large log is never held a second time as a grid of cells.
 
 namespace rl {
 
@@ -18,10 +21,10 @@ inline constexpr int kFixedColumns = 7;
 /// the console shows them now (siteNames is padded with empty names or cut to 42).
 QStringList exportHeads(const QStringList& siteNames);
 
-/// The rows as the reports show them: every row 49 cells wide (a row written while fewer Sites
-/// existed is padded with empty cells, anything past the 49th field is dropped), the validity as
-/// "(No timeout)" for 0 and "<n> minute(s)" for a number; every other cell as it stands.
-QList<QStringList> exportGrid(const QList<QStringList>& logRows);
+/// One row of the log as the reports show it: its own fields, split at TAB (a row written while
+/// fewer Sites existed is shorter than the heads, a longer one keeps all of its fields), the
+/// validity as "(No timeout)" for 0 and "<n> minute(s)" for a number; every other cell as it stands.
+QStringList exportRow(const QString& logRow);
 
 /// "Runline Message Log File - yyyymmdd-hhmmss" + extension (".html", ".csv", ".xlsx").
 QString reportFileName(const QDateTime& localTime, const QString& extension);
@@ -35,7 +38,7 @@ QString reportStyle();
 
 /// The HTML report, lines ending in CR LF. Every text is written with its markup characters as
 /// character references, so a message holding markup is shown, never run.
-QByteArray htmlReport(const QStringList& heads, const QList<QStringList>& grid, const QString& style,
+QByteArray htmlReport(const QStringList& heads, const QStringList& logRows, const QString& style,
                       const QString& generatedOn, const QString& userName);
 
 /// One CSV field by RFC 4180: quoted when it holds a comma, a double quote or a line break, with
@@ -43,7 +46,12 @@ QByteArray htmlReport(const QStringList& heads, const QList<QStringList>& grid, 
 QString csvField(const QString& cell);
 
 /// The CSV file: the heads, then one line per row, lines ending in CR LF.
-QByteArray csvReport(const QStringList& heads, const QList<QStringList>& grid);
+QByteArray csvReport(const QStringList& heads, const QStringList& logRows);
+
+/// The workbook: the heads, then one row per log row, every cell text. Nothing, with the reason in
+/// error, when it could not be made.
+std::optional<QByteArray> workbookReport(const QStringList& heads, const QStringList& logRows,
+                                         QString* error);
 
 /// The address by which the desktop opens a local file.
 QString localFileUrl(const QString& path);

@@ -97,6 +97,26 @@ bool isAsciiDigit(QChar c) {
     return c >= QLatin1Char('0') && c <= QLatin1Char('9');
 }
 
+// A document's breaks are its \par and \line. A character of its text that the text engine would
+// take as a break of its own (a line or paragraph separator, a line end, a vertical control, the
+// engine's frame marks) stands as a blank, so a log line with one still shows as one line.
+QChar inLineCharacter(QChar c) {
+    switch (c.unicode()) {
+    case 0x000A:
+    case 0x000B:
+    case 0x000C:
+    case 0x000D:
+    case 0x0085:
+    case 0x2028:
+    case 0x2029:
+    case 0xFDD0:
+    case 0xFDD1:
+        return QLatin1Char(' ');
+    default:
+        return c;
+    }
+}
+
 struct GroupState {
     Destination destination = Destination::Text;
     int halfPoints = 24;
@@ -110,13 +130,20 @@ struct GroupState {
 
 class RtfReader {
 public:
-    RtfReader(const QString& text, QTextDocument& document) : text_(text), cursor_(&document) {
+    explicit RtfReader(QTextDocument& document) : cursor_(&document) {
         document.clear();
         cursor_ = QTextCursor(&document);
+        // One edit: the cursor does not place itself on a laid-out line after every insert, which
+        // would lay out (and keep a layout for) every paragraph of a large document as it is read.
+        cursor_.beginEditBlock();
+        states_.push_back(GroupState{});
     }
 
-    void run() {
-        states_.push_back(GroupState{});
+    /// Reads the next piece of the document; a piece ends at a line end, which no control word
+    /// runs across.
+    void read(const QString& piece) {
+        text_ = piece;
+        pos_ = 0;
         const qsizetype n = text_.size();
         while (pos_ < n) {
             const QChar c = text_[pos_++];
@@ -137,7 +164,11 @@ public:
                 character(c);
             }
         }
+    }
+
+    void finish() {
         flush();
+        cursor_.endEditBlock();
     }
 
 private:
@@ -150,7 +181,7 @@ private:
         }
         switch (state().destination) {
         case Destination::Text:
-            pending_ += c;
+            pending_ += inLineCharacter(c);
             break;
         case Destination::ColourTable:
             if (c == QLatin1Char(';')) {
@@ -262,7 +293,7 @@ private:
             flush();
             cursor_.insertBlock();
         } else if (word == QLatin1String("line")) {
-            character(QChar::LineSeparator);
+            pending_ += QChar::LineSeparator;
         } else if (word == QLatin1String("tab")) {
             character(QLatin1Char('\t'));
         } else {
@@ -311,7 +342,7 @@ private:
         pending_.clear();
     }
 
-    const QString& text_;
+    QString text_;
     QTextCursor cursor_;
     qsizetype pos_ = 0;
     std::vector<GroupState> states_;
@@ -325,9 +356,18 @@ private:
 } // namespace
 
 void readRtf(const QByteArray& rtf, QTextDocument& document) {
-    const QString text = decodeText(rtf);
-    RtfReader reader(text, document);
-    reader.run();
+    // A piece of whole lines at a time, so a large document's text is never held whole beside its
+    // bytes.
+    constexpr qsizetype kPiece = 64 * 1024;
+    RtfReader reader(document);
+    qsizetype start = 0;
+    while (start < rtf.size()) {
+        const qsizetype lineEnd = rtf.indexOf('\n', qMin(start + kPiece, rtf.size() - 1));
+        const qsizetype end = lineEnd < 0 ? rtf.size() : lineEnd + 1;
+        reader.read(decodeText(rtf.sliced(start, end - start)));
+        start = end;
+    }
+    reader.finish();
 }
 
 } // namespace rl

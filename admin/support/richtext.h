@@ -32,7 +32,8 @@ QByteArray traceLogRtf(const QStringList& logLines,
                        const std::function<void(qsizetype charactersRead)>& afterLine = {});
 
 /// Fills document with the rich text (anything it does not know is passed over; plain characters
-/// outside the subset's escapes are read as UTF-8 or, when not valid, Windows-1252).
+/// outside the subset's escapes are read as UTF-8 or, when not valid, Windows-1252). Reading a large
+/// document into one that is shown nowhere yet costs no layout.
 void readRtf(const QByteArray& rtf, QTextDocument& document);
 
 } // namespace rl

@@ -159,11 +159,15 @@ TEST(TraceLogViewer, ReportsProgressHoldsTheTimerAndTheAdministratorsInputMeanwh
 
     frmViewLog viewer;
 
+    // Events run more often than the progress changes: the first time before any progress (the
+    // status text painted before the work), then with the share read so far.
     ASSERT_FALSE(progress.isEmpty());
+    EXPECT_EQ(progress.first(), kStatusPreparing);
     for (const QString& text : progress)
-        EXPECT_TRUE(text.startsWith(kStatusPreparing + QStringLiteral(" ")) &&
-                    text.endsWith(QLatin1Char('%')))
+        EXPECT_TRUE(text == kStatusPreparing || (text.startsWith(kStatusPreparing + QStringLiteral(" ")) &&
+                                                 text.endsWith(QLatin1Char('%'))))
             << text.toStdString();
+    EXPECT_TRUE(progress.last().endsWith(QLatin1Char('%')));
     EXPECT_FALSE(tickDuringPump.contains(true));
     EXPECT_FALSE(refreshDuringPump.contains(true));
     EXPECT_EQ(boxesDuringPump, 0);
@@ -225,6 +229,64 @@ TEST(TraceLogViewer, AFailedRenderingIsReportedAndNoOlderRenderingIsShown) {
     EXPECT_EQ(f.boxAnswerable, QList<bool>{true});
 }
 
+TEST(TraceLogViewer, TheStatusTextIsPaintedBeforeTheWorkBegins) {
+    ViewerFixture f;
+    f.main.show();
+    QApplication::processEvents();
+    QLabel* status = f.main.StatusPanel[1];
+    QStringList painted;
+    struct PaintWatch : QObject {
+        QLabel* label;
+        QStringList* texts;
+        bool eventFilter(QObject* watched, QEvent* event) override {
+            if (watched == label && event->type() == QEvent::Paint)
+                *texts << label->text();
+            return false;
+        }
+    } watch;
+    watch.label = status;
+    watch.texts = &painted;
+    status->installEventFilter(&watch);
+
+    frmViewLog viewer;
+
+    status->removeEventFilter(&watch);
+    EXPECT_TRUE(painted.contains(kStatusPreparing)) << painted.join(QLatin1Char('|')).toStdString();
+}
+
+TEST(TraceLogViewer, ALargeLogShowsItsNewestLinesUnderANoteOfWhereTheRestIs) {
+    ViewerFixture f;
+    // Twice as much log as the viewer shows, written straight into the file.
+    CloseLogFile();
+    QByteArray log;
+    int lines = 0;
+    while (log.size() < 2 * kShownRenderingBytes)
+        log += QStringLiteral("12/12/2026 09:00:00    Line %1 of a long log, padded to some length ........")
+                   .arg(++lines, 7, 10, QLatin1Char('0'))
+                   .toUtf8() +
+               "\r\n";
+    ASSERT_TRUE(rltest::putBytes(f.logPath(), log));
+    OpenLogFile();
+
+    frmViewLog viewer;
+
+    EXPECT_TRUE(f.boxes.shown().isEmpty()) << f.boxes.texts().join(QLatin1Char('|')).toStdString();
+    // The rendering on disk holds every line; the window its newest ones.
+    EXPECT_TRUE(rltest::fileBytes(f.rtfPath()).contains("Line 0000001 of a long log"));
+    const QTextDocument* shown = viewer.ui->RichTextBox1->document();
+    EXPECT_EQ(shown->firstBlock().text(),
+              QStringLiteral("(Earlier lines are not shown here: the whole log is in '") +
+                  QDir::toNativeSeparators(f.logPath()) + QStringLiteral("')"));
+    const QString last = QStringLiteral("Line %1 of a long log").arg(lines, 7, 10, QLatin1Char('0'));
+    EXPECT_TRUE(shown->lastBlock().previous().text().contains(last) ||
+                shown->toPlainText().contains(last));
+    EXPECT_FALSE(shown->toPlainText().contains(QStringLiteral("Line 0000001 of a long log")));
+    EXPECT_LT(shown->blockCount(), lines);
+    EXPECT_GT(shown->blockCount(), lines / 4);
+    // Every line shown whole: the second block is a line of the log from its start.
+    EXPECT_TRUE(shown->findBlockByNumber(1).text().startsWith(QStringLiteral("12/12/2026 09:00:00    Line ")));
+}
+
 TEST(DocumentWindows, ResizingKeepsTheControlsInProportion) {
     ViewerFixture f;
     frmViewLog viewer;
@@ -280,14 +342,17 @@ TEST(HelpMenu, OpensTheRegisteredWindowsWithTheirCaptions) {
         EXPECT_EQ(window.menuItem(QStringLiteral("mnuHelpItem"), item)->isEnabled(), item != 5);
     }
     QString caption;
-    const auto closeWhenShown = [&caption] {
-        QTimer::singleShot(0, [&caption] {
-            if (QWidget* modal = QApplication::activeModalWidget()) {
-                caption = modal->windowTitle();
-                modal->close();
-            }
-        });
-    };
+    // The viewer lets events run while it loads, before it is shown: the watch waits for the window.
+    QTimer watch;
+    watch.setInterval(5);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+            caption = modal->windowTitle();
+            watch.stop();
+            modal->close();
+        }
+    });
+    const auto closeWhenShown = [&watch] { watch.start(); };
     closeWhenShown();
     window.mnuHelpItem_Click(3);
     EXPECT_EQ(caption, QStringLiteral("Program History"));

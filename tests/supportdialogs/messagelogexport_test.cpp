@@ -53,6 +53,22 @@ QList<QStringList> hazardousRows() {
     };
 }
 
+/// The hazardous rows as the log holds them, one line each.
+QStringList hazardousLog() {
+    QStringList rows;
+    for (const QStringList& row : hazardousRows())
+        rows << tabs(row);
+    return rows;
+}
+
+/// The cells the reports give for log rows.
+QList<QStringList> exported(const QStringList& logRows) {
+    QList<QStringList> grid;
+    for (const QString& row : logRows)
+        grid << exportRow(row);
+    return grid;
+}
+
 /// Reads a report back with Python's readers; the rows as text.
 QList<QStringList> readBack(const QString& kind, const QString& path) {
     QProcess python;
@@ -84,7 +100,8 @@ QList<QStringList> padded(QList<QStringList> rows, qsizetype count) {
 
 } // namespace
 
-TEST(MessageLogExport, EveryRowHasAll49ColumnsAndItsValidityInWords) {
+TEST(MessageLogExport, EveryRowKeepsItsOwnLengthAndItsValidityInWords) {
+    // A row from before Sites were added is not padded to the heads; a longer one is not cut.
     QStringList tooLong = QStringList(60, QStringLiteral("x"));
     tooLong[5] = QStringLiteral("2");
     const struct {
@@ -104,17 +121,20 @@ TEST(MessageLogExport, EveryRowHasAll49ColumnsAndItsValidityInWords) {
           QStringLiteral("No"), QStringLiteral("soon")},
          QStringLiteral("soon")},
         {{QString()}, QString()},
+        {QStringList{QStringLiteral("d"), QStringLiteral("u"), QStringLiteral("c"), QStringLiteral("Info"),
+                     QStringLiteral("No"), QStringLiteral("0"), QStringLiteral("t")} +
+             QStringList(5, QStringLiteral("Yes")),
+         QStringLiteral("(No timeout)")},
         {tooLong, QStringLiteral("2 minute(s)")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.row.join(QLatin1Char('|')).toStdString());
-        const QList<QStringList> grid = exportGrid({c.row});
-        ASSERT_EQ(grid.size(), 1);
-        ASSERT_EQ(grid[0].size(), kExportColumns);
-        EXPECT_EQ(grid[0][5], c.validity);
-        for (int i = 0; i < kExportColumns; ++i) {
+        const QStringList cells = exportRow(tabs(c.row));
+        ASSERT_EQ(cells.size(), c.row.size());
+        EXPECT_EQ(cells.value(5), c.validity);
+        for (int i = 0; i < cells.size(); ++i) {
             if (i != 5) {
-                EXPECT_EQ(grid[0][i], c.row.value(i));
+                EXPECT_EQ(cells[i], c.row[i]);
             }
         }
     }
@@ -145,11 +165,11 @@ TEST(MessageLogExport, CsvFieldsFollowRfc4180) {
 }
 
 TEST(MessageLogExport, TheHtmlReportEscapesEveryTextAndInlinesTheStyle) {
-    const QList<QStringList> grid = exportGrid(hazardousRows());
+    const QList<QStringList> grid = exported(hazardousLog());
     QStringList names = siteNames();
     names[3] = QStringLiteral("R&D <Lab>");
     const QString html =
-        QString::fromUtf8(htmlReport(exportHeads(names), grid, QStringLiteral("td { color: red; }"),
+        QString::fromUtf8(htmlReport(exportHeads(names), hazardousLog(), QStringLiteral("td { color: red; }"),
                                      QStringLiteral("12/12/2026 12:00:00"), QStringLiteral("<admin>")));
     const QStringList lines = html.split(QStringLiteral("\r\n"));
     EXPECT_EQ(lines[0], QStringLiteral("<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01//EN\" "
@@ -174,13 +194,14 @@ TEST(MessageLogExport, TheHtmlReportEscapesEveryTextAndInlinesTheStyle) {
                        "<td style=\"width:140px\">Validity</td>"
                        "<td style=\"width:500px\">Message</td><td>Site 1</td>")));
     EXPECT_EQ(head.count(QStringLiteral("<td")), 1 + kExportColumns);
-    // Every row: the number and 49 cells; the first and every second one shaded.
+    // Every row: the number and a cell for each of its own fields; the first and every second one
+    // shaded.
     const QStringList rows =
         lines.filter(QRegularExpression(QStringLiteral("^<tr( class=\"alt\")?><td>\\d+</td>")));
     ASSERT_EQ(rows.size(), grid.size());
     for (qsizetype r = 0; r < rows.size(); ++r) {
         SCOPED_TRACE(r);
-        EXPECT_EQ(rows[r].count(QStringLiteral("<td>")), 1 + kExportColumns);
+        EXPECT_EQ(rows[r].count(QStringLiteral("<td>")), 1 + hazardousRows()[r].size());
         EXPECT_EQ(rows[r].startsWith(QStringLiteral("<tr class=\"alt\">")), r % 2 == 0);
     }
     EXPECT_TRUE(rows[1].contains(QStringLiteral("<td>0800123456</td>")));
@@ -207,15 +228,45 @@ TEST(MessageLogExport, TheStyleSheetIsInstalledWhenMissingAndTheBuiltInOneStands
 }
 
 TEST(MessageLogExport, AWorkbookHoldsEveryCellAsText) {
-    const QList<QStringList> rows =
-        QList<QStringList>{exportHeads(siteNames())} + exportGrid(hazardousRows());
+    const QList<QStringList> rows = QList<QStringList>{exportHeads(siteNames())} + exported(hazardousLog());
+    QString error;
+    const auto bytes = workbookReport(exportHeads(siteNames()), hazardousLog(), &error);
+    ASSERT_TRUE(bytes.has_value()) << error.toStdString();
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("book.xlsx"));
+    ASSERT_TRUE(rltest::putBytes(path, *bytes));
+    EXPECT_EQ(padded(readBack(QStringLiteral("xlsx"), path), rows.size()), padded(rows, rows.size()));
+}
+
+TEST(MessageLogExport, AWorkbookShowsEveryTextAsItWas) {
+    // A spreadsheet reads "_xHHHH_" as an escape (readreport.py decodes it as one).
+    const struct {
+        QString cell, shown;
+    } cases[] = {
+        {QStringLiteral("_x0041_"), QStringLiteral("_x0041_")},
+        {QStringLiteral("a_x00e9_b_X0041_c"), QStringLiteral("a_x00e9_b_X0041_c")},
+        {QStringLiteral("_x005F_"), QStringLiteral("_x005F_")},
+        {QStringLiteral("_x12_ _xGHIJ_ _x"), QStringLiteral("_x12_ _xGHIJ_ _x")},
+        {QStringLiteral("before") + QChar(0) + QStringLiteral("after"),
+         QStringLiteral("before") + QChar(0) + QStringLiteral("after")},
+        {QStringLiteral("bell\u0007 and tab\t"), QStringLiteral("bell\u0007 and tab\t")},
+        {QStringLiteral("u\ufffev\uffffw"), QStringLiteral("uvw")},
+        {QStringLiteral("lone ") + QChar(0xD800) + QStringLiteral("surrogate"), QStringLiteral("lone surrogate")},
+        {QStringLiteral("pair \U0001F600"), QStringLiteral("pair \U0001F600")},
+    };
+    QList<QStringList> rows;
+    for (const auto& c : cases)
+        rows << QStringList{c.cell};
     QString error;
     const auto bytes = platform::textWorkbook(rows, &error);
     ASSERT_TRUE(bytes.has_value()) << error.toStdString();
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("book.xlsx"));
     ASSERT_TRUE(rltest::putBytes(path, *bytes));
-    EXPECT_EQ(padded(readBack(QStringLiteral("xlsx"), path), rows.size()), rows);
+    const QList<QStringList> sheet = readBack(QStringLiteral("xlsx"), path);
+    ASSERT_EQ(sheet.size(), std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i)
+        EXPECT_EQ(sheet[static_cast<qsizetype>(i)], QStringList{cases[i].shown}) << i;
 }
 
 TEST(MessageLogExport, AWorkbookRefusesACellLongerThanASheetHolds) {
@@ -289,15 +340,18 @@ TEST(MessageLogExport, CsvButtonWritesAFileThatReadsBackAndOffersToOpenIt) {
     EXPECT_EQ(f.boxes.shown()[0].icon, MsgIcon::Information);
     EXPECT_EQ(f.opened, QStringList{path});
 
-    const QList<QStringList> expected =
-        QList<QStringList>{exportHeads(siteNames())} + exportGrid(browser.Entries);
+    QList<QStringList> expected = QList<QStringList>{exportHeads(siteNames())} + exported(browser.Entries);
+    // An empty log row is an empty line, which a CSV reader takes as a row of no fields.
+    expected.last().clear();
     EXPECT_EQ(readBack(QStringLiteral("csv"), path), expected);
     // And a cell with a line break, quotes and a comma survives the round trip.
     QTemporaryDir dir;
     const QString own = dir.filePath(QStringLiteral("own.csv"));
-    const QList<QStringList> grid = exportGrid(hazardousRows());
-    ASSERT_TRUE(rltest::putBytes(own, csvReport(exportHeads(siteNames()), grid)));
-    EXPECT_EQ(readBack(QStringLiteral("csv"), own), QList<QStringList>{exportHeads(siteNames())} + grid);
+    const QList<QStringList> grid = exported(hazardousLog());
+    ASSERT_TRUE(rltest::putBytes(own, csvReport(exportHeads(siteNames()), hazardousLog())));
+    QList<QStringList> ownExpected = QList<QStringList>{exportHeads(siteNames())} + grid;
+    ownExpected.last().clear();
+    EXPECT_EQ(readBack(QStringLiteral("csv"), own), ownExpected);
 }
 
 TEST(MessageLogExport, CsvNotOpenedWhenTheAdministratorSaysNo) {
@@ -317,12 +371,13 @@ TEST(MessageLogExport, WorkbookButtonWritesEveryRowAndColumnAndOpensIt) {
     EXPECT_EQ(f.opened, QStringList{path});
     EXPECT_TRUE(f.boxes.shown().isEmpty());
     const QList<QStringList> expected =
-        QList<QStringList>{exportHeads(siteNames())} + exportGrid(browser.Entries);
+        padded(QList<QStringList>{exportHeads(siteNames())} + exported(browser.Entries), 4);
     const QList<QStringList> sheet = readBack(QStringLiteral("xlsx"), path);
     ASSERT_EQ(sheet.size(), 3);                 // the last log row is empty
     EXPECT_EQ(sheet[0].size(), kExportColumns); // the Sites after the 28th column are there
     EXPECT_EQ(sheet[1].size(), kExportColumns);
     EXPECT_EQ(padded(sheet, expected.size()), expected);
+    EXPECT_EQ(sheet[2].size(), kFixedColumns + 5); // written when there were five Sites
     EXPECT_EQ(sheet[2][1], QStringLiteral("0800123456"));
 }
 

@@ -14,6 +14,11 @@ import xml.etree.ElementTree as ET
 NS = {"m": "http://schemas.openxmlformats.org/spreadsheetml/2006/main"}
 
 
+def unescape(text):
+    """A text as a spreadsheet shows it: each "_xHHHH_" stands for the character HHHH."""
+    return re.sub(r"_x([0-9A-Fa-f]{4})_", lambda m: chr(int(m.group(1), 16)), text)
+
+
 def column_index(ref):
     letters = re.match(r"[A-Z]+", ref).group(0)
     index = 0
@@ -30,7 +35,7 @@ def read_xlsx(path):
         if "xl/sharedStrings.xml" in archive.namelist():
             root = ET.fromstring(archive.read("xl/sharedStrings.xml"))
             for si in root.findall("m:si", NS):
-                shared.append("".join(t.text or "" for t in si.iter("{%s}t" % NS["m"])))
+                shared.append(unescape("".join(t.text or "" for t in si.iter("{%s}t" % NS["m"]))))
         sheet = ET.fromstring(archive.read("xl/worksheets/sheet1.xml"))
     rows = []
     for row in sheet.find("m:sheetData", NS).findall("m:row", NS):
@@ -40,7 +45,7 @@ def read_xlsx(path):
             if kind == "s":
                 value = shared[int(c.find("m:v", NS).text)]
             elif kind == "inlineStr":
-                value = "".join(t.text or "" for t in c.iter("{%s}t" % NS["m"]))
+                value = unescape("".join(t.text or "" for t in c.iter("{%s}t" % NS["m"])))
             else:
                 # Anything but a text cell is reported with its kind, so a number shows as one.
                 v = c.find("m:v", NS)

@@ -3,8 +3,10 @@
 #include "common/textfile.h"
 #include "tests/support/testsupport.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QTextBlock>
 #include <QTextDocument>
+#include <QTextLayout>
 
 #include <gtest/gtest.h>
 
@@ -107,6 +109,28 @@ TEST(RtfReader, ShowsTheLogWithItsHighlightsAndTextAsWritten) {
             EXPECT_EQ(format.background().style(), Qt::NoBrush);
         }
     }
+}
+
+TEST(RtfReader, ALogLineHoldingASeparatorShowsAsOneLine) {
+    // Each of these would otherwise start a paragraph or a line of its own in the text engine.
+    const char16_t separators[] = {u'\u2029', u'\u2028', u'\u0085', u'\u000b',
+                                   u'\u000c', u'\ufdd0', u'\ufdd1'};
+    for (const char16_t separator : separators) {
+        SCOPED_TRACE(static_cast<int>(separator));
+        const QString line = QStringLiteral("12/12/2026 09:00:01    before") + QChar(separator) +
+                             QStringLiteral("after");
+        QTextDocument document;
+        readRtf(traceLogRtf({line, QStringLiteral("12/12/2026 09:00:02    next")}), document);
+        document.documentLayout()->documentSize(); // lays the whole document out
+        ASSERT_EQ(document.blockCount(), 3);
+        const QTextBlock first = document.firstBlock();
+        EXPECT_EQ(first.text(), QStringLiteral("12/12/2026 09:00:01    before after"));
+        EXPECT_EQ(first.layout()->lineCount(), 1);
+        EXPECT_EQ(first.next().text(), QStringLiteral("12/12/2026 09:00:02    next"));
+    }
+    // The document's own line break still breaks the line.
+    const auto document = readBack("{\\rtf1 one\\line two\\par}");
+    EXPECT_EQ(document->firstBlock().text(), QStringLiteral("one\u2028two"));
 }
 
 TEST(RtfReader, ReadsTheSubsetsEscapesAndGroups) {
