@@ -22,6 +22,7 @@
 #include "common/twips.h"
 
 #include <QDir>
+#include <QFontMetrics>
 #include <QStyle>
 
 #include <optional>
@@ -153,29 +154,61 @@ void frmViewMessageLog::Form_Load() {
 }
 
 void frmViewMessageLog::buildSiteLabels() {
-    labRegion[0]->setText(ConsoleSiteName(0));
-    const double baseLeft = twipsFromPixelsX(labState[0]->x(), *this);
-    for (int i = 1; i < kSites; ++i) {
-        const double left = baseLeft + (i / 7) * kSiteColumnTwips;
-        const double top = kSiteTopTwips + (i % 7) * kSiteRowTwips;
-        auto* state = new QLabel(ui->Frame1);
-        state->setObjectName(QStringLiteral("labState(%1)").arg(i));
-        state->setGeometry(pixelsFromTwipsX(left, *this), pixelsFromTwipsY(top, *this), labState[0]->width(),
-                           labState[0]->height());
-        state->setFont(labState[0]->font());
-        state->show();
-        labState[i] = state;
-        auto* region = new QLabel(ui->Frame1);
-        region->setObjectName(QStringLiteral("labRegion(%1)").arg(i));
-        region->setTextFormat(Qt::PlainText);
-        region->setGeometry(pixelsFromTwipsX(left + kNameOffsetLeftTwips, *this),
-                            pixelsFromTwipsY(top + kNameOffsetTopTwips, *this), labRegion[0]->width(),
-                            labRegion[0]->height());
-        region->setFont(labRegion[0]->font());
-        region->setText(ConsoleSiteName(i));
-        region->show();
-        labRegion[i] = region;
+    // The grid keeps its pitch in twips as long as the names fit; wider names (or a larger font)
+    // widen the columns, a taller font the rows, and the window grows to hold the grid.
+    QStringList names;
+    for (int i = 0; i < kSites; ++i)
+        names << ConsoleSiteName(i);
+    const QFontMetrics nameMetrics(labRegion[0]->font());
+    const QFontMetrics markMetrics(labState[0]->font());
+    int nameWidth = labRegion[0]->width();
+    for (const QString& name : names)
+        nameWidth = qMax(nameWidth, nameMetrics.horizontalAdvance(name) + 2);
+    const int nameHeight = qMax(labRegion[0]->height(), nameMetrics.height());
+    const int markHeight = qMax(labState[0]->height(), markMetrics.height());
+    const int nameLeft = pixelsFromTwipsX(kNameOffsetLeftTwips, *this);
+    const int nameTop = pixelsFromTwipsY(kNameOffsetTopTwips, *this);
+    const int gap = pixelsFromTwipsX(kGapTwips, *this);
+    const int columnPitch = qMax(pixelsFromTwipsX(kSiteColumnTwips, *this), nameLeft + nameWidth + gap);
+    const int rowPitch = qMax(pixelsFromTwipsY(kSiteRowTwips, *this), qMax(markHeight, nameTop + nameHeight));
+    const int baseLeft = labState[0]->x();
+    const int baseTop = pixelsFromTwipsY(kSiteTopTwips, *this);
+
+    for (int i = 0; i < kSites; ++i) {
+        if (i > 0) {
+            auto* state = new QLabel(ui->Frame1);
+            state->setObjectName(QStringLiteral("labState(%1)").arg(i));
+            state->setFont(labState[0]->font());
+            labState[i] = state;
+            auto* region = new QLabel(ui->Frame1);
+            region->setObjectName(QStringLiteral("labRegion(%1)").arg(i));
+            region->setTextFormat(Qt::PlainText);
+            region->setFont(labRegion[0]->font());
+            labRegion[i] = region;
+        }
+        const int left = baseLeft + (i / 7) * columnPitch;
+        const int top = baseTop + (i % 7) * rowPitch;
+        labState[i]->setGeometry(left, top, labState[0]->width(), markHeight);
+        labRegion[i]->setGeometry(left + nameLeft, top + nameTop, nameWidth, nameHeight);
+        labRegion[i]->setText(names[i]);
+        labState[i]->show();
+        labRegion[i]->show();
     }
+
+    // Room for the grid: what lies right of it and below it moves, the frame and the window grow.
+    const int gridRight = labRegion[kSites - 1]->geometry().right() + gap;
+    const int wider = qMax(0, gridRight - (ui->Frame1->width() - gap));
+    const int gridBottom = labRegion[6]->geometry().bottom() + 2;
+    const int taller = qMax(0, gridBottom - ui->labMessageNumber->y());
+    if (wider == 0 && taller == 0)
+        return;
+    ui->labMessageNumber->move(ui->labMessageNumber->x(), ui->labMessageNumber->y() + taller);
+    ui->scrollMessage->move(ui->scrollMessage->x() + wider, ui->scrollMessage->y());
+    for (QPushButton* button : butExport)
+        button->move(button->x(), button->y() + taller);
+    ui->cmdOK->move(ui->cmdOK->x() + wider, ui->cmdOK->y() + taller);
+    ui->Frame1->resize(ui->Frame1->width() + wider, ui->Frame1->height() + taller);
+    resize(width() + wider, height() + taller);
 }
 
 void frmViewMessageLog::placeRightOf(QWidget* widget, const QWidget* leftNeighbour) {

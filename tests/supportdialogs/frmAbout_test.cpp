@@ -106,6 +106,26 @@ TEST_F(AboutTest, CaptionFadesOnlyWhenItChangesAndCreditsScrollRoundTheList) {
     EXPECT_EQ(creditWindow(about).mid(0, 3), about.CreditsLines.mid(1, 3));
 }
 
+TEST_F(AboutTest, TheCreditsFillTheirSlotsSoTheBoxIsNeverBlankForLong) {
+    frmAbout about;
+    const QStringList& lines = about.CreditsLines;
+    ASSERT_EQ(lines.size(), 71);
+    EXPECT_TRUE(lines[0].isEmpty());
+    // Three empty lines to scroll in from below, then paragraphs apart by one empty line, to the end.
+    EXPECT_EQ(lines.mid(1, 3), QStringList(3, QString()));
+    for (int i = 4; i <= 70; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_FALSE(lines[i].isEmpty() && lines[i - 1].isEmpty() && i > 4);
+    }
+    EXPECT_FALSE(lines[4].isEmpty());
+    EXPECT_FALSE(lines[70].isEmpty());
+    // Every window of three lines after the first ones shows some text.
+    for (int start = 2; start <= 68; ++start) {
+        SCOPED_TRACE(start);
+        EXPECT_FALSE(lines.mid(start, 3).join(QString()).isEmpty());
+    }
+}
+
 TEST_F(AboutTest, ClosingDuringTheOpeningAnimationStopsIt) {
     frmAbout about;
     about.show();

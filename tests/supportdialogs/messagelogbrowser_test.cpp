@@ -10,6 +10,7 @@
 #include "ui_frmRunlineAdmin.h"
 #include "ui_frmViewMessageLog.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
@@ -63,6 +64,55 @@ QColor textColour(const QLabel* label) {
 }
 
 } // namespace
+
+TEST(MessageLogBrowser, TheSentToGridIsLaidOutByTheFontSoEveryNameShowsWhole) {
+    const struct {
+        QString name;
+        int pointSize; // 0: the window's own font
+    } cases[] = {
+        {QStringLiteral("London Head (Main Building)"), 0},
+        {QStringLiteral("London Head Office"), 16},
+        {QStringLiteral("Paris"), 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        BrowserFixture f;
+        f.main.setSiteBoxCaption(9, c.name);
+        f.main.setSiteBoxCaption(41, c.name);
+        if (c.pointSize > 0) {
+            QFont big = QApplication::font();
+            big.setPointSize(c.pointSize);
+            QApplication::setFont(big);
+        }
+        f.writeLog({row(QStringLiteral("Info"), QStringLiteral("0"), QStringLiteral("m"),
+                        siteCells(42, QStringLiteral("Yes")))});
+
+        frmViewMessageLog browser;
+        if (c.pointSize > 0)
+            QApplication::setFont(QFont());
+
+        const QRect frame = browser.ui->Frame1->rect();
+        for (int i = 0; i < 42; ++i) {
+            SCOPED_TRACE(i);
+            const QLabel* name = browser.labRegion[i];
+            const QFontMetrics metrics(name->font());
+            EXPECT_GE(name->width(), metrics.horizontalAdvance(name->text()));
+            EXPECT_GE(name->height(), metrics.height());
+            EXPECT_TRUE(frame.contains(name->geometry()));
+            // Nothing of the next column or row lies over the name.
+            if (i + 7 < 42) {
+                EXPECT_GT(browser.labState[i + 7]->x(), name->geometry().right());
+            }
+            if (i % 7 != 6) {
+                EXPECT_GT(browser.labRegion[i + 1]->y(), name->geometry().bottom());
+            }
+        }
+        // The lines below the grid and the buttons stay clear of it and inside the window.
+        EXPECT_GT(browser.ui->labMessageNumber->y(), browser.labRegion[6]->geometry().bottom());
+        EXPECT_TRUE(browser.rect().contains(browser.ui->cmdOK->geometry()));
+        EXPECT_TRUE(browser.rect().contains(browser.ui->Frame1->geometry()));
+    }
+}
 
 TEST(MessageLogBrowser, PagesThroughTheSendsWithTheirOutcomeAtEachSite) {
     BrowserFixture f;

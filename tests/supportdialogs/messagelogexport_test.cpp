@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -410,5 +411,35 @@ TEST(MessageLogExport, AReportThatCannotBeWrittenIsReportedAsAnUnexpectedError) 
         EXPECT_EQ(f.boxes.shown()[0].icon, MsgIcon::Exclamation);
         EXPECT_TRUE(f.opened.isEmpty());
         EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    }
+}
+
+TEST(MessageLogExport, TheBrowserRepaintsWhileAReportIsMadeAndTakesNoClickMeanwhile) {
+    for (int index : {0, 1, 2}) {
+        SCOPED_TRACE(index);
+        ExportFixture f;
+        // A log long enough that making a report takes a while.
+        QStringList lines{tabs(exportHeads(siteNames()))};
+        for (int i = 0; i < 4000; ++i)
+            lines << tabs(hazardousRows()[0]);
+        writeTextLines(messageLogPath(), lines);
+        f.boxes.answer(MsgAnswer::No);
+        frmViewMessageLog browser;
+        browser.show();
+        int ticks = 0;
+        QTimer ticker;
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            if (++ticks == 1)
+                QTest::mouseClick(browser.ui->cmdOK, Qt::LeftButton);
+        });
+        ticker.start(0);
+        browser.butExport_Click(index);
+        ticker.stop();
+        EXPECT_GT(ticks, 0);
+        EXPECT_TRUE(browser.isVisible());
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+        const QString extension = index == 0 ? QStringLiteral(".html") : index == 1 ? QStringLiteral(".csv")
+                                                                                      : QStringLiteral(".xlsx");
+        EXPECT_TRUE(QFileInfo::exists(f.report(extension)));
     }
 }
