@@ -11,7 +11,7 @@ std::optional<QString> installableSiteFolder(const QString& folder) {
     while (cleaned.endsWith(QLatin1Char('\\')) || cleaned.endsWith(QLatin1Char('/')))
         cleaned.chop(1);
     if (cleaned.isEmpty() || cleaned.contains(QLatin1Char('"')) || cleaned.contains(QLatin1Char('\n')) ||
-        cleaned.contains(QLatin1Char('\r')))
+        cleaned.contains(QLatin1Char('\r')) || cleaned.contains(QStringLiteral("\\n")))
         return std::nullopt;
     return cleaned;
 }

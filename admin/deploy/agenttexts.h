@@ -13,7 +13,9 @@
 namespace rl {
 
 /// The Site folder as it goes into the agent's command line: a trailing "\" or "/" dropped.
-/// Nothing when it cannot be passed safely (empty, or holding a double quote or a line break).
+/// Nothing when it cannot be passed safely: empty, or holding a double quote, a line break, or a
+/// backslash before an "n" (debconf's own database stores a line break as those two characters
+/// and reads them back as a line break, so such a folder would arrive broken).
 std::optional<QString> installableSiteFolder(const QString& folder);
 
 /// The Run value of an autostart entry: the Exec key of its [Desktop Entry] group, unescaped and

@@ -431,7 +431,7 @@ qint32 performDeployOrRemove(StatusGrid& grid, int row, const QString& name, con
         siteFolder = installableSiteFolder(options.siteFolder);
         if (!siteFolder)
             return operationFailed(grid, row, name, ErrInvalidCall,
-                                   QStringLiteral("The Site folder is empty or holds a double quote"));
+                                   QStringLiteral("The Site folder is empty or holds a double quote, a line break or \"\\n\""));
     }
 
     struct Opened {

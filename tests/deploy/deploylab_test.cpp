@@ -299,7 +299,7 @@ void buildStandInPackage(const QTemporaryDir& folder, const QList<QPair<QString,
 // by CHECK as the same folder, so CHECK names its Site.
 TEST_F(DeployLab, OddSiteFolderComesBackWholeThroughTheAutostartEntry) {
     const QString computer = lab->computers()[2];
-    const QString folder = QStringLiteral("\\\\srv\\it's a \\\\ dir /x y %20 $HOME\\n");
+    const QString folder = QStringLiteral("\\\\srv\\it's a \\\\ dir /x y %20 $HOME\\t");
     options.sites.append({QStringLiteral("Odd"), folder});
     options.siteFolder = folder;
     options.launchAgent = false;

@@ -114,6 +114,9 @@ TEST(AgentTexts, SiteFolderIsRefusedOrCleanedBeforeItTravels) {
         {"\\\\server\\sites\\paris\\", QStringLiteral("\\\\server\\sites\\paris")},
         {"/mnt/sites/new york//", QStringLiteral("/mnt/sites/new york")},
         {"/mnt/sites/\" /POLLRATE=60", std::nullopt},
+        // debconf's database would hand "\n" back as a line break.
+        {"\\\\srv\\new sites", std::nullopt},
+        {"\\\\srv\\sites\\table", QStringLiteral("\\\\srv\\sites\\table")},
         {"/", std::nullopt},
         {"", std::nullopt},
     };
