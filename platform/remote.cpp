@@ -280,20 +280,26 @@ bool Command::poll() {
     ssh_session ssh = session_.d->ssh;
     // Non-blocking for this look only: the session stays blocking for everything else.
     ssh_set_blocking(ssh, 0);
-    char buffer[4096];
-    for (int stream = 0; stream < 2; ++stream) {
-        int got = 0;
-        // Everything is read, so that the command never waits on a full channel; only the first
-        // kept_ bytes stay.
-        while ((got = ssh_channel_read_nonblocking(channel, buffer, sizeof buffer, stream)) > 0) {
-            const qsizetype keep = std::min<qsizetype>(got, kept_ - output_.size());
-            output_.append(buffer, keep);
-            dropped_ += got - keep;
+    // Everything is read, so that the command never waits on a full channel; only the first kept_
+    // bytes stay.
+    const auto readAvailable = [&] {
+        char buffer[4096];
+        for (int stream = 0; stream < 2; ++stream) {
+            int got = 0;
+            while ((got = ssh_channel_read_nonblocking(channel, buffer, sizeof buffer, stream)) > 0) {
+                const qsizetype keep = std::min<qsizetype>(got, kept_ - output_.size());
+                output_.append(buffer, keep);
+                dropped_ += got - keep;
+            }
         }
-    }
+    };
+    readAvailable();
     const int status = ssh_channel_get_exit_status(channel);
     const bool gone = ssh_channel_is_closed(channel) || !session_.d->connected ||
                       ssh_get_status(ssh) & (SSH_CLOSED | SSH_CLOSED_ERROR);
+    // Looking for the status takes in what arrived meanwhile: the output's end comes before it.
+    if (status >= 0 || gone)
+        readAvailable();
     ssh_set_blocking(ssh, 1);
     if (status >= 0 || gone) {
         finished_ = true;
