@@ -416,6 +416,31 @@ void frmConfig::closeEvent(QCloseEvent* event) {
     event->accept();
 }
 
+bool frmConfig::event(QEvent* event) {
+    const bool handled = QDialog::event(event);
+    if (event->type() == QEvent::LayoutRequest)
+        fitHeightToTexts();
+    return handled;
+}
+
+void frmConfig::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    fitHeightToTexts();
+}
+
+void frmConfig::fitHeightToTexts() {
+    // A window's layout holds it to its minimum size, which does not count how many lines the
+    // wrapped texts take at the window's width: the Sites tab's help lost lines, more so once an
+    // FTP or HTTP Site shows its user row. The minimum height follows what the texts need now
+    // (the Site shown, its type, the window's width), so every text shows whole.
+    QLayout* top = layout();
+    if (!top || !top->hasHeightForWidth())
+        return;
+    const int need = std::max(top->totalMinimumSize().height(), top->totalHeightForWidth(width()));
+    if (need != minimumHeight())
+        setMinimumHeight(need);
+}
+
 void frmConfig::reject() {
     // Escape is the Close button, with its question when something changed.
     butCancel_Click();

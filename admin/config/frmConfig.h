@@ -248,6 +248,8 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void reject() override;
+    bool event(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void buildControlArrays();
@@ -290,6 +292,8 @@ private:
     /// Close's question when something changed: true when the dialog may go (nothing changed, the
     /// changes saved, or discarded), false when it stays (Cancel, or a save that failed).
     bool mayClose();
+    /// The window's minimum height: as high as its wrapped texts need at its width.
+    void fitHeightToTexts();
     /// Unloads the dialog after OK or Close: nothing more is asked or saved.
     void unloadDialog();
 

@@ -767,6 +767,47 @@ TEST_F(ConfigDialogTest, SiteFieldsFollowTheSiteType) {
     delete d.data();
 }
 
+TEST_F(ConfigDialogTest, EveryTextOfTheSitesTabShowsWholeForEveryTypeAndTheCheckButtonsStay) {
+    QPointer<frmConfig> d = open();
+    QCoreApplication::processEvents();
+    // Each wrapped text as high as its width needs, each other control at least as high as it
+    // asks to be, at the size the dialog opened with.
+    const auto checkWhole = [&](const char* what) {
+        // A new minimum size reaches a shown window through the window system: a turn or two.
+        for (int turn = 0; turn < 3; ++turn)
+            QCoreApplication::processEvents();
+        for (QWidget* w : d->ui->tabSites->findChildren<QWidget*>()) {
+            if (!w->isVisibleTo(d->ui->tabSites) || w->inherits("QScrollBar"))
+                continue;
+            const auto* label = qobject_cast<QLabel*>(w);
+            const int needed = label && label->wordWrap() ? label->heightForWidth(label->width())
+                                                          : w->minimumSizeHint().height();
+            EXPECT_GE(w->height(), needed) << what << ": " << w->objectName().toStdString() << " '"
+                                           << (label ? label->text().toStdString() : "") << "'";
+        }
+    };
+    d->butSite_Click(2);
+    for (int type : {0, 1, 2}) {
+        d->ui->comboSiteType->setCurrentIndex(type);
+        checkWhole(d->ui->comboSiteType->currentText().toUtf8().constData());
+    }
+    d->butSite_Click(4);
+
+    // A test's tick or cross: neither check button moves, and the two stay in line.
+    d->ui->vScrollSites->setValue(0);
+    d->layout()->activate();
+    const int uploadX = d->ui->butCheckUploadLocation->x();
+    EXPECT_EQ(d->ui->butCheckDownloadLocation->x(), uploadX);
+    boxes.answer(MsgAnswer::Ok);
+    d->ui->butCheckUploadLocation->click();
+    ASSERT_TRUE(d->ui->labUploadLocationStatus->isVisible());
+    d->layout()->activate();
+    EXPECT_EQ(d->ui->butCheckUploadLocation->x(), uploadX);
+    EXPECT_EQ(d->ui->butCheckDownloadLocation->x(), uploadX);
+    EXPECT_GE(d->ui->labUploadLocationStatus->width(), d->ui->labUploadLocationStatus->sizeHint().width());
+    delete d.data();
+}
+
 TEST_F(ConfigDialogTest, ValidityTakesDigitsOnlyAndIsHeldToItsRange) {
     QPointer<frmConfig> d = open();
     d->butMessage_Click(2);
