@@ -6,6 +6,7 @@
 #include "platform/zip.h"
 #include "tests/support/testsupport.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 
@@ -349,4 +350,19 @@ TEST_F(ConfigBackupTest, ImportOfAnArchiveThatHoldsMoreThanItSaysWritesNothing) 
     // Whole or nothing: the member that was fine is not written either.
     EXPECT_EQ(rltest::fileBytes(dataFile("RunlineSites.ini")), "old sites");
     EXPECT_EQ(rltest::fileBytes(dataFile("RunlineAdmin.ini")), "old admin");
+}
+
+TEST_F(ConfigBackupTest, TheWindowKeepsAnsweringWhileTheArchiveIsExtracted) {
+    put("RunlineSites.ini", "old sites");
+    const QString path = archive("RunlineAdminConfig-v1.0.0-20260101-120000.ZIP", {{"RunlineSites.ini", "new sites"}});
+    // An event the window's thread would handle as soon as it runs its event loop: the file
+    // dialog and the boxes are scripted, so only the extraction's wait can let it through.
+    bool answered = false;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [&answered] { answered = true; }, Qt::QueuedConnection);
+    choose({path});
+    ImportConfig();
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(rltest::fileBytes(dataFile("RunlineSites.ini")), "new sites");
+    QCoreApplication::processEvents();
 }
