@@ -94,7 +94,9 @@ std::optional<platform::zip::NewMember> archiveMember(int index, const UploadIte
         return std::nullopt;
     platform::zip::NewMember member{item.fileName, *path};
     // Stored passwords are only scrambled, and the bundle leaves the building by plain FTP or mail.
-    if (index == kItemSettings)
+    if (index == kItemTraceLog)
+        member.bytes = traceLogWithoutPasswords(readFileBytes(*path));
+    else if (index == kItemSettings)
         member.bytes = settingsFileWithoutPasswords(readFileBytes(*path));
     else if (index == kItemSites)
         member.bytes = sitesFileWithoutPasswords(readFileBytes(*path));

@@ -64,9 +64,9 @@ QString uploadMailLink(const QString& address, const QString& archivePath);
 /// The text a share or web Site's message file copy holds when a web fetch answered r.
 QString fetchedCopyText(const QString& answer);
 
-/// The archive member for a ticked item whose file exists: the file itself, or for the settings
-/// and Sites files a copy with the passwords emptied. Nothing when the file does not exist.
-/// Throws RunlineError when a settings or Sites file cannot be read.
+/// The archive member for a ticked item whose file exists: the file itself, or for the trace log
+/// copy, the settings and the Sites files a copy with the passwords taken out. Nothing when the
+/// file does not exist. Throws RunlineError when one of those files cannot be read.
 std::optional<platform::zip::NewMember> archiveMember(int index, const UploadItem& item);
 
 } // namespace rl
