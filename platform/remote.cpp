@@ -16,6 +16,9 @@ namespace platform::remote {
 namespace {
 
 // The library wants to be set up once per process; sessions may be made on several threads.
+// How long a command whose exit status has come may still wait for the end of its output.
+constexpr qint64 kOutputEndWaitMs = 2000;
+
 void initialiseOnce() {
     static const int initialised = ssh_init();
     (void)initialised;
@@ -297,11 +300,16 @@ bool Command::poll() {
     const int status = ssh_channel_get_exit_status(channel);
     const bool gone = ssh_channel_is_closed(channel) || !session_.d->connected ||
                       ssh_get_status(ssh) & (SSH_CLOSED | SSH_CLOSED_ERROR);
-    // Looking for the status takes in what arrived meanwhile: the output's end comes before it.
-    if (status >= 0 || gone)
+    // The server may send the exit status while output is still on its way: the command has ended
+    // once the output's end has come too (or, when a process the command left behind holds its
+    // output open, a little while after the status). What came with them is read first.
+    if (status >= 0 && !statusSeen_.isValid())
+        statusSeen_.start();
+    const bool ended = gone || (status >= 0 && (ssh_channel_is_eof(channel) || statusSeen_.hasExpired(kOutputEndWaitMs)));
+    if (ended)
         readAvailable();
     ssh_set_blocking(ssh, 1);
-    if (status >= 0 || gone) {
+    if (ended) {
         finished_ = true;
         exitStatus_ = status;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QString>
 
 #include <memory>
@@ -111,6 +112,7 @@ private:
     qsizetype kept_;
     QByteArray output_;
     qint64 dropped_ = 0;
+    QElapsedTimer statusSeen_; ///< since the exit status came
 };
 
 } // namespace platform::remote
