@@ -42,10 +42,8 @@ constexpr int kConnectTimeoutSeconds = 10;
 constexpr int kQuickCommandMs = 30000;
 constexpr int kRemovalLimitSeconds = 60;
 constexpr int kInstallLimitSeconds = 120;
-// The remote removal reports "not installed" with this status; it reads as the installer's own
-// number for a product that is not there.
+// The remote removal reports "not installed" with this status.
 constexpr int kNotInstalledStatus = 100;
-constexpr qint32 kUnknownProduct = 1605;
 // A remote process that did not end within its limit.
 constexpr qint32 kTimedOut = 1460;
 constexpr qint32 kAccessDeniedStatus = 2;
@@ -434,11 +432,13 @@ qint32 performDeployOrRemove(StatusGrid& grid, int row, const QString& name, con
     if (!removed.finished)
         WriteTrace(QStringLiteral("...Removal of existing Agent timed out"));
 
-    if (!deploy)
-        return writeOutcome(grid, row, name, false,
-                            removed.finished && removed.status == kNotInstalledStatus
-                                ? kUnknownProduct
-                                : remoteResult(removed));
+    if (!deploy) {
+        // A computer without the agent is as the administrator wants it: the removal succeeded.
+        const bool absent = removed.finished && removed.status == kNotInstalledStatus;
+        if (absent)
+            WriteTrace(QStringLiteral("...the Agent was not installed on '") + name + QStringLiteral("'"));
+        return writeOutcome(grid, row, name, false, absent ? 0 : remoteResult(removed));
+    }
 
     WriteTrace(QStringLiteral("Spawning Agent installation on '") + name + QStringLiteral("'..."));
     const QString log = QStringLiteral("/RunlineAgent-InstallLog-") +

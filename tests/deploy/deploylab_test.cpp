@@ -129,7 +129,7 @@ TEST_F(DeployLab, DeployCheckAndRemoveOverTheComputers) {
         EXPECT_EQ(grid->statusColour(0), c.colour);
     }
 
-    // Removal, then nothing is found; a second removal has nothing to remove and says so.
+    // Removal, then nothing is found; a second removal finds the computer as it should be.
     ASSERT_EQ(runOn(computers[0], QStringLiteral("REMOVE")), Outcome::Success)
         << grid->statusText(0).toStdString();
     EXPECT_EQ(grid->statusText(0), QStringLiteral("Success - Agent removed!"));
@@ -137,9 +137,10 @@ TEST_F(DeployLab, DeployCheckAndRemoveOverTheComputers) {
     EXPECT_EQ(grid->statusText(0), QStringLiteral("Agent not found"));
     EXPECT_EQ(grid->ball(0), rl::GridPicture::RedBall);
     EXPECT_EQ(grid->statusColour(0), rl::kGridRed);
-    EXPECT_EQ(runOn(computers[0], QStringLiteral("REMOVE")), Outcome::Failed);
-    EXPECT_EQ(grid->statusText(0), QStringLiteral("Removal Failed - Error 1605"));
-    EXPECT_EQ(grid->ball(0), rl::GridPicture::RedBall);
+    EXPECT_EQ(runOn(computers[0], QStringLiteral("REMOVE")), Outcome::Success);
+    EXPECT_EQ(grid->statusText(0), QStringLiteral("Success - Agent removed!"));
+    EXPECT_EQ(grid->ball(0), rl::GridPicture::GreenBall);
+    EXPECT_EQ(grid->retry(0), rl::GridPicture::None);
     // Purged: no autostart entry, no program, no running agent.
     EXPECT_NE(lab->run(computers[0], QStringLiteral("test -e /etc/xdg/autostart/runline-agent.desktop")), 0);
     EXPECT_NE(lab->run(computers[0], QStringLiteral("test -e /usr/bin/RunlineAgent")), 0);

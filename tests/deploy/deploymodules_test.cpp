@@ -4,6 +4,7 @@
 #include "admin/deploy/deploymodules.h"
 #include "admin/deploy/statusgrid.h"
 #include "agent/commandline.h"
+#include "common/twips.h"
 #include "tests/support/testsupport.h"
 
 #include <QCoreApplication>
@@ -278,20 +279,78 @@ TEST(StatusGrid, ARowOutOfSightIsBroughtIntoView) {
     }
 }
 
+// The retry column's edges in twips, where the grid shows it now.
+struct RetrySpan {
+    double left, right;
+};
+RetrySpan retrySpan(const QTableWidget& table) {
+    const int left = table.columnViewportPosition(rl::StatusGrid::kRetryColumn);
+    const int right = left + table.columnWidth(rl::StatusGrid::kRetryColumn);
+    return {rl::twipsFromPixelsX(left, *table.viewport()), rl::twipsFromPixelsX(right, *table.viewport())};
+}
+
 TEST(StatusGrid, RetryClicksCountOnlyInTheRetryColumnAndOnRows) {
     QTableWidget table;
     rl::StatusGrid grid(&table);
     grid.reset({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
+    const RetrySpan span = retrySpan(table);
+    const double middle = (span.left + span.right) / 2;
     const struct {
         double x, y;
         int row;
     } cases[] = {
-        {9180, 0, 0},   {9840, 299, 0}, {9500, 300, 1}, {9500, 899, 2}, {9500, 900, -1}, // below the last row
-        {9179, 10, -1}, // left of the retry column
-        {9841, 10, -1}, // right of it
+        {span.left, 0, 0},     {span.right - 1, 299, 0}, {middle, 300, 1}, {middle, 899, 2},
+        {middle, 900, -1},     // below the last row
+        {span.left - 1, 10, -1}, // left of the retry column
+        {span.right, 10, -1},    // right of it
     };
     for (const auto& c : cases)
         EXPECT_EQ(grid.retryRowAt(c.x, c.y), c.row) << c.x << "," << c.y;
+}
+
+// A CHECK result is read whole in a grid wider than the design's columns, and the retry icon is
+// hit where it is drawn.
+TEST(StatusGrid, TheStatusColumnTakesTheFreeWidthAndTheRetryIconFollows) {
+    QTableWidget table;
+    rl::StatusGrid grid(&table);
+    grid.reset({QStringLiteral("lab-pc1"), QStringLiteral("lab-pc2")});
+    const int designStatus = table.columnWidth(rl::StatusGrid::kStatusColumn);
+    table.resize(1000, 200);
+    table.show();
+    QCoreApplication::processEvents();
+    const QString checked = QStringLiteral("Ver: 1.0.0, State: Running, Site: London, Suppressed?: No");
+    grid.setStatus(0, checked, rl::kGridGreen);
+    grid.setStatus(1, QStringLiteral("Computer not visible on network, may be off or firewalled..."),
+                   rl::kGridRed);
+
+    // The five columns fill the grid; the status column holds the result with room to spare.
+    int sum = 0;
+    for (int column = 0; column < 5; ++column)
+        sum += table.columnWidth(column);
+    EXPECT_EQ(sum, table.viewport()->width());
+    EXPECT_GT(table.columnWidth(rl::StatusGrid::kStatusColumn), designStatus);
+    for (int row = 0; row < 2; ++row) {
+        const QTableWidgetItem* item = table.item(row, rl::StatusGrid::kStatusColumn);
+        EXPECT_LT(table.fontMetrics().horizontalAdvance(item->text()) + 8,
+                  table.columnWidth(rl::StatusGrid::kStatusColumn))
+            << item->text().toStdString();
+        // However narrow the window, the tip shows the whole text.
+        EXPECT_EQ(item->toolTip(), item->text());
+    }
+    EXPECT_EQ(table.item(1, rl::StatusGrid::kNameColumn)->toolTip(), QStringLiteral("lab-pc2"));
+
+    // The retry icon's cell is where the click counts; the design's fixed place (9500 twips) now
+    // lies in the status column.
+    const QRect icon = table.visualRect(table.model()->index(1, rl::StatusGrid::kRetryColumn));
+    EXPECT_EQ(grid.retryRowAt(rl::twipsFromPixelsX(icon.center().x(), *table.viewport()),
+                              rl::twipsFromPixelsY(icon.center().y(), *table.viewport())),
+              1);
+    EXPECT_EQ(grid.retryRowAt(9500, 10), -1);
+
+    // A narrow grid keeps the design's status width and scrolls sideways to the retry column.
+    table.resize(300, 200);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(table.columnWidth(rl::StatusGrid::kStatusColumn), designStatus);
 }
 
 } // namespace
