@@ -124,9 +124,13 @@ bool LoadAgentConfigFile(QString& fileName, QString& description, AgentSettingsR
     }
 }
 
+void writeAgentProfileFile(const QString& fileName, const QStringList& lines) {
+    writeTextLines(findFileNoCase(AllUsersDataFolder, fileName), lines);
+}
+
 bool SaveAgentConfigFile(const QString& fileName, const QString& description,
                          const AgentSettingsRecord& settings) {
-    writeTextLines(findFileNoCase(AllUsersDataFolder, fileName), agentProfileLines(description, settings));
+    writeAgentProfileFile(fileName, agentProfileLines(description, settings));
     return true;
 }
 

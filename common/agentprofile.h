@@ -67,6 +67,11 @@ bool LoadAgentConfigFile(QString& fileName);
 /// without changing the one the running console shows.
 bool LoadAgentConfigFile(QString& fileName, QString& description, AgentSettingsRecord& settings);
 
+/// Writes profile lines (agentProfileLines, or an editor's lines that keep some values as typed)
+/// as the profile fileName of the all-users data folder, whole or not at all. Throws RunlineError
+/// when the file cannot be written (the old file then stays as it was).
+void writeAgentProfileFile(const QString& fileName, const QStringList& lines);
+
 /// Writes the profile fileName of the all-users data folder, whole or not at all: the description
 /// and the settings of the given record. Returns true; throws RunlineError when the file cannot be
 /// written (the old file then stays as it was).

@@ -183,4 +183,18 @@ AgentSettingsRecord frmConfig::profileFromControls() const {
     return s;
 }
 
+QStringList frmConfig::profileLinesFromControls(const QString& description) const {
+    QStringList lines = agentProfileLines(description, profileFromControls());
+    // The pixel boxes hold at most nine digits, so every reader's 32-bit field takes what they
+    // hold; an empty box reads as 0 everywhere.
+    lines[19] = lineSafe(ui->txtXPos->text());
+    lines[20] = lineSafe(ui->txtXWidth->text());
+    lines[22] = lineSafe(ui->txtYPos->text());
+    return lines;
+}
+
+void frmConfig::saveProfileFromControls(const QString& fileName, const QString& description) const {
+    writeAgentProfileFile(fileName, profileLinesFromControls(description));
+}
+
 } // namespace rl

@@ -82,7 +82,8 @@ void frmConfig::mnuAgentSettings_Click(int index) {
             return;
         bool saved = false;
         try {
-            saved = SaveAgentConfigFile(ActiveProfileFile, ActiveProfileDescription, profileFromControls());
+            saveProfileFromControls(ActiveProfileFile, ActiveProfileDescription);
+            saved = true;
         } catch (const RunlineError& error) {
             WriteTrace(QStringLiteral("WARNING: Agent profile '") + ActiveProfileFile +
                        QStringLiteral("' could not be saved (") + error.description() + QLatin1Char(')'));
