@@ -87,22 +87,73 @@ QString decodeCutText(const QByteArray& bytes) {
     return decodeText(bytes);
 }
 
-QStringList splitLines(const QString& text) {
-    QStringList lines;
+namespace {
+
+bool isCr(QChar c) {
+    return c == u'\r';
+}
+bool isCr(char c) {
+    return c == '\r';
+}
+bool isLf(QChar c) {
+    return c == u'\n';
+}
+bool isLf(char c) {
+    return c == '\n';
+}
+
+template <typename Text>
+QList<LineSpan> spansOf(const Text& text) {
+    QList<LineSpan> spans;
     qsizetype start = 0;
     const qsizetype n = text.size();
     for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = text[i];
-        if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
-            lines << text.mid(start, i - start);
-            if (c == QLatin1Char('\r') && i + 1 < n && text[i + 1] == QLatin1Char('\n'))
-                ++i;
-            start = i + 1;
-        }
+        const auto c = text[i];
+        if (!isCr(c) && !isLf(c))
+            continue;
+        spans.append({start, i - start});
+        if (isCr(c) && i + 1 < n && isLf(text[i + 1]))
+            ++i;
+        start = i + 1;
     }
     if (start < n)
-        lines << text.mid(start);
+        spans.append({start, n - start});
+    return spans;
+}
+
+} // namespace
+
+QList<LineSpan> lineSpans(QStringView text) {
+    return spansOf(text);
+}
+
+QList<LineSpan> lineSpans(QByteArrayView bytes) {
+    return spansOf(bytes);
+}
+
+QStringList splitLines(const QString& text) {
+    QStringList lines;
+    for (const LineSpan& span : lineSpans(QStringView(text)))
+        lines << text.mid(span.start, span.length);
     return lines;
+}
+
+QByteArray editLines(const QByteArray& bytes,
+                     const std::function<std::optional<QByteArray>(const QByteArray& line)>& edit) {
+    QByteArray edited;
+    edited.reserve(bytes.size());
+    qsizetype done = 0;
+    for (const LineSpan& span : lineSpans(QByteArrayView(bytes))) {
+        const std::optional<QByteArray> line = edit(bytes.mid(span.start, span.length));
+        if (!line)
+            continue;
+        // What stands before the line (earlier lines and line ends) is kept as it was.
+        edited += bytes.mid(done, span.start - done);
+        edited += *line;
+        done = span.start + span.length;
+    }
+    edited += bytes.mid(done);
+    return edited;
 }
 
 QByteArray readFileBytes(const QString& path, qint64 maxBytes) {
@@ -205,9 +256,9 @@ void writeTextLines(const QString& path, const QStringList& lines) {
     writeFileBytes(path, joinLinesCrlf(lines));
 }
 
-void writeTextFilesTogether(const QList<TextFileContent>& files) {
+void writeFilesTogether(const QList<FileContent>& files) {
     // Everything that can be seen beforehand is checked before any file is touched.
-    for (const TextFileContent& f : files) {
+    for (const FileContent& f : files) {
         if (QFileInfo(f.path).isDir())
             throw RunlineError(ErrPathFileAccess);
         if (!QFileInfo(f.path).absoluteDir().exists())
@@ -216,9 +267,9 @@ void writeTextFilesTogether(const QList<TextFileContent>& files) {
     // Every new content is written out beside its file first; an error there discards them all
     // (an uncommitted save file removes itself) and the old files stay as they were.
     std::vector<std::unique_ptr<platform::SaveFile>> staged;
-    for (const TextFileContent& f : files) {
+    for (const FileContent& f : files) {
         auto file = std::make_unique<platform::SaveFile>(f.path);
-        if (!file->open() || !file->write(joinLinesCrlf(f.lines)))
+        if (!file->open() || !file->write(f.bytes))
             throw errorFromErrno(file->error());
         staged.push_back(std::move(file));
     }
@@ -226,6 +277,14 @@ void writeTextFilesTogether(const QList<TextFileContent>& files) {
     for (const auto& file : staged)
         if (!file->commit())
             throw errorFromErrno(file->error());
+}
+
+void writeTextFilesTogether(const QList<TextFileContent>& files) {
+    QList<FileContent> contents;
+    contents.reserve(files.size());
+    for (const TextFileContent& f : files)
+        contents.append({f.path, joinLinesCrlf(f.lines)});
+    writeFilesTogether(contents);
 }
 
 void appendTextLines(const QString& path, const QStringList& lines) {

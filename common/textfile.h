@@ -1,10 +1,13 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
+#include <functional>
 #include <optional>
 
 namespace rl {
@@ -21,6 +24,23 @@ QString decodeCutText(const QByteArray& bytes);
 /// Splits text into lines at CR LF, LF or a lone CR. A final line end closes the last line
 /// rather than starting an empty one.
 QStringList splitLines(const QString& text);
+
+/// One line of a text as splitLines cuts it: where it begins and how long it is, its line end
+/// left out.
+struct LineSpan {
+    qsizetype start = 0;
+    qsizetype length = 0;
+};
+/// The lines of a text, or of a file's bytes, cut exactly as splitLines cuts them (the line ends
+/// are the same bytes in both encodings the files use).
+QList<LineSpan> lineSpans(QStringView text);
+QList<LineSpan> lineSpans(QByteArrayView bytes);
+
+/// The bytes of a text file with some lines replaced: edit receives each line as the readers cut
+/// it (without its line end) and returns its new bytes, or nothing to keep it. Every line end and
+/// every line kept stays byte for byte. For copies of a file with some values taken out.
+QByteArray editLines(const QByteArray& bytes,
+                     const std::function<std::optional<QByteArray>(const QByteArray& line)>& edit);
 
 /// Reads a whole text file as lines. Throws RunlineError (53 file not found, 75 access, ...).
 QStringList readTextLines(const QString& path);
@@ -54,14 +74,22 @@ QByteArray joinLinesCrlf(const QStringList& lines);
 void writeFileBytes(const QString& path, const QByteArray& bytes);
 void writeTextLines(const QString& path, const QStringList& lines);
 
+/// A file to write: its path and its bytes.
+struct FileContent {
+    QString path;
+    QByteArray bytes;
+};
+/// Writes several files as one change, as far as one folder allows: every new content is written
+/// beside its file before any file is replaced, so an error while writing leaves every old file as
+/// it was; then each file is replaced by a rename in turn. Throws RunlineError.
+void writeFilesTogether(const QList<FileContent>& files);
+
 /// A text file to write: its path and its lines.
 struct TextFileContent {
     QString path;
     QStringList lines;
 };
-/// Writes several text files as one change, as far as one folder allows: every new content is
-/// written beside its file before any file is replaced, so an error while writing leaves every old
-/// file as it was; then each file is replaced by a rename in turn. Throws RunlineError.
+/// The same for text files, written as joinLinesCrlf makes them.
 void writeTextFilesTogether(const QList<TextFileContent>& files);
 
 /// The fields of one line of a comma-separated record file, by the list-input rules of the

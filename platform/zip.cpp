@@ -4,11 +4,14 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <limits>
 #include <unistd.h>
+
 #include <zip.h>
 
 namespace platform::zip {
@@ -122,7 +125,16 @@ QString Archive::name(int index) const {
     return name ? QString::fromUtf8(name) : QString();
 }
 
-std::optional<QByteArray> Archive::data(int index, QString* error) const {
+qint64 Archive::size(int index) const {
+    zip_stat_t info;
+    zip_stat_init(&info);
+    if (zip_stat_index(handle(handle_), static_cast<zip_uint64_t>(index), 0, &info) != 0 ||
+        !(info.valid & ZIP_STAT_SIZE) || info.size > static_cast<zip_uint64_t>(std::numeric_limits<qint64>::max()))
+        return -1;
+    return static_cast<qint64>(info.size);
+}
+
+std::optional<QByteArray> Archive::data(int index, QString* error, qint64 maxBytes) const {
     zip_t* archive = handle(handle_);
     zip_stat_t info;
     zip_stat_init(&info);
@@ -137,8 +149,21 @@ std::optional<QByteArray> Archive::data(int index, QString* error) const {
     QByteArray bytes;
     char buffer[8192];
     zip_int64_t n = 0;
-    while ((n = zip_fread(file, buffer, sizeof buffer)) > 0)
+    const auto wanted = [&]() -> zip_uint64_t {
+        if (maxBytes < 0)
+            return sizeof buffer;
+        return static_cast<zip_uint64_t>(std::min<qint64>(sizeof buffer, maxBytes + 1 - bytes.size()));
+    };
+    while ((n = zip_fread(file, buffer, wanted())) > 0) {
         bytes.append(buffer, static_cast<qsizetype>(n));
+        // The data is not taken on trust: it stops here whatever the directory said of its size.
+        if (maxBytes >= 0 && bytes.size() > maxBytes) {
+            if (error)
+                *error = QStringLiteral("the member is larger than %1 bytes").arg(maxBytes);
+            zip_fclose(file);
+            return std::nullopt;
+        }
+    }
     if (n < 0) {
         if (error)
             *error = errorText(zip_file_get_error(file));

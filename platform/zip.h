@@ -41,9 +41,14 @@ public:
     int count() const;
     /// The stored name of member index (0 to count() - 1), as written in the archive.
     QString name(int index) const;
+    /// The size of member index's data as the archive's directory gives it; -1 when it gives
+    /// none. A damaged or forged archive may hold more than it says: data's limit is the check
+    /// that holds.
+    qint64 size(int index) const;
     /// The bytes of member index; nothing when they cannot be read (damaged data), with the
-    /// reason in *error.
-    std::optional<QByteArray> data(int index, QString* error) const;
+    /// reason in *error. With maxBytes 0 or more, no more than maxBytes + 1 bytes are ever read,
+    /// and data that goes on past maxBytes gives nothing.
+    std::optional<QByteArray> data(int index, QString* error, qint64 maxBytes = -1) const;
 
 private:
     explicit Archive(void* handle) : handle_(handle) {}

@@ -57,8 +57,7 @@ void frmConfig::GetAgentProfileList() {
         }
         QString description;
         try {
-            const QStringList lines = readTextLines(info.filePath());
-            description = lines.value(0);
+            description = readAgentProfileHead(info.filePath()).lines.value(0);
         } catch (const RunlineError& error) {
             // An unreadable profile is left out of the list; the others are still offered.
             WriteTrace(QStringLiteral("WARNING: Agent profile '") + info.fileName() +

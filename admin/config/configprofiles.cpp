@@ -29,9 +29,6 @@ MsgAnswer profileBox(const QString& text, int style) {
     return showMessageBox(messageBoxRequest(text, AppTitle, style));
 }
 
-// More than a profile can hold: a larger file is not one of ours.
-constexpr qint64 kMaxProfileBytes = 1024 * 1024;
-
 } // namespace
 
 void frmConfig::connectProfileMenu() {
@@ -110,7 +107,8 @@ bool frmConfig::loadAgentProfile(const QString& fileName) {
     QString description;
     AgentSettingsRecord settings;
     try {
-        const TextFileHead head = readTextHead(findFileNoCase(AllUsersDataFolder, fileName), kMaxProfileBytes);
+        // More than a profile can hold: a larger file is not one of ours.
+        const TextFileHead head = readAgentProfileHead(findFileNoCase(AllUsersDataFolder, fileName));
         if (head.cut)
             throw RunlineError(ErrDeviceIO, QStringLiteral("the file is too large for a profile"));
         readAgentProfileLines(head.lines, description, settings);

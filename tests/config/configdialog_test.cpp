@@ -20,6 +20,7 @@
 #include "tests/support/testsupport.h"
 
 #include <QDir>
+#include <QFile>
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
@@ -240,6 +241,32 @@ TEST_F(ConfigDialogTest, OkWithoutAChangeWritesNothing) {
                                 bytes(kAdminSettingsFileName), bytes(kDefaultProfileFile)};
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(after[i], before[i]) << i;
+}
+
+TEST_F(ConfigDialogTest, OpeningOnlyLooksAtTheFilesNeitherTracingNorConvertingThem) {
+    // A Sites file of the layout before release 1.5.0, which only the start-up converts.
+    write(kSitesFileName, {"London,/srv/sites/london,Active", "Paris,/srv/sites/paris,inactive"});
+    const QByteArray sitesBefore = bytes(kSitesFileName);
+    const qsizetype traced = trace().size();
+
+    QPointer<frmConfig> d = open();
+
+    EXPECT_EQ(bytes(kSitesFileName), sitesBefore);
+    EXPECT_FALSE(QFile::exists(path("RunlineSites.backup")));
+    EXPECT_TRUE(boxes.shown().isEmpty());
+    // The records as the start-up's conversion would write them, in memory only.
+    EXPECT_EQ(d->SiteSlots[0],
+              (Site{"London", "/srv/sites/london", "Active", "0", "", "", "/srv/sites/london", "AC000000.def"}));
+    EXPECT_EQ(d->SiteSlots[1].Status, "inactive");
+    EXPECT_EQ(d->MessageCount, 3);
+    EXPECT_EQ(d->ui->txtAppend->text(), "- Service Desk: 4444");
+    // Not one line of the settings, messages or Sites files is traced.
+    const QString opening = trace().mid(traced);
+    for (const char* line : {"AppendMessage=", "InternetProxyPassword", "Floor 2 printers", "London",
+                             "Read message", "Read office", "Sites file"})
+        EXPECT_FALSE(opening.contains(QLatin1String(line))) << line << "\n" << opening.toStdString();
+    d->butCancel_Click();
+    EXPECT_TRUE(closed(d));
 }
 
 TEST_F(ConfigDialogTest, OkWritesGoldenFilesThatTheConsoleStartUpReadsBack) {

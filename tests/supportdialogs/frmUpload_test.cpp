@@ -162,6 +162,26 @@ TEST(UploadBundleTexts, PasswordsAreBlankedAndEverythingElseKept) {
               "PASSWORDHINT=\nOTHER=PASSWORD\n");
 }
 
+TEST(UploadBundleTexts, PasswordsAreBlankedOnEveryLineTheReadersSee) {
+    // A lone CR ends a line for the readers, so it must for the blankers: line ends of every kind
+    // stay as they were, byte for byte.
+    const std::pair<QByteArray, QByteArray> sites[] = {
+        {"London,/mnt/l,ACTIVE,0,alice,0A1B2C,/mnt/l,AC000000.def\rParis,/mnt/p,ACTIVE,1,bob,FFEE,/mnt/p,AC000000.def\r",
+         "London,/mnt/l,ACTIVE,0,alice,,/mnt/l,AC000000.def\rParis,/mnt/p,ACTIVE,1,bob,,/mnt/p,AC000000.def\r"},
+        {"A,/a,ACTIVE,0,u,0A0B,/a,AC000000.def\r\rB,/b,ACTIVE,0,v,0C0D,/b,AC000000.def\r\nC,/c,ACTIVE,0,w,0E0F,/c,AC000000.def",
+         "A,/a,ACTIVE,0,u,,/a,AC000000.def\r\rB,/b,ACTIVE,0,v,,/b,AC000000.def\r\nC,/c,ACTIVE,0,w,,/c,AC000000.def"},
+        // A password that an address carries goes too.
+        {"W,http://d:dsecret@h/w,ACTIVE,1,u,,ftp://u:usecret@h/w,AC000000.def\r",
+         "W,http://d@h/w,ACTIVE,1,u,,ftp://u@h/w,AC000000.def\r"},
+    };
+    for (const auto& [in, out] : sites)
+        EXPECT_EQ(sitesFileWithoutPasswords(in), out) << in.toStdString();
+    EXPECT_EQ(settingsFileWithoutPasswords("InternetProxyUsername=alice\rInternetProxyPassword=K!x#9\rVersion=1\r"),
+              "InternetProxyUsername=alice\rInternetProxyPassword=\rVersion=1\r");
+    EXPECT_EQ(settingsFileWithoutPasswords("a=1\r\n\rinternetproxypassword=x\n\rB=2"),
+              "a=1\r\n\rinternetproxypassword=\n\rB=2");
+}
+
 TEST_F(UploadTest, ListHoldsTheFixedItemsAndEveryCacheFileAllTicked) {
     for (int i = 0; i < 120; ++i)
         put(AllUsersDataFolder, QStringLiteral("D%1.TreeCache").arg(i, 3, 10, QLatin1Char('0')), "t");
