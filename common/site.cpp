@@ -52,8 +52,10 @@ QString listFileLine(const QStringList& fields) {
 }
 
 QString withoutUrlPassword(const QString& location) {
-    // scheme "://" user ":" password "@": only the password goes, nothing else is rewritten.
-    static const QRegularExpression userInfo(QStringLiteral("^([A-Za-z][A-Za-z0-9+.-]*://[^/?#@:]*):[^/?#]*@"));
+    // scheme "://" user ":" password "@": only the password goes, nothing else is rewritten. An
+    // address ends at a blank or a quote, as it does in a trace line.
+    static const QRegularExpression userInfo(
+        QStringLiteral("([A-Za-z][A-Za-z0-9+.-]*://[^/?#@:\\s']*):[^/?#\\s']*@"));
     QString shown = location;
     shown.replace(userInfo, QStringLiteral("\\1@"));
     return shown;

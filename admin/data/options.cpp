@@ -5,6 +5,7 @@
 #include "common/errors.h"
 #include "common/globals.h"
 #include "common/numbers.h"
+#include "common/site.h"
 #include "common/textfile.h"
 #include "common/tracelog.h"
 
@@ -274,6 +275,24 @@ QByteArray settingsFileWithoutPasswords(const QByteArray& bytes) {
         if (equals < 0 || !isPasswordKey(QString::fromLatin1(line.left(equals))))
             return std::nullopt;
         return line.left(equals + 1);
+    });
+}
+
+QByteArray traceLogWithoutPasswords(const QByteArray& bytes) {
+    static const QByteArray kReadLine = " Read '";
+    return editLines(bytes, [](const QByteArray& line) -> std::optional<QByteArray> {
+        if (!line.contains("://") && !line.toUpper().contains("PASSWORD"))
+            return std::nullopt;
+        QString text = decodeText(line);
+        const qsizetype read = text.indexOf(QLatin1String(kReadLine));
+        if (read >= 0 && text.endsWith(QLatin1Char('\''))) {
+            const qsizetype start = read + kReadLine.size();
+            text = text.left(start) + tracedLine(text.mid(start, text.size() - start - 1)) + QLatin1Char('\'');
+        }
+        text = withoutUrlPassword(text);
+        if (text == decodeText(line))
+            return std::nullopt;
+        return text.toUtf8();
     });
 }
 

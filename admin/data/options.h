@@ -67,4 +67,9 @@ QStringList adminSettingsLines(const AdminOptions& options, const QString& versi
 /// ends one too). For copies that leave this computer.
 QByteArray settingsFileWithoutPasswords(const QByteArray& bytes);
 
+/// The bytes of a trace log with every password value that a trace line may hold taken out: the
+/// value of a settings line read (" Read 'KEY=value'") whose key names a password, as older
+/// releases traced them, and the password of an address. Every other byte stays as it was.
+QByteArray traceLogWithoutPasswords(const QByteArray& bytes);
+
 } // namespace rl

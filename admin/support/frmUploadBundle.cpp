@@ -98,7 +98,9 @@ std::optional<platform::zip::NewMember> archiveMember(int index, const UploadIte
     const QByteArray bytes = readFileBytesNoLink(*path);
     platform::zip::NewMember member{item.fileName, *path, bytes};
     // Stored passwords are only scrambled, and the bundle leaves the building by plain FTP or mail.
-    if (index == kItemSettings)
+    if (index == kItemTraceLog)
+        member.bytes = traceLogWithoutPasswords(bytes);
+    else if (index == kItemSettings)
         member.bytes = settingsFileWithoutPasswords(bytes);
     else if (index == kItemSites)
         member.bytes = sitesFileWithoutPasswords(bytes);

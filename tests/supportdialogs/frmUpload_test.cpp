@@ -182,6 +182,25 @@ TEST(UploadBundleTexts, PasswordsAreBlankedOnEveryLineTheReadersSee) {
               "a=1\r\n\rinternetproxypassword=\n\rB=2");
 }
 
+TEST(UploadBundleTexts, TheTraceLogCopyLosesThePasswordsOlderReleasesTraced) {
+    const std::pair<QByteArray, QByteArray> lines[] = {
+        {"01/02/2026 03:04:05    Read 'InternetProxyPassword=41B2C3D4E5'\r\n",
+         "01/02/2026 03:04:05    Read 'InternetProxyPassword=********'\r\n"},
+        {"01/02/2026 03:04:05    Read 'internetproxypassword=it's=odd'\r",
+         "01/02/2026 03:04:05    Read 'internetproxypassword=********'\r"},
+        {"01/02/2026 03:04:05    Read office: 'W', MCF Path: 'http://d:dsecret@h/w', Upload Path: 'ftp://u@h/w'\n",
+         "01/02/2026 03:04:05    Read office: 'W', MCF Path: 'http://d@h/w', Upload Path: 'ftp://u@h/w'\n"},
+        // Everything else stays byte for byte, a line end of any kind included.
+        {"01/02/2026 03:04:05    Read 'InternetProxyPassword='\r\n", "01/02/2026 03:04:05    Read 'InternetProxyPassword='\r\n"},
+        {"01/02/2026 03:04:05    Read 'InternetProxyUsername=alice'\r\r\n",
+         "01/02/2026 03:04:05    Read 'InternetProxyUsername=alice'\r\r\n"},
+        {"01/02/2026 03:04:05 WARNING: the password box was empty\n", "01/02/2026 03:04:05 WARNING: the password box was empty\n"},
+        {"\xe9t\xe9 http://h/x\r\n", "\xe9t\xe9 http://h/x\r\n"},
+    };
+    for (const auto& [in, out] : lines)
+        EXPECT_EQ(traceLogWithoutPasswords(in), out) << in.toStdString();
+}
+
 TEST_F(UploadTest, ListHoldsTheFixedItemsAndEveryCacheFileAllTicked) {
     for (int i = 0; i < 120; ++i)
         put(AllUsersDataFolder, QStringLiteral("D%1.TreeCache").arg(i, 3, 10, QLatin1Char('0')), "t");
@@ -221,6 +240,8 @@ TEST_F(UploadTest, ListHoldsTheFixedItemsAndEveryCacheFileAllTicked) {
 TEST_F(UploadTest, BundleHoldsTheTickedItemsWithPasswordsBlankedAndIsMailed) {
     // An older log copy: zipped only when the log is ticked, and then replaced by a fresh one.
     put(PerUserDataFolder, QStringLiteral("Runline Administrator.$$$"), "stale copy");
+    // A trace line as an older release wrote it at its start-up.
+    WriteTrace(QStringLiteral(" Read 'InternetProxyPassword=41B2C3D4E5'"));
     const QByteArray sitesBefore = rltest::fileBytes(QDir(AllUsersDataFolder).filePath(kSitesFileName));
     struct Case {
         const char* name;
@@ -275,6 +296,8 @@ TEST_F(UploadTest, BundleHoldsTheTickedItemsWithPasswordsBlankedAndIsMailed) {
             const QByteArray log = zipped.value("Runline Administrator.$$$");
             EXPECT_TRUE(log.contains("Committing current Runline log file in preparation to upload\r\n"));
             EXPECT_FALSE(log.contains("Copy of log file taken successfully"));
+            EXPECT_FALSE(log.contains("41B2C3D4E5"));
+            EXPECT_TRUE(log.contains(" Read 'InternetProxyPassword=********'\r\n"));
             // The inactive Site is read but not fetched; its number stays its own.
             EXPECT_FALSE(QFile::exists(perUser("runlinemessage_site002.rnl")));
             for (const char* text :
