@@ -193,7 +193,7 @@ TEST_F(ConfigDialogTest, OpensWithEverySlotAndTheFilesAsTheyStand) {
     EXPECT_EQ(d->ui->comboAgentConfig->currentText(), "Reception");
     EXPECT_TRUE(d->ui->txtSiteName->isReadOnly());
     EXPECT_EQ(d->ui->txtCommandLine->text(),
-              "echo 'runline-agent runline-agent/MESSAGEFILE string http://127.0.0.1:8080/paris' | sudo "
+              "printf '%s\\n' 'runline-agent runline-agent/MESSAGEFILE string http://127.0.0.1:8080/paris' | sudo "
               "debconf-set-selections && sudo dpkg -i RunlineAgent.deb");
 
     // Messages: the comment lines skipped, file order until a save sorts them.

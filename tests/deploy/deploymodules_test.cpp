@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QHeaderView>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTableWidget>
 
 #include <gtest/gtest.h>
@@ -114,6 +115,9 @@ TEST(AgentTexts, SiteFolderIsRefusedOrCleanedBeforeItTravels) {
         {"\\\\server\\sites\\paris\\", QStringLiteral("\\\\server\\sites\\paris")},
         {"/mnt/sites/new york//", QStringLiteral("/mnt/sites/new york")},
         {"/mnt/sites/\" /POLLRATE=60", std::nullopt},
+        // debconf's database would hand "\n" back as a line break.
+        {"\\\\srv\\new sites", std::nullopt},
+        {"\\\\srv\\sites\\table", QStringLiteral("\\\\srv\\sites\\table")},
         {"/", std::nullopt},
         {"", std::nullopt},
     };
@@ -160,6 +164,10 @@ TEST(AgentTexts, RunValueIsReadBackFromTheAutostartEntry) {
         {"[Desktop Entry]\nExec=/opt/runline/RunlineAgent /MESSAGEFILE=/mnt/x\n",
          "/opt/runline/RunlineAgent /MESSAGEFILE=/mnt/x", "/opt/runline/RunlineAgent",
          QStringLiteral("/mnt/x")},
+        // A location holding " /" is one argument: the switches after it do not cut it.
+        {"[Desktop Entry]\nExec=\"/usr/bin/RunlineAgent\" \"/MESSAGEFILE=/mnt/a /b\" /POLLRATE=2\n",
+         "\"/usr/bin/RunlineAgent\" /MESSAGEFILE=/mnt/a /b /POLLRATE=2", "\"/usr/bin/RunlineAgent\"",
+         QStringLiteral("/mnt/a /b")},
         {"[Desktop Entry]\nExec=\"/usr/bin/RunlineAgent\" /POLLRATE=3\n",
          "\"/usr/bin/RunlineAgent\" /POLLRATE=3", "\"/usr/bin/RunlineAgent\"", std::nullopt},
         // Only the [Desktop Entry] group counts.
@@ -170,11 +178,11 @@ TEST(AgentTexts, RunValueIsReadBackFromTheAutostartEntry) {
         const QString runValue = rl::runValueFromDesktopEntry(QByteArray(c.entry));
         EXPECT_EQ(runValue, QString::fromLatin1(c.runValue));
         EXPECT_EQ(rl::programPathFromRunValue(runValue), QString::fromLatin1(c.program));
-        EXPECT_EQ(rl::messageFileFromRunValue(runValue), c.messageFile);
+        EXPECT_EQ(rl::messageFileFromDesktopEntry(QByteArray(c.entry)), c.messageFile);
         // The agent reads the same location from the arguments a launcher gives it.
         const QString exec =
             QString::fromLatin1(c.entry).section(QStringLiteral("Exec="), 1).section(QLatin1Char('\n'), 0, 0);
-        if (c.messageFile && !exec.isEmpty()) {
+        if (c.messageFile && !exec.isEmpty() && !c.messageFile->contains(QStringLiteral(" /"))) {
             QString unescaped = exec;
             unescaped.replace(QStringLiteral("\\\\"), QStringLiteral("\\"));
             const QStringList arguments = rl::execArguments(unescaped);
@@ -182,6 +190,48 @@ TEST(AgentTexts, RunValueIsReadBackFromTheAutostartEntry) {
                 rl::agent::parseAgentCommandLine(rl::agent::joinArguments(arguments.mid(1))).messageFile,
                 *c.messageFile);
         }
+    }
+}
+
+// The package's own script writes the autostart entry on the computer; the console reads it back.
+// Both follow the desktop-entry rules, so every Site folder comes back as it went in, under dash as
+// the package's scripts run on Debian.
+TEST(AgentTexts, AutostartEntryWriterAndReaderAgree) {
+    const QString shell = QStandardPaths::findExecutable(QStringLiteral("dash")).isEmpty()
+                              ? QStringLiteral("/bin/sh")
+                              : QStandardPaths::findExecutable(QStringLiteral("dash"));
+    const QString writer = rltest::fixturePath(QStringLiteral("../../agent/package/autostart-entry"));
+    const QStringList folders = {
+        QStringLiteral("/mnt/sites/london"),
+        QStringLiteral("/mnt/sites/new york"),
+        QStringLiteral("\\\\srv\\sites\\paris"),
+        QStringLiteral("/mnt/a /b /POLLRATE=60"),
+        QStringLiteral("/mnt/it's \"odd\" here"),
+        QStringLiteral("/mnt/$HOME `id` $(id) %20 %% ~ & ; * ? # ( ) < > | = !"),
+        QStringLiteral("/mnt/tab\there"),
+        QStringLiteral("C:\\new\\table\\s\\"),
+        QStringLiteral("/mnt/\u00fcnic\u00f6de"),
+        QStringLiteral(" leading and trailing blanks "),
+    };
+    for (const QString& folder : folders) {
+        SCOPED_TRACE(folder.toStdString());
+        const QStringList arguments = {QStringLiteral("/usr/bin/RunlineAgent"), QStringLiteral("/MESSAGEFILE=") + folder,
+                                       QStringLiteral("/POLLRATE=7"), QStringLiteral("/DEBUG")};
+        QProcess process;
+        process.start(shell, QStringList{writer, folder} + arguments);
+        ASSERT_TRUE(process.waitForFinished());
+        ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+        const QByteArray entry = process.readAllStandardOutput();
+        EXPECT_EQ(entry.count('\n'), 8) << entry.toStdString();
+
+        const std::optional<QString> exec = rl::desktopEntryValue(entry, QStringLiteral("Exec"));
+        ASSERT_TRUE(exec.has_value()) << entry.toStdString();
+        EXPECT_EQ(rl::execArguments(*exec), arguments) << entry.toStdString();
+        EXPECT_EQ(rl::messageFileFromDesktopEntry(entry), folder) << entry.toStdString();
+        EXPECT_EQ(rl::runValueFromDesktopEntry(entry),
+                  QStringLiteral("\"/usr/bin/RunlineAgent\" /MESSAGEFILE=") + folder + QStringLiteral(" /POLLRATE=7 /DEBUG"));
+        EXPECT_EQ(rl::desktopEntryValue(entry, QStringLiteral("Comment")),
+                  QStringLiteral("Shows the messages of the Runline Site ") + folder);
     }
 }
 
