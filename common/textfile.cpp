@@ -1,11 +1,11 @@
 #include "common/textfile.h"
 
 #include "common/errors.h"
+#include "platform/files.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 
 #include <algorithm>
@@ -175,6 +175,23 @@ QByteArray readFileBytes(const QString& path, qint64 maxBytes) {
     return bytes;
 }
 
+QByteArray readFileBytesNoLink(const QString& path, qint64 maxBytes) {
+    QFile file(path);
+    errno = 0;
+    if (!platform::openRegularFile(file, QIODevice::ReadOnly)) {
+        const int err = errno ? errno : EIO;
+        if (err == ENOENT)
+            throw RunlineError(QFileInfo(path).absoluteDir().exists() ? ErrFileNotFound : ErrPathNotFound);
+        if (err == ELOOP)
+            throw RunlineError(ErrPathFileAccess, QStringLiteral("a symbolic link, not followed"));
+        throw errorFromErrno(err);
+    }
+    QByteArray bytes = maxBytes < 0 ? file.readAll() : file.read(maxBytes);
+    if (file.error() != QFileDevice::NoError)
+        throw fileError(file, path);
+    return bytes;
+}
+
 TextFileHead readTextHead(const QString& path, qint64 maxBytes) {
     // One byte past the limit tells whether the file goes on.
     QByteArray bytes = readFileBytes(path, maxBytes + 1);
@@ -230,18 +247,9 @@ void writeFileBytes(const QString& path, const QByteArray& bytes) {
         throw RunlineError(ErrPathFileAccess);
     if (!QFileInfo(path).absoluteDir().exists())
         throw RunlineError(ErrPathNotFound);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw fileError(file, path);
-    errno = 0;
-    if (file.write(bytes) != bytes.size() || !file.flush()) {
-        const int err = errno;
-        const RunlineError error = err ? errorFromErrno(err) : fileError(file, path);
-        file.cancelWriting();
-        throw error;
-    }
-    if (!file.commit())
-        throw fileError(file, path);
+    platform::SaveFile file(path);
+    if (!file.open() || !file.write(bytes) || !file.commit())
+        throw errorFromErrno(file.error());
 }
 
 void writeTextLines(const QString& path, const QStringList& lines) {
@@ -258,22 +266,17 @@ void writeFilesTogether(const QList<FileContent>& files) {
     }
     // Every new content is written out beside its file first; an error there discards them all
     // (an uncommitted save file removes itself) and the old files stay as they were.
-    std::vector<std::unique_ptr<QSaveFile>> staged;
+    std::vector<std::unique_ptr<platform::SaveFile>> staged;
     for (const FileContent& f : files) {
-        auto file = std::make_unique<QSaveFile>(f.path);
-        if (!file->open(QIODevice::WriteOnly))
-            throw fileError(*file, f.path);
-        errno = 0;
-        if (file->write(f.bytes) != f.bytes.size() || !file->flush()) {
-            const int err = errno;
-            throw err ? errorFromErrno(err) : fileError(*file, f.path);
-        }
+        auto file = std::make_unique<platform::SaveFile>(f.path);
+        if (!file->open() || !file->write(f.bytes))
+            throw errorFromErrno(file->error());
         staged.push_back(std::move(file));
     }
     // Then each replaces its file by a rename, which leaves no file short.
-    for (std::size_t i = 0; i < staged.size(); ++i)
-        if (!staged[i]->commit())
-            throw fileError(*staged[i], files[static_cast<qsizetype>(i)].path);
+    for (const auto& file : staged)
+        if (!file->commit())
+            throw errorFromErrno(file->error());
 }
 
 void writeTextFilesTogether(const QList<TextFileContent>& files) {
@@ -285,12 +288,11 @@ void writeTextFilesTogether(const QList<TextFileContent>& files) {
 }
 
 void appendTextLines(const QString& path, const QStringList& lines) {
-    const QFileInfo info(path);
-    if (info.exists() && !info.isFile())
-        throw RunlineError(ErrPathFileAccess);
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
-        throw fileError(file, path);
+    errno = 0;
+    if (!platform::openRegularFile(file, QIODevice::WriteOnly | QIODevice::Append))
+        throw errno == ENOENT && !QFileInfo(path).absoluteDir().exists() ? RunlineError(ErrPathNotFound)
+                                                                          : errorFromErrno(errno ? errno : EIO);
     const QByteArray bytes = joinLinesCrlf(lines);
     if (file.write(bytes) != bytes.size() || !file.flush())
         throw fileError(file, path);

@@ -49,6 +49,11 @@ QStringList readTextLines(const QString& path);
 /// RunlineError on failure (75 for anything but a regular file).
 QByteArray readFileBytes(const QString& path, qint64 maxBytes = -1);
 
+/// Reads like readFileBytes, but never through a symbolic link in the file's own place (a folder
+/// others can write may hold one pointing anywhere): a link is refused with 75, whose description
+/// says so, as is anything but a regular file.
+QByteArray readFileBytesNoLink(const QString& path, qint64 maxBytes = -1);
+
 /// The lines at the start of a text file, for a file whose format can use only so much of it.
 struct TextFileHead {
     QStringList lines;
@@ -63,8 +68,9 @@ TextFileHead readTextHead(const QString& path, qint64 maxBytes);
 /// The bytes of lines as the system writes them: UTF-8, each line followed by CR LF.
 QByteArray joinLinesCrlf(const QStringList& lines);
 
-/// Writes the file whole or not at all (through a temporary file and a rename). Throws
-/// RunlineError when it cannot; the old file then stays as it was.
+/// Writes the file whole or not at all (through a temporary file and a rename). A symbolic link
+/// in the file's place is refused (75), never written through. Throws RunlineError when it
+/// cannot; the old file then stays as it was.
 void writeFileBytes(const QString& path, const QByteArray& bytes);
 void writeTextLines(const QString& path, const QStringList& lines);
 
@@ -92,7 +98,8 @@ void writeTextFilesTogether(const QList<TextFileContent>& files);
 /// next comma is dropped. An empty line holds one empty field.
 QStringList splitListFields(const QString& line);
 
-/// Appends lines (each with CR LF) to a growing file such as a log. Throws RunlineError.
+/// Appends lines (each with CR LF) to a growing file such as a log; a symbolic link, a folder or
+/// a named pipe in its place is refused (75). Throws RunlineError.
 void appendTextLines(const QString& path, const QStringList& lines);
 
 /// A value made safe for a line-per-value or TAB-separated file: CR, LF, TAB and NUL become blanks.

@@ -21,7 +21,9 @@ struct NewMember {
 };
 
 /// Writes an archive at path with the members in the given order, replacing a file of that name.
-/// The archive is written whole or not at all. Returns nothing on success, else the error text.
+/// The archive is written whole or not at all. Neither the archive's place nor a member's file is
+/// taken through a symbolic link: a link (or a folder, a pipe) there fails the archive. Returns
+/// nothing on success, else the error text.
 std::optional<QString> writeArchive(const QString& path, const QList<NewMember>& members);
 
 /// An archive opened for reading.

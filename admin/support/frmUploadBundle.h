@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/errors.h"
 #include "platform/zip.h"
 
 #include <QDateTime>
@@ -64,9 +65,14 @@ QString uploadMailLink(const QString& address, const QString& archivePath);
 /// The text a share or web Site's message file copy holds when a web fetch answered r.
 QString fetchedCopyText(const QString& answer);
 
-/// The archive member for a ticked item whose file exists: the file itself, or for the trace log
-/// copy, the settings and the Sites files a copy with the passwords taken out. Nothing when the
-/// file does not exist. Throws RunlineError when one of those files cannot be read.
+/// The archive member for a ticked item whose file exists: the file's bytes, for the trace log
+/// copy, the settings and the Sites files with the passwords taken out. Nothing when the file does
+/// not exist. The file is read without following a symbolic link in its place; throws RunlineError
+/// when it cannot be read (a link, a folder, a pipe, no access).
 std::optional<platform::zip::NewMember> archiveMember(int index, const UploadItem& item);
+
+/// The comments file's line for something the bundle could not take, e.g.
+/// "Not copied: CORP.TreeCache (a symbolic link, not followed)".
+QString notCopiedLine(const QString& what, const RunlineError& error);
 
 } // namespace rl
