@@ -332,8 +332,9 @@ QString frmUpload::buildArchive(const QList<int>& ticked) {
         if (index == kItemSiteMessageFiles)
             continue;
         const UploadItem item = items_[index];
+        const QString folder = item.perUser ? PerUserDataFolder : AllUsersDataFolder;
         steps.append({QStringLiteral("Compressing '") + item.fileName + QStringLiteral("'..."), item.fileName,
-                      [index, item] { return archiveMember(index, item); }});
+                      [index, item, folder] { return archiveMember(index, item, folder); }});
     }
     if (ticked.contains(kItemSiteMessageFiles)) {
         int n = 0;

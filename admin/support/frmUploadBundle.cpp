@@ -88,9 +88,8 @@ QString fetchedCopyText(const QString& answer) {
     return answer;
 }
 
-std::optional<platform::zip::NewMember> archiveMember(int index, const UploadItem& item) {
-    const auto path =
-        existingFileNoCase(item.perUser ? PerUserDataFolder : AllUsersDataFolder, item.fileName);
+std::optional<platform::zip::NewMember> archiveMember(int index, const UploadItem& item, const QString& folder) {
+    const auto path = existingFileNoCase(folder, item.fileName);
     if (!path)
         return std::nullopt;
     // Read here, never through a link in the file's place: the all-users folder is every user's,
