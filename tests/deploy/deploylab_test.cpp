@@ -263,7 +263,7 @@ TEST_F(DeployLab, AutostartEntryHasTheRunValueFormAndStartsTheAgentSo) {
     QStringList running = QString::fromUtf8(commandLine).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     EXPECT_EQ(running, arguments);
     const rl::agent::AgentCommandLine parsed =
-        rl::agent::parseAgentCommandLine(rl::agent::joinArguments(running.mid(1)));
+        rl::agent::parseAgentArguments(running.mid(1));
     EXPECT_EQ(parsed.messageFile, QStringLiteral("/mnt/sites/london"));
     EXPECT_EQ(parsed.pollRate, 7);
     EXPECT_TRUE(parsed.debug);

@@ -182,12 +182,12 @@ TEST(AgentTexts, RunValueIsReadBackFromTheAutostartEntry) {
         // The agent reads the same location from the arguments a launcher gives it.
         const QString exec =
             QString::fromLatin1(c.entry).section(QStringLiteral("Exec="), 1).section(QLatin1Char('\n'), 0, 0);
-        if (c.messageFile && !exec.isEmpty() && !c.messageFile->contains(QStringLiteral(" /"))) {
+        if (c.messageFile && !exec.isEmpty()) {
             QString unescaped = exec;
             unescaped.replace(QStringLiteral("\\\\"), QStringLiteral("\\"));
             const QStringList arguments = rl::execArguments(unescaped);
             EXPECT_EQ(
-                rl::agent::parseAgentCommandLine(rl::agent::joinArguments(arguments.mid(1))).messageFile,
+                rl::agent::parseAgentArguments(arguments.mid(1)).messageFile,
                 *c.messageFile);
         }
     }
