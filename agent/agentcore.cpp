@@ -120,9 +120,14 @@ QString AgentCore::httpCachePath() {
 // Start-up
 
 bool AgentCore::start(const QString& commandLine) {
+    return start(commandLine.split(QLatin1Char(' ')));
+}
+
+bool AgentCore::start(const QStringList& arguments) {
     AppVersion = versionText();
     AppTitle = QStringLiteral("Runline Agent ") + AppVersion;
-    const AgentCommandLine parsed = parseAgentCommandLine(commandLine);
+    const AgentCommandLine parsed = parseAgentArguments(arguments);
+    const QString commandLine = joinArguments(arguments);
 
     // A second agent in the session writes its own log rather than emptying the first one's.
     instanceLock_ = std::make_unique<QLockFile>(instanceLockPath());

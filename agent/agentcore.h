@@ -37,8 +37,10 @@ public:
     explicit AgentCore(BannerView& view, QObject* parent = nullptr);
     ~AgentCore() override;
 
-    /// Start-up from the command line (the arguments joined with blanks). False when the program
-    /// must end: /MESSAGEFILE= is missing (the usage box has been shown and the exit asked for).
+    /// Start-up from the program's arguments. False when the program must end: /MESSAGEFILE= is
+    /// missing (the usage box has been shown and the exit asked for).
+    bool start(const QStringList& arguments);
+    /// The same from a command line typed as one text (every blank separates arguments).
     bool start(const QString& commandLine);
 
     /// The poll: every poll-rate-th tick of tmrStatus, or at once when the force flag is set.

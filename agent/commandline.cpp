@@ -3,6 +3,8 @@
 #include "common/errors.h"
 #include "common/numbers.h"
 
+#include <optional>
+
 namespace rl::agent {
 namespace {
 
@@ -14,15 +16,19 @@ QString upperSameLength(const QString& text) {
     return upper;
 }
 
-// Where a switch starts: at the beginning or after a blank; -1 when absent.
-qsizetype findSwitch(const QString& upper, const QString& name) {
-    qsizetype from = 0;
-    while ((from = upper.indexOf(name, from)) >= 0) {
-        if (from == 0 || upper[from - 1] == QLatin1Char(' '))
-            return from;
-        ++from;
+// The switch's value when an argument begins with it (name in any case), else nothing. The value
+// takes in the arguments that follow up to the next one that begins with "/".
+std::optional<QString> switchValue(const QStringList& arguments, const QString& name) {
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString& argument = arguments[i];
+        if (!upperSameLength(argument.left(name.size())).startsWith(name))
+            continue;
+        QString value = argument.mid(name.size());
+        for (qsizetype next = i + 1; next < arguments.size() && !arguments[next].startsWith(QLatin1Char('/')); ++next)
+            value += QLatin1Char(' ') + arguments[next];
+        return value;
     }
-    return -1;
+    return std::nullopt;
 }
 
 QString trimRight(const QString& text) {
@@ -47,35 +53,22 @@ QString joinArguments(const QStringList& arguments) {
     return arguments.join(QLatin1Char(' '));
 }
 
-AgentCommandLine parseAgentCommandLine(const QString& commandLine) {
-    static const QString kMessageFile = QStringLiteral("/MESSAGEFILE=");
-    static const QString kPollRate = QStringLiteral("/POLLRATE=");
-    static const QString kDebug = QStringLiteral("/DEBUG");
-
+AgentCommandLine parseAgentArguments(const QStringList& arguments) {
     AgentCommandLine parsed;
-    const QString upper = upperSameLength(commandLine);
-    parsed.debug = findSwitch(upper, kDebug) >= 0;
+    parsed.debug = switchValue(arguments, QStringLiteral("/DEBUG")).has_value();
 
-    const qsizetype file = findSwitch(upper, kMessageFile);
-    if (file >= 0) {
+    if (const auto file = switchValue(arguments, QStringLiteral("/MESSAGEFILE="))) {
         parsed.hasMessageFile = true;
-        const qsizetype start = file + kMessageFile.size();
-        qsizetype end = upper.indexOf(QStringLiteral(" /"), start);
-        if (end < 0)
-            end = upper.size();
-        parsed.messageFile = trimRight(commandLine.mid(start, end - start));
+        parsed.messageFile = trimRight(*file);
         parsed.httpMode = parsed.messageFile.left(7).toLower() == QStringLiteral("http://");
     }
-
-    const qsizetype rate = findSwitch(upper, kPollRate);
-    if (rate >= 0) {
-        const qsizetype start = rate + kPollRate.size();
-        qsizetype end = upper.indexOf(QLatin1Char('/'), start);
-        if (end < 0)
-            end = upper.size();
-        parsed.pollRate = pollRateFrom(upper.mid(start, end - start));
-    }
+    if (const auto rate = switchValue(arguments, QStringLiteral("/POLLRATE=")))
+        parsed.pollRate = pollRateFrom(upperSameLength(rate->section(QLatin1Char('/'), 0, 0)));
     return parsed;
+}
+
+AgentCommandLine parseAgentCommandLine(const QString& commandLine) {
+    return parseAgentArguments(commandLine.split(QLatin1Char(' ')));
 }
 
 QString usageText() {

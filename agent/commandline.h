@@ -17,13 +17,19 @@ struct AgentCommandLine {
     bool debug = false;
 };
 
-/// The one command-line text the agent reads: the arguments joined with blanks.
+/// The one command-line text the agent logs: the arguments joined with blanks.
 QString joinArguments(const QStringList& arguments);
 
-/// Reads "/MESSAGEFILE=" (required; its value runs to the next " /" or the end), "/POLLRATE="
-/// (minutes; its value runs to the next "/"; a value that is not a whole number 1 to 60 once
-/// rounded gives 1) and "/DEBUG". Switch names match in any case, and only at the start of the
-/// line or after a blank, so a path holding "/debug" is not a switch.
+/// Reads "/MESSAGEFILE=" (required), "/POLLRATE=" (minutes; its value runs to the next "/"; a
+/// value that is not a whole number 1 to 60 once rounded gives 1) and "/DEBUG". A switch is an
+/// argument that begins with it, its name in any case, so a path holding "/debug" is not a
+/// switch. A value runs to the end of its argument and on through the arguments that follow
+/// until one begins with "/" (a folder typed unquoted with a blank in it); a quoted folder that
+/// holds " /" therefore comes whole.
+AgentCommandLine parseAgentArguments(const QStringList& arguments);
+
+/// The same for a command line typed as one text: every blank separates arguments, so a value
+/// runs to the next " /" or the end.
 AgentCommandLine parseAgentCommandLine(const QString& commandLine);
 
 /// The text of the box shown when /MESSAGEFILE= is missing.

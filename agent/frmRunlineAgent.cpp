@@ -52,8 +52,6 @@ constexpr int kFrame = 1;
 
 } // namespace
 
-std::function<bool()> frmRunlineAgent::systemTrayAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
-
 // ---------------------------------------------------------------------------------------------
 // The scrolling area and the tray button
 

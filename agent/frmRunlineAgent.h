@@ -108,8 +108,6 @@ public:
     static bool trayOffered();
     /// True when Send to Tray is not offered (the menu and the message window leave it out).
     static bool TrayRemoved();
-    /// Whether the desktop offers a system tray (tests replace it).
-    static std::function<bool()> systemTrayAvailable;
     /// Only web and mail addresses come from the network into the desktop's opener.
     static bool customLinkAllowed(const QString& url);
 

@@ -104,6 +104,10 @@ void readAgentProfileLines(const QStringList& lines, QString& description, Agent
     s.AGENTLOGOPATH = in.next();
 }
 
+TextFileHead readAgentProfileHead(const QString& path) {
+    return readTextHead(path, kMaxAgentProfileBytes);
+}
+
 bool LoadAgentConfigFile(QString& fileName) {
     return LoadAgentConfigFile(fileName, ActiveProfileDescription, AgentSettings);
 }
@@ -113,8 +117,12 @@ bool LoadAgentConfigFile(QString& fileName, QString& description, AgentSettingsR
         const auto found = existingFileNoCase(AllUsersDataFolder, fileName);
         if (!found || !QFileInfo(*found).isFile())
             fileName = kDefaultProfileFile;
-        const QStringList lines = readTextLines(findFileNoCase(AllUsersDataFolder, fileName));
-        readAgentProfileLines(lines, description, settings);
+        const TextFileHead head = readAgentProfileHead(findFileNoCase(AllUsersDataFolder, fileName));
+        if (head.cut)
+            WriteTrace(QStringLiteral("WARNING: Agent profile '") + fileName + QStringLiteral("' is larger than ") +
+                       QString::number(kMaxAgentProfileBytes / 1024) +
+                       QStringLiteral(" KB, the rest of it is ignored"));
+        readAgentProfileLines(head.lines, description, settings);
         return true;
     } catch (const RunlineError& error) {
         const QString text = unexpectedErrorText(error, QStringLiteral("LoadAgentConfigFile"));
@@ -124,9 +132,13 @@ bool LoadAgentConfigFile(QString& fileName, QString& description, AgentSettingsR
     }
 }
 
+void writeAgentProfileFile(const QString& fileName, const QStringList& lines) {
+    writeTextLines(findFileNoCase(AllUsersDataFolder, fileName), lines);
+}
+
 bool SaveAgentConfigFile(const QString& fileName, const QString& description,
                          const AgentSettingsRecord& settings) {
-    writeTextLines(findFileNoCase(AllUsersDataFolder, fileName), agentProfileLines(description, settings));
+    writeAgentProfileFile(fileName, agentProfileLines(description, settings));
     return true;
 }
 

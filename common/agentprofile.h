@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/textfile.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -43,6 +45,9 @@ struct AgentSettingsRecord {
 inline const QString kDefaultProfileFile = QStringLiteral("AC000000.def");
 /// The number of lines of a profile file: the description and the 26 settings.
 inline constexpr int kAgentProfileLineCount = 27;
+/// The most of a profile file that its 27 short lines can use; a larger file is read that far
+/// and no further, as the other data files are.
+inline constexpr qint64 kMaxAgentProfileBytes = 64 * 1024;
 /// What the editor's logo path shows while no logo file has been chosen.
 inline const QString kNoLogoPathText = QStringLiteral("(Use ellipse to choose logo file)");
 
@@ -57,15 +62,25 @@ QStringList agentProfileLines(const QString& description, const AgentSettingsRec
 /// before it has already been stored, later fields keep their values.
 void readAgentProfileLines(const QStringList& lines, QString& description, AgentSettingsRecord& settings);
 
+/// The lines at the head of the profile file at path, read no further than kMaxAgentProfileBytes:
+/// every reader of profiles reads them this way. Throws RunlineError as readTextHead does.
+TextFileHead readAgentProfileHead(const QString& path);
+
 /// Loads the profile fileName of the all-users data folder into `AgentSettings` and
 /// `ActiveProfileDescription`. When no regular file of that name exists (the name is compared
 /// without regard to case), fileName becomes "AC000000.def" and that profile is read instead.
 /// Returns false after tracing and showing the error when the file cannot be read whole; the
-/// fields read before the failing line keep their new values.
+/// fields read before the failing line keep their new values. Of a file larger than a profile
+/// can be only the head is read, and the cut is traced.
 bool LoadAgentConfigFile(QString& fileName);
 /// The same into the given description and record: the configuration dialog edits a profile
 /// without changing the one the running console shows.
 bool LoadAgentConfigFile(QString& fileName, QString& description, AgentSettingsRecord& settings);
+
+/// Writes profile lines (agentProfileLines, or an editor's lines that keep some values as typed)
+/// as the profile fileName of the all-users data folder, whole or not at all. Throws RunlineError
+/// when the file cannot be written (the old file then stays as it was).
+void writeAgentProfileFile(const QString& fileName, const QStringList& lines);
 
 /// Writes the profile fileName of the all-users data folder, whole or not at all: the description
 /// and the settings of the given record. Returns true; throws RunlineError when the file cannot be

@@ -5,6 +5,7 @@
 #include <QEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QSystemTrayIcon>
 
 #include <algorithm>
 #include <cmath>
@@ -201,6 +202,8 @@ void BannerArea::paintEvent(QPaintEvent* event) {
 
 // ---------------------------------------------------------------------------------------------
 // The Send to Tray picture
+
+std::function<bool()> systemTrayAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
 
 void paintSendToTray(QPainter& painter, const QRect& rect, bool lit, bool offered) {
     const QRect r = rect.adjusted(0, 0, -1, -1);

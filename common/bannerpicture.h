@@ -8,6 +8,8 @@
 #include <QStaticText>
 #include <QWidget>
 
+#include <functional>
+
 class QPainter;
 
 // One picture of a banner message for the whole system. The agent's banner, the console's
@@ -115,7 +117,11 @@ private:
 
 /// The Send to Tray button in rect: a small window with a bar at its foot, "put away"; lit, it
 /// is the poll indicator. Without a tray to put the banner into (offered false) only the frame
-/// is drawn: the lamp of the poll indicator.
-void paintSendToTray(QPainter& painter, const QRect& rect, bool lit, bool offered = true);
+/// is drawn: the lamp of the poll indicator. The agent's button and the live preview's both draw
+/// through here, offering the tray exactly when systemTrayAvailable() says the desktop has one.
+void paintSendToTray(QPainter& painter, const QRect& rect, bool lit, bool offered);
+
+/// Whether the desktop offers a system tray to put a banner into (tests replace it).
+extern std::function<bool()> systemTrayAvailable;
 
 } // namespace rl

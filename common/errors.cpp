@@ -36,6 +36,8 @@ int errorNumberFromErrno(int err) {
     case EROFS:
     case EBUSY:
     case ETXTBSY:
+    case ELOOP:  // a symbolic link where a file should be, not followed
+    case ENXIO:  // a named pipe or a device there
     case EEXIST: return ErrPathFileAccess;
     case ENAMETOOLONG:
     case EINVAL: return ErrBadFileName;

@@ -2,6 +2,8 @@
 
 #include "common/agentprofile.h"
 
+#include <QRegularExpression>
+
 namespace rl {
 namespace {
 
@@ -47,6 +49,16 @@ QString listFileLine(const QStringList& fields) {
     for (const QString& field : fields)
         out << quotedWhenNeeded(field);
     return out.join(QLatin1Char(','));
+}
+
+QString withoutUrlPassword(const QString& location) {
+    // scheme "://" user ":" password "@": only the password goes, nothing else is rewritten. An
+    // address ends at a blank or a quote, as it does in a trace line.
+    static const QRegularExpression userInfo(
+        QStringLiteral("([A-Za-z][A-Za-z0-9+.-]*://[^/?#@:\\s']*):[^/?#\\s']*@"));
+    QString shown = location;
+    shown.replace(userInfo, QStringLiteral("\\1@"));
+    return shown;
 }
 
 } // namespace rl

@@ -52,4 +52,9 @@ QString siteFileLine(const Site& site);
 /// The same for any number of fields.
 QString listFileLine(const QStringList& fields);
 
+/// A location, or any text, without the password an address in it may carry
+/// ("ftp://user:secret@host/dir" becomes "ftp://user@host/dir"); everything else as it stands.
+/// For traces and for copies that leave this computer.
+QString withoutUrlPassword(const QString& location);
+
 } // namespace rl

@@ -1,11 +1,11 @@
 #include "common/textfile.h"
 
 #include "common/errors.h"
+#include "platform/files.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 
 #include <algorithm>
@@ -91,22 +91,73 @@ QString decodeCutText(const QByteArray& bytes) {
     return decodeText(bytes);
 }
 
-QStringList splitLines(const QString& text) {
-    QStringList lines;
+namespace {
+
+bool isCr(QChar c) {
+    return c == u'\r';
+}
+bool isCr(char c) {
+    return c == '\r';
+}
+bool isLf(QChar c) {
+    return c == u'\n';
+}
+bool isLf(char c) {
+    return c == '\n';
+}
+
+template <typename Text>
+QList<LineSpan> spansOf(const Text& text) {
+    QList<LineSpan> spans;
     qsizetype start = 0;
     const qsizetype n = text.size();
     for (qsizetype i = 0; i < n; ++i) {
-        const QChar c = text[i];
-        if (c == QLatin1Char('\r') || c == QLatin1Char('\n')) {
-            lines << text.mid(start, i - start);
-            if (c == QLatin1Char('\r') && i + 1 < n && text[i + 1] == QLatin1Char('\n'))
-                ++i;
-            start = i + 1;
-        }
+        const auto c = text[i];
+        if (!isCr(c) && !isLf(c))
+            continue;
+        spans.append({start, i - start});
+        if (isCr(c) && i + 1 < n && isLf(text[i + 1]))
+            ++i;
+        start = i + 1;
     }
     if (start < n)
-        lines << text.mid(start);
+        spans.append({start, n - start});
+    return spans;
+}
+
+} // namespace
+
+QList<LineSpan> lineSpans(QStringView text) {
+    return spansOf(text);
+}
+
+QList<LineSpan> lineSpans(QByteArrayView bytes) {
+    return spansOf(bytes);
+}
+
+QStringList splitLines(const QString& text) {
+    QStringList lines;
+    for (const LineSpan& span : lineSpans(QStringView(text)))
+        lines << text.mid(span.start, span.length);
     return lines;
+}
+
+QByteArray editLines(const QByteArray& bytes,
+                     const std::function<std::optional<QByteArray>(const QByteArray& line)>& edit) {
+    QByteArray edited;
+    edited.reserve(bytes.size());
+    qsizetype done = 0;
+    for (const LineSpan& span : lineSpans(QByteArrayView(bytes))) {
+        const std::optional<QByteArray> line = edit(bytes.mid(span.start, span.length));
+        if (!line)
+            continue;
+        // What stands before the line (earlier lines and line ends) is kept as it was.
+        edited += bytes.mid(done, span.start - done);
+        edited += *line;
+        done = span.start + span.length;
+    }
+    edited += bytes.mid(done);
+    return edited;
 }
 
 void openForReading(QFile& file, const QString& path) {
@@ -124,13 +175,40 @@ void openForReading(QFile& file, const QString& path) {
         throw fileError(file, path);
 }
 
-QByteArray readFileBytes(const QString& path, qint64 maxBytes) {
-    QFile file;
-    openForReading(file, path);
+void openForReadingNoLink(QFile& file, const QString& path) {
+    file.setFileName(path);
+    errno = 0;
+    if (!platform::openRegularFile(file, QIODevice::ReadOnly)) {
+        const int err = errno ? errno : EIO;
+        if (err == ENOENT)
+            throw RunlineError(QFileInfo(path).absoluteDir().exists() ? ErrFileNotFound : ErrPathNotFound);
+        if (err == ELOOP)
+            throw RunlineError(ErrPathFileAccess, QStringLiteral("a symbolic link, not followed"));
+        throw errorFromErrno(err);
+    }
+}
+
+namespace {
+
+QByteArray readOpenFile(QFile& file, const QString& path, qint64 maxBytes) {
     QByteArray bytes = maxBytes < 0 ? file.readAll() : file.read(maxBytes);
     if (file.error() != QFileDevice::NoError)
         throw fileError(file, path);
     return bytes;
+}
+
+} // namespace
+
+QByteArray readFileBytes(const QString& path, qint64 maxBytes) {
+    QFile file;
+    openForReading(file, path);
+    return readOpenFile(file, path, maxBytes);
+}
+
+QByteArray readFileBytesNoLink(const QString& path, qint64 maxBytes) {
+    QFile file;
+    openForReadingNoLink(file, path);
+    return readOpenFile(file, path, maxBytes);
 }
 
 TextFileHead readTextHead(const QString& path, qint64 maxBytes) {
@@ -191,7 +269,7 @@ void writeFileBytes(const QString& path, const QByteArray& bytes) {
 
 void copyFileWhole(const QString& from, const QString& to) {
     QFile source;
-    openForReading(source, from);
+    openForReadingNoLink(source, from);
     WholeFileWriter copy(to);
     for (;;) {
         const QByteArray piece = source.read(1 << 20);
@@ -208,9 +286,9 @@ void writeTextLines(const QString& path, const QStringList& lines) {
     writeFileBytes(path, joinLinesCrlf(lines));
 }
 
-void writeTextFilesTogether(const QList<TextFileContent>& files) {
+void writeFilesTogether(const QList<FileContent>& files) {
     // Everything that can be seen beforehand is checked before any file is touched.
-    for (const TextFileContent& f : files) {
+    for (const FileContent& f : files) {
         if (QFileInfo(f.path).isDir())
             throw RunlineError(ErrPathFileAccess);
         if (!QFileInfo(f.path).absoluteDir().exists())
@@ -218,32 +296,33 @@ void writeTextFilesTogether(const QList<TextFileContent>& files) {
     }
     // Every new content is written out beside its file first; an error there discards them all
     // (an uncommitted save file removes itself) and the old files stay as they were.
-    std::vector<std::unique_ptr<QSaveFile>> staged;
-    for (const TextFileContent& f : files) {
-        auto file = std::make_unique<QSaveFile>(f.path);
-        if (!file->open(QIODevice::WriteOnly))
-            throw fileError(*file, f.path);
-        const QByteArray bytes = joinLinesCrlf(f.lines);
-        errno = 0;
-        if (file->write(bytes) != bytes.size() || !file->flush()) {
-            const int err = errno;
-            throw err ? errorFromErrno(err) : fileError(*file, f.path);
-        }
+    std::vector<std::unique_ptr<platform::SaveFile>> staged;
+    for (const FileContent& f : files) {
+        auto file = std::make_unique<platform::SaveFile>(f.path);
+        if (!file->open() || !file->write(f.bytes))
+            throw errorFromErrno(file->error());
         staged.push_back(std::move(file));
     }
     // Then each replaces its file by a rename, which leaves no file short.
-    for (std::size_t i = 0; i < staged.size(); ++i)
-        if (!staged[i]->commit())
-            throw fileError(*staged[i], files[static_cast<qsizetype>(i)].path);
+    for (const auto& file : staged)
+        if (!file->commit())
+            throw errorFromErrno(file->error());
+}
+
+void writeTextFilesTogether(const QList<TextFileContent>& files) {
+    QList<FileContent> contents;
+    contents.reserve(files.size());
+    for (const TextFileContent& f : files)
+        contents.append({f.path, joinLinesCrlf(f.lines)});
+    writeFilesTogether(contents);
 }
 
 void appendTextLines(const QString& path, const QStringList& lines) {
-    const QFileInfo info(path);
-    if (info.exists() && !info.isFile())
-        throw RunlineError(ErrPathFileAccess);
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
-        throw fileError(file, path);
+    errno = 0;
+    if (!platform::openRegularFile(file, QIODevice::WriteOnly | QIODevice::Append))
+        throw errno == ENOENT && !QFileInfo(path).absoluteDir().exists() ? RunlineError(ErrPathNotFound)
+                                                                          : errorFromErrno(errno ? errno : EIO);
     const QByteArray bytes = joinLinesCrlf(lines);
     if (file.write(bytes) != bytes.size() || !file.flush())
         throw fileError(file, path);
@@ -326,35 +405,25 @@ bool TextLinePieces::next(QStringList& lines) {
     }
 }
 
-WholeFileWriter::WholeFileWriter(const QString& path) : path_(path), file_(path) {
+WholeFileWriter::WholeFileWriter(const QString& path) : file_(std::make_unique<platform::SaveFile>(path)) {
     if (QFileInfo(path).isDir())
         throw RunlineError(ErrPathFileAccess);
     if (!QFileInfo(path).absoluteDir().exists())
         throw RunlineError(ErrPathNotFound);
-    if (!file_.open(QIODevice::WriteOnly))
-        throw fileError(file_, path_);
+    if (!file_->open())
+        throw errorFromErrno(file_->error());
 }
 
+WholeFileWriter::~WholeFileWriter() = default;
+
 void WholeFileWriter::write(const QByteArray& bytes) {
-    errno = 0;
-    if (file_.write(bytes) != bytes.size()) {
-        const int err = errno;
-        const RunlineError error = err ? errorFromErrno(err) : fileError(file_, path_);
-        file_.cancelWriting();
-        throw error;
-    }
+    if (!file_->write(bytes))
+        throw errorFromErrno(file_->error());
 }
 
 void WholeFileWriter::commit() {
-    errno = 0;
-    if (!file_.flush()) {
-        const int err = errno;
-        const RunlineError error = err ? errorFromErrno(err) : fileError(file_, path_);
-        file_.cancelWriting();
-        throw error;
-    }
-    if (!file_.commit())
-        throw fileError(file_, path_);
+    if (!file_->commit())
+        throw errorFromErrno(file_->error());
 }
 
 } // namespace rl

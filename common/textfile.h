@@ -2,12 +2,19 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QByteArrayView>
 #include <QList>
-#include <QSaveFile>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
+#include <functional>
+#include <memory>
 #include <optional>
+
+namespace platform {
+class SaveFile;
+}
 
 namespace rl {
 
@@ -29,12 +36,34 @@ QString decodeCutText(const QByteArray& bytes);
 /// rather than starting an empty one.
 QStringList splitLines(const QString& text);
 
+/// One line of a text as splitLines cuts it: where it begins and how long it is, its line end
+/// left out.
+struct LineSpan {
+    qsizetype start = 0;
+    qsizetype length = 0;
+};
+/// The lines of a text, or of a file's bytes, cut exactly as splitLines cuts them (the line ends
+/// are the same bytes in both encodings the files use).
+QList<LineSpan> lineSpans(QStringView text);
+QList<LineSpan> lineSpans(QByteArrayView bytes);
+
+/// The bytes of a text file with some lines replaced: edit receives each line as the readers cut
+/// it (without its line end) and returns its new bytes, or nothing to keep it. Every line end and
+/// every line kept stays byte for byte. For copies of a file with some values taken out.
+QByteArray editLines(const QByteArray& bytes,
+                     const std::function<std::optional<QByteArray>(const QByteArray& line)>& edit);
+
 /// Reads a whole text file as lines. Throws RunlineError (53 file not found, 75 access, ...).
 QStringList readTextLines(const QString& path);
 
 /// Reads a whole file's bytes, or its first maxBytes when maxBytes is 0 or more. Throws
 /// RunlineError on failure (75 for anything but a regular file).
 QByteArray readFileBytes(const QString& path, qint64 maxBytes = -1);
+
+/// Reads like readFileBytes, but never through a symbolic link in the file's own place (a folder
+/// others can write may hold one pointing anywhere): a link is refused with 75, whose description
+/// says so, as is anything but a regular file.
+QByteArray readFileBytesNoLink(const QString& path, qint64 maxBytes = -1);
 
 /// The lines at the start of a text file, for a file whose format can use only so much of it.
 struct TextFileHead {
@@ -53,24 +82,36 @@ QByteArray joinLinesCrlf(const QStringList& lines);
 /// Opens a file for reading, refusing a folder, and a pipe or a device in a file's place (it
 /// would hold the reader for ever or feed it without end). Throws RunlineError (53, 75, 76, ...).
 void openForReading(QFile& file, const QString& path);
+/// The same, but never through a symbolic link in the file's own place (refused with 75).
+void openForReadingNoLink(QFile& file, const QString& path);
 
-/// Writes the file whole or not at all (through a temporary file and a rename). Throws
-/// RunlineError when it cannot; the old file then stays as it was.
+/// Writes the file whole or not at all (through a temporary file and a rename). A symbolic link
+/// in the file's place is refused (75), never written through. Throws RunlineError when it
+/// cannot; the old file then stays as it was.
 void writeFileBytes(const QString& path, const QByteArray& bytes);
 void writeTextLines(const QString& path, const QStringList& lines);
 
-/// Copies a file a piece at a time (a large one is never held whole), storing the copy whole or
-/// not at all. Throws RunlineError as readFileBytes and writeFileBytes do.
+/// Copies a file a piece at a time (a large one is never held whole), not through a symbolic link
+/// in its place, storing the copy whole or not at all. Throws RunlineError as readFileBytesNoLink
+/// and writeFileBytes do.
 void copyFileWhole(const QString& from, const QString& to);
+
+/// A file to write: its path and its bytes.
+struct FileContent {
+    QString path;
+    QByteArray bytes;
+};
+/// Writes several files as one change, as far as one folder allows: every new content is written
+/// beside its file before any file is replaced, so an error while writing leaves every old file as
+/// it was; then each file is replaced by a rename in turn. Throws RunlineError.
+void writeFilesTogether(const QList<FileContent>& files);
 
 /// A text file to write: its path and its lines.
 struct TextFileContent {
     QString path;
     QStringList lines;
 };
-/// Writes several text files as one change, as far as one folder allows: every new content is
-/// written beside its file before any file is replaced, so an error while writing leaves every old
-/// file as it was; then each file is replaced by a rename in turn. Throws RunlineError.
+/// The same for text files, written as joinLinesCrlf makes them.
 void writeTextFilesTogether(const QList<TextFileContent>& files);
 
 /// The fields of one line of a comma-separated record file, by the list-input rules of the
@@ -79,7 +120,8 @@ void writeTextFilesTogether(const QList<TextFileContent>& files);
 /// next comma is dropped. An empty line holds one empty field.
 QStringList splitListFields(const QString& line);
 
-/// Appends lines (each with CR LF) to a growing file such as a log. Throws RunlineError.
+/// Appends lines (each with CR LF) to a growing file such as a log; a symbolic link, a folder or
+/// a named pipe in its place is refused (75). Throws RunlineError.
 void appendTextLines(const QString& path, const QStringList& lines);
 
 /// A value made safe for a line-per-value or TAB-separated file: CR, LF, TAB and NUL become blanks.
@@ -122,17 +164,19 @@ private:
     bool atEnd_ = false;
 };
 
-/// A file written a piece at a time and stored only by commit(), whole (through a temporary file
-/// and a rename); destroyed without commit() it leaves the old file as it was. Throws RunlineError.
+/// A file written a piece at a time and stored only by commit(), whole, as writeFileBytes stores
+/// it; destroyed without commit() it leaves the old file as it was. Throws RunlineError.
 class WholeFileWriter {
 public:
     explicit WholeFileWriter(const QString& path);
+    ~WholeFileWriter();
+    WholeFileWriter(const WholeFileWriter&) = delete;
+    WholeFileWriter& operator=(const WholeFileWriter&) = delete;
     void write(const QByteArray& bytes);
     void commit();
 
 private:
-    QString path_;
-    QSaveFile file_;
+    std::unique_ptr<platform::SaveFile> file_;
 };
 
 } // namespace rl

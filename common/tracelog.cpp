@@ -5,6 +5,7 @@
 #include "common/seams.h"
 #include "common/textfile.h"
 #include "common/timeutil.h"
+#include "platform/files.h"
 
 #include <QApplication>
 #include <QDir>
@@ -35,9 +36,10 @@ void OpenLogFile() {
     if (TraceLogFileNumber != 0 && traceFile())
         return;
     auto file = std::make_unique<QFile>(QDir(AllUsersDataFolder).filePath(kTraceLogName));
-    // Anything but a regular file in the log's place (a named pipe would hold the open) is refused.
-    const QFileInfo info(file->fileName());
-    if ((info.exists() && !info.isFile()) || !file->open(QIODevice::WriteOnly | QIODevice::Append)) {
+    // Anything but a regular file in the log's place is refused: a named pipe would hold the open,
+    // and a symbolic link (the folder is every user's) would have the trace appended to whatever
+    // file it points at.
+    if (!platform::openRegularFile(*file, QIODevice::WriteOnly | QIODevice::Append)) {
         TraceLogFileNumber = 0;
         traceFile().reset();
         showMessageBox({QStringLiteral("Warning, the Runline Log file could not be written to - Please ensure "

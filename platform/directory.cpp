@@ -12,21 +12,49 @@ namespace {
 // The client library's "bad filter" code, used for a query text that cannot be read.
 constexpr qint32 kBadQuery = LDAP_FILTER_ERROR;
 
-DirectoryError errorFor(int code, const char* detail = nullptr) {
+// Results with which a server turns a client away for who it is (or is not): Active Directory
+// answers an anonymous search with "Operations error" and its diagnostic 00002020.
+bool isRefusal(int code) {
+    switch (code) {
+    case LDAP_OPERATIONS_ERROR:
+    case LDAP_STRONG_AUTH_REQUIRED:
+    case LDAP_CONFIDENTIALITY_REQUIRED:
+    case LDAP_INAPPROPRIATE_AUTH:
+    case LDAP_INSUFFICIENT_ACCESS:
+    case LDAP_UNWILLING_TO_PERFORM:
+        return true;
+    default:
+        return false;
+    }
+}
+
+DirectoryError errorFor(int code, const char* detail = nullptr, bool anonymous = false) {
     const QString description = QString::fromUtf8(ldap_err2string(code)) +
                                 (detail && *detail ? QStringLiteral(": ") + QString::fromUtf8(detail) : QString());
+    const bool refusedAnonymous = anonymous && isRefusal(code);
     switch (code) {
     case LDAP_INSUFFICIENT_ACCESS:
     case LDAP_INVALID_CREDENTIALS:
     case LDAP_INAPPROPRIATE_AUTH:
     case LDAP_STRONG_AUTH_REQUIRED:
     case LDAP_CONFIDENTIALITY_REQUIRED:
-        return DirectoryError(kPermissionDenied, description);
+        return DirectoryError(kPermissionDenied, description, refusedAnonymous);
     case LDAP_NO_SUCH_OBJECT:
         return DirectoryError(kNoSuchObject, description);
     default:
-        return DirectoryError(code, description);
+        return DirectoryError(code, description, refusedAnonymous);
     }
+}
+
+// The error of a failed call on a connection, with the diagnostic text the server sent with it
+// (the library keeps the last one on the connection).
+DirectoryError diagnosedError(LDAP* ld, int code, bool anonymous) {
+    char* detail = nullptr;
+    ldap_get_option(ld, LDAP_OPT_DIAGNOSTIC_MESSAGE, &detail);
+    const DirectoryError error = errorFor(code, detail, anonymous);
+    if (detail)
+        ldap_memfree(detail);
+    return error;
 }
 
 // A value made safe inside a search filter (RFC 4515).
@@ -100,8 +128,8 @@ using Message = std::unique_ptr<LDAPMessage, MessageFree>;
 
 } // namespace
 
-DirectoryError::DirectoryError(qint32 number, QString description)
-    : number_(number), description_(std::move(description)),
+DirectoryError::DirectoryError(qint32 number, QString description, bool refusedAnonymous)
+    : number_(number), description_(std::move(description)), refusedAnonymous_(refusedAnonymous),
       what_((QString::number(number) + QStringLiteral(" ") + description_).toUtf8()) {}
 
 QString adsPathOf(const QString& distinguishedName) {
@@ -163,6 +191,7 @@ QString Record::value(const QString& attribute) const {
 
 struct Connection::Handle {
     LDAP* ld = nullptr;
+    bool anonymous = false; ///< bound without a SASL mechanism
     ~Handle() {
         if (ld)
             ldap_unbind_ext_s(ld, nullptr, nullptr);
@@ -212,19 +241,14 @@ void Connection::open(const QString& uri, int timeoutSeconds) {
         rc = ldap_sasl_interactive_bind_s(handle->ld, nullptr, mechanism, nullptr, nullptr, LDAP_SASL_QUIET,
                                           noInteraction, nullptr);
     } else {
+        handle->anonymous = true;
         berval none{0, nullptr};
         rc = ldap_sasl_bind_s(handle->ld, nullptr, LDAP_SASL_SIMPLE, &none, nullptr, nullptr, nullptr);
     }
     if (mechanism)
         ldap_memfree(mechanism);
-    if (rc != LDAP_SUCCESS) {
-        char* detail = nullptr;
-        ldap_get_option(handle->ld, LDAP_OPT_DIAGNOSTIC_MESSAGE, &detail);
-        const DirectoryError error = errorFor(rc, detail);
-        if (detail)
-            ldap_memfree(detail);
-        throw error;
-    }
+    if (rc != LDAP_SUCCESS)
+        throw diagnosedError(handle->ld, rc, handle->anonymous);
     handle_ = std::move(handle);
 }
 
@@ -284,8 +308,10 @@ QList<Record> Connection::search(const Search& search, const SearchSettings& set
             ber_memfree(cookie.bv_val);
             cookie = berval{0, nullptr};
         }
+        // A result the server sent carries its diagnostic; the library's own errors (negative) have
+        // none of their own.
         if (rc != LDAP_SUCCESS && rc != LDAP_SIZELIMIT_EXCEEDED)
-            throw errorFor(rc);
+            throw rc > 0 ? diagnosedError(ld, rc, handle_->anonymous) : errorFor(rc);
         for (LDAPMessage* entry = ldap_first_entry(ld, result.get()); entry; entry = ldap_next_entry(ld, entry)) {
             Record record;
             if (char* dn = ldap_get_dn(ld, entry)) {
@@ -315,7 +341,7 @@ QList<Record> Connection::search(const Search& search, const SearchSettings& set
         if (rc != LDAP_SUCCESS)
             throw errorFor(rc);
         if (code != LDAP_SUCCESS) {
-            const DirectoryError error = errorFor(code, detail);
+            const DirectoryError error = errorFor(code, detail, handle_->anonymous);
             ldap_memfree(detail);
             ldap_controls_free(returned);
             throw error;

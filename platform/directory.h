@@ -26,18 +26,24 @@ inline constexpr qint32 kNoSuchObject = static_cast<qint32>(0x80040E37u);
 
 /// A failed directory operation. number() is kPermissionDenied or kNoSuchObject for those two
 /// cases, otherwise the LDAP result code (negative for the client library's own errors).
+/// The description holds the server's diagnostic text after the result's name when the server
+/// sent one ("Operations error: 00002020: Operation unavailable without authentication").
 class DirectoryError : public std::exception {
 public:
-    DirectoryError(qint32 number, QString description);
+    DirectoryError(qint32 number, QString description, bool refusedAnonymous = false);
     qint32 number() const { return number_; }
     const QString& description() const { return description_; }
     bool permissionDenied() const { return number_ == kPermissionDenied; }
     bool noSuchObject() const { return number_ == kNoSuchObject; }
+    /// The directory refused a connection that had bound anonymously (or refused the anonymous
+    /// bind itself): it wants an authenticated bind, as Active Directory does.
+    bool refusedAnonymous() const { return refusedAnonymous_; }
     const char* what() const noexcept override { return what_.constData(); }
 
 private:
     qint32 number_;
     QString description_;
+    bool refusedAnonymous_;
     QByteArray what_;
 };
 
@@ -88,7 +94,8 @@ public:
 
     /// Connects to uri (empty: LDAPURI from the environment, else the system's ldap.conf) and
     /// binds: through SASL when the configuration names a mechanism (SASL_MECH), anonymously
-    /// otherwise. Throws DirectoryError; a refused bind is kPermissionDenied.
+    /// otherwise. Throws DirectoryError; a refused bind is kPermissionDenied. A refusal of an
+    /// anonymous connection, here or by a later search, says so (refusedAnonymous).
     void open(const QString& uri = {}, int timeoutSeconds = 30);
     bool isOpen() const;
     void close();

@@ -1,14 +1,148 @@
 #include "platform/files.h"
 
 #include <QFile>
+#include <QRandomGenerator>
 
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform {
+namespace {
+
+// Writes every byte to fd; 0, or the errno value of the failure.
+int writeAll(int fd, const QByteArray& bytes) {
+    const char* data = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, data, static_cast<size_t>(left));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        data += n;
+        left -= n;
+    }
+    return 0;
+}
+
+} // namespace
+
+std::optional<int> refusedPlace(const QString& path) {
+    struct stat info {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0 || S_ISREG(info.st_mode))
+        return std::nullopt;
+    return S_ISLNK(info.st_mode) ? ELOOP : S_ISDIR(info.st_mode) ? EISDIR : ENXIO;
+}
+
+int openRegularFile(const QString& path, int flags, mode_t mode) {
+    // Without O_NONBLOCK a named pipe put in the file's place would hold the open until someone
+    // opens its other end; with it the open fails or returns at once, and fstat refuses the pipe.
+    const int fd = ::open(QFile::encodeName(path).constData(), flags | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK,
+                          mode);
+    if (fd < 0)
+        return -1;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) ||
+        ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+        const int error = S_ISDIR(info.st_mode) ? EISDIR : info.st_mode != 0 && !S_ISREG(info.st_mode) ? ENXIO : errno;
+        ::close(fd);
+        errno = error;
+        return -1;
+    }
+    return fd;
+}
+
+bool openRegularFile(QFile& file, QIODevice::OpenMode mode) {
+    int flags = O_RDONLY;
+    if (mode & QIODevice::WriteOnly) {
+        flags = ((mode & QIODevice::ReadOnly) ? O_RDWR : O_WRONLY) | O_CREAT;
+        if (mode & QIODevice::Append)
+            flags |= O_APPEND;
+        else if ((mode & QIODevice::Truncate) || !(mode & QIODevice::ReadOnly))
+            flags |= O_TRUNC;
+    }
+    const int fd = openRegularFile(file.fileName(), flags);
+    if (fd < 0)
+        return false;
+    if (!file.open(fd, mode, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        errno = EIO;
+        return false;
+    }
+    return true;
+}
+
+SaveFile::~SaveFile() {
+    if (fd_ >= 0)
+        ::close(fd_);
+    if (!tempName_.isEmpty())
+        ::unlink(tempName_.constData());
+}
+
+bool SaveFile::fail(int error) {
+    error_ = error;
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = -1;
+    if (!tempName_.isEmpty())
+        ::unlink(tempName_.constData());
+    tempName_.clear();
+    return false;
+}
+
+bool SaveFile::open() {
+    const QByteArray name = QFile::encodeName(path_);
+    struct stat existing {};
+    const bool replacing = ::lstat(name.constData(), &existing) == 0;
+    if (const auto refused = refusedPlace(path_))
+        return fail(*refused);
+    // A new name of our own: O_EXCL refuses anything already there, a planted link included.
+    for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
+        char suffix[16];
+        std::snprintf(suffix, sizeof suffix, ".%06x", QRandomGenerator::global()->bounded(0x1000000));
+        const QByteArray temp = name + suffix;
+        fd_ = ::open(temp.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd_ >= 0)
+            tempName_ = temp;
+        else if (errno != EEXIST)
+            return fail(errno);
+    }
+    if (fd_ < 0)
+        return fail(EEXIST);
+    if (replacing)
+        ::fchmod(fd_, existing.st_mode & 07777);
+    return true;
+}
+
+bool SaveFile::write(const QByteArray& bytes) {
+    if (fd_ < 0)
+        return fail(EBADF);
+    if (const int error = writeAll(fd_, bytes))
+        return fail(error);
+    return true;
+}
+
+bool SaveFile::commit() {
+    if (fd_ < 0)
+        return fail(EBADF);
+    if (::fsync(fd_) != 0)
+        return fail(errno);
+    const int fd = fd_;
+    fd_ = -1;
+    if (::close(fd) != 0)
+        return fail(errno);
+    // rename replaces whatever is in the name's place now, a link planted meanwhile included,
+    // and never writes into what a link points at.
+    if (::rename(tempName_.constData(), QFile::encodeName(path_).constData()) != 0)
+        return fail(errno);
+    tempName_.clear();
+    return true;
+}
 
 ExclusiveLogFile::~ExclusiveLogFile() {
     close();
@@ -16,16 +150,10 @@ ExclusiveLogFile::~ExclusiveLogFile() {
 
 bool ExclusiveLogFile::open(const QString& path) {
     close();
-    const QByteArray name = QFile::encodeName(path);
-    // Without O_NONBLOCK a named pipe put in the log's place would hold the open until someone
-    // reads it; with it the open fails or returns at once, and the check below refuses the pipe.
-    const int fd =
-        ::open(name.constData(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0644);
+    const int fd = openRegularFile(path, O_WRONLY | O_CREAT, 0644);
     if (fd < 0)
         return false;
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || ::flock(fd, LOCK_EX | LOCK_NB) != 0 ||
-        ::ftruncate(fd, 0) != 0 || ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::ftruncate(fd, 0) != 0) {
         ::close(fd);
         return false;
     }
@@ -36,19 +164,7 @@ bool ExclusiveLogFile::open(const QString& path) {
 bool ExclusiveLogFile::write(const QByteArray& bytes) {
     if (fd_ < 0)
         return false;
-    const char* data = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd_, data, static_cast<size_t>(left));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        data += n;
-        left -= n;
-    }
-    return ::fdatasync(fd_) == 0;
+    return writeAll(fd_, bytes) == 0 && ::fdatasync(fd_) == 0;
 }
 
 void ExclusiveLogFile::close() {

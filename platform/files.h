@@ -1,11 +1,60 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFile>
 #include <QString>
 
 #include <optional>
+#include <utility>
+#include <sys/types.h>
 
 namespace platform {
+
+// Files in a folder that other people can write (the all-users data folder, a Site's share) are
+// never reached through a symbolic link in their own place: someone could otherwise point the
+// name at a file of theirs or of the system's, and the programs would write into it or copy it
+// out. A link, a folder, a named pipe or a device where a file should be is refused.
+
+/// What stands at path when it is no regular file, as an errno value: ELOOP for a symbolic link
+/// (not followed), EISDIR for a folder, ENXIO for anything else. Nothing for a regular file or
+/// when there is nothing at all.
+std::optional<int> refusedPlace(const QString& path);
+
+/// Opens path with the open(2) flags given (O_CREAT creates a new file with mode, less the
+/// umask), never through a symbolic link in its own place and only as a regular file: what
+/// refusedPlace refuses fails the open, without blocking on a named pipe. Returns a blocking,
+/// close-on-exec descriptor, or -1 with errno set.
+int openRegularFile(const QString& path, int flags, mode_t mode = 0666);
+
+/// The same, as a QFile in the given mode (WriteOnly with Append appends, with Truncate
+/// empties; ReadOnly reads). False with errno set when refused or failed.
+bool openRegularFile(QFile& file, QIODevice::OpenMode mode);
+
+/// A file written whole or not at all, as QSaveFile writes one, except that nothing in the
+/// file's place is followed: QSaveFile writes through a symbolic link into the file it points
+/// at, while this refuses whatever refusedPlace refuses. The bytes go to a new temporary file
+/// beside the name, and commit() renames it into the name's place; an existing file keeps its
+/// permissions. Not committed, nothing changes.
+class SaveFile {
+public:
+    explicit SaveFile(QString path) : path_(std::move(path)) {}
+    ~SaveFile();
+    SaveFile(const SaveFile&) = delete;
+    SaveFile& operator=(const SaveFile&) = delete;
+
+    bool open();
+    bool write(const QByteArray& bytes);
+    bool commit();
+    /// The errno value of the last failure.
+    int error() const { return error_; }
+
+private:
+    bool fail(int error);
+    QString path_;
+    QByteArray tempName_;
+    int fd_ = -1;
+    int error_ = 0;
+};
 
 /// A log file that one process alone writes. Opening does not follow a symbolic link (the
 /// folder may be shared by every user of the machine), takes an exclusive lock that every other

@@ -4,8 +4,10 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <limits>
 #include <mutex>
 
 namespace platform::inet {
@@ -60,6 +62,9 @@ struct Transfer {
     QByteArray serverReply;
     QByteArray upload;
     qsizetype uploaded = 0;
+    // How long the server may take with its final reply once the last byte has been handed to the
+    // socket (see finalReplyMs).
+    int finalReplyMs = 0;
     const FtpProgress* progress = nullptr;
     curl_off_t reportedSent = -1;
 
@@ -88,7 +93,12 @@ int onProgress(void* userData, curl_off_t, curl_off_t dlnow, curl_off_t, curl_of
         }
         return 0;
     }
-    if (now - t->lastActivity >= std::chrono::milliseconds(t->timeoutMs)) {
+    // Once every byte of an upload has been handed to the socket, nothing more moves until the
+    // server's final reply: it may still be receiving, writing or checking a large file.
+    const bool awaitingFinalReply =
+        t->finalReplyMs > 0 && t->stage == FtpStage::Put && t->uploaded == t->upload.size() && ulnow >= t->upload.size();
+    const int limitMs = awaitingFinalReply ? t->finalReplyMs : t->timeoutMs;
+    if (now - t->lastActivity >= std::chrono::milliseconds(limitMs)) {
         t->stalled = true;
         return 1;
     }
@@ -364,6 +374,17 @@ HttpReply httpPost(Session& session, const QString& url, const QList<QByteArray>
     return reply;
 }
 
+namespace {
+
+// The wait for the final reply of an upload: ten times the time-out, and a further second for
+// each megabyte, as a server that stores, copies or scans the file takes time in proportion to it.
+int finalReplyLimitMs(int timeoutMs, qsizetype bytes) {
+    const qint64 ms = 10LL * timeoutMs + bytes / 1000;
+    return static_cast<int>(std::min<qint64>(ms, std::numeric_limits<int>::max()));
+}
+
+} // namespace
+
 FtpReply ftpPut(Session& session, const QString& host, int port, const QString& user, const QString& password,
                 const QString& folder, const QString& remoteName, const QByteArray& data, const FtpProgress& progress) {
     FtpReply reply;
@@ -402,7 +423,10 @@ FtpReply ftpPut(Session& session, const QString& host, int port, const QString& 
     curl_easy_setopt(curl, CURLOPT_PASSWORD, passwordBytes.constData());
     curl_easy_setopt(curl, CURLOPT_FTP_FILEMETHOD, static_cast<long>(CURLFTPMETHOD_NOCWD));
     curl_easy_setopt(curl, CURLOPT_QUOTE, quote.list);
-    curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, static_cast<long>((session.settings().timeoutMs + 999) / 1000));
+    // libcurl's own limit on a reply must let the final one take its time; the progress check above
+    // keeps every other wait to the time-out.
+    t.finalReplyMs = finalReplyLimitMs(session.settings().timeoutMs, data.size());
+    curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, static_cast<long>((t.finalReplyMs + 999) / 1000));
     // Through a proxy, the FTP dialogue is tunnelled (an HTTP proxy cannot speak FTP for us).
     curl_easy_setopt(curl, CURLOPT_HTTPPROXYTUNNEL, 1L);
     curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);

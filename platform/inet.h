@@ -127,7 +127,9 @@ using FtpProgress = std::function<void(FtpStage stage, qint64 sent, qint64 total
 /// empty (an empty folder means the login folder), and stores data as remoteName in binary mode.
 /// A user, password or folder that holds CR, LF or NUL is refused before connecting (the login as
 /// ErrIncorrectPassword, the folder as ErrExtended in the Folder stage). progress, when given,
-/// follows the upload.
+/// follows the upload. Every wait is limited by the session's time-out, except the wait for the
+/// server's final reply after the last byte has gone, which gets ten times as long and a second
+/// more for each megabyte of data (a server may store or check a large file before it answers).
 FtpReply ftpPut(Session& session, const QString& host, int port, const QString& user, const QString& password,
                 const QString& folder, const QString& remoteName, const QByteArray& data,
                 const FtpProgress& progress = {});

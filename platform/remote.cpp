@@ -9,11 +9,16 @@
 
 #include <fcntl.h>
 
+#include <algorithm>
+
 namespace platform::remote {
 
 namespace {
 
 // The library wants to be set up once per process; sessions may be made on several threads.
+// How long a command whose exit status has come may still wait for the end of its output.
+constexpr qint64 kOutputEndWaitMs = 2000;
+
 void initialiseOnce() {
     static const int initialised = ssh_init();
     (void)initialised;
@@ -45,6 +50,7 @@ struct Session::Impl {
     ssh_session ssh = nullptr;
     bool connected = false;
     QString user;
+    QString host;
     QString error;
 
     SftpPtr openSftp() {
@@ -74,6 +80,7 @@ int Session::connect(const QString& host, int port, const Credentials& credentia
         return kConnectionFailed;
     }
     d->user = credentials.user.isEmpty() ? platform::loginName() : credentials.user;
+    d->host = host;
     const QByteArray hostBytes = host.toUtf8();
     const QByteArray userBytes = d->user.toUtf8();
     const QByteArray knownHosts = knownHostsFile.toLocal8Bit();
@@ -145,6 +152,10 @@ void Session::disconnect() {
 
 QString Session::user() const {
     return d->user;
+}
+
+QString Session::host() const {
+    return d->host;
 }
 
 QString Session::lastError() const {
@@ -232,7 +243,7 @@ std::optional<bool> Session::exists(const QString& remotePath) {
     return std::nullopt;
 }
 
-std::unique_ptr<Command> Session::start(const QString& command, const QByteArray& input) {
+std::unique_ptr<Command> Session::start(const QString& command, const QByteArray& input, qsizetype keptOutput) {
     if (!d->connected)
         return nullptr;
     ssh_channel channel = ssh_channel_new(d->ssh);
@@ -252,10 +263,11 @@ std::unique_ptr<Command> Session::start(const QString& command, const QByteArray
         return nullptr;
     }
     ssh_channel_send_eof(channel);
-    return std::unique_ptr<Command>(new Command(*this, channel));
+    return std::unique_ptr<Command>(new Command(*this, channel, keptOutput));
 }
 
-Command::Command(Session& session, void* channel) : session_(session), channel_(channel) {}
+Command::Command(Session& session, void* channel, qsizetype keptOutput)
+    : session_(session), channel_(channel), kept_(std::max<qsizetype>(0, keptOutput)) {}
 
 Command::~Command() {
     auto* channel = static_cast<ssh_channel>(channel_);
@@ -271,17 +283,33 @@ bool Command::poll() {
     ssh_session ssh = session_.d->ssh;
     // Non-blocking for this look only: the session stays blocking for everything else.
     ssh_set_blocking(ssh, 0);
-    char buffer[4096];
-    for (int stream = 0; stream < 2; ++stream) {
-        int got = 0;
-        while ((got = ssh_channel_read_nonblocking(channel, buffer, sizeof buffer, stream)) > 0)
-            output_.append(buffer, got);
-    }
+    // Everything is read, so that the command never waits on a full channel; only the first kept_
+    // bytes stay.
+    const auto readAvailable = [&] {
+        char buffer[4096];
+        for (int stream = 0; stream < 2; ++stream) {
+            int got = 0;
+            while ((got = ssh_channel_read_nonblocking(channel, buffer, sizeof buffer, stream)) > 0) {
+                const qsizetype keep = std::min<qsizetype>(got, kept_ - output_.size());
+                output_.append(buffer, keep);
+                dropped_ += got - keep;
+            }
+        }
+    };
+    readAvailable();
     const int status = ssh_channel_get_exit_status(channel);
     const bool gone = ssh_channel_is_closed(channel) || !session_.d->connected ||
                       ssh_get_status(ssh) & (SSH_CLOSED | SSH_CLOSED_ERROR);
+    // The server may send the exit status while output is still on its way: the command has ended
+    // once the output's end has come too (or, when a process the command left behind holds its
+    // output open, a little while after the status). What came with them is read first.
+    if (status >= 0 && !statusSeen_.isValid())
+        statusSeen_.start();
+    const bool ended = gone || (status >= 0 && (ssh_channel_is_eof(channel) || statusSeen_.hasExpired(kOutputEndWaitMs)));
+    if (ended)
+        readAvailable();
     ssh_set_blocking(ssh, 1);
-    if (status >= 0 || gone) {
+    if (ended) {
         finished_ = true;
         exitStatus_ = status;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QString>
 
 #include <memory>
@@ -42,6 +43,10 @@ struct Credentials {
 
 class Command;
 
+/// What a command keeps of its output (standard output and standard error together): the steps
+/// read a line or two of it, and a computer must not be able to fill the console's memory.
+inline constexpr qsizetype kKeptOutputBytes = 4096;
+
 class Session {
 public:
     Session();
@@ -55,8 +60,9 @@ public:
                 int timeoutSeconds);
     bool isConnected() const;
     void disconnect();
-    /// The user the session logged on as.
+    /// The user the session logged on as, and the computer it is connected to.
     QString user() const;
+    QString host() const;
     /// The last failure in the library's words, for the trace.
     QString lastError() const;
 
@@ -69,8 +75,10 @@ public:
     std::optional<bool> exists(const QString& remotePath);
 
     /// Starts a command in the account's shell with input for its standard input (followed by its
-    /// end). Nothing when the command could not be started (lastError tells).
-    std::unique_ptr<Command> start(const QString& command, const QByteArray& input = {});
+    /// end). It keeps the first keptOutput bytes of its output; the rest is read and dropped.
+    /// Nothing when the command could not be started (lastError tells).
+    std::unique_ptr<Command> start(const QString& command, const QByteArray& input = {},
+                                   qsizetype keptOutput = kKeptOutputBytes);
 
 private:
     friend class Command;
@@ -89,17 +97,22 @@ public:
     /// once it has: exitStatus() then holds its status (-1 when it ended without one).
     bool poll();
     int exitStatus() const { return exitStatus_; }
-    /// Standard output and standard error gathered so far.
+    /// Standard output and standard error gathered so far, at most the bytes the command keeps.
     const QByteArray& output() const { return output_; }
+    /// How many bytes of output came beyond those kept.
+    qint64 droppedBytes() const { return dropped_; }
 
 private:
     friend class Session;
-    Command(Session& session, void* channel);
+    Command(Session& session, void* channel, qsizetype keptOutput);
     Session& session_;
     void* channel_;
     bool finished_ = false;
     int exitStatus_ = -1;
+    qsizetype kept_;
     QByteArray output_;
+    qint64 dropped_ = 0;
+    QElapsedTimer statusSeen_; ///< since the exit status came
 };
 
 } // namespace platform::remote

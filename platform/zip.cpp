@@ -1,6 +1,16 @@
 #include "platform/zip.h"
 
+#include "platform/files.h"
+
 #include <QFile>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <limits>
+#include <unistd.h>
 
 #include <zip.h>
 
@@ -9,6 +19,33 @@ namespace {
 
 QString errorText(zip_error_t* error) {
     return QString::fromLocal8Bit(zip_error_strerror(error));
+}
+
+QString archiveError(zip_t* archive);
+
+QString systemError(int error) {
+    if (error == ELOOP)
+        return QStringLiteral("a symbolic link, not followed");
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+// A member's file, opened as a regular file reached without a link in its own place.
+zip_source_t* fileSource(zip_t* archive, const QString& path, QString* error) {
+    const int fd = openRegularFile(path, O_RDONLY);
+    FILE* file = fd < 0 ? nullptr : ::fdopen(fd, "rb");
+    if (!file) {
+        *error = path + QStringLiteral(": ") + systemError(errno);
+        if (fd >= 0)
+            ::close(fd);
+        return nullptr;
+    }
+    // The source owns the file from here and closes it when it is freed.
+    zip_source_t* source = zip_source_filep(archive, file, 0, -1);
+    if (!source) {
+        std::fclose(file);
+        *error = archiveError(archive);
+    }
+    return source;
 }
 
 QString archiveError(zip_t* archive) {
@@ -22,6 +59,11 @@ zip_t* handle(void* p) {
 } // namespace
 
 std::optional<QString> writeArchive(const QString& path, const QList<NewMember>& members) {
+    // libzip would replace a link in the archive's place rather than write through it, but what
+    // stands where the archive goes is refused all the same, as every file written in a folder
+    // others can write is.
+    if (const auto refused = refusedPlace(path))
+        return systemError(*refused);
     int code = 0;
     // libzip writes into a temporary file beside path and renames it at zip_close.
     zip_t* archive = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
@@ -34,13 +76,14 @@ std::optional<QString> writeArchive(const QString& path, const QList<NewMember>&
     }
     for (const NewMember& member : members) {
         // The bytes stay in the caller's list until zip_close has written them.
-        zip_source_t* source =
-            member.bytes ? zip_source_buffer(archive, member.bytes->constData(),
-                                             static_cast<zip_uint64_t>(member.bytes->size()), 0)
-                         : zip_source_file(archive, QFile::encodeName(member.sourcePath).constData(), 0, -1);
+        QString text;
+        zip_source_t* source = member.bytes ? zip_source_buffer(archive, member.bytes->constData(),
+                                                                static_cast<zip_uint64_t>(member.bytes->size()), 0)
+                                            : fileSource(archive, member.sourcePath, &text);
         if (!source ||
             zip_file_add(archive, member.name.toUtf8().constData(), source, ZIP_FL_ENC_UTF_8) < 0) {
-            const QString text = archiveError(archive);
+            if (text.isEmpty())
+                text = archiveError(archive);
             if (source)
                 zip_source_free(source);
             zip_discard(archive);
@@ -82,7 +125,16 @@ QString Archive::name(int index) const {
     return name ? QString::fromUtf8(name) : QString();
 }
 
-std::optional<QByteArray> Archive::data(int index, QString* error) const {
+qint64 Archive::size(int index) const {
+    zip_stat_t info;
+    zip_stat_init(&info);
+    if (zip_stat_index(handle(handle_), static_cast<zip_uint64_t>(index), 0, &info) != 0 ||
+        !(info.valid & ZIP_STAT_SIZE) || info.size > static_cast<zip_uint64_t>(std::numeric_limits<qint64>::max()))
+        return -1;
+    return static_cast<qint64>(info.size);
+}
+
+std::optional<QByteArray> Archive::data(int index, QString* error, qint64 maxBytes) const {
     zip_t* archive = handle(handle_);
     zip_stat_t info;
     zip_stat_init(&info);
@@ -97,8 +149,21 @@ std::optional<QByteArray> Archive::data(int index, QString* error) const {
     QByteArray bytes;
     char buffer[8192];
     zip_int64_t n = 0;
-    while ((n = zip_fread(file, buffer, sizeof buffer)) > 0)
+    const auto wanted = [&]() -> zip_uint64_t {
+        if (maxBytes < 0)
+            return sizeof buffer;
+        return static_cast<zip_uint64_t>(std::min<qint64>(sizeof buffer, maxBytes + 1 - bytes.size()));
+    };
+    while ((n = zip_fread(file, buffer, wanted())) > 0) {
         bytes.append(buffer, static_cast<qsizetype>(n));
+        // The data is not taken on trust: it stops here whatever the directory said of its size.
+        if (maxBytes >= 0 && bytes.size() > maxBytes) {
+            if (error)
+                *error = QStringLiteral("the member is larger than %1 bytes").arg(maxBytes);
+            zip_fclose(file);
+            return std::nullopt;
+        }
+    }
     if (n < 0) {
         if (error)
             *error = errorText(zip_file_get_error(file));

@@ -21,7 +21,9 @@ struct NewMember {
 };
 
 /// Writes an archive at path with the members in the given order, replacing a file of that name.
-/// The archive is written whole or not at all. Returns nothing on success, else the error text.
+/// The archive is written whole or not at all. Neither the archive's place nor a member's file is
+/// taken through a symbolic link: a link (or a folder, a pipe) there fails the archive. Returns
+/// nothing on success, else the error text.
 std::optional<QString> writeArchive(const QString& path, const QList<NewMember>& members);
 
 /// An archive opened for reading.
@@ -39,9 +41,14 @@ public:
     int count() const;
     /// The stored name of member index (0 to count() - 1), as written in the archive.
     QString name(int index) const;
+    /// The size of member index's data as the archive's directory gives it; -1 when it gives
+    /// none. A damaged or forged archive may hold more than it says: data's limit is the check
+    /// that holds.
+    qint64 size(int index) const;
     /// The bytes of member index; nothing when they cannot be read (damaged data), with the
-    /// reason in *error.
-    std::optional<QByteArray> data(int index, QString* error) const;
+    /// reason in *error. With maxBytes 0 or more, no more than maxBytes + 1 bytes are ever read,
+    /// and data that goes on past maxBytes gives nothing.
+    std::optional<QByteArray> data(int index, QString* error, qint64 maxBytes = -1) const;
 
 private:
     explicit Archive(void* handle) : handle_(handle) {}

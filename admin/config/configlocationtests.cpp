@@ -42,12 +42,24 @@ void frmConfig::connectLocationTests() {
             &frmConfig::butCheckUploadLocation_Click);
     connect(ui->butCheckDownloadLocation, &QPushButton::clicked, this,
             &frmConfig::butCheckDownloadLocation_Click);
+    // Each indicator keeps its place while hidden, as wide for a tick as for a cross, so that
+    // neither check button moves when a result appears and the two stay in line; a button keeps
+    // its width while it reads "Checking...".
     for (QLabel* indicator : {ui->labUploadLocationStatus, ui->labDownloadLocationStatus}) {
         QFont font = indicator->font();
         font.setBold(true);
         font.setPointSizeF(14.25);
         indicator->setFont(font);
+        const QFontMetrics metrics(font);
+        indicator->setFixedWidth(std::max(metrics.horizontalAdvance(kTick), metrics.horizontalAdvance(kCross)) +
+                                 2 * indicator->margin() + 2);
+        indicator->setAlignment(Qt::AlignCenter);
+        QSizePolicy policy = indicator->sizePolicy();
+        policy.setRetainSizeWhenHidden(true);
+        indicator->setSizePolicy(policy);
     }
+    for (QPushButton* button : {ui->butCheckUploadLocation, ui->butCheckDownloadLocation})
+        button->setMinimumWidth(button->sizeHint().width());
     ShowToolTipOnMouseMove(
         this, ui->butCheckUploadLocation, QStringLiteral("Check MCF Upload Accessibility"),
         QStringLiteral("Use this button to confirm that Runline Administrator can successfully "

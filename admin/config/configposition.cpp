@@ -31,10 +31,22 @@ int leadingNumber(const QLineEdit* box, int lowest, int highest) {
     return static_cast<int>(RoundHalfEven(std::clamp(Val(box->text()), double(lowest), double(highest))));
 }
 
-// Puts a number into a box whose text does not read as that number already.
-void showNumber(QLineEdit* box, int value) {
-    if (box->text() != QString::number(value))
-        box->setText(QString::number(value));
+// The box's text as typed, unless it is not a plain number (pasted) or lies outside
+// lowest..highest: then the number it reads as, held to the range.
+void holdToRange(QLineEdit* box, int lowest, int highest) {
+    const QString text = box->text();
+    bool plain = !text.isEmpty();
+    for (QChar c : text)
+        plain = plain && c >= QLatin1Char('0') && c <= QLatin1Char('9');
+    const double value = Val(text);
+    if (plain && value >= lowest && value <= highest)
+        return;
+    box->setText(QString::number(leadingNumber(box, lowest, highest)));
+}
+
+// Empty, or reads as 0: a box that holds no place yet.
+bool holdsNoPixels(const QLineEdit* box) {
+    return Val(box->text()) == 0;
 }
 
 int percentOf(double twips, qint32 whole, int lowest, int highest) {
@@ -101,6 +113,7 @@ void frmConfig::connectPositionTab() {
                  {ui->txtYPos, &frmConfig::CheckYPos}};
     for (const auto& b : boxes) {
         QLineEdit* box = b.box;
+        box->setMaxLength(kPixelBoxDigits);
         const auto check = b.check;
         EventHook::install(box, [this, box, check](QEvent* event) {
             if (event->type() == QEvent::FocusOut) {
@@ -160,7 +173,7 @@ void frmConfig::CheckXPos() {
     QLineEdit* box = ui->txtXPos;
     if (box->text().isEmpty())
         return;
-    showNumber(box, leadingNumber(box, 0, kMaxPixelBox));
+    holdToRange(box, 0, kMaxPixelBox);
     markSettingsChanged();
     ui->labForceLivePreviewRefresh->setText(QStringLiteral("Yes"));
     RefreshSettingsFields(false);
@@ -169,8 +182,8 @@ void frmConfig::CheckXPos() {
 void frmConfig::CheckXWidth() {
     QLineEdit* box = ui->txtXWidth;
     // An emptied box becomes the narrowest bar.
+    holdToRange(box, kMinPixelWidth, kMaxPixelBox);
     const int pixels = leadingNumber(box, kMinPixelWidth, kMaxPixelBox);
-    showNumber(box, pixels);
     markSettingsChanged();
     const double twips = RoundHalfEven(pixels * twipsPerPixelX(*this));
     const int percent = percentOf(twips, PreviewScreenWidth, ui->sliderWidth->minimum(), ui->sliderWidth->maximum());
@@ -184,7 +197,9 @@ void frmConfig::CheckYPos() {
     QLineEdit* box = ui->txtYPos;
     if (box->text().isEmpty())
         return;
-    showNumber(box, leadingNumber(box, 0, kMaxPixelBox));
+    // No upper limit but the box's nine digits: a place below the screen's foot is pulled back to
+    // it where the bar is shown. Only pasted text is made a number.
+    holdToRange(box, 0, kMaxPixelBoxValue);
     markSettingsChanged();
     applyYPosPercent();
     ui->labForceLivePreviewRefresh->setText(QStringLiteral("Yes"));
@@ -192,7 +207,7 @@ void frmConfig::CheckYPos() {
 }
 
 void frmConfig::applyYPosPercent() {
-    const double twips = RoundHalfEven(leadingNumber(ui->txtYPos, 0, kMaxPixelBox) * twipsPerPixelY(*this));
+    const double twips = RoundHalfEven(leadingNumber(ui->txtYPos, 0, kMaxPixelBoxValue) * twipsPerPixelY(*this));
     const int percent =
         percentOf(twips, PreviewScreenHeight, ui->sliderVertical->minimum(), ui->sliderVertical->maximum());
     ui->sliderVertical->setValue(percent);
@@ -200,18 +215,42 @@ void frmConfig::applyYPosPercent() {
 }
 
 void frmConfig::optionHorizontal_Click(int index) {
+    placementModeClicked(true, index);
+}
+
+void frmConfig::optionVertical_Click(int index) {
+    placementModeClicked(false, index);
+}
+
+void frmConfig::placementModeClicked(bool horizontal, int index) {
     if (FormLoading)
         return;
+    // Whichever option was clicked last colours the explanation.
     labPreview[0]->setStyleSheet(index == 0 ? QStringLiteral("color: rgb(0, 0, 0);")
                                             : QStringLiteral("color: rgb(128, 0, 0);"));
+    if (index == 1)
+        startAbsoluteWhereTheBarIs(horizontal);
     markSettingsChanged();
     ui->labForceLivePreviewRefresh->setText(QStringLiteral("Yes"));
     RefreshSettingsFields(false);
 }
 
-void frmConfig::optionVertical_Click(int index) {
-    // The same as the horizontal pair: whichever option was clicked last colours the explanation.
-    optionHorizontal_Click(index);
+void frmConfig::startAbsoluteWhereTheBarIs(bool horizontal) {
+    // A box that holds no place yet (the default profile's 0 / 0) takes the pixels of the bar as
+    // the percentages place it on the chosen preview screen, so that the switch alone leaves the
+    // bar where it was and a later edit of one box moves it from there. Only here: opening the
+    // dialog or loading a profile shows the stored values as they are.
+    PlacementInput in = positionPlacement(previewSize_);
+    (horizontal ? in.xAbsolute : in.yAbsolute) = false;
+    const QRect bar = bannerRect(in);
+    if (horizontal) {
+        if (holdsNoPixels(ui->txtXPos))
+            ui->txtXPos->setText(QString::number(bar.left()));
+        if (holdsNoPixels(ui->txtXWidth))
+            ui->txtXWidth->setText(QString::number(bar.width()));
+    } else if (holdsNoPixels(ui->txtYPos)) {
+        ui->txtYPos->setText(QString::number(bar.top()));
+    }
 }
 
 void frmConfig::sliderWidth_Scroll() {
@@ -276,7 +315,7 @@ PlacementInput frmConfig::positionPlacement(const QSize& screen) const {
     in.absoluteLeft = leadingNumber(ui->txtXPos, 0, kMaxPixelBox);
     in.absoluteWidth = leadingNumber(ui->txtXWidth, 0, kMaxPixelBox);
     in.yAbsolute = optionVertical[1]->isChecked();
-    in.absoluteTop = leadingNumber(ui->txtYPos, 0, kMaxPixelBox);
+    in.absoluteTop = leadingNumber(ui->txtYPos, 0, kMaxPixelBoxValue);
     in.yOffsetPercent = std::clamp(ui->sliderVertical->value(), 0, 100);
     in.removeTray = ui->chkRemoveSendToTrayFromAgent->isChecked();
     in.bannerHeight =

@@ -57,8 +57,7 @@ void frmConfig::GetAgentProfileList() {
         }
         QString description;
         try {
-            const QStringList lines = readTextLines(info.filePath());
-            description = lines.value(0);
+            description = readAgentProfileHead(info.filePath()).lines.value(0);
         } catch (const RunlineError& error) {
             // An unreadable profile is left out of the list; the others are still offered.
             WriteTrace(QStringLiteral("WARNING: Agent profile '") + info.fileName() +
@@ -181,6 +180,20 @@ AgentSettingsRecord frmConfig::profileFromControls() const {
     s.INCLUDELOGOONAGENTMESSAGE = noLogo ? 0 : flag(ui->chkIncludeLogo);
     s.AGENTLOGOPATH = noLogo ? QString() : ui->labLogoPath->text();
     return s;
+}
+
+QStringList frmConfig::profileLinesFromControls(const QString& description) const {
+    QStringList lines = agentProfileLines(description, profileFromControls());
+    // The pixel boxes hold at most nine digits, so every reader's 32-bit field takes what they
+    // hold; an empty box reads as 0 everywhere.
+    lines[19] = lineSafe(ui->txtXPos->text());
+    lines[20] = lineSafe(ui->txtXWidth->text());
+    lines[22] = lineSafe(ui->txtYPos->text());
+    return lines;
+}
+
+void frmConfig::saveProfileFromControls(const QString& fileName, const QString& description) const {
+    writeAgentProfileFile(fileName, profileLinesFromControls(description));
 }
 
 } // namespace rl

@@ -29,9 +29,6 @@ MsgAnswer profileBox(const QString& text, int style) {
     return showMessageBox(messageBoxRequest(text, AppTitle, style));
 }
 
-// More than a profile can hold: a larger file is not one of ours.
-constexpr qint64 kMaxProfileBytes = 1024 * 1024;
-
 } // namespace
 
 void frmConfig::connectProfileMenu() {
@@ -82,7 +79,8 @@ void frmConfig::mnuAgentSettings_Click(int index) {
             return;
         bool saved = false;
         try {
-            saved = SaveAgentConfigFile(ActiveProfileFile, ActiveProfileDescription, profileFromControls());
+            saveProfileFromControls(ActiveProfileFile, ActiveProfileDescription);
+            saved = true;
         } catch (const RunlineError& error) {
             WriteTrace(QStringLiteral("WARNING: Agent profile '") + ActiveProfileFile +
                        QStringLiteral("' could not be saved (") + error.description() + QLatin1Char(')'));
@@ -109,7 +107,8 @@ bool frmConfig::loadAgentProfile(const QString& fileName) {
     QString description;
     AgentSettingsRecord settings;
     try {
-        const TextFileHead head = readTextHead(findFileNoCase(AllUsersDataFolder, fileName), kMaxProfileBytes);
+        // More than a profile can hold: a larger file is not one of ours.
+        const TextFileHead head = readAgentProfileHead(findFileNoCase(AllUsersDataFolder, fileName));
         if (head.cut)
             throw RunlineError(ErrDeviceIO, QStringLiteral("the file is too large for a profile"));
         readAgentProfileLines(head.lines, description, settings);

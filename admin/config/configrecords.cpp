@@ -1,5 +1,6 @@
 #include "admin/config/configrecords.h"
 
+#include "common/agentpackage.h"
 #include "common/transfers.h"
 
 #include <utility>
@@ -19,12 +20,6 @@ bool startsWithNoCase(const QString& text, const char* prefix) {
 QString examples(const char* first, const char* second) {
     return QLatin1Char('\'') + QLatin1String(first) + QStringLiteral("' or '") + QLatin1String(second) +
            QLatin1Char('\'');
-}
-
-QString shellQuoted(const QString& text) {
-    QString quoted = text;
-    quoted.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
-    return QLatin1Char('\'') + quoted + QLatin1Char('\'');
 }
 
 } // namespace
@@ -135,9 +130,7 @@ QString messageSaveRefusal(const QString& category, const QString& text) {
 }
 
 QString agentInstallCommand(const QString& downloadLocation) {
-    return QStringLiteral("echo ") +
-           shellQuoted(kAgentPackageName + QLatin1Char(' ') + kAgentPackageName +
-                       QStringLiteral("/MESSAGEFILE string ") + downloadLocation) +
+    return printLinesCommand({agentSelection(QStringLiteral("MESSAGEFILE"), QStringLiteral("string"), downloadLocation)}) +
            QStringLiteral(" | sudo debconf-set-selections && sudo dpkg -i ") + kAgentPackageFile;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/agentpackage.h"
 #include "common/predefinedmessage.h"
 
 #include <QString>
@@ -35,12 +36,9 @@ QString siteSaveRefusal(int type, const QString& name, const QString& upload, co
 /// category or text that the messages file would take for a comment line.
 QString messageSaveRefusal(const QString& category, const QString& text);
 
-/// The agent's Debian package, and its file in the console's "Agent Install" folder.
-inline const QString kAgentPackageName = QStringLiteral("runline-agent");
-inline const QString kAgentPackageFile = QStringLiteral("RunlineAgent.deb");
 /// The shell command that installs the agent by hand on a Linux computer for a Site whose agents
 /// read their message file at downloadLocation: the location preseeded through debconf, then the
-/// package installed with dpkg, both as root.
+/// package installed with dpkg, both as root. The package's names are common/agentpackage.h.
 QString agentInstallCommand(const QString& downloadLocation);
 
 } // namespace rl

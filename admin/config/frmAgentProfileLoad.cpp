@@ -92,7 +92,7 @@ void frmAgentProfileLoad::PopulateList() {
     for (const QFileInfo& info : dir.entryInfoList()) {
         QString description;
         try {
-            description = readTextHead(info.filePath(), 4096).lines.value(0);
+            description = readAgentProfileHead(info.filePath()).lines.value(0);
         } catch (const RunlineError& error) {
             // A profile that cannot be read is not offered; the others still are.
             WriteTrace(QStringLiteral("WARNING: Agent profile '") + info.fileName() +

@@ -117,7 +117,8 @@ void frmAgentProfileSave::butOk_Click() {
         WriteTrace(QStringLiteral("WARNING: No free agent profile file name was found"));
     } else {
         try {
-            saved = SaveAgentConfigFile(name, description, config_.profileFromControls());
+            config_.saveProfileFromControls(name, description);
+            saved = true;
         } catch (const RunlineError& error) {
             WriteTrace(QStringLiteral("WARNING: Agent profile '") + name + QStringLiteral("' could not be saved (") +
                        error.description() + QLatin1Char(')'));

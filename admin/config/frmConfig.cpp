@@ -257,6 +257,7 @@ void frmConfig::Form_Load() {
     ui->vscrollMessages->setValue(0);
     MessageEditing = false;
     MessageAdding = false;
+    messageEditor_->setOpen(false);
     RefreshMessageFields();
 
     // 21 to 24: the Sites; every slot is shown, free ones with their presets.
@@ -266,6 +267,7 @@ void frmConfig::Form_Load() {
     ui->vScrollSites->setValue(0);
     SiteEditing = false;
     SiteAdding = false;
+    siteEditor_->setOpen(false);
     RefreshSiteFields();
 
     // 25 to 27.
@@ -317,7 +319,7 @@ bool frmConfig::SaveCurrentConfig() {
             messagesFileLines(std::span<const PredefinedMessage>(sorted.data(), MessageCount));
         WriteTrace(QStringLiteral("Updating Administrator configuration file..."));
         const QStringList admin = adminSettingsLines(optionsFromControls(), AppVersion);
-        const QStringList profile = agentProfileLines(ActiveProfileDescription, profileFromControls());
+        const QStringList profile = profileLinesFromControls(ActiveProfileDescription);
         writeTextFilesTogether({
             {findFileNoCase(AllUsersDataFolder, kSitesFileName), sites},
             {findFileNoCase(AllUsersDataFolder, kMessagesFileName), messages},
@@ -360,26 +362,32 @@ void frmConfig::butOk_Click() {
 }
 
 void frmConfig::butCancel_Click() {
-    if (MessagesChanged || SitesChanged || SettingsChanged) {
-        WriteTrace(QStringLiteral(
-            "Closing configuration dialog - User notified that changes to configuration have been made"));
-        const MsgAnswer answer =
-            configBox(QStringLiteral("Changes to the Runline configuration have been made!\n\nDo "
-                                     "you wish to save the changes before closing this dialog?"),
-                      MsgStyle::YesNoCancel + MsgStyle::Question);
-        if (answer == MsgAnswer::Yes) {
-            WriteTrace(QStringLiteral(" user chose to save the changes"));
-            if (!SaveCurrentConfig())
-                return;
-            showSaved();
-        } else if (answer == MsgAnswer::No) {
-            WriteTrace(QStringLiteral(" user chose to discard the changes"));
-        } else {
-            WriteTrace(QStringLiteral(" user chose to cancel exit"));
-            return;
-        }
+    if (mayClose())
+        unloadDialog();
+}
+
+bool frmConfig::mayClose() {
+    if (!(MessagesChanged || SitesChanged || SettingsChanged))
+        return true;
+    WriteTrace(QStringLiteral(
+        "Closing configuration dialog - User notified that changes to configuration have been made"));
+    const MsgAnswer answer =
+        configBox(QStringLiteral("Changes to the Runline configuration have been made!\n\nDo "
+                                 "you wish to save the changes before closing this dialog?"),
+                  MsgStyle::YesNoCancel + MsgStyle::Question);
+    if (answer == MsgAnswer::Yes) {
+        WriteTrace(QStringLiteral(" user chose to save the changes"));
+        if (!SaveCurrentConfig())
+            return false;
+        showSaved();
+        return true;
     }
-    unloadDialog();
+    if (answer == MsgAnswer::No) {
+        WriteTrace(QStringLiteral(" user chose to discard the changes"));
+        return true;
+    }
+    WriteTrace(QStringLiteral(" user chose to cancel exit"));
+    return false;
 }
 
 void frmConfig::unloadDialog() {
@@ -397,8 +405,40 @@ void frmConfig::Form_Unload() {
 }
 
 void frmConfig::closeEvent(QCloseEvent* event) {
+    // The window's own close command (its close box, Alt+F4) is the Close button: the question is
+    // asked here, within the event, since a close started again from inside it would be dropped.
+    // The program's end and the dialog's own buttons close it without a word.
+    if (!unloaded_ && event->spontaneous() && !mayClose()) {
+        event->ignore();
+        return;
+    }
     Form_Unload();
     event->accept();
+}
+
+bool frmConfig::event(QEvent* event) {
+    const bool handled = QDialog::event(event);
+    if (event->type() == QEvent::LayoutRequest)
+        fitHeightToTexts();
+    return handled;
+}
+
+void frmConfig::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    fitHeightToTexts();
+}
+
+void frmConfig::fitHeightToTexts() {
+    // A window's layout holds it to its minimum size, which does not count how many lines the
+    // wrapped texts take at the window's width: the Sites tab's help lost lines, more so once an
+    // FTP or HTTP Site shows its user row. The minimum height follows what the texts need now
+    // (the Site shown, its type, the window's width), so every text shows whole.
+    QLayout* top = layout();
+    if (!top || !top->hasHeightForWidth())
+        return;
+    const int need = std::max(top->totalMinimumSize().height(), top->totalHeightForWidth(width()));
+    if (need != minimumHeight())
+        setMinimumHeight(need);
 }
 
 void frmConfig::reject() {

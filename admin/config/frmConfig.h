@@ -194,6 +194,11 @@ public:
     /// The profile lines of the agent tabs: into their controls, and back from them.
     void showProfile(const AgentSettingsRecord& settings);
     AgentSettingsRecord profileFromControls() const;
+    /// The 27 profile lines from the agent tabs; the three pixel boxes are written as they stand
+    /// (an empty box an empty line).
+    QStringList profileLinesFromControls(const QString& description) const;
+    /// Writes those lines as the profile fileName; throws RunlineError when it cannot.
+    void saveProfileFromControls(const QString& fileName, const QString& description) const;
     /// The ten lines of "RunlineAdmin.ini" as the Administrator Settings tab holds them.
     AdminOptions optionsFromControls() const;
 
@@ -203,6 +208,10 @@ public:
     void CheckYPos();
     void optionHorizontal_Click(int index);
     void optionVertical_Click(int index);
+    /// Either axis's option clicked: the explanation's colour, and a box switched to absolute
+    /// that holds no place starts from where the bar stands.
+    void placementModeClicked(bool horizontal, int index);
+    void startAbsoluteWhereTheBarIs(bool horizontal);
     void sliderWidth_Scroll();
     void sliderVertical_Change();
     void sliderScreenSize_Change();
@@ -239,6 +248,8 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void reject() override;
+    bool event(QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void buildControlArrays();
@@ -278,6 +289,11 @@ private:
     void deleteSite(int row);
     void deleteMessage(int row);
     void showSaved();
+    /// Close's question when something changed: true when the dialog may go (nothing changed, the
+    /// changes saved, or discarded), false when it stays (Cancel, or a save that failed).
+    bool mayClose();
+    /// The window's minimum height: as high as its wrapped texts need at its width.
+    void fitHeightToTexts();
     /// Unloads the dialog after OK or Close: nothing more is asked or saved.
     void unloadDialog();
 

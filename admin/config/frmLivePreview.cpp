@@ -47,8 +47,9 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override {
+        // As the agent draws its button on this desktop: without a tray, only the poll's lamp.
         QPainter p(this);
-        paintSendToTray(p, rect(), false);
+        paintSendToTray(p, rect(), false, systemTrayAvailable());
     }
 };
 

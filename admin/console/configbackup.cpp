@@ -1,6 +1,11 @@
 #include "admin/console/configbackup.h"
 
 #include "admin/data/message.h"
+#include "admin/data/messagesfile.h"
+#include "admin/data/options.h"
+#include "admin/data/sitesfile.h"
+#include "common/agentprofile.h"
+#include "common/blockingjobs.h"
 #include "common/errors.h"
 #include "common/globals.h"
 #include "common/seams.h"
@@ -15,8 +20,29 @@
 namespace rl {
 namespace {
 
-const QStringList kIniMembers = {QStringLiteral("RunlineAdmin.ini"), QStringLiteral("RunlineSites.ini"),
-                                 QStringLiteral("RunlineMessages.ini")};
+const QStringList kIniMembers = {kAdminSettingsFileName, kSitesFileName, kMessagesFileName};
+
+// No more of a member is restored than the console's reader of that file ever reads; a profile
+// (and a Site selection, the other "*.def" file) is read as a profile is.
+qint64 memberCap(const QString& name) {
+    if (name.compare(kAdminSettingsFileName, Qt::CaseInsensitive) == 0)
+        return kMaxSettingsFileBytes;
+    if (name.compare(kSitesFileName, Qt::CaseInsensitive) == 0)
+        return kMaxSitesFileBytes;
+    if (name.compare(kMessagesFileName, Qt::CaseInsensitive) == 0)
+        return kMaxMessagesFileBytes;
+    return kMaxAgentProfileBytes;
+}
+
+// What a backup may hold at most: far more profiles and Site selections than the console lists,
+// while what an import holds in memory at once stays within tens of megabytes.
+constexpr int kMaxConfigMembers = 1000;
+
+QString damagedText(const QString& fileName) {
+    return QStringLiteral("Sorry - the file '") + fileName +
+           QStringLiteral("' doesn't appear to be a valid archive or it may be damaged - please choose a "
+                          "different file.");
+}
 
 void reportError(const RunlineError& error, const QString& procedure) {
     Message(unexpectedErrorText(error, procedure), MsgStyle::Exclamation, true);
@@ -52,39 +78,45 @@ bool isConfigMemberName(const QString& name) {
     if (name.isEmpty() || name.contains(QLatin1Char('/')) || name.contains(QLatin1Char('\\')) ||
         name.contains(QLatin1String("..")) || QDir::isAbsolutePath(name) || name.contains(QLatin1Char(':')))
         return false;
-    const QString lower = name.toLower();
-    return QStringLiteral("runlineadmin.ini|runlinesites.ini|runlinemessages.ini").contains(lower) ||
-           lower.endsWith(QLatin1String(".def"));
+    for (const QString& allowed : kIniMembers)
+        if (name.compare(allowed, Qt::CaseInsensitive) == 0)
+            return true;
+    return name.size() > 4 && name.endsWith(QLatin1String(".def"), Qt::CaseInsensitive);
 }
 
 ConfigArchiveCheck checkConfigArchive(const platform::zip::Archive& archive) {
     const int count = archive.count();
     if (count <= 0)
         return ConfigArchiveCheck::Empty;
+    if (count > kMaxConfigMembers)
+        return ConfigArchiveCheck::NotABackup;
     bool valid = true;
-    for (int i = 0; i < count; ++i)
-        valid = isConfigMemberName(archive.name(i)) && valid;
+    for (int i = 0; i < count; ++i) {
+        const QString name = archive.name(i);
+        // The size the archive gives is checked here, before anything is read; the reading
+        // checks it again, since a forged archive may give less than it holds.
+        const qint64 size = archive.size(i);
+        valid = isConfigMemberName(name) && size >= 0 && size <= memberCap(name) && valid;
+    }
     return valid ? ConfigArchiveCheck::Valid : ConfigArchiveCheck::NotABackup;
 }
 
 QStringList extractConfigArchive(const platform::zip::Archive& archive, const QString& dataFolder) {
-    QList<QPair<QString, QByteArray>> files;
+    QList<FileContent> files;
     for (int i = 0; i < archive.count(); ++i) {
         const QString name = archive.name(i);
         if (!isConfigMemberName(name))
-            throw RunlineError(ErrBadFileName);
+            throw DamagedConfigArchive{QStringLiteral("member name")};
         QString error;
-        const auto bytes = archive.data(i, &error);
+        const auto bytes = archive.data(i, &error, memberCap(name));
         if (!bytes)
-            throw RunlineError(ErrDeviceIO, error);
-        files.append({name, *bytes});
+            throw DamagedConfigArchive{error};
+        files.append({findFileNoCase(dataFolder, name), *bytes});
     }
+    writeFilesTogether(files);
     QStringList written;
-    for (const auto& [name, bytes] : files) {
-        const QString path = findFileNoCase(dataFolder, name);
-        writeFileBytes(path, bytes);
-        written << path;
-    }
+    for (const FileContent& file : std::as_const(files))
+        written << file.path;
     return written;
 }
 
@@ -119,11 +151,7 @@ void ImportConfig() {
             QString error;
             const auto archive = platform::zip::Archive::open(fileName, &error);
             if (!archive) {
-                Message(QStringLiteral("Sorry - the file '") + fileName +
-                            QStringLiteral(
-                                "' doesn't appear to be a valid archive or it may be damaged - please choose "
-                                "a different file."),
-                        MsgStyle::Exclamation, true);
+                Message(damagedText(fileName), MsgStyle::Exclamation, true);
                 continue;
             }
             switch (checkConfigArchive(*archive)) {
@@ -151,7 +179,14 @@ void ImportConfig() {
                     fileName + QStringLiteral("'\r\n\r\nAre you sure you wish to continue?"),
                 MsgStyle::YesNo + MsgStyle::Question, false);
             if (answer == MsgAnswer::Yes) {
-                extractConfigArchive(*archive, AllUsersDataFolder);
+                // The window keeps answering while the members are read and written.
+                try {
+                    waitOffThreadToTheEnd(
+                        [&archive, folder = AllUsersDataFolder] { return extractConfigArchive(*archive, folder); });
+                } catch (const DamagedConfigArchive&) {
+                    Message(damagedText(fileName), MsgStyle::Exclamation, true);
+                    continue;
+                }
                 Message(QStringLiteral(
                             "Runline Administrator configuration has been updated.\r\n\r\nPlease note that "
                             "you'll need to restart Runline before the new configuration is active."),

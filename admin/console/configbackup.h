@@ -24,19 +24,30 @@ QStringList configMemberNames(const QString& dataFolder);
 /// Writes the backup of dataFolder to archivePath, whole or not at all. Throws RunlineError.
 void writeConfigArchive(const QString& dataFolder, const QString& archivePath);
 
-/// Whether an archive member may be restored: its name, in lower case, occurs within
-/// "runlineadmin.ini|runlinesites.ini|runlinemessages.ini" or ends in ".def", and it names a
-/// file of the data folder itself: no folder part ("/" or "\"), no "..", not absolute, not empty.
+/// Whether an archive member may be restored: its name is one of "RunlineAdmin.ini",
+/// "RunlineSites.ini" and "RunlineMessages.ini" or ends in ".def" (any letter case), and it
+/// names a file of the data folder itself: no folder part ("/" or "\"), no "..", not absolute.
 bool isConfigMemberName(const QString& name);
 
-/// What an archive holds, for the import's checks.
+/// What an archive holds, for the import's checks: a valid backup has at least one member, no
+/// more than a backup can hold, and every member restorable and, by the size the archive gives,
+/// no larger than the console's reader of that file ever reads (the settings file and a "*.def"
+/// file 64 KB, the Sites and messages files 256 KB).
 enum class ConfigArchiveCheck { Empty, NotABackup, Valid };
 ConfigArchiveCheck checkConfigArchive(const platform::zip::Archive& archive);
 
+/// Thrown by extractConfigArchive when a member cannot be read whole within its limit.
+struct DamagedConfigArchive {
+    QString reason;
+};
+
 /// Restores every member of a valid backup into dataFolder, replacing files of the same name
-/// (the name compared without regard to case) and leaving the others. Every member is read
-/// before the first file is written, so a damaged archive changes nothing. Returns the files
-/// written. Throws RunlineError.
+/// (the name compared without regard to case) and leaving the others. Every member is read, no
+/// further than its size limit whatever the archive says, before the first file is written, and
+/// the files are then replaced together, so an archive that turns out damaged or larger than it
+/// said changes nothing: DamagedConfigArchive is thrown then. Returns the files written. Throws
+/// RunlineError when a file cannot be written. Needs no window: the import runs it off the
+/// window's thread.
 QStringList extractConfigArchive(const platform::zip::Archive& archive, const QString& dataFolder);
 
 /// The open-file dialog's title, filters and start folder of the import.

@@ -313,7 +313,7 @@ bool isLocationError(const RunlineError& error) {
 
 QString unreachableTraceText(const Site& site, int stage) {
     return QStringLiteral("PopulateCurrentOutput: Query of '") + site.Name +
-           QStringLiteral("'s message file at '") + site.DownloadLocation +
+           QStringLiteral("'s message file at '") + withoutUrlPassword(site.DownloadLocation) +
            QStringLiteral("' failed at stage ") + QString::number(stage);
 }
 

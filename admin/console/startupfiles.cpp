@@ -8,6 +8,7 @@
 #include "common/shellproc.h"
 #include "common/textfile.h"
 #include "common/tracelog.h"
+#include "platform/files.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -24,7 +25,7 @@ void touchMarker(const QString& folder, const QString& name) {
     const QString path = findFileNoCase(folder, name);
     writeFileBytes(path, {});
     QFile file(path);
-    if (file.open(QIODevice::ReadWrite))
+    if (platform::openRegularFile(file, QIODevice::ReadWrite))
         file.setFileTime(seams().utcNow(), QFileDevice::FileModificationTime);
 }
 

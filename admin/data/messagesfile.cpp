@@ -13,24 +13,13 @@
 namespace rl {
 namespace {
 
-// The most of the file that the table's 101 messages can use: six lines each, the text at most
-// what a Message Control File carries, and room for comments. A larger file is read that far.
-constexpr qint64 kMaxMessagesFileBytes = 256 * 1024;
-
-} // namespace
-
-MessageTypesFound ReadPredefinedMessages() {
-    return ReadPredefinedMessages(PredefinedMessages, MessageCount);
-}
-
-MessageTypesFound ReadPredefinedMessages(std::span<PredefinedMessage> table, qint16& count) {
+// The start-up traces every line it reads; the configuration dialog's reading traces none (the
+// start-up has traced them).
+MessageTypesFound readMessages(std::span<PredefinedMessage> table, qint16& count, bool traceLines) {
     MessageTypesFound found{};
     std::fill(table.begin(), table.end(), PredefinedMessage{});
     count = 0;
-    // The reading below is the console's; for another table these two names stand for its count
-    // and its size.
-    qint16& MessageCount = count;
-    const int kMessageTableSlots = static_cast<int>(table.size());
+    const int capacity = static_cast<int>(table.size());
 
     const QString path = findFileNoCase(AllUsersDataFolder, kMessagesFileName);
     if (!QFileInfo::exists(path)) {
@@ -40,35 +29,47 @@ MessageTypesFound ReadPredefinedMessages(std::span<PredefinedMessage> table, qin
     }
     const QStringList types = {QStringLiteral("Info"), QStringLiteral("Warning"), QStringLiteral("Critical")};
     int part = 0;
-    // Reading stops at the first line past the 101st message, or where the file goes on past what
-    // the table's messages can fill; the rest is never read nor traced, and the cut is traced once.
+    // Reading stops at the first line past the table's last message, or where the file goes on
+    // past what the table's messages can fill; the rest is never read nor traced, and the cut is
+    // traced once.
     const TextFileHead head = readTextHead(path, kMaxMessagesFileBytes);
     bool overflow = false;
     for (const QString& line : head.lines) {
-        WriteTrace(QStringLiteral(" Read message") + Str(MessageCount + 1) + QStringLiteral(" part '") +
-                   line + QLatin1Char('\''));
+        if (traceLines)
+            WriteTrace(QStringLiteral(" Read message") + Str(count + 1) + QStringLiteral(" part '") + line +
+                       QLatin1Char('\''));
         if (line.startsWith(QLatin1Char(';')))
             continue;
-        if (MessageCount >= kMessageTableSlots) {
+        if (count >= capacity) {
             overflow = true;
             break;
         }
-        table[MessageCount][part] = line;
+        table[count][part] = line;
         if (++part < static_cast<int>(PredefinedMessage{}.size()))
             continue;
         part = 0;
-        const qsizetype type = types.indexOf(PredefinedMessages[MessageCount][MsgPartType]);
+        const qsizetype type = types.indexOf(table[count][MsgPartType]);
         if (type >= 0)
             found[type] = true;
-        ++MessageCount;
+        ++count;
     }
     if (overflow)
-        WriteTrace(QStringLiteral("WARNING: More than") + Str(kMessageTableSlots) +
+        WriteTrace(QStringLiteral("WARNING: More than") + Str(capacity) +
                    QStringLiteral(" predefined messages, the rest are ignored"));
     else if (head.cut)
         WriteTrace(QStringLiteral("WARNING: The predefined messages file is larger than ") +
                    QString::number(kMaxMessagesFileBytes / 1024) + QStringLiteral(" KB, the rest of it is ignored"));
     return found;
+}
+
+} // namespace
+
+MessageTypesFound ReadPredefinedMessages() {
+    return readMessages(PredefinedMessages, MessageCount, true);
+}
+
+MessageTypesFound ReadPredefinedMessages(std::span<PredefinedMessage> table, qint16& count) {
+    return readMessages(table, count, false);
 }
 
 QStringList messagesFileLines(std::span<const PredefinedMessage> messages) {

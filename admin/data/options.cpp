@@ -5,15 +5,12 @@
 #include "common/errors.h"
 #include "common/globals.h"
 #include "common/numbers.h"
+#include "common/site.h"
 #include "common/textfile.h"
 #include "common/tracelog.h"
 
 namespace rl {
 namespace {
-
-// The most of the file that its settings can use: some forty keys, none with a value longer than
-// what a Message Control File carries. A larger file is read that far and no further.
-constexpr qint64 kMaxSettingsFileBytes = 64 * 1024;
 
 // What the reading has seen so far besides the settings themselves.
 struct ReadState {
@@ -106,6 +103,21 @@ const OptionKey kOptionKeys[] = {
      [](const QString& v, ReadState& s) { s.agent.YAXISABSOLUTEPOSITIONFROMTOP = number32(v); }},
 };
 
+// Keys are matched in any case, as the reading matches them; every key that names a password
+// counts, the ones this release reads and any an older one wrote.
+bool isPasswordKey(const QString& key) {
+    return key.toUpper().contains(QLatin1String("PASSWORD"));
+}
+
+// A settings line as the trace may show it: a password's value, scrambled or not, is never
+// written there (the trace log leaves the computer in the diagnostics bundle).
+QString tracedLine(const QString& line) {
+    const qsizetype p = line.indexOf(QLatin1Char('='));
+    if (p < 0 || p + 1 == line.size() || !isPasswordKey(line.left(p)))
+        return line;
+    return line.left(p + 1) + QStringLiteral("********");
+}
+
 void applyOption(const QString& key, const QString& value, ReadState& state) {
     const QString upper = key.toUpper();
     for (const OptionKey& option : kOptionKeys) {
@@ -131,6 +143,8 @@ void keepWorkableValues(ReadState& state) {
         state.agent.DEFAULTRUNLINESPEED = kMinimumRunlineSpeedMs;
     }
 }
+
+bool readOptions(AdminOptions& admin, AgentSettingsRecord& agent, bool traceLines);
 
 } // namespace
 
@@ -165,13 +179,19 @@ void SetDefaultOptions() {
 bool ReadOptions() {
     AdminOptions admin = currentAdminOptions();
     AgentSettingsRecord agent = AgentSettings;
-    const bool read = ReadOptions(admin, agent);
+    const bool read = readOptions(admin, agent, true);
     setCurrentAdminOptions(admin);
     AgentSettings = agent;
     return read;
 }
 
 bool ReadOptions(AdminOptions& admin, AgentSettingsRecord& agent) {
+    return readOptions(admin, agent, false);
+}
+
+namespace {
+
+bool readOptions(AdminOptions& admin, AgentSettingsRecord& agent, bool traceLines) {
     ReadState state{admin, agent};
     const auto path = existingFileNoCase(AllUsersDataFolder, kAdminSettingsFileName);
     if (!path) {
@@ -185,7 +205,8 @@ bool ReadOptions(AdminOptions& admin, AgentSettingsRecord& agent) {
     try {
         const TextFileHead head = readTextHead(*path, kMaxSettingsFileBytes);
         for (const QString& line : head.lines) {
-            WriteTrace(QStringLiteral(" Read '") + line + QLatin1Char('\''));
+            if (traceLines)
+                WriteTrace(QStringLiteral(" Read '") + tracedLine(line) + QLatin1Char('\''));
             // A line without "=" is no setting: the writer never makes one, and taking it as a
             // value of the previous key would let a stray line overwrite that setting.
             const qsizetype p = line.indexOf(QLatin1Char('='));
@@ -207,6 +228,8 @@ bool ReadOptions(AdminOptions& admin, AgentSettingsRecord& agent) {
         return false;
     }
 }
+
+} // namespace
 
 AdminOptions currentAdminOptions() {
     return AdminOptions{APPENDMESSAGE,         SITEREFRESHPERIOD,     UPDATECHECKFREQUENCY,
@@ -247,14 +270,30 @@ QStringList adminSettingsLines(const AdminOptions& options, const QString& versi
 }
 
 QByteArray settingsFileWithoutPasswords(const QByteArray& bytes) {
-    QList<QByteArray> lines = bytes.split('\n');
-    for (QByteArray& line : lines) {
-        // Keys are matched in any case, as the reading matches them.
+    return editLines(bytes, [](const QByteArray& line) -> std::optional<QByteArray> {
         const qsizetype equals = line.indexOf('=');
-        if (equals >= 0 && line.left(equals).toUpper().contains("PASSWORD"))
-            line = line.left(equals + 1) + (line.endsWith('\r') ? "\r" : "");
-    }
-    return lines.join('\n');
+        if (equals < 0 || !isPasswordKey(QString::fromLatin1(line.left(equals))))
+            return std::nullopt;
+        return line.left(equals + 1);
+    });
+}
+
+QByteArray traceLogWithoutPasswords(const QByteArray& bytes) {
+    static const QByteArray kReadLine = " Read '";
+    return editLines(bytes, [](const QByteArray& line) -> std::optional<QByteArray> {
+        if (!line.contains("://") && !line.toUpper().contains("PASSWORD"))
+            return std::nullopt;
+        QString text = decodeText(line);
+        const qsizetype read = text.indexOf(QLatin1String(kReadLine));
+        if (read >= 0 && text.endsWith(QLatin1Char('\''))) {
+            const qsizetype start = read + kReadLine.size();
+            text = text.left(start) + tracedLine(text.mid(start, text.size() - start - 1)) + QLatin1Char('\'');
+        }
+        text = withoutUrlPassword(text);
+        if (text == decodeText(line))
+            return std::nullopt;
+        return text.toUtf8();
+    });
 }
 
 } // namespace rl

@@ -15,6 +15,9 @@ inline const QString kMenuChoiceUrlPlaceholder = QStringLiteral("http://intranet
 /// The smallest scroll interval a settings file may give; 0 would make the scroll timer spin.
 inline constexpr int kMinimumRunlineSpeedMs = 10;
 
+/// The most of the file that its settings can use: some forty keys, none with a value longer than
+/// what a Message Control File carries. A larger file is read that far and no further.
+inline constexpr qint64 kMaxSettingsFileBytes = 64 * 1024;
 /// The built-in settings, before the settings file is read: `AgentSettings` and the console's
 /// administrator settings (SITEREFRESHPERIOD 5 minutes, UPDATECHECKFREQUENCY 4 weeks, "Use IE",
 /// "Direct"; no colours, no speed, no append text).
@@ -46,11 +49,13 @@ void setCurrentAdminOptions(const AdminOptions& options);
 /// converted to milliseconds. A refresh period below 1 counts as 1 minute, and a scroll speed of
 /// 0 or below from the file as kMinimumRunlineSpeedMs. Returns false after showing and tracing
 /// the error when the file is missing or a value cannot be read; settings read before the failing
-/// line keep their new values, the rest keep theirs.
+/// line keep their new values, the rest keep theirs. Every line read is traced, a password's
+/// value masked.
 bool ReadOptions();
 /// The same reading into the given records instead of the console's settings: the configuration
 /// dialog reads the file afresh each time it opens and leaves the running console's values alone.
-/// The records' values before the reading are the ones a missing file or key leaves.
+/// The records' values before the reading are the ones a missing file or key leaves. The lines
+/// are not traced (the start-up has traced them).
 bool ReadOptions(AdminOptions& admin, AgentSettingsRecord& agent);
 
 /// The file's ten lines, in the order the console's configuration dialog writes them; version is
@@ -58,7 +63,13 @@ bool ReadOptions(AdminOptions& admin, AgentSettingsRecord& agent);
 QStringList adminSettingsLines(const AdminOptions& options, const QString& version);
 
 /// The bytes of a settings file with the value of every key that names a password emptied;
-/// every other line stays as it was. For copies that leave this computer.
+/// every other line stays as it was, byte for byte. Lines are those the reading sees (a lone CR
+/// ends one too). For copies that leave this computer.
 QByteArray settingsFileWithoutPasswords(const QByteArray& bytes);
+
+/// The bytes of a trace log with every password value that a trace line may hold taken out: the
+/// value of a settings line read (" Read 'KEY=value'") whose key names a password, as older
+/// releases traced them, and the password of an address. Every other byte stays as it was.
+QByteArray traceLogWithoutPasswords(const QByteArray& bytes);
 
 } // namespace rl

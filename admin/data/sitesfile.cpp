@@ -13,7 +13,6 @@
 
 #include <algorithm>
 #include <array>
-#include <functional>
 #include <optional>
 
 namespace rl {
@@ -23,9 +22,6 @@ const QString kSitesBackupName = QStringLiteral("RunlineSites.backup");
 // How many numbered backups may stand beside the first before a conversion gives up rather than
 // overwrite one.
 constexpr int kMaxNumberedBackups = 9;
-// The most of the Sites file that its 42 records can use (about 6 KB a record); a larger file is
-// read that far and no further.
-constexpr qint64 kMaxSitesFileBytes = 256 * 1024;
 
 QString sitesFilePath() {
     return findFileNoCase(AllUsersDataFolder, kSitesFileName);
@@ -69,13 +65,55 @@ std::optional<QString> conversionRefusal(const TextFileHead& head, int fieldCoun
     return std::nullopt;
 }
 
-// The old records of the file, each made a current one by build; the old file is kept as a new
-// backup and the new one replaces it by a rename, so a failure never leaves it half converted.
-bool reformatSites(const QString& procedure, int fieldCount, const std::function<Site(const QStringList&)>& build) {
+int fieldCount(SitesLayout layout) {
+    switch (layout) {
+    case SitesLayout::Pre150:
+        return 3;
+    case SitesLayout::V150:
+        return 7;
+    case SitesLayout::Current:
+        break;
+    }
+    return 8;
+}
+
+// One record of a file in the given layout as the current layout holds it: what a conversion
+// writes, and what a reader that only looks takes in memory.
+Site currentRecord(SitesLayout layout, const QStringList& fields) {
+    switch (layout) {
+    case SitesLayout::Pre150: {
+        // The old location serves as both download and upload location of a shared folder.
+        const Site old = Site::fromFields(fields.mid(0, 3));
+        return Site{old.Name, old.DownloadLocation, old.Status,         QStringLiteral("0"), {},
+                    {},       old.DownloadLocation, kDefaultProfileFile};
+    }
+    case SitesLayout::V150: {
+        Site site = Site::fromFields(fields.mid(0, 7));
+        site.AgentProfile = kDefaultProfileFile;
+        return site;
+    }
+    case SitesLayout::Current:
+        break;
+    }
+    return Site::fromFields(fields);
+}
+
+// The layout a file's records are taken in: an older one only when the start-up would convert the
+// file, so that a reader that only looks sees what the console works with.
+SitesLayout recordLayout(const TextFileHead& head) {
+    const SitesLayout layout = sitesFileLayout(head.lines.value(0));
+    if (layout == SitesLayout::Current || conversionRefusal(head, fieldCount(layout)))
+        return SitesLayout::Current;
+    return layout;
+}
+
+// The old records of the file made current ones; the old file is kept as a new backup and the
+// new one replaces it by a rename, so a failure never leaves it half converted.
+bool reformatSites(const QString& procedure, SitesLayout layout) {
     try {
         const QString path = sitesFilePath();
         const TextFileHead head = readTextHead(path, kMaxSitesFileBytes);
-        if (const auto refusal = conversionRefusal(head, fieldCount)) {
+        if (const auto refusal = conversionRefusal(head, fieldCount(layout))) {
             const QString text = QStringLiteral("WARNING: The Sites file ") + quoted(QDir::toNativeSeparators(path)) +
                                  QStringLiteral(" was not converted to the current layout, as ") + *refusal +
                                  QStringLiteral("; it is read as it stands.");
@@ -87,7 +125,7 @@ bool reformatSites(const QString& procedure, int fieldCount, const std::function
         for (const QString& line : head.lines) {
             if (isBlank(line))
                 continue;
-            const Site site = build(splitListFields(line));
+            const Site site = currentRecord(layout, splitListFields(line));
             WriteTrace(QStringLiteral(" Converting data for: ") + quoted(site.Name));
             converted << siteFileLine(site);
         }
@@ -100,6 +138,84 @@ bool reformatSites(const QString& procedure, int fieldCount, const std::function
         reportUnexpectedError(error, procedure);
         return false;
     }
+}
+
+// Who reads: the start-up converts a file of an older layout and traces what it reads; every
+// other reader only looks, writes nothing and traces no record.
+enum class Reader { StartUp, Looking };
+
+void readSites(std::span<Site> table, qint16& lastIndex, SitesReading reading, Reader reader) {
+    const bool editor = reading == SitesReading::Editor;
+    const bool startUp = reader == Reader::StartUp;
+    std::fill(table.begin(), table.end(), editor ? Site::vacantRecord() : Site::vacant());
+    lastIndex = -1;
+
+    const QString path = sitesFilePath();
+    if (!QFileInfo::exists(path)) {
+        if (startUp)
+            WriteTrace(QStringLiteral("WARNING: No Sites file ") + quoted(QDir::toNativeSeparators(path)));
+        return;
+    }
+    TextFileHead head = readTextHead(path, kMaxSitesFileBytes);
+    if (head.lines.isEmpty() && !head.cut)
+        return;
+    SitesLayout layout = SitesLayout::Current;
+    if (!startUp) {
+        layout = recordLayout(head);
+    } else {
+        switch (sitesFileLayout(head.lines.value(0))) {
+        case SitesLayout::Pre150:
+            WriteTrace(QStringLiteral("We're using an older (pre-v1.5.0) format Sites file, converting..."));
+            if (ReformatPre150Sites())
+                head = readTextHead(path, kMaxSitesFileBytes);
+            break;
+        case SitesLayout::V150:
+            WriteTrace(QStringLiteral("We're using a v1.5.0 format Sites file, converting..."));
+            if (Reformat150Sites())
+                head = readTextHead(path, kMaxSitesFileBytes);
+            break;
+        case SitesLayout::Current:
+            WriteTrace(QStringLiteral("We're using a newer format Sites file.."));
+            break;
+        }
+    }
+
+    // Reading stops at the first record past the 42nd Site, or where the file goes on past what
+    // 42 records can fill: the rest is never read nor traced, and the start-up traces the cut once.
+    const qint16 capacity = static_cast<qint16>(std::min<std::size_t>(table.size(), kMaxSites));
+    bool overflow = false;
+    for (const QString& line : std::as_const(head.lines)) {
+        if (isBlank(line))
+            continue;
+        if (lastIndex + 1 >= capacity) {
+            overflow = true;
+            break;
+        }
+        Site site = currentRecord(layout, splitListFields(line));
+        // Neither the password nor one that an address carries is traced.
+        if (startUp)
+            WriteTrace(QStringLiteral(" Read office: ") + quoted(site.Name) + QStringLiteral(", MCF Path: ") +
+                       quoted(withoutUrlPassword(site.DownloadLocation)) + QStringLiteral(", Upload Path: ") +
+                       quoted(withoutUrlPassword(site.UploadLocation)) + QStringLiteral(", Status: ") + quoted(site.Status) +
+                       QStringLiteral(", type: ") + quoted(site.DownloadType) + QStringLiteral(", UserID: ") +
+                       quoted(site.UserID) + QStringLiteral(", Agent Config: ") + quoted(site.AgentProfile));
+        const QString testLocation = editor ? QString() : testSiteLocation(site.DownloadLocation, AllUsersDataFolder);
+        if (!testLocation.isEmpty()) {
+            site.DownloadLocation = testLocation;
+            site.UploadLocation = testLocation;
+        }
+        if (!editor)
+            site.Status = site.Status.toUpper();
+        table[++lastIndex] = site;
+    }
+    if (!startUp)
+        return;
+    if (overflow)
+        WriteTrace(QStringLiteral("WARNING: More than 42 Sites in the Sites file, the rest are ignored"));
+    else if (head.cut)
+        WriteTrace(QStringLiteral("WARNING: The Sites file is larger than ") +
+                   QString::number(kMaxSitesFileBytes / 1024) +
+                   QStringLiteral(" KB, the rest of it is ignored"));
 }
 
 } // namespace
@@ -126,23 +242,15 @@ QString testSiteLocation(const QString& location, const QString& dataFolder) {
 }
 
 bool ReformatPre150Sites() {
-    return reformatSites(QStringLiteral("ReformatPre150Sites"), 3, [](const QStringList& fields) {
-        const Site old = Site::fromFields(fields.mid(0, 3));
-        return Site{old.Name, old.DownloadLocation, old.Status,         QStringLiteral("0"), {},
-                    {},       old.DownloadLocation, kDefaultProfileFile};
-    });
+    return reformatSites(QStringLiteral("ReformatPre150Sites"), SitesLayout::Pre150);
 }
 
 bool Reformat150Sites() {
-    return reformatSites(QStringLiteral("Reformat150Sites"), 7, [](const QStringList& fields) {
-        Site site = Site::fromFields(fields.mid(0, 7));
-        site.AgentProfile = kDefaultProfileFile;
-        return site;
-    });
+    return reformatSites(QStringLiteral("Reformat150Sites"), SitesLayout::V150);
 }
 
 void ReadSitesFile() {
-    ReadSitesFile(Sites, SiteCount, SitesReading::Console);
+    readSites(Sites, SiteCount, SitesReading::Console, Reader::StartUp);
 }
 
 QList<Site> ReadSitesRecords() {
@@ -153,68 +261,7 @@ QList<Site> ReadSitesRecords() {
 }
 
 void ReadSitesFile(std::span<Site> table, qint16& lastIndex, SitesReading reading) {
-    const bool editor = reading == SitesReading::Editor;
-    std::fill(table.begin(), table.end(), editor ? Site::vacantRecord() : Site::vacant());
-    lastIndex = -1;
-    // The reading below is the console's; for another table these two names stand for it.
-    std::span<Site>& Sites = table;
-    qint16& SiteCount = lastIndex;
-
-    const QString path = sitesFilePath();
-    if (!QFileInfo::exists(path)) {
-        WriteTrace(QStringLiteral("WARNING: No Sites file ") + quoted(QDir::toNativeSeparators(path)));
-        return;
-    }
-    TextFileHead head = readTextHead(path, kMaxSitesFileBytes);
-    if (head.lines.isEmpty() && !head.cut)
-        return;
-    switch (sitesFileLayout(head.lines.value(0))) {
-    case SitesLayout::Pre150:
-        WriteTrace(QStringLiteral("We're using an older (pre-v1.5.0) format Sites file, converting..."));
-        if (ReformatPre150Sites())
-            head = readTextHead(path, kMaxSitesFileBytes);
-        break;
-    case SitesLayout::V150:
-        WriteTrace(QStringLiteral("We're using a v1.5.0 format Sites file, converting..."));
-        if (Reformat150Sites())
-            head = readTextHead(path, kMaxSitesFileBytes);
-        break;
-    case SitesLayout::Current:
-        WriteTrace(QStringLiteral("We're using a newer format Sites file.."));
-        break;
-    }
-
-    // Reading stops at the first record past the 42nd Site, or where the file goes on past what
-    // 42 records can fill: the rest is never read nor traced, and the cut is traced once.
-    bool overflow = false;
-    for (const QString& line : std::as_const(head.lines)) {
-        if (isBlank(line))
-            continue;
-        if (SiteCount + 1 >= kMaxSites) {
-            overflow = true;
-            break;
-        }
-        Site site = Site::fromFields(splitListFields(line));
-        WriteTrace(QStringLiteral(" Read office: ") + quoted(site.Name) + QStringLiteral(", MCF Path: ") +
-                   quoted(site.DownloadLocation) + QStringLiteral(", Upload Path: ") +
-                   quoted(site.UploadLocation) + QStringLiteral(", Status: ") + quoted(site.Status) +
-                   QStringLiteral(", type: ") + quoted(site.DownloadType) + QStringLiteral(", UserID: ") +
-                   quoted(site.UserID) + QStringLiteral(", Agent Config: ") + quoted(site.AgentProfile));
-        const QString testLocation = editor ? QString() : testSiteLocation(site.DownloadLocation, AllUsersDataFolder);
-        if (!testLocation.isEmpty()) {
-            site.DownloadLocation = testLocation;
-            site.UploadLocation = testLocation;
-        }
-        if (!editor)
-            site.Status = site.Status.toUpper();
-        Sites[++SiteCount] = site;
-    }
-    if (overflow)
-        WriteTrace(QStringLiteral("WARNING: More than 42 Sites in the Sites file, the rest are ignored"));
-    else if (head.cut)
-        WriteTrace(QStringLiteral("WARNING: The Sites file is larger than ") +
-                   QString::number(kMaxSitesFileBytes / 1024) +
-                   QStringLiteral(" KB, the rest of it is ignored"));
+    readSites(table, lastIndex, reading, Reader::Looking);
 }
 
 QStringList sitesFileLines(std::span<const Site> sites) {
@@ -236,18 +283,20 @@ QString sitesFieldRefusal(const Site& site) {
 }
 
 QByteArray sitesFileWithoutPasswords(const QByteArray& bytes) {
-    constexpr int kPasswordField = 5;
-    QList<QByteArray> lines = bytes.split('\n');
-    for (QByteArray& line : lines) {
-        const bool cr = line.endsWith('\r');
-        const QStringList fields = splitListFields(decodeText(cr ? line.chopped(1) : line));
-        if (fields.size() <= kPasswordField || fields[kPasswordField].isEmpty())
-            continue;
+    return editLines(bytes, [](const QByteArray& line) -> std::optional<QByteArray> {
+        constexpr int kPasswordField = 5;
+        constexpr int kLocationFields[] = {1, 6};
+        const QStringList fields = splitListFields(decodeText(line));
         QStringList blanked = fields;
-        blanked[kPasswordField].clear();
-        line = listFileLine(blanked).toUtf8() + (cr ? "\r" : "");
-    }
-    return lines.join('\n');
+        if (blanked.size() > kPasswordField)
+            blanked[kPasswordField].clear();
+        for (const int i : kLocationFields)
+            if (i < blanked.size())
+                blanked[i] = withoutUrlPassword(blanked[i]);
+        if (blanked == fields)
+            return std::nullopt;
+        return listFileLine(blanked).toUtf8();
+    });
 }
 
 } // namespace rl

@@ -11,6 +11,9 @@
 
 namespace rl {
 
+/// The most of the Sites file that its 42 records can use (about 6 KB a record); a larger file is
+/// read that far and no further.
+inline constexpr qint64 kMaxSitesFileBytes = 256 * 1024;
 /// Layouts of the Sites file, told apart by the number of fields of its first line.
 enum class SitesLayout {
     Pre150,  ///< 3 fields: name, location, status (releases before 1.5.0)
@@ -25,17 +28,18 @@ SitesLayout sitesFileLayout(const QString& firstLine);
 /// for any other location.
 QString testSiteLocation(const QString& location, const QString& dataFolder);
 
-/// Fills `Sites` and `SiteCount` from the Sites file of the all-users data folder, converting a
-/// file of an older layout first. Every slot starts vacant; one record per line (missing fields are
+/// The console's start-up: fills `Sites` and `SiteCount` from the Sites file of the all-users data
+/// folder, converting a file of an older layout first (the only reader that does), and traces
+/// every record it reads. Every slot starts vacant; one record per line (missing fields are
 /// empty, fields past the eighth ignored, blank lines skipped). Reading stops at the first record
 /// past the 42nd Site, and no more of the file is read than 42 records can fill; either cut is
 /// traced once. A missing file holds no Site. Throws RunlineError when the file exists but cannot
 /// be read (the start-up reports it).
 void ReadSitesFile();
 
-/// The Sites of the Sites file as the console's start-up reads them (older layouts converted,
-/// test Sites expanded, the status upper-cased), without touching the console's Site table: the
-/// deployment wizard reads the file this way.
+/// The Sites of the Sites file as the console's start-up reads them (test Sites expanded, the
+/// status upper-cased), without touching the console's Site table: the deployment wizard and the
+/// diagnostics bundle read the file this way. This reader only looks (see below).
 QList<Site> ReadSitesRecords();
 
 /// Who reads the Sites file: the console's start-up, or the configuration dialog, which keeps
@@ -44,6 +48,9 @@ QList<Site> ReadSitesRecords();
 enum class SitesReading { Console, Editor };
 /// The same reading into another table, which holds at least kMaxSites slots; records past the
 /// 42nd Site are ignored as ever. lastIndex receives the index of the last Site, -1 for none.
+/// A reader that only looks: it never writes a file and traces nothing; a file of an older
+/// layout that the start-up would convert is taken record by record as the conversion would
+/// write it, in memory only.
 void ReadSitesFile(std::span<Site> table, qint16& lastIndex, SitesReading reading);
 
 /// The Sites file's lines for these Sites, one line each (siteFileLine), made line-safe.
@@ -54,8 +61,9 @@ QStringList sitesFileLines(std::span<const Site> sites);
 /// release, the deployment wizard's) split the record there, and every later field would shift.
 QString sitesFieldRefusal(const Site& site);
 
-/// The bytes of a Sites file with every record's password field emptied; every other line and
-/// field stays as it was. For copies that leave this computer.
+/// The bytes of a Sites file with every record's password field emptied, and the password an
+/// address in a location field may carry taken out; every other line and field stays as it was. Lines are those the reading sees (a lone CR ends one too). For copies
+/// that leave this computer.
 QByteArray sitesFileWithoutPasswords(const QByteArray& bytes);
 
 /// Rewrite the Sites file from the 3-field or the 7-field layout into the current one, after

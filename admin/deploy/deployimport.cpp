@@ -20,7 +20,6 @@
 namespace rl {
 namespace {
 
-const QString kManualPlaceholder = QStringLiteral("(enter computer name or IP address)");
 const QString kImportAdvice =
     QStringLiteral(
         "The import file should be a text file with, preferably, a single computer name per line.") +
@@ -162,8 +161,7 @@ void frmDeploy::txtManualHostname_Change() {
     // A pasted name loses what typing could not have put in.
     const QString text = ui->txtManualHostname->text();
     QString cleaned = text;
-    if (text != kManualPlaceholder)
-        cleaned.removeIf(refusedInName);
+    cleaned.removeIf(refusedInName);
     if (cleaned != text) {
         ui->txtManualHostname->setText(cleaned);
         return;
@@ -173,7 +171,8 @@ void frmDeploy::txtManualHostname_Change() {
 
 void frmDeploy::butManualAdd_Click() {
     const QString text = ui->txtManualHostname->text();
-    if (text == kManualPlaceholder || text.isEmpty())
+    // The prompt is the box's placeholder, never its text: an empty box adds nothing.
+    if (text.isEmpty())
         return;
     if (!ui->lstComputers->findItems(text, Qt::MatchExactly | Qt::MatchCaseSensitive).isEmpty()) {
         wizardMessage(QStringLiteral("Note that '") + text +

@@ -111,11 +111,11 @@ void frmDeploy::CheckPollRate() {
     ui->UpDownPoll->setValue(pollRateOf(checked));
 }
 
-RunOptions frmDeploy::takeRunOptions() const {
+RunOptions frmDeploy::takeRunOptions(const QString& operation) const {
     RunOptions options;
-    options.operationMode = OperationMode;
+    options.operationMode = operation;
     const int slot = ui->comboSites->currentData().toInt();
-    if (OperationMode == QLatin1String("DEPLOY") && slot >= 1 && slot <= DeploySites.sites.size())
+    if (operation == QLatin1String("DEPLOY") && slot >= 1 && slot <= DeploySites.sites.size())
         options.siteFolder = DeploySites.sites[slot - 1].downloadFolder;
     options.sites = DeploySites.sites;
     // The number the box holds, within 1..60, whatever was pasted into it.
@@ -129,6 +129,14 @@ RunOptions frmDeploy::takeRunOptions() const {
     options.agentInstallFolder = agentInstallFolder_;
     options.sshPort = sshPort_;
     return options;
+}
+
+void frmDeploy::retakeRunOptions() {
+    RunOptions options = takeRunOptions(runOptions_.operationMode);
+    // A deployment carried on needs a Site even when the list was set back to its prompt.
+    if (options.operationMode == QLatin1String("DEPLOY") && options.siteFolder.isEmpty())
+        options.siteFolder = runOptions_.siteFolder;
+    runOptions_ = std::move(options);
 }
 
 } // namespace rl

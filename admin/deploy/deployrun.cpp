@@ -76,8 +76,8 @@ void frmDeploy::startRun() {
             MsgStyle::Exclamation);
         return;
     }
-    // The run reads these options, taken once now: nothing on the pages changes it midway.
-    runOptions_ = takeRunOptions();
+    // The run reads these options, taken once now: the pages are locked until it ends.
+    runOptions_ = takeRunOptions(OperationMode);
     ui->SSTab1->setTabVisible(PageStatus, true);
     ui->SSTab1->setCurrentIndex(PageStatus);
     CancelRequested.requested = false;
@@ -119,6 +119,7 @@ void frmDeploy::resumeRun() {
     ui->butCancel->setText(QStringLiteral("&Cancel"));
     ResumeRequested = true;
     RunInProgress = true;
+    retakeRunOptions();
     lockPages(true);
     refreshStartButton();
 
@@ -232,6 +233,7 @@ void frmDeploy::gridStatus_MouseUp(double xTwips, double yTwips) {
     gridStatus->setRetry(row, GridPicture::Retry);
 
     retryBusy_ = true;
+    retakeRunOptions();
     lockPages(true);
     refreshStartButton();
     const bool resumable = butNext[PageStatus]->isEnabled();

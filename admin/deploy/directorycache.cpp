@@ -6,6 +6,8 @@
 
 #include <QLocale>
 
+#include <algorithm>
+
 namespace rl {
 namespace {
 
@@ -78,6 +80,9 @@ public:
         return value;
     }
 
+    // Characters not yet read.
+    qsizetype remaining() const { return text_.size() - pos_; }
+
     // The rest of the current line (the header, read and ignored).
     void skipLine() {
         while (pos_ < text_.size() && !lineEnd(text_[pos_]))
@@ -106,13 +111,15 @@ private:
     qsizetype pos_ = 0;
 };
 
-// Reads records until the end, checking them against the count announced in line 2.
+// Reads records until the end, checking them against the count announced in line 2. The records
+// are reserved in advance, but never more than the rest of the file can hold at minimumChars a
+// record: line 2 of a damaged file may announce billions.
 template <typename Record, typename ReadOne>
-QList<Record> readRecords(FieldReader& reader, qint32 announced, ReadOne readOne) {
+QList<Record> readRecords(FieldReader& reader, qint32 announced, qsizetype minimumChars, ReadOne readOne) {
     if (announced < 0)
         throw RunlineError(ErrInvalidCall);
     QList<Record> records;
-    records.reserve(announced);
+    records.reserve(std::min<qsizetype>(announced, reader.remaining() / minimumChars + 1));
     while (!reader.atEnd()) {
         if (records.size() >= announced)
             throw RunlineError(ErrInvalidCall, QStringLiteral("More records than the cache announces"));
@@ -182,7 +189,8 @@ TreeCache readTreeCache(const QString& path) {
     cache.date = cacheDate(reader.field());
     const qint32 count = reader.number();
     cache.includeSystemOUs = reader.number() != 0;
-    cache.ous = readRecords<OURecord>(reader, count, [&reader] {
+    // "0,,,,,0,0": two numbers, four empty texts and their commas.
+    cache.ous = readRecords<OURecord>(reader, count, 9, [&reader] {
         OURecord r;
         r.computerCount = reader.number();
         r.key = reader.field();
@@ -204,7 +212,8 @@ ComputerCache readComputerCache(const QString& path) {
     ComputerCache cache;
     cache.date = cacheDate(reader.field());
     const qint32 count = reader.number();
-    cache.computers = readRecords<ComputerRecord>(reader, count, [&reader] {
+    // ",,": three empty texts.
+    cache.computers = readRecords<ComputerRecord>(reader, count, 2, [&reader] {
         ComputerRecord r;
         r.name = reader.field();
         r.ouKey = reader.field();

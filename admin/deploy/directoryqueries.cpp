@@ -35,11 +35,21 @@ private:
     int& count_;
 };
 
+// What ends a directory message when the directory turned the console's anonymous connection
+// away: the console binds anonymously unless the LDAP configuration names a SASL mechanism.
+QString anonymousRefusalAdvice(const dir::DirectoryError& error) {
+    if (!error.refusedAnonymous())
+        return {};
+    return kTwoLines + QStringLiteral("The directory refuses anonymous connections and wants an authenticated bind: "
+                                      "set SASL_MECH GSSAPI in the LDAP configuration and get a Kerberos ticket "
+                                      "with kinit (see README).");
+}
+
 // The usual error text, traced and shown with the exclamation icon.
 void reportUnexpected(const dir::DirectoryError& error, int line, const QString& procedure) {
     const QString text = unexpectedErrorText(error.number(), error.description(), line, procedure);
     WriteTrace(text);
-    wizardMessage(text, 48);
+    wizardMessage(text + anonymousRefusalAdvice(error), 48);
 }
 
 QString doubledApostrophes(QString path) {
@@ -135,7 +145,8 @@ bool DirectoryQueries::GetDomainName() {
         WriteTrace(text);
         wizardMessage(text + QStringLiteral(" while attempting to establish your Active Directory details") + kTwoLines +
                 QStringLiteral("Please ensure your machine is connected onto the domain, a Domain Controller is "
-                               "accessible and your DNS settings are correctly configured."),
+                               "accessible and your DNS settings are correctly configured.") +
+                anonymousRefusalAdvice(error),
             48);
         return false;
     }
@@ -160,14 +171,16 @@ bool DirectoryQueries::ConnectToAD() {
     } catch (const dir::DirectoryError& error) {
         if (error.permissionDenied()) {
             wizardMessage(QStringLiteral("It was not possible to connect to the Active Directory with the supplied credentials - "
-                               "please ensure they are correctly entered"),
+                               "please ensure they are correctly entered") +
+                    anonymousRefusalAdvice(error),
                 48);
         } else {
             wizardMessage(QStringLiteral("An unexpected error (") + (error.number() >= 0 ? QStringLiteral(" ") : QString()) +
                     QString::number(error.number()) + QStringLiteral(",") + error.description() +
                     QStringLiteral(") occurred at line ") + QString::number(line) +
                     QStringLiteral(" in ConnectToAD while attempting to connect to your Active Directory - please "
-                                   "ensure your machine is connected to the domain and a Domain Controller is available"),
+                                   "ensure your machine is connected to the domain and a Domain Controller is available") +
+                    anonymousRefusalAdvice(error),
                 48);
         }
         return false;

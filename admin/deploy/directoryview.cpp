@@ -25,6 +25,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QLocale>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QTreeWidget>
 
@@ -62,9 +63,16 @@ void setItemColour(QTreeWidgetItem* item, const QColor& colour) {
     item->setForeground(1, colour);
 }
 
-// The client systems the filter admits at first.
+// The client systems the filter admits at first: the Windows client families, and the Linux
+// desktop distributions the agent runs on. A Linux computer joined to the domain (realmd, adcli)
+// carries its os-release NAME, "Debian GNU/Linux", "Ubuntu", "Fedora Linux", ...; the enterprise
+// server distributions are left unticked like the Windows servers.
 const QStringList& clientSystems() {
-    static const QStringList texts = QStringLiteral("windows xp|windows vista|windows 7|windows 8").split(QLatin1Char('|'));
+    static const QStringList texts =
+        QStringLiteral("windows xp|windows vista|windows 7|windows 8|"
+                       "debian|ubuntu|fedora|linux mint|opensuse|pop!_os|elementary os|zorin os|manjaro|"
+                       "arch linux")
+            .split(QLatin1Char('|'));
     return texts;
 }
 
@@ -675,6 +683,13 @@ void DirectoryView::ConstructLstOS() {
                 client = client || entry.toLower().contains(family);
             item->setCheckState(client ? Qt::Checked : Qt::Unchecked);
         }
+        // The names are what the administrator chooses by: the list is made wide enough for the
+        // longest one (within reason; a longer one scrolls sideways, never cut to "Window...").
+        QListWidget* list = page_.lstOS;
+        list->setTextElideMode(Qt::ElideNone);
+        list->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        const int widest = qMin(list->sizeHintForColumn(0), list->fontMetrics().averageCharWidth() * 40);
+        list->setMinimumWidth(widest + 2 * list->frameWidth() + list->verticalScrollBar()->sizeHint().width());
     }
     rebuildingOSFilter_ = false;
 }

@@ -120,7 +120,8 @@ public:
     /// The share Sites of the Sites file and the ones offered in comboSites.
     SiteChoices DeploySites;
 
-    /// The options of the current run, taken when Start was pressed.
+    /// The options of the run in the grid: taken at Start and again at each retry and Resume; a
+    /// run keeps them while it holds the pages locked.
     const RunOptions& runOptions() const { return runOptions_; }
     RowOutcome rowOutcome(int row) const;
     /// Where the agent's package is taken from and which SSH port the computers answer on; the
@@ -149,7 +150,11 @@ private:
     void refreshStartButton();
     /// Nothing on pages 0 to 4 can change while a run or a retry goes on.
     void lockPages(bool locked);
-    RunOptions takeRunOptions() const;
+    /// The options as the pages say now, for a run of this operation.
+    RunOptions takeRunOptions(const QString& operation) const;
+    /// Before a retry or a Resume: the options are read again, so what was typed after a failure
+    /// (the right password) is used; the operation stays the one the grid's rows were made by.
+    void retakeRunOptions();
     void showCounters();
     void showProgress(int handled, qint64 startMs);
     /// After a run or a retry: the pages come back, and a close asked for meanwhile happens.

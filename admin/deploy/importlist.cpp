@@ -5,6 +5,7 @@
 #include "common/textfile.h"
 
 #include <QFileInfo>
+#include <QSet>
 
 namespace rl {
 namespace {
@@ -93,6 +94,9 @@ ImportedNames importComputerNames(const QStringList& lines, const QString& forma
         delimiter = QLatin1Char(',');
 
     ImportedNames result;
+    // The names kept so far, for the duplicate test: the list itself holds each name once, so a
+    // name found here is exactly one earlier copy.
+    QSet<QString> kept;
     for (const QString& rawLine : lines) {
         const QString line = trimBlanks(rawLine);
         if (line.isEmpty())
@@ -100,12 +104,16 @@ ImportedNames importComputerNames(const QStringList& lines, const QString& forma
         ++result.linesRead;
         const QString field = delimiter.isNull() ? line : line.section(delimiter, 0, 0);
         const QString name = cleanComputerName(field);
-        const auto copies = result.names.count(name);
-        result.duplicates += static_cast<int>(copies);
-        if (name.isEmpty() || copies > 0) {
+        if (name.isEmpty()) {
             ++result.ignored;
             continue;
         }
+        if (kept.contains(name)) {
+            ++result.duplicates;
+            ++result.ignored;
+            continue;
+        }
+        kept.insert(name);
         ++result.valid;
         result.names << name;
     }

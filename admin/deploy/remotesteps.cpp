@@ -30,8 +30,6 @@ namespace {
 using platform::remote::Command;
 using platform::remote::Session;
 
-const QString kPackageName = QStringLiteral("runline-agent");
-const QString kPackageFile = QStringLiteral("RunlineAgent.deb");
 const QString kTargetPackage = QStringLiteral("/RunlineAgent.deb");
 const QString kAutostartEntry = QStringLiteral("/etc/xdg/autostart/runline-agent.desktop");
 const QString kSuppressionMarker = QStringLiteral("/SuppressRunline.dat");
@@ -42,10 +40,8 @@ constexpr int kConnectTimeoutSeconds = 10;
 constexpr int kQuickCommandMs = 30000;
 constexpr int kRemovalLimitSeconds = 60;
 constexpr int kInstallLimitSeconds = 120;
-// The remote removal reports "not installed" with this status; it reads as the installer's own
-// number for a product that is not there.
+// The remote removal reports "not installed" with this status.
 constexpr int kNotInstalledStatus = 100;
-constexpr qint32 kUnknownProduct = 1605;
 // A remote process that did not end within its limit.
 constexpr qint32 kTimedOut = 1460;
 constexpr qint32 kAccessDeniedStatus = 2;
@@ -62,6 +58,41 @@ QHash<QString, std::shared_ptr<Session>>& connections() {
 QString connectionKey(const QString& computer) {
     return computer.trimmed().toLower();
 }
+
+// Output of remote commands beyond what they keep: noted by whichever thread ran the command,
+// traced by the window's thread when the step that ran it is back.
+QMutex droppedOutputLock;
+QStringList& droppedOutputNotes() {
+    static QStringList notes;
+    return notes;
+}
+
+void noteDroppedOutput(const Session& session, const Command& command) {
+    if (command.droppedBytes() == 0)
+        return;
+    QMutexLocker lock(&droppedOutputLock);
+    droppedOutputNotes() << QStringLiteral("Output of a command on '") + session.host() +
+                                QStringLiteral("' beyond its first ") + QString::number(platform::remote::kKeptOutputBytes) +
+                                QStringLiteral(" bytes was dropped (") + QString::number(command.droppedBytes()) +
+                                QStringLiteral(" bytes)");
+}
+
+// Traces the notes when a step ends; on the window's thread.
+class TraceDroppedOutput {
+public:
+    TraceDroppedOutput() = default;
+    ~TraceDroppedOutput() {
+        QStringList notes;
+        {
+            QMutexLocker lock(&droppedOutputLock);
+            notes.swap(droppedOutputNotes());
+        }
+        for (const QString& note : notes)
+            WriteTrace(note);
+    }
+    TraceDroppedOutput(const TraceDroppedOutput&) = delete;
+    TraceDroppedOutput& operator=(const TraceDroppedOutput&) = delete;
+};
 
 platform::remote::Credentials credentialsOf(const RunOptions& options) {
     platform::remote::Credentials credentials;
@@ -83,7 +114,7 @@ QString packagePath(const RunOptions& options) {
         options.agentInstallFolder.isEmpty()
             ? QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("Agent Install"))
             : options.agentInstallFolder;
-    return QDir(folder).filePath(kPackageFile);
+    return QDir(folder).filePath(kAgentPackageFile);
 }
 
 // A script run as root: directly for root, else through sudo with the password on its standard
@@ -130,6 +161,7 @@ CommandResult runToEnd(Session& session, const QString& command, const QByteArra
     result.finished = true;
     result.status = running->exitStatus();
     result.output = running->output();
+    noteDroppedOutput(session, *running);
     return result;
 }
 
@@ -249,7 +281,7 @@ ReadBack readBackAgent(Session& session) {
     QString path = programPathFromRunValue(runValue);
     if (path.size() >= 2 && path.startsWith(QLatin1Char('"')) && path.endsWith(QLatin1Char('"')))
         path = path.mid(1, path.size() - 2);
-    if (const std::optional<QString> location = messageFileFromRunValue(runValue)) {
+    if (const std::optional<QString> location = messageFileFromDesktopEntry(*entry)) {
         back.hasMessageFile = true;
         back.messageFile = *location;
     }
@@ -350,6 +382,7 @@ RemoteRun runRemote(StatusGrid& grid, int row, Session& session, const RunOption
     run.started = true;
     run.finished = waitForRemoteProcess(grid, row, *running, waitText, limitSeconds);
     run.status = running->exitStatus();
+    noteDroppedOutput(session, *running);
     return run;
 }
 
@@ -396,7 +429,7 @@ qint32 performDeployOrRemove(StatusGrid& grid, int row, const QString& name, con
         siteFolder = installableSiteFolder(options.siteFolder);
         if (!siteFolder)
             return operationFailed(grid, row, name, ErrInvalidCall,
-                                   QStringLiteral("The Site folder is empty or holds a double quote"));
+                                   QStringLiteral("The Site folder is empty or holds a double quote, a line break or \"\\n\""));
     }
 
     struct Opened {
@@ -424,7 +457,7 @@ qint32 performDeployOrRemove(StatusGrid& grid, int row, const QString& name, con
                        "if [ -z \"$s\" ] || [ \"$s\" = not-installed ]; then echo '%1 is not installed' >&2; "
                        "exit %2; fi; "
                        "DEBIAN_FRONTEND=noninteractive dpkg --purge %1")
-            .arg(kPackageName)
+            .arg(kAgentPackageName)
             .arg(kNotInstalledStatus);
     const RemoteRun removed =
         runRemote(grid, row, session, options, removal, QStringLiteral("Removing existing Agent, if any... "),
@@ -434,23 +467,21 @@ qint32 performDeployOrRemove(StatusGrid& grid, int row, const QString& name, con
     if (!removed.finished)
         WriteTrace(QStringLiteral("...Removal of existing Agent timed out"));
 
-    if (!deploy)
-        return writeOutcome(grid, row, name, false,
-                            removed.finished && removed.status == kNotInstalledStatus
-                                ? kUnknownProduct
-                                : remoteResult(removed));
+    if (!deploy) {
+        // A computer without the agent is as the administrator wants it: the removal succeeded.
+        const bool absent = removed.finished && removed.status == kNotInstalledStatus;
+        if (absent)
+            WriteTrace(QStringLiteral("...the Agent was not installed on '") + name + QStringLiteral("'"));
+        return writeOutcome(grid, row, name, false, absent ? 0 : remoteResult(removed));
+    }
 
     WriteTrace(QStringLiteral("Spawning Agent installation on '") + name + QStringLiteral("'..."));
     const QString log = QStringLiteral("/RunlineAgent-InstallLog-") +
                         seams().localNow().toString(QStringLiteral("yyMMdd_HHmm")) + QStringLiteral(".txt");
-    QStringList quotedSelections;
-    for (const QString& line :
-         agentSelections(*siteFolder, options.pollRate, options.enableDebug, options.launchAgent))
-        quotedSelections << shellQuote(line);
     const QString install =
-        QStringLiteral("printf '%s\\n' %1 | debconf-set-selections && "
-                       "DEBIAN_FRONTEND=noninteractive dpkg -i %2 > %3 2>&1")
-            .arg(quotedSelections.join(QLatin1Char(' ')), shellQuote(kTargetPackage), shellQuote(log));
+        printLinesCommand(agentSelections(*siteFolder, options.pollRate, options.enableDebug, options.launchAgent)) +
+        QStringLiteral(" | debconf-set-selections && DEBIAN_FRONTEND=noninteractive dpkg -i %1 > %2 2>&1")
+            .arg(shellQuote(kTargetPackage), shellQuote(log));
     const RemoteRun installed = runRemote(grid, row, session, options, install,
                                           QStringLiteral("Installing Agent.. "), kInstallLimitSeconds);
     if (!installed.started)
@@ -489,6 +520,7 @@ bool CheckAvailability(StatusGrid& grid, int row, const RunOptions& /*options*/,
 }
 
 qint32 ConnectToMachine(StatusGrid& grid, int row, const RunOptions& options, const CancelFlag& /*cancel*/) {
+    const TraceDroppedOutput traceDropped;
     const QString name = grid.computerName(row);
     WriteTrace(QStringLiteral("Attempting connection to '") + name + QStringLiteral("'..."));
     grid.setStatus(row, QStringLiteral("Attempting Connection..."), grid.statusColour(row));
@@ -538,6 +570,7 @@ qint32 UnMapDrive(StatusGrid& grid, int row) {
 }
 
 qint32 CopyAgent(StatusGrid& grid, int row, const RunOptions& options, const CancelFlag& /*cancel*/) {
+    const TraceDroppedOutput traceDropped;
     const QString name = grid.computerName(row);
     grid.setStatus(row, QStringLiteral("Copying Agent..."), kGridGreen);
     grid.repaintNow();
@@ -583,6 +616,7 @@ qint32 CopyAgent(StatusGrid& grid, int row, const RunOptions& options, const Can
 
 qint32 PerformAgentOperation(StatusGrid& grid, int row, const RunOptions& options,
                              const CancelFlag& /*cancel*/) {
+    const TraceDroppedOutput traceDropped;
     const QString name = grid.computerName(row);
     const QString& mode = options.operationMode;
     const QString preparing =

@@ -2,6 +2,7 @@
 
 #include "common/twips.h"
 
+#include <QEvent>
 #include <QHeaderView>
 #include <QPainter>
 #include <QPainterPath>
@@ -123,6 +124,25 @@ StatusGrid::StatusGrid(QTableWidget* table, QObject* parent) : QObject(parent), 
     for (int column = 0; column < 5; ++column)
         table_->setColumnWidth(column, pixelsFromTwipsX(kColumnTwips[column], *table_));
     table_->verticalHeader()->setDefaultSectionSize(pixelsFromTwipsY(kRowTwips, *table_));
+    // A CHECK result is longer than the design's column; the grid's spare width goes to it. The
+    // filter goes with this object, which may end before the form's table does.
+    table_->viewport()->installEventFilter(this);
+    fitStatusColumn();
+}
+
+bool StatusGrid::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == table_->viewport() && event->type() == QEvent::Resize)
+        fitStatusColumn();
+    return QObject::eventFilter(watched, event);
+}
+
+void StatusGrid::fitStatusColumn() {
+    int others = 0;
+    for (int column = 0; column < 5; ++column)
+        if (column != kStatusColumn)
+            others += table_->columnWidth(column);
+    const int least = pixelsFromTwipsX(kColumnTwips[kStatusColumn], *table_);
+    table_->setColumnWidth(kStatusColumn, qMax(least, table_->viewport()->width() - others));
 }
 
 void StatusGrid::reset(const QStringList& computers) {
@@ -130,8 +150,11 @@ void StatusGrid::reset(const QStringList& computers) {
     table_->clearContents();
     table_->setRowCount(int(computers.size()));
     for (int row = 0; row < computers.size(); ++row) {
+        // A cell's tip is its whole text: a long name is cut in its column.
         cell(table_, row, kNumberColumn)->setText(QString::number(row + 1));
+        cell(table_, row, kNumberColumn)->setToolTip(QString::number(row + 1));
         cell(table_, row, kNameColumn)->setText(computers.at(row));
+        cell(table_, row, kNameColumn)->setToolTip(computers.at(row));
         for (int column = kNumberColumn; column <= kStatusColumn; ++column)
             cell(table_, row, column)->setTextAlignment(Qt::AlignCenter);
         setStatus(row, QString(), kGridBlack);
@@ -171,6 +194,8 @@ int StatusGrid::statusColour(int row) const {
 void StatusGrid::setStatus(int row, const QString& text, int colour) {
     QTableWidgetItem* item = cell(table_, row, kStatusColumn);
     item->setText(text);
+    // However narrow the window, the whole text can be read.
+    item->setToolTip(text);
     item->setData(kColourRole, colour);
     item->setForeground(paletteColour(colour));
 }
@@ -213,7 +238,12 @@ void StatusGrid::repaintNow() {
 }
 
 int StatusGrid::retryRowAt(double xTwips, double yTwips) const {
-    if (xTwips < kRetryLeftTwips || xTwips > kRetryRightTwips)
+    // Where the retry column is now: the status column before it follows the grid's width.
+    const QWidget& view = *table_->viewport();
+    const int left = table_->columnViewportPosition(kRetryColumn);
+    const double leftTwips = twipsFromPixelsX(left, view);
+    const double rightTwips = twipsFromPixelsX(left + table_->columnWidth(kRetryColumn), view);
+    if (xTwips < leftTwips || xTwips >= rightTwips)
         return -1;
     const int top = qMax(0, table_->rowAt(0));
     const int row = top + int(qRound64(yTwips)) / kRowTwips;

@@ -29,16 +29,15 @@ public:
     static constexpr int kNameColumn = 2;
     static constexpr int kStatusColumn = 3;
     static constexpr int kRetryColumn = 4;
-    /// Column widths in twips.
+    /// Column widths in twips; the status column's is its least width; it takes whatever width
+    /// the grid has left over.
     static constexpr int kColumnTwips[5] = {350, 380, 3400, 5000, 800};
     /// The height of a row in twips, by which a click position is turned into a row.
     static constexpr int kRowTwips = 300;
-    /// The retry column's place in twips from the grid's left edge (inclusive).
-    static constexpr int kRetryLeftTwips = 9180;
-    static constexpr int kRetryRightTwips = 9840;
 
     /// Sets the table up as the status grid (five columns, no headers, no editing, the widths in
-    /// twips of the table's screen); the table stays owned by its form.
+    /// twips of the table's screen, the status column widened to the grid's free width whenever the
+    /// grid changes size); the table stays owned by its form.
     explicit StatusGrid(QTableWidget* table, QObject* parent = nullptr);
 
     QTableWidget* table() const { return table_; }
@@ -74,8 +73,8 @@ public:
     void repaintNow();
 
     /// The row a click at a position in twips from the table's top-left corner (of its rows) falls
-    /// into when it lies in the retry column: the top row + Y \ 300; -1 outside the retry column or
-    /// below the last row.
+    /// into when it lies in the retry column where the grid shows it now: the top row + Y \ 300; -1
+    /// outside the retry column or below the last row.
     int retryRowAt(double xTwips, double yTwips) const;
 
     /// A palette entry as a colour (0 black, 2 green, 4 red, 6 yellow; others black).
@@ -83,7 +82,13 @@ public:
     /// The picture drawn for a grid picture, at the given size in pixels.
     static QPixmap picture(GridPicture picture, int size = 16);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    /// The status column takes the width the other columns leave, never less than its own.
+    void fitStatusColumn();
+
     QTableWidget* table_;
 };
 

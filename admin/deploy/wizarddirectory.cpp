@@ -1,9 +1,9 @@
 #include "admin/deploy/wizarddirectory.h"
 
-#include "admin/deploy/deploymodules.h"
 #include "admin/deploy/directorybrowser.h"
 #include "admin/deploy/directoryview.h"
 #include "admin/deploy/frmDeploy.h"
+#include "platform/identity.h"
 
 #include "ui_frmDeploy.h"
 
@@ -37,7 +37,10 @@ public:
     }
 
     void enter() override {
-        view_->openDirectory([this] { wizard_.ui->txtAlternateUser->setText(GetCurrentUserName()); });
+        // The alternate user logs on over SSH, where "DOMAIN\user" is no login: the console's own
+        // login name is, as sssd gives it on a domain-joined computer (plain, or user@domain when
+        // the domain's names are fully qualified), and the computers of the same domain take it.
+        view_->openDirectory([this] { wizard_.ui->txtAlternateUser->setText(platform::loginName()); });
     }
 
     QStringList selectedComputers() const override { return view_->selectedComputerNames(); }

@@ -21,6 +21,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QListWidget>
 #include <QPointer>
@@ -29,6 +30,7 @@
 
 #include <cmath>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -219,6 +221,7 @@ void frmUpload::sendBundle() {
     for (int i = 0; i < ui->lstUpload->count(); ++i)
         if (ui->lstUpload->item(i)->checkState() == Qt::Checked)
             ticked << i;
+    notCopied_.clear();
 
     // 1. The trace log, copied while it is closed.
     if (ticked.contains(kItemTraceLog)) {
@@ -228,17 +231,16 @@ void frmUpload::sendBundle() {
             WriteTrace(QStringLiteral("Copy of log file taken successfully"));
         } catch (const RunlineError& e) {
             // No log (tracing could not start): the item is left out, as any missing file is.
+            // A log that cannot be copied is left out too, and said so; the rest goes on.
             if (e.number() != ErrFileNotFound)
-                throw;
+                noteNotCopied(kTraceLogName, e);
+            ticked.removeAll(kItemTraceLog);
         }
     }
     // 2. What every active Site shows now.
     if (ticked.contains(kItemSiteMessageFiles))
         copySiteMessageFiles();
-    // 3. The comments.
-    writeTextLines(QDir(PerUserDataFolder).filePath(kUploadCommentsFile),
-                   {lineSafe(ui->txtEMail->text()), lineSafe(ui->txtMessage->toPlainText())});
-    // 4. The archive.
+    // 3. and 4. The comments and the archive.
     const QString archivePath = buildArchive(ticked);
     // 5. to 7. Off it goes.
     UploadStatus(QStringLiteral("Please confirm upload..."));
@@ -283,9 +285,11 @@ void frmUpload::copySiteMessageFiles() {
                 // As far as a message file can go: a larger file is no message file, and no reader takes more.
                 // A share that hangs keeps only this wait, never the window, as the read-back does.
                 const QString folder = localPath(site.DownloadLocation);
+                // The file is read without following a link in its place: the share is written by
+                // many people, and a link there would carry any file of this machine into the bundle.
                 const std::optional<QByteArray> bytes = waitOffThread([folder]() -> std::optional<QByteArray> {
                     if (const auto file = existingFileNoCase(folder, mcf::kFileName))
-                        return readFileBytes(*file, mcf::kMaxShareFileBytes);
+                        return readFileBytesNoLink(*file, mcf::kMaxShareFileBytes);
                     return std::nullopt;
                 });
                 if (bytes)
@@ -300,52 +304,86 @@ void frmUpload::copySiteMessageFiles() {
             }
         } catch (const RunlineError& e) {
             WriteTrace(unexpectedErrorText(e, kProcedure));
+            // A copy of an earlier sending would stand in the archive as what the Site shows now.
+            QFile::remove(QDir(PerUserDataFolder).filePath(siteCopyName(i + 1)));
+            noteNotCopied(mcf::kFileName + QStringLiteral(" of Site '") + site.Name + QLatin1Char('\''), e);
         }
     }
 }
 
+void frmUpload::noteNotCopied(const QString& what, const RunlineError& error) {
+    const QString line = notCopiedLine(what, error);
+    WriteTrace(QStringLiteral("WARNING: ") + line);
+    notCopied_ << line;
+}
+
 QString frmUpload::buildArchive(const QList<int>& ticked) {
     const QString archivePath = QDir(PerUserDataFolder).filePath(archiveName(localNow()));
+    // What goes in, each read on the worker as its status shows: an item that cannot be read (a
+    // link, a folder, a file of another user's) is left out and named in the comments; the rest
+    // is built.
     struct Step {
         QString status;
-        platform::zip::NewMember member;
+        QString name;
+        std::function<std::optional<platform::zip::NewMember>()> read;
     };
     QList<Step> steps;
-    const QString comments = QDir(PerUserDataFolder).filePath(kUploadCommentsFile);
-    steps.append({QString(), {kUploadCommentsFile, comments}});
     for (int index : ticked) {
         if (index == kItemSiteMessageFiles)
             continue;
-        if (auto member = archiveMember(index, items_[index]))
-            steps.append({QStringLiteral("Compressing '") + items_[index].fileName + QStringLiteral("'..."),
-                          std::move(*member)});
+        const UploadItem item = items_[index];
+        const QString folder = item.perUser ? PerUserDataFolder : AllUsersDataFolder;
+        steps.append({QStringLiteral("Compressing '") + item.fileName + QStringLiteral("'..."), item.fileName,
+                      [index, item, folder] { return archiveMember(index, item, folder); }});
     }
     if (ticked.contains(kItemSiteMessageFiles)) {
         int n = 0;
-        for (const QString& path : siteCopies())
-            steps.append(
-                {QStringLiteral("Compressing MCF file") + Str(++n), {QFileInfo(path).fileName(), path}});
+        for (const QString& path : siteCopies()) {
+            const QString name = QFileInfo(path).fileName();
+            steps.append({QStringLiteral("Compressing MCF file") + Str(++n), name, [name, path] {
+                              return std::optional<platform::zip::NewMember>(
+                                  platform::zip::NewMember{name, path, readFileBytesNoLink(path)});
+                          }});
+        }
     }
 
-    // The archive is written off the window's thread; each file's status is shown on the way.
-    QPointer<frmUpload> self(this);
-    const auto error = waitOffThread([steps, archivePath, self] {
+    struct Read {
         QList<platform::zip::NewMember> members;
+        QList<std::pair<QString, RunlineError>> failures;
+    };
+    QPointer<frmUpload> self(this);
+    const Read read = waitOffThread([steps, self] {
+        Read out;
         for (const Step& step : steps) {
-            if (!step.status.isEmpty())
-                QMetaObject::invokeMethod(
-                    self,
-                    [self, text = step.status] {
-                        if (self)
-                            self->UploadStatus(text);
-                    },
-                    Qt::QueuedConnection);
-            members << step.member;
-            if (!step.status.isEmpty())
-                SleepSeconds(kPauseSeconds);
+            QMetaObject::invokeMethod(
+                self,
+                [self, text = step.status] {
+                    if (self)
+                        self->UploadStatus(text);
+                },
+                Qt::QueuedConnection);
+            try {
+                if (auto member = step.read())
+                    out.members << std::move(*member);
+            } catch (const RunlineError& e) {
+                out.failures.append({step.name, e});
+            }
+            SleepSeconds(kPauseSeconds);
         }
-        return platform::zip::writeArchive(archivePath, members);
+        return out;
     });
+    for (const auto& [name, error] : read.failures)
+        noteNotCopied(name, error);
+
+    // The comments, with what was left out; the archive takes them as written.
+    const QByteArray comments = joinLinesCrlf(
+        QStringList{lineSafe(ui->txtEMail->text()), lineSafe(ui->txtMessage->toPlainText())} + notCopied_);
+    const QString commentsPath = QDir(PerUserDataFolder).filePath(kUploadCommentsFile);
+    writeFileBytes(commentsPath, comments);
+    QList<platform::zip::NewMember> members{{kUploadCommentsFile, commentsPath, comments}};
+    members += read.members;
+    const auto error =
+        waitOffThread([members, archivePath] { return platform::zip::writeArchive(archivePath, members); });
     if (error)
         throw RunlineError(ErrPathFileAccess, *error);
     return archivePath;

@@ -5,6 +5,7 @@
 #include <QDialog>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <array>
 #include <memory>
@@ -56,12 +57,16 @@ private:
     void sendBundle();
     void copySiteMessageFiles();
     QString buildArchive(const QList<int>& ticked);
+    /// Names something the bundle could not take, in the comments and in the trace.
+    void noteNotCopied(const QString& what, const RunlineError& error);
     void sendByMail(const QString& archivePath);
     void sendByFtp(const QString& archivePath);
     void setSending(bool on);
 
     std::unique_ptr<Ui::frmUpload> ui;
     QList<UploadItem> items_;
+    /// What the sending under way could not take, one comments line each.
+    QStringList notCopied_;
     qint64 TotalSize = 0;
     bool sending_ = false;
 };

@@ -3,6 +3,7 @@
 #include "admin/data/messagelog.h"
 #include "admin/data/options.h"
 #include "admin/data/sitesfile.h"
+#include "common/errors.h"
 #include "common/globals.h"
 #include "common/predefinedmessage.h"
 #include "common/textfile.h"
@@ -87,18 +88,27 @@ QString fetchedCopyText(const QString& answer) {
     return answer;
 }
 
-std::optional<platform::zip::NewMember> archiveMember(int index, const UploadItem& item) {
-    const auto path =
-        existingFileNoCase(item.perUser ? PerUserDataFolder : AllUsersDataFolder, item.fileName);
-    if (!path || !QFileInfo(*path).isFile())
+std::optional<platform::zip::NewMember> archiveMember(int index, const UploadItem& item, const QString& folder) {
+    const auto path = existingFileNoCase(folder, item.fileName);
+    if (!path)
         return std::nullopt;
-    platform::zip::NewMember member{item.fileName, *path};
+    // Read here, never through a link in the file's place: the all-users folder is every user's,
+    // and a link there would carry any file of the machine out in the bundle.
+    const QByteArray bytes = readFileBytesNoLink(*path);
+    platform::zip::NewMember member{item.fileName, *path, bytes};
     // Stored passwords are only scrambled, and the bundle leaves the building by plain FTP or mail.
-    if (index == kItemSettings)
-        member.bytes = settingsFileWithoutPasswords(readFileBytes(*path));
+    if (index == kItemTraceLog)
+        member.bytes = traceLogWithoutPasswords(bytes);
+    else if (index == kItemSettings)
+        member.bytes = settingsFileWithoutPasswords(bytes);
     else if (index == kItemSites)
-        member.bytes = sitesFileWithoutPasswords(readFileBytes(*path));
+        member.bytes = sitesFileWithoutPasswords(bytes);
     return member;
+}
+
+QString notCopiedLine(const QString& what, const RunlineError& error) {
+    return QStringLiteral("Not copied: ") + what + QStringLiteral(" (") + error.description() +
+           QLatin1Char(')');
 }
 
 } // namespace rl

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/errors.h"
 #include "platform/zip.h"
 
 #include <QDateTime>
@@ -64,9 +65,16 @@ QString uploadMailLink(const QString& address, const QString& archivePath);
 /// The text a share or web Site's message file copy holds when a web fetch answered r.
 QString fetchedCopyText(const QString& answer);
 
-/// The archive member for a ticked item whose file exists: the file itself, or for the settings
-/// and Sites files a copy with the passwords emptied. Nothing when the file does not exist.
-/// Throws RunlineError when a settings or Sites file cannot be read.
-std::optional<platform::zip::NewMember> archiveMember(int index, const UploadItem& item);
+/// The archive member for a ticked item whose file exists: the file's bytes, for the trace log
+/// copy, the settings and the Sites files with the passwords taken out. Nothing when the file does
+/// not exist. The file is read without following a symbolic link in its place; throws RunlineError
+/// when it cannot be read (a link, a folder, a pipe, no access). folder is the data folder the item
+/// lies in (the per-user one or the all-users one), given so that this can run off the window's
+/// thread without the console's globals.
+std::optional<platform::zip::NewMember> archiveMember(int index, const UploadItem& item, const QString& folder);
+
+/// The comments file's line for something the bundle could not take, e.g.
+/// "Not copied: CORP.TreeCache (a symbolic link, not followed)".
+QString notCopiedLine(const QString& what, const RunlineError& error);
 
 } // namespace rl

@@ -48,8 +48,8 @@ protected:
         qputenv("SystemDrive", systemDrive_.path().toUtf8());
         qputenv("TMPDIR", temp_.path().toUtf8());
         rl::seams().exitProgram = [this](int code) { exitCode = code; };
-        realTray_ = rl::agent::frmRunlineAgent::systemTrayAvailable;
-        rl::agent::frmRunlineAgent::systemTrayAvailable = [this] { return trayAvailable; };
+        realTray_ = rl::systemTrayAvailable;
+        rl::systemTrayAvailable = [this] { return trayAvailable; };
         rl::agent::frmMenu::popupSeam = [this](rl::agent::frmMenu& menu, const QPoint&) {
             shownMenus.push_back(visibleItems(menu));
             if (choose)
@@ -63,7 +63,7 @@ protected:
     void TearDown() override {
         banner.reset();
         rl::agent::frmMenu::resetPopupSeam();
-        rl::agent::frmRunlineAgent::systemTrayAvailable = realTray_;
+        rl::systemTrayAvailable = realTray_;
         qunsetenv("SystemDrive");
         qunsetenv("TMPDIR");
     }

@@ -63,6 +63,34 @@ TEST(AgentCommandLine, ValueKeepsLettersThatChangeLengthInUpperCase) {
     EXPECT_TRUE(parsed.debug);
 }
 
+// A launcher hands the arguments over one by one: a quoted folder is one argument whatever it holds,
+// and only an argument that begins with "/" starts the next switch.
+TEST(AgentCommandLine, ReadsTheSwitchesFromSeparateArguments) {
+    struct Case {
+        QStringList arguments;
+        const char* messageFile;
+        int pollRate;
+        bool debug;
+    };
+    const Case cases[] = {
+        {{"/MESSAGEFILE=/mnt/a /b", "/POLLRATE=2"}, "/mnt/a /b", 2, false},
+        {{"/MESSAGEFILE=/mnt/x /DEBUG /y"}, "/mnt/x /DEBUG /y", 1, false},
+        {{"/MESSAGEFILE=\\\\srv\\it's a \\ dir /x y", "/DEBUG"}, "\\\\srv\\it's a \\ dir /x y", 1, true},
+        // Typed without quotes: the words of a folder with blanks come back together.
+        {{"/MESSAGEFILE=/mnt/new", "york", "/POLLRATE=5"}, "/mnt/new york", 5, false},
+        {{"/messagefile=/mnt/x/", "", "/debug"}, "/mnt/x/", 1, true},
+        {{"/POLLRATE=7/x", "/MESSAGEFILE=/s"}, "/s", 7, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.join(QLatin1Char('|')).toStdString());
+        const AgentCommandLine parsed = rl::agent::parseAgentArguments(c.arguments);
+        EXPECT_TRUE(parsed.hasMessageFile);
+        EXPECT_EQ(parsed.messageFile, QString::fromUtf8(c.messageFile));
+        EXPECT_EQ(parsed.pollRate, c.pollRate);
+        EXPECT_EQ(parsed.debug, c.debug);
+    }
+}
+
 TEST(AgentCommandLine, ArgumentsAreJoinedWithBlanks) {
     EXPECT_EQ(rl::agent::joinArguments({QStringLiteral("/MESSAGEFILE=/mnt/a"), QStringLiteral("/DEBUG")}),
               QStringLiteral("/MESSAGEFILE=/mnt/a /DEBUG"));

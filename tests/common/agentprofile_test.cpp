@@ -222,3 +222,28 @@ TEST_F(AgentProfile, AFailedSaveRaisesToTheCaller) {
     }
     EXPECT_TRUE(boxes.shown().isEmpty());
 }
+
+TEST_F(AgentProfile, AProfileIsReadNoFurtherThanItsLinesCanUse) {
+    // A profile followed by more than its 27 short lines could ever fill: the head is read, the
+    // rest ignored with one trace.
+    ASSERT_TRUE(rltest::putBytes(path("AC000011.def"), kSampleBytes + QByteArray(2 * 1024 * 1024, 'x') + "\r\n"));
+    // A description longer than the whole head: the lines run out within it.
+    ASSERT_TRUE(rltest::putBytes(path("AC000012.def"), QByteArray(100 * 1024, 'd') + "\r\n" + kSampleBytes.mid(13)));
+    OpenLogFile();
+
+    QString name = "AC000011.def";
+    EXPECT_TRUE(LoadAgentConfigFile(name));
+    EXPECT_EQ(ActiveProfileDescription, "Head office");
+    EXPECT_EQ(AgentSettings, sampleSettings());
+    const QString log = QString::fromUtf8(readFileBytes(path(kTraceLogName)));
+    EXPECT_EQ(log.count("WARNING: Agent profile 'AC000011.def' is larger than 64 KB, the rest of it is ignored"), 1)
+        << log.toStdString();
+
+    name = "AC000012.def";
+    EXPECT_FALSE(LoadAgentConfigFile(name));
+    ASSERT_EQ(boxes.texts().size(), 1);
+    EXPECT_TRUE(boxes.texts().front().startsWith(
+        "ERROR: Unexpected error # 62 (Input past end of file) occurred at line "));
+    EXPECT_TRUE(readAgentProfileHead(path("AC000012.def")).lines.isEmpty());
+    CloseLogFile();
+}

@@ -1,9 +1,11 @@
 #include "common/errors.h"
 #include "common/textfile.h"
+#include "platform/zip.h"
 #include "tests/support/testsupport.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -91,6 +93,53 @@ TEST(TextFile, FailedWriteLeavesTheOldFileWhole) {
         } catch (const RunlineError& e) {
             EXPECT_EQ(e.number(), c.number) << c.path.toStdString();
         }
+    }
+}
+
+TEST(TextFile, ALinkInAFilesPlaceIsRefusedAndWhatItPointsAtIsLeftAlone) {
+    // In a folder others can write, a name may be a link to a file of the system's: writing or
+    // copying through it would change that file or carry it out.
+    QTemporaryDir dir, elsewhere;
+    const QByteArray secret = "root:$6$secret:19000:0:99999:7:::\n";
+    const QString shadow = elsewhere.filePath("shadow");
+    const QString link = dir.filePath("runlinemessage_site001.rnl");
+    const QString other = dir.filePath("other.ini");
+    const struct {
+        const char* name;
+        std::function<void()> use;
+    } cases[] = {
+        {"whole file", [&] { writeFileBytes(link, "Info\r\n"); }},
+        {"lines", [&] { writeTextLines(link, {"Info"}); }},
+        {"files together", [&] { writeTextFilesTogether({{other, {"new"}}, {link, {"Info"}}}); }},
+        {"append", [&] { appendTextLines(link, {"row"}); }},
+        {"read for a copy", [&] { readFileBytesNoLink(link); }},
+        {"archive", [&] {
+             if (const auto error = platform::zip::writeArchive(link, {{"a.txt", QString(), QByteArray("a")}}))
+                 throw RunlineError(75, *error);
+         }},
+        {"archive member", [&] {
+             if (const auto error = platform::zip::writeArchive(dir.filePath("x.zip"), {{"shadow", link}}))
+                 throw RunlineError(75, *error);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(rltest::putBytes(shadow, secret));
+        ASSERT_TRUE(rltest::putBytes(other, "old\r\n"));
+        ASSERT_TRUE(QFile::link(shadow, link));
+        try {
+            c.use();
+            ADD_FAILURE() << "the link was followed";
+        } catch (const RunlineError& e) {
+            EXPECT_EQ(e.number(), 75);
+        }
+        EXPECT_EQ(fileBytes(shadow), secret);
+        EXPECT_TRUE(QFileInfo(link).isSymLink());
+        EXPECT_EQ(fileBytes(other), "old\r\n") << "one refused file leaves the others as they were";
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::System | QDir::Hidden),
+                  (QStringList{"other.ini", "runlinemessage_site001.rnl"}))
+            << "nothing left beside them";
+        ASSERT_TRUE(QFile::remove(link));
     }
 }
 

@@ -1,4 +1,5 @@
 #include "common/datafolders.h"
+#include "common/errors.h"
 #include "common/globals.h"
 #include "common/textfile.h"
 #include "common/tracelog.h"
@@ -7,6 +8,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QWidget>
 
@@ -132,6 +134,35 @@ TEST(TraceLog, ANamedPipeInTheLogsPlaceIsRefusedNotWaitedOn) {
     EXPECT_EQ(TraceLogFileNumber, 0);
     ASSERT_EQ(boxes.texts().size(), 1);
     EXPECT_TRUE(boxes.texts()[0].startsWith("Warning, the Runline Log file could not be written to"));
+}
+
+TEST(TraceLog, ALinkInTheLogsPlaceIsRefusedAndWhatItPointsAtIsLeftAlone) {
+    rltest::TempDataFolders folders;
+    rltest::ScriptedMessageBoxes boxes;
+    SetDataFolders();
+    // Someone who may write the all-users folder points the log's name at a file of the system's.
+    QTemporaryDir elsewhere;
+    const QString shadow = elsewhere.filePath("shadow");
+    ASSERT_TRUE(rltest::putBytes(shadow, "root:$6$secret:19000:0:99999:7:::\n"));
+    ASSERT_TRUE(QFile::link(shadow, logPath()));
+
+    OpenLogFile();
+    EXPECT_EQ(TraceLogFileNumber, 0);
+    ASSERT_EQ(boxes.texts().size(), 1);
+    EXPECT_TRUE(boxes.texts()[0].startsWith("Warning, the Runline Log file could not be written to"));
+    WriteTrace("Started");
+    EXPECT_EQ(rltest::fileBytes(shadow), QByteArray("root:$6$secret:19000:0:99999:7:::\n"));
+
+    // Nor does a copy of the log (the viewer's, the bundle's) take the file it points at.
+    QTemporaryDir copies;
+    try {
+        CopyTraceLog(copies.filePath("copy"));
+        ADD_FAILURE() << "the link was followed";
+    } catch (const RunlineError& e) {
+        EXPECT_EQ(e.number(), 75);
+    }
+    EXPECT_FALSE(QFile::exists(copies.filePath("copy")));
+    EXPECT_TRUE(QFileInfo(logPath()).isSymLink());
 }
 
 TEST(UnloadOtherForms, ClosesEveryOtherFormAndOnlyForms) {

@@ -20,12 +20,14 @@
 #include "tests/support/testsupport.h"
 
 #include <QDir>
+#include <QFile>
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QTest>
+#include <QtTest/qtestspontaneevent.h>
 
 #include <gtest/gtest.h>
 
@@ -191,7 +193,7 @@ TEST_F(ConfigDialogTest, OpensWithEverySlotAndTheFilesAsTheyStand) {
     EXPECT_EQ(d->ui->comboAgentConfig->currentText(), "Reception");
     EXPECT_TRUE(d->ui->txtSiteName->isReadOnly());
     EXPECT_EQ(d->ui->txtCommandLine->text(),
-              "echo 'runline-agent runline-agent/MESSAGEFILE string http://127.0.0.1:8080/paris' | sudo "
+              "printf '%s\\n' 'runline-agent runline-agent/MESSAGEFILE string http://127.0.0.1:8080/paris' | sudo "
               "debconf-set-selections && sudo dpkg -i RunlineAgent.deb");
 
     // Messages: the comment lines skipped, file order until a save sorts them.
@@ -239,6 +241,32 @@ TEST_F(ConfigDialogTest, OkWithoutAChangeWritesNothing) {
                                 bytes(kAdminSettingsFileName), bytes(kDefaultProfileFile)};
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(after[i], before[i]) << i;
+}
+
+TEST_F(ConfigDialogTest, OpeningOnlyLooksAtTheFilesNeitherTracingNorConvertingThem) {
+    // A Sites file of the layout before release 1.5.0, which only the start-up converts.
+    write(kSitesFileName, {"London,/srv/sites/london,Active", "Paris,/srv/sites/paris,inactive"});
+    const QByteArray sitesBefore = bytes(kSitesFileName);
+    const qsizetype traced = trace().size();
+
+    QPointer<frmConfig> d = open();
+
+    EXPECT_EQ(bytes(kSitesFileName), sitesBefore);
+    EXPECT_FALSE(QFile::exists(path("RunlineSites.backup")));
+    EXPECT_TRUE(boxes.shown().isEmpty());
+    // The records as the start-up's conversion would write them, in memory only.
+    EXPECT_EQ(d->SiteSlots[0],
+              (Site{"London", "/srv/sites/london", "Active", "0", "", "", "/srv/sites/london", "AC000000.def"}));
+    EXPECT_EQ(d->SiteSlots[1].Status, "inactive");
+    EXPECT_EQ(d->MessageCount, 3);
+    EXPECT_EQ(d->ui->txtAppend->text(), "- Service Desk: 4444");
+    // Not one line of the settings, messages or Sites files is traced.
+    const QString opening = trace().mid(traced);
+    for (const char* line : {"AppendMessage=", "InternetProxyPassword", "Floor 2 printers", "London",
+                             "Read message", "Read office", "Sites file"})
+        EXPECT_FALSE(opening.contains(QLatin1String(line))) << line << "\n" << opening.toStdString();
+    d->butCancel_Click();
+    EXPECT_TRUE(closed(d));
 }
 
 TEST_F(ConfigDialogTest, OkWritesGoldenFilesThatTheConsoleStartUpReadsBack) {
@@ -289,29 +317,54 @@ TEST_F(ConfigDialogTest, OkWritesGoldenFilesThatTheConsoleStartUpReadsBack) {
     EXPECT_EQ(AgentSettings, testProfile());
 }
 
+// The window system's close command (the title bar's close box, Alt+F4) as it reaches the
+// dialog's window; true when the window let itself be closed.
+bool closeByWindowSystem(QWidget* window) {
+    QCloseEvent event;
+    QSpontaneKeyEvent::setSpontaneous(&event);
+    QCoreApplication::sendEvent(window->windowHandle(), &event);
+    return event.isAccepted();
+}
+
+// Close, and the window's own close command alike; the console's end closes without a word.
 TEST_F(ConfigDialogTest, CloseAsksOnlyAfterAChangeAndActsOnTheAnswer) {
+    enum Route { CloseButton, CloseCommand, ProgramEnd };
     const struct {
         const char* name;
+        Route route;
         bool change;
         MsgAnswer answer;
         bool asked, saved, stays;
         const char* traced;
     } cases[] = {
-        {"no change", false, MsgAnswer::Ok, false, false, false, nullptr},
-        {"cancel", true, MsgAnswer::Cancel, true, false, true, " user chose to cancel exit"},
-        {"yes", true, MsgAnswer::Yes, true, true, false, " user chose to save the changes"},
-        {"no", true, MsgAnswer::No, true, false, false, " user chose to discard the changes"},
+        {"no change", CloseButton, false, MsgAnswer::Ok, false, false, false, nullptr},
+        {"cancel", CloseButton, true, MsgAnswer::Cancel, true, false, true, " user chose to cancel exit"},
+        {"yes", CloseButton, true, MsgAnswer::Yes, true, true, false, " user chose to save the changes"},
+        {"no", CloseButton, true, MsgAnswer::No, true, false, false, " user chose to discard the changes"},
+        {"close box, no change", CloseCommand, false, MsgAnswer::Ok, false, false, false, nullptr},
+        {"close box, cancel", CloseCommand, true, MsgAnswer::Cancel, true, false, true, " user chose to cancel exit"},
+        {"close box, yes", CloseCommand, true, MsgAnswer::Yes, true, true, false, " user chose to save the changes"},
+        {"close box, no", CloseCommand, true, MsgAnswer::No, true, false, false, " user chose to discard the changes"},
+        {"program end", ProgramEnd, true, MsgAnswer::Ok, false, false, false, nullptr},
     };
+    const QString notified = QStringLiteral(
+        "Closing configuration dialog - User notified that changes to configuration have been made");
     const QByteArray original = bytes(kSitesFileName);
     for (const auto& c : cases) {
         write(kSitesFileName, sites);
+        const qsizetype traced = trace().size();
         boxes.clear();
         QPointer<frmConfig> d = open();
         if (c.change)
             renameFirstSite(*d, QStringLiteral("Edited"));
         if (c.asked)
             boxes.answer(c.answer);
-        d->butCancel_Click();
+        if (c.route == CloseButton)
+            d->butCancel_Click();
+        else if (c.route == CloseCommand)
+            EXPECT_EQ(closeByWindowSystem(d), !c.stays) << c.name;
+        else
+            UnloadOtherForms(QStringLiteral("frmRunlineAdmin"));
         const QStringList shown = boxes.texts();
         EXPECT_EQ(!shown.isEmpty(), c.asked) << c.name;
         if (c.asked) {
@@ -323,15 +376,57 @@ TEST_F(ConfigDialogTest, CloseAsksOnlyAfterAChangeAndActsOnTheAnswer) {
         EXPECT_EQ(bytes(kSitesFileName) != original, c.saved) << c.name;
         EXPECT_EQ(!closed(d), c.stays) << c.name;
         EXPECT_EQ(ConfigDialogOpen, c.stays) << c.name;
+        const QString added = trace().mid(traced);
+        EXPECT_EQ(added.contains(notified), c.asked) << c.name;
         if (c.traced) {
-            EXPECT_TRUE(trace().contains(QLatin1String(c.traced))) << c.name;
+            EXPECT_TRUE(added.contains(QLatin1String(c.traced))) << c.name;
         }
         if (c.stays) {
             // Every edit is still there.
+            EXPECT_TRUE(d->isVisible()) << c.name;
             EXPECT_TRUE(d->SitesChanged) << c.name;
             EXPECT_EQ(d->SiteSlots[0].Name, "Edited") << c.name;
             delete d.data();
         }
+    }
+}
+
+TEST_F(ConfigDialogTest, BothRecordEditorsOpenBrowsingWithSaveAndCancelOffOnlyUntilNewOrEdit) {
+    for (bool messagesFile : {true, false}) {
+        if (!messagesFile)
+            write(kMessagesFileName, {});
+        QPointer<frmConfig> d = open();
+        const struct {
+            const char* tab;
+            std::array<QPushButton*, 5> buttons;
+            QScrollBar* scroll;
+            bool records;
+        } editors[] = {{"Sites", d->butSite, d->ui->vScrollSites, true},
+                       {"Messages", d->butMessage, d->ui->vscrollMessages, messagesFile}};
+        for (const auto& e : editors) {
+            SCOPED_TRACE(std::string(e.tab) + (messagesFile ? "" : ", no messages"));
+            EXPECT_TRUE(e.buttons[0]->isEnabled());
+            EXPECT_EQ(e.buttons[1]->isEnabled(), e.records);
+            EXPECT_EQ(e.buttons[2]->isEnabled(), e.records);
+            EXPECT_FALSE(e.buttons[3]->isEnabled());
+            EXPECT_FALSE(e.buttons[4]->isEnabled());
+            EXPECT_EQ(e.scroll->isEnabled(), e.records);
+            // Pressed while browsing, they do nothing: a Site is not rewritten, no flag is set.
+            e.buttons[3]->click();
+            e.buttons[4]->click();
+            EXPECT_FALSE(d->SitesChanged || d->MessagesChanged);
+            EXPECT_TRUE(boxes.shown().isEmpty());
+            if (!e.records)
+                continue;
+            e.buttons[2]->click();
+            EXPECT_TRUE(e.buttons[3]->isEnabled());
+            EXPECT_TRUE(e.buttons[4]->isEnabled());
+            e.buttons[4]->click();
+            EXPECT_FALSE(e.buttons[3]->isEnabled());
+            EXPECT_FALSE(e.buttons[4]->isEnabled());
+        }
+        EXPECT_EQ(d->SiteSlots[0].Status, "Active");
+        delete d.data();
     }
 }
 
@@ -696,6 +791,47 @@ TEST_F(ConfigDialogTest, SiteFieldsFollowTheSiteType) {
         boxes.texts().last().startsWith("Please note that a valid MCF Download Location must be specified."));
     EXPECT_TRUE(d->SiteEditing);
     EXPECT_EQ(d->SiteSlots[0].DownloadType, "0");
+    delete d.data();
+}
+
+TEST_F(ConfigDialogTest, EveryTextOfTheSitesTabShowsWholeForEveryTypeAndTheCheckButtonsStay) {
+    QPointer<frmConfig> d = open();
+    QCoreApplication::processEvents();
+    // Each wrapped text as high as its width needs, each other control at least as high as it
+    // asks to be, at the size the dialog opened with.
+    const auto checkWhole = [&](const char* what) {
+        // A new minimum size reaches a shown window through the window system: a turn or two.
+        for (int turn = 0; turn < 3; ++turn)
+            QCoreApplication::processEvents();
+        for (QWidget* w : d->ui->tabSites->findChildren<QWidget*>()) {
+            if (!w->isVisibleTo(d->ui->tabSites) || w->inherits("QScrollBar"))
+                continue;
+            const auto* label = qobject_cast<QLabel*>(w);
+            const int needed = label && label->wordWrap() ? label->heightForWidth(label->width())
+                                                          : w->minimumSizeHint().height();
+            EXPECT_GE(w->height(), needed) << what << ": " << w->objectName().toStdString() << " '"
+                                           << (label ? label->text().toStdString() : "") << "'";
+        }
+    };
+    d->butSite_Click(2);
+    for (int type : {0, 1, 2}) {
+        d->ui->comboSiteType->setCurrentIndex(type);
+        checkWhole(d->ui->comboSiteType->currentText().toUtf8().constData());
+    }
+    d->butSite_Click(4);
+
+    // A test's tick or cross: neither check button moves, and the two stay in line.
+    d->ui->vScrollSites->setValue(0);
+    d->layout()->activate();
+    const int uploadX = d->ui->butCheckUploadLocation->x();
+    EXPECT_EQ(d->ui->butCheckDownloadLocation->x(), uploadX);
+    boxes.answer(MsgAnswer::Ok);
+    d->ui->butCheckUploadLocation->click();
+    ASSERT_TRUE(d->ui->labUploadLocationStatus->isVisible());
+    d->layout()->activate();
+    EXPECT_EQ(d->ui->butCheckUploadLocation->x(), uploadX);
+    EXPECT_EQ(d->ui->butCheckDownloadLocation->x(), uploadX);
+    EXPECT_GE(d->ui->labUploadLocationStatus->width(), d->ui->labUploadLocationStatus->sizeHint().width());
     delete d.data();
 }
 

@@ -11,6 +11,7 @@
 #include "tests/support/testsupport.h"
 
 #include <QDir>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -106,13 +107,22 @@ TEST(ConfigRecords, MessageSaveRefusesEmptyFieldsAndCommentLines) {
 
 TEST(ConfigRecords, InstallCommandPreseedsTheLocationAndInstallsThePackage) {
     EXPECT_EQ(agentInstallCommand("/mnt/sites/london"),
-              "echo 'runline-agent runline-agent/MESSAGEFILE string /mnt/sites/london' | sudo "
+              "printf '%s\\n' 'runline-agent runline-agent/MESSAGEFILE string /mnt/sites/london' | sudo "
               "debconf-set-selections "
               "&& sudo dpkg -i RunlineAgent.deb");
     // The shell sees the location as one word, whatever it holds.
     EXPECT_EQ(agentInstallCommand("/mnt/o'neil site"),
-              "echo 'runline-agent runline-agent/MESSAGEFILE string /mnt/o'\\''neil site' | sudo "
+              "printf '%s\\n' 'runline-agent runline-agent/MESSAGEFILE string /mnt/o'\\''neil site' | sudo "
               "debconf-set-selections && sudo dpkg -i RunlineAgent.deb");
+    // What reaches debconf is the location as typed, under dash too (whose echo reads backslashes).
+    for (const QString& location : {QStringLiteral("\\\\srv\\sites\\new\\table"), QStringLiteral("/mnt/a /b \"c\" $d `e`")}) {
+        const QString command = agentInstallCommand(location);
+        QProcess shell;
+        shell.start(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), command.section(QStringLiteral(" | "), 0, 0)});
+        ASSERT_TRUE(shell.waitForFinished());
+        EXPECT_EQ(QString::fromUtf8(shell.readAllStandardOutput()),
+                  QStringLiteral("runline-agent runline-agent/MESSAGEFILE string ") + location + QLatin1Char('\n'));
+    }
 }
 
 class ConfigFilesTest : public testing::Test {

@@ -127,6 +127,135 @@ TEST_F(PositionTabTest, TheVerticalOffsetFollowsTheChosenScreen) {
     EXPECT_EQ(dialog->ui->sliderVertical->value(), 100);
 }
 
+TEST_F(PositionTabTest, SwitchingToAbsoluteStartsBoxesWithoutAPlaceWhereTheBarStands) {
+    setScreen(1); // 1024 x 768
+    dialog->ui->sliderVertical->setValue(20);
+    const QSize screen(1024, 768);
+    // The bar as the percentages place it: 85 % of 1024 pixels, centred, 20 % down.
+    const QRect bar = bannerRect(dialog->positionPlacement(screen));
+    ASSERT_EQ(bar.width(), 870);
+    ASSERT_EQ(bar.top(), 154);
+    const struct {
+        const char* name;
+        const char *left, *width, *top;
+        QString leftAfter, widthAfter, topAfter;
+    } cases[] = {
+        {"zeros", "0", "0", "0", QString::number(bar.left()), "870", "154"},
+        {"empty", "", "", "", QString::number(bar.left()), "870", "154"},
+        {"own values", "40", "600", "120", "40", "600", "120"},
+        {"one of two", "0", "600", "0", QString::number(bar.left()), "600", "154"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        dialog->optionHorizontal[0]->click();
+        dialog->optionVertical[0]->click();
+        dialog->ui->txtXPos->setText(c.left);
+        dialog->ui->txtXWidth->setText(c.width);
+        dialog->ui->txtYPos->setText(c.top);
+        dialog->optionHorizontal[1]->click();
+        dialog->optionVertical[1]->click();
+        EXPECT_EQ(dialog->ui->txtXPos->text(), c.leftAfter);
+        EXPECT_EQ(dialog->ui->txtXWidth->text(), c.widthAfter);
+        EXPECT_EQ(dialog->ui->txtYPos->text(), c.topAfter);
+        if (c.leftAfter != c.left && c.widthAfter != c.width) {
+            // The switch alone leaves the bar where it was, on the picture too.
+            EXPECT_EQ(bannerRect(dialog->positionPlacement(screen)), bar);
+        }
+    }
+
+    // From there, a new place from the left moves the bar and keeps its width; the profile is
+    // saved with both.
+    dialog->optionHorizontal[0]->click();
+    dialog->ui->txtXPos->setText("0");
+    dialog->ui->txtXWidth->setText("0");
+    dialog->optionHorizontal[1]->click();
+    enter(dialog->ui->txtXPos, "100");
+    EXPECT_EQ(bannerRect(dialog->positionPlacement(screen)), QRect(100, bar.top(), 870, bar.height()));
+    dialog->butOk_Click();
+    QString file = kDefaultProfileFile;
+    QString description;
+    AgentSettingsRecord saved;
+    ASSERT_TRUE(LoadAgentConfigFile(file, description, saved));
+    EXPECT_TRUE(saved.XAXISPERCENTAGEMODE);
+    EXPECT_EQ(saved.XAXISABSOLUTEPOSITIONFROMLEFT, 100);
+    EXPECT_EQ(saved.XAXISABSOLUTEWIDTH, 870);
+}
+
+TEST_F(PositionTabTest, OpeningAnAbsoluteProfileWithoutPixelsChangesNothing) {
+    AgentSettingsRecord profile = rltest::defaultProfile();
+    profile.XAXISPERCENTAGEMODE = true;
+    profile.XAXISABSOLUTEWIDTH = 0;
+    profile.YAXISPERCENTAGEMODE = true;
+    ASSERT_TRUE(SaveAgentConfigFile(kDefaultProfileFile, QStringLiteral("Default"), profile));
+    const QByteArray stored = rltest::fileBytes(path(kDefaultProfileFile));
+    delete dialog.data();
+    dialog = new frmConfig;
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->show();
+    EXPECT_TRUE(dialog->optionHorizontal[1]->isChecked());
+    EXPECT_EQ(dialog->ui->txtXPos->text(), "0");
+    EXPECT_EQ(dialog->ui->txtXWidth->text(), "0");
+    EXPECT_EQ(dialog->ui->txtYPos->text(), "0");
+    EXPECT_FALSE(dialog->SettingsChanged);
+    dialog->butOk_Click();
+    EXPECT_EQ(rltest::fileBytes(path(kDefaultProfileFile)), stored);
+}
+
+TEST_F(PositionTabTest, PixelBoxesHoldNineDigitsAndTheProfileTakesThemAsTyped) {
+    dialog->optionHorizontal[1]->click();
+    dialog->optionVertical[1]->click();
+    const struct {
+        QLineEdit* box;
+        const char* typed;
+        const char* entered;
+    } cases[] = {
+        // The place from the left and the width are held to 9999 pixels, the offset from the top
+        // is not.
+        {dialog->ui->txtXPos, "12345", "9999"},
+        {dialog->ui->txtXWidth, "12345", "9999"},
+        {dialog->ui->txtYPos, "12345", "12345"},
+        {dialog->ui->txtYPos, "123456789012", "123456789"},
+        // Leading zeros stay as typed.
+        {dialog->ui->txtXPos, "0040", "0040"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        c.box->clear();
+        QTest::keyClicks(c.box, c.typed);
+        QTest::keyClick(c.box, Qt::Key_Return);
+        EXPECT_EQ(c.box->text(), c.entered);
+    }
+
+    // Saved: lines 20, 21 and 23 as the boxes hold them, an empty box an empty line, which the
+    // console's reader (and so every message file, which the agent reads) takes as 0.
+    dialog->ui->txtXPos->clear();
+    enter(dialog->ui->txtXWidth, "0640");
+    enter(dialog->ui->txtYPos, "12345");
+    dialog->ui->txtYPos->setText("");
+    dialog->butOk_Click();
+    const QStringList lines = readTextLines(path(kDefaultProfileFile));
+    ASSERT_EQ(lines.size(), kAgentProfileLineCount);
+    EXPECT_EQ(lines[19], "");
+    EXPECT_EQ(lines[20], "0640");
+    EXPECT_EQ(lines[22], "");
+    QString file = kDefaultProfileFile;
+    QString description;
+    AgentSettingsRecord saved;
+    ASSERT_TRUE(LoadAgentConfigFile(file, description, saved));
+    EXPECT_EQ(saved.XAXISABSOLUTEPOSITIONFROMLEFT, 0);
+    EXPECT_EQ(saved.XAXISABSOLUTEWIDTH, 640);
+    EXPECT_EQ(saved.YAXISABSOLUTEPOSITIONFROMTOP, 0);
+
+    // The largest offset the box holds is read whole.
+    writeTextLines(path(kDefaultProfileFile), [&] {
+        QStringList l = lines;
+        l[22] = QStringLiteral("999999999");
+        return l;
+    }());
+    ASSERT_TRUE(LoadAgentConfigFile(file, description, saved));
+    EXPECT_EQ(saved.YAXISABSOLUTEPOSITIONFROMTOP, 999999999);
+}
+
 // Sets the position tab's controls to a case of the shared table.
 bool showCase(frmConfig& d, const PlacementInput& in) {
     const auto box = [](int v) { return v >= 0 && v <= kMaxPixelBox; };

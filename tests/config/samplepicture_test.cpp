@@ -1,9 +1,11 @@
 // The look and feel tab's sample bar and the agent's banner draw a message alike: the same
-// profile and text give the same picture, pixel for pixel.
+// profile and text give the same picture, pixel for pixel; the live preview's Send to Tray
+// button is the agent's on a desktop with and without a tray.
 
 #include "tests/agent/bannertest.h"
 
 #include "admin/config/frmConfig.h"
+#include "admin/config/frmLivePreview.h"
 
 #include "ui_frmConfig.h"
 
@@ -18,6 +20,7 @@
 #include "common/tracelog.h"
 #include "tests/support/pictures.h"
 
+#include <QCheckBox>
 #include <QLabel>
 #include <QSlider>
 
@@ -112,6 +115,31 @@ TEST_F(SamplePictureTest, TheSampleBarAndTheAgentsBannerDrawTheSamePicture) {
         }
         dialog.reset();
     }
+}
+
+TEST_F(SamplePictureTest, TheLivePreviewsTrayButtonIsTheAgentsWithAndWithoutATray) {
+    start();
+    banner->core().tmrTick.setEnabled(false);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return banner->picToTray()->isVisible(); }, 2000));
+    dialog = std::make_unique<frmConfig>();
+    dialog->show();
+    dialog->ui->chkLivePreview->click();
+    ASSERT_TRUE(dialog->livePreview);
+    QWidget* preview = dialog->livePreview->imageToTray;
+    ASSERT_TRUE(preview->isVisibleTo(dialog->livePreview));
+    for (bool tray : {true, false}) {
+        SCOPED_TRACE(tray ? "a tray" : "no tray");
+        trayAvailable = tray;
+        const QImage agent = banner->picToTray()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QImage mine = preview->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(mine.size(), agent.size());
+        EXPECT_EQ(mine, agent);
+    }
+    // Without a tray the button is the frame alone: the bar at its foot is not drawn.
+    trayAvailable = false;
+    const QImage without = preview->grab().toImage();
+    trayAvailable = true;
+    EXPECT_NE(preview->grab().toImage(), without);
 }
 
 } // namespace

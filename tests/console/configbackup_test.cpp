@@ -1,16 +1,19 @@
 #include "admin/console/configbackup.h"
 #include "common/datafolders.h"
 #include "common/globals.h"
+#include "common/textfile.h"
 #include "common/tracelog.h"
 #include "platform/zip.h"
 #include "tests/support/testsupport.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <tuple>
 
 using namespace rl;
 
@@ -129,7 +132,15 @@ TEST_F(ConfigBackupTest, MemberNamesThatMayBeRestored) {
         {"RunlineAdmin.ini", true},
         {"runlinesites.ini", true},
         {"RUNLINEMESSAGES.INI", true},
-        {"sites.ini", true},
+        {"sites.ini", false},
+        {"ini", false},
+        {"a", false},
+        {"RunlineSites", false},
+        {"xRunlineSites.ini", false},
+        {"RunlineSites.ini ", false},
+        {"runlineadmin.ini|runlinesites.ini", false},
+        {".def", false},
+        {".DEF", false},
         {"AC000123.def", true},
         {"SS000001.DEF", true},
         {"notes.txt", false},
@@ -204,7 +215,7 @@ TEST_F(ConfigBackupTest, ImportRestoresAfterYesAndChangesNothingAfterNo) {
     put("AC000005.def", "unrelated profile");
     const QString path =
         archive("RunlineAdminConfig-v1.0.0-20260101-120000.ZIP",
-                {{"runlinesites.ini", "new sites"}, {"AC000000.def", "new default"}, {"sites.ini", "s"}});
+                {{"runlinesites.ini", "new sites"}, {"AC000000.def", "new default"}});
 
     choose({path});
     boxes.answer(MsgAnswer::No);
@@ -230,7 +241,6 @@ TEST_F(ConfigBackupTest, ImportRestoresAfterYesAndChangesNothingAfterNo) {
     EXPECT_EQ(rltest::fileBytes(dataFile("RunlineSites.ini")), "new sites");
     EXPECT_FALSE(QFile::exists(dataFile("runlinesites.ini")));
     EXPECT_EQ(rltest::fileBytes(dataFile("AC000000.def")), "new default");
-    EXPECT_EQ(rltest::fileBytes(dataFile("sites.ini")), "s");
     EXPECT_EQ(rltest::fileBytes(dataFile("RunlineAdmin.ini")), "old admin");
     EXPECT_EQ(rltest::fileBytes(dataFile("AC000005.def")), "unrelated profile");
 }
@@ -252,4 +262,107 @@ TEST_F(ConfigBackupTest, ExportedArchiveImportsBack) {
     ImportConfig(); // the scripted boxes answer the question with Yes
     EXPECT_EQ(rltest::fileBytes(dataFile("RunlineSites.ini")), "sites");
     EXPECT_EQ(rltest::fileBytes(dataFile("AC000000.def")), "default");
+}
+
+namespace {
+
+// Sets the size that the archive's directory and the member's own header give for every member
+// named name: a forged archive that says less than it holds.
+void understate(const QString& archivePath, const QByteArray& name, quint32 size) {
+    QByteArray bytes = rltest::fileBytes(archivePath);
+    const auto put32 = [&bytes](qsizetype at, quint32 value) {
+        for (int i = 0; i < 4; ++i)
+            bytes[at + i] = static_cast<char>((value >> (8 * i)) & 0xFF);
+    };
+    const auto get16 = [&bytes](qsizetype at) {
+        return static_cast<quint8>(bytes[at]) | (static_cast<quint8>(bytes[at + 1]) << 8);
+    };
+    int patched = 0;
+    for (const auto& [signature, sizeAt, nameLengthAt, nameAt] :
+         {std::tuple{QByteArray("PK\x03\x04", 4), 22, 26, 30}, std::tuple{QByteArray("PK\x01\x02", 4), 24, 28, 46}}) {
+        for (qsizetype at = bytes.indexOf(signature); at >= 0; at = bytes.indexOf(signature, at + 4)) {
+            if (bytes.mid(at + nameAt, get16(at + nameLengthAt)) != name)
+                continue;
+            put32(at + sizeAt, size);
+            ++patched;
+        }
+    }
+    ASSERT_EQ(patched, 2) << name.toStdString();
+    ASSERT_TRUE(rltest::putBytes(archivePath, bytes));
+}
+
+} // namespace
+
+TEST_F(ConfigBackupTest, ImportRefusesMembersLargerThanTheConsoleEverReads) {
+    const struct {
+        const char* name;
+        qsizetype limit;
+    } files[] = {
+        {"RunlineAdmin.ini", 64 * 1024},
+        {"RunlineSites.ini", 256 * 1024},
+        {"runlinemessages.ini", 256 * 1024},
+        {"AC000001.def", 64 * 1024},
+        {"SS000001.def", 64 * 1024},
+    };
+    put("RunlineAdmin.ini", "old admin");
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.name);
+        // One byte over the limit: refused before the question, and nothing is written.
+        const QString tooLarge = archive("large.zip", {{"AC000002.def", "small"}, {f.name, QByteArray(f.limit + 1, ';')}});
+        boxes.clear();
+        dialogs.clear();
+        choose({tooLarge});
+        ImportConfig();
+        EXPECT_EQ(boxes.texts(), QStringList{"Sorry - the archive '" + tooLarge +
+                                             "' doesn't appear to be a valid Runline Configuration backup - please "
+                                             "choose a different file."});
+        EXPECT_EQ(dialogs.size(), 2);
+        EXPECT_FALSE(QFile::exists(dataFile("AC000002.def")));
+        EXPECT_EQ(rltest::fileBytes(dataFile("RunlineAdmin.ini")), "old admin");
+
+        // At the limit it is restored.
+        const QString atLimit = archive("limit.zip", {{f.name, QByteArray(f.limit, ';')}});
+        boxes.clear();
+        choose({atLimit});
+        ImportConfig();
+        EXPECT_EQ(boxes.texts().size(), 2);
+        EXPECT_EQ(rltest::fileBytes(findFileNoCase(AllUsersDataFolder, f.name)).size(), f.limit);
+        put("RunlineAdmin.ini", "old admin");
+    }
+}
+
+TEST_F(ConfigBackupTest, ImportOfAnArchiveThatHoldsMoreThanItSaysWritesNothing) {
+    put("RunlineSites.ini", "old sites");
+    put("RunlineAdmin.ini", "old admin");
+    // A small member that is fine, then one that says 100 bytes and holds 2 MB.
+    const QString forged = archive("RunlineAdminConfig-forged.zip",
+                                   {{"RunlineAdmin.ini", "new admin"}, {"RunlineSites.ini", QByteArray(2 * 1024 * 1024, 'x')}});
+    understate(forged, "RunlineSites.ini", 100);
+    choose({forged});
+    ImportConfig(); // the question is answered Yes
+    const QString damaged = "Sorry - the file '" + forged +
+                            "' doesn't appear to be a valid archive or it may be damaged - please choose a different "
+                            "file.";
+    ASSERT_EQ(boxes.texts().size(), 2) << boxes.texts().join("\n").toStdString();
+    EXPECT_EQ(boxes.texts()[1], damaged);
+    EXPECT_EQ(dialogs.size(), 2);
+    EXPECT_TRUE(QString::fromUtf8(rltest::fileBytes(dataFile("Runline Administrator.log"))).contains(damaged));
+    // Whole or nothing: the member that was fine is not written either.
+    EXPECT_EQ(rltest::fileBytes(dataFile("RunlineSites.ini")), "old sites");
+    EXPECT_EQ(rltest::fileBytes(dataFile("RunlineAdmin.ini")), "old admin");
+}
+
+TEST_F(ConfigBackupTest, TheWindowKeepsAnsweringWhileTheArchiveIsExtracted) {
+    put("RunlineSites.ini", "old sites");
+    const QString path = archive("RunlineAdminConfig-v1.0.0-20260101-120000.ZIP", {{"RunlineSites.ini", "new sites"}});
+    // An event the window's thread would handle as soon as it runs its event loop: the file
+    // dialog and the boxes are scripted, so only the extraction's wait can let it through.
+    bool answered = false;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [&answered] { answered = true; }, Qt::QueuedConnection);
+    choose({path});
+    ImportConfig();
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(rltest::fileBytes(dataFile("RunlineSites.ini")), "new sites");
+    QCoreApplication::processEvents();
 }

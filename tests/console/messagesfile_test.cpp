@@ -7,6 +7,8 @@
 
 #include <QDir>
 
+#include <array>
+
 #include <gtest/gtest.h>
 
 using namespace rl;
@@ -113,4 +115,30 @@ TEST(PredefinedMessages, ReadingStopsWhereTheTableOrTheFormatEndsAndTracesTheCut
     EXPECT_EQ(MessageCount, 2);
     EXPECT_EQ(log.count("WARNING: The predefined messages file is larger than 256 KB, the rest of it is ignored"), 1);
     EXPECT_LT(log.size(), 4096);
+}
+
+TEST(PredefinedMessages, AnotherTableIsReadAloneAndQuietly) {
+    rltest::TempDataFolders folders;
+    SetDataFolders();
+    OpenLogFile();
+    writeTextLines(QDir(AllUsersDataFolder).filePath("RunlineMessages.ini"),
+                   message("Fire drill", "Critical") + message("Lunch", "Info"));
+    const QString logPath = QDir(AllUsersDataFolder).filePath(kTraceLogName);
+    const qsizetype logBefore = rltest::fileBytes(logPath).size();
+    // The console's own table holds other messages, which the reading must not look at.
+    PredefinedMessages.fill(PredefinedMessage{});
+    PredefinedMessages[0] = PredefinedMessage{"Old", "Warning", "0", "No", "Global", "Old text"};
+    MessageCount = 1;
+
+    std::array<PredefinedMessage, 100> table{};
+    qint16 count = 0;
+    EXPECT_EQ(ReadPredefinedMessages(table, count), (MessageTypesFound{true, false, true}));
+
+    EXPECT_EQ(count, 2);
+    EXPECT_EQ(table[1][MsgPartCaption], "Lunch");
+    EXPECT_EQ(PredefinedMessages[0][MsgPartCaption], "Old");
+    EXPECT_EQ(MessageCount, 1);
+    // The start-up traced the lines; the dialog's reading traces none of them.
+    EXPECT_EQ(rltest::fileBytes(logPath).size(), logBefore);
+    CloseLogFile();
 }

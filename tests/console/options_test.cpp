@@ -148,3 +148,32 @@ TEST_F(ReadOptionsTest, AHugeFileIsReadOnlyAsFarAsItsSettingsCanUseWithOneTraceO
     EXPECT_LT(log.size(), 4096);
     EXPECT_TRUE(boxes.shown().isEmpty());
 }
+
+TEST_F(ReadOptionsTest, TheStartUpTracesEveryLineButNeverAPasswordValue) {
+    const QString scrambled = "K!x#9Zq";
+    writeSettings(("InternetProxyUsername=alice\r\n"
+                   "InternetProxyPassword=" + scrambled + "\r"
+                   "legacyProxyPASSWORD=plain=text\n"
+                   "InternetProxyPort=3128\r\n")
+                      .toUtf8());
+    OpenLogFile();
+    EXPECT_TRUE(ReadOptions());
+    EXPECT_EQ(INTERNETPROXYPASSWORD, scrambled);
+    const QString log = QString::fromUtf8(rltest::fileBytes(QDir(AllUsersDataFolder).filePath(kTraceLogName)));
+    for (const char* line : {"    Read 'InternetProxyUsername=alice'\r\n", "    Read 'InternetProxyPassword=********'\r\n",
+                             "    Read 'legacyProxyPASSWORD=********'\r\n", "    Read 'InternetProxyPort=3128'\r\n"})
+        EXPECT_TRUE(log.contains(QLatin1String(line))) << line << "\n" << log.toStdString();
+    EXPECT_FALSE(log.contains(scrambled));
+    EXPECT_FALSE(log.contains("plain"));
+
+    // An empty password stays visibly empty; the dialog's reading traces no line at all.
+    writeSettings("InternetProxyPassword=\r\n");
+    EXPECT_TRUE(ReadOptions());
+    const QString again = QString::fromUtf8(rltest::fileBytes(QDir(AllUsersDataFolder).filePath(kTraceLogName)));
+    EXPECT_TRUE(again.contains("    Read 'InternetProxyPassword='\r\n"));
+    AdminOptions admin = currentAdminOptions();
+    AgentSettingsRecord agent = AgentSettings;
+    EXPECT_TRUE(ReadOptions(admin, agent));
+    EXPECT_EQ(rltest::fileBytes(QDir(AllUsersDataFolder).filePath(kTraceLogName)).size(), again.toUtf8().size());
+    CloseLogFile();
+}

@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QRegularExpression>
 
+#include <array>
+
 #include <gtest/gtest.h>
 
 using namespace rl;
@@ -64,6 +66,35 @@ TEST(SiteRecord, ListFieldsFollowTheListInputRules) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(splitListFields(c.line), c.fields) << c.line;
+}
+
+TEST(SiteRecord, AddressesLoseTheirPasswordAndNothingElse) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"ftp://user:secret@host/dir", "ftp://user@host/dir"},
+        {"http://u:p@ss@host:8080/x", "http://u@host:8080/x"},
+        {"ftp://:pw@host", "ftp://@host"},
+        {"ftp://user@host/dir", "ftp://user@host/dir"},
+        {"http://host/a:b@c", "http://host/a:b@c"},
+        {"http://host:8080/x", "http://host:8080/x"},
+        {"\\\\server\\share", "\\\\server\\share"},
+        {"/mnt/a:b@c", "/mnt/a:b@c"},
+        {"", ""},
+    };
+    for (const auto& [in, out] : cases)
+        EXPECT_EQ(withoutUrlPassword(in), out) << in;
+}
+
+TEST_F(SitesFileTest, TheStartUpTracesNoPasswordNotEvenOneInAnAddress) {
+    putBytes(sitesPath(), "P,http://dl:dlsecret@h/p,Active,1,u,0A0B0C,ftp://u:upsecret@h/p,AC000000.def\r\n");
+    OpenLogFile();
+    ReadSitesFile();
+    EXPECT_TRUE(logText().contains("Read office: 'P', MCF Path: 'http://dl@h/p', Upload Path: 'ftp://u@h/p'"))
+        << logText().toStdString();
+    for (const char* secret : {"dlsecret", "upsecret", "0A0B0C"})
+        EXPECT_FALSE(logText().contains(QLatin1String(secret))) << secret;
+    // The console itself works with the addresses as they stand.
+    EXPECT_EQ(Sites[0].UploadLocation, "ftp://u:upsecret@h/p");
+    CloseLogFile();
 }
 
 TEST(SiteRecord, LayoutIsTheFieldCountOfTheFirstLine) {
@@ -287,4 +318,55 @@ TEST_F(SitesFileTest, AnOlderLayoutFileLargerThanTheReaderTakesIsNotConverted) {
     ASSERT_EQ(boxes.shown().size(), 1);
     EXPECT_TRUE(boxes.shown()[0].text.contains("as it is larger than 256 KB")) << boxes.shown()[0].text.toStdString();
     EXPECT_EQ(SiteCount, 41);
+}
+
+TEST_F(SitesFileTest, ReadersThatOnlyLookNeverWriteNorWarnNorTrace) {
+    const QByteArray pre150 = fileBytes(rltest::fixturePath("sites/pre150.ini"));
+    const QByteArray v150 = fileBytes(rltest::fixturePath("sites/v150.ini"));
+    const QByteArray mixed = "A,\\\\fs\\a,Active,0,,,\\\\fs\\a\r\nB,\\\\fs\\b,Active,0,,,\\\\fs\\b,AC000002.def\r\n";
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        // What the start-up would work with: the converted file's first record, or the record as
+        // it stands when the start-up would not convert.
+        Site first;
+    } cases[] = {
+        {"3 fields", pre150,
+         Site{"London", "\\\\lonfs01\\runline\\london", "Active", "0", "", "", "\\\\lonfs01\\runline\\london",
+              "AC000000.def"}},
+        {"7 fields", v150,
+         Site{"Leeds", "http://web.example/leeds", "Active", "2", "upload", "A1B2C3", "http://web.example/recv.php",
+              "AC000000.def"}},
+        {"7 then 8 fields, not converted", mixed, Site{"A", "\\\\fs\\a", "Active", "0", "", "", "\\\\fs\\a", ""}},
+    };
+    OpenLogFile();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        putBytes(sitesPath(), c.bytes);
+        const qint64 logSize = logText().size();
+
+        // The configuration dialog's reading and the one of the deployment wizard and the bundle.
+        std::array<Site, 43> table;
+        qint16 last = -1;
+        ReadSitesFile(table, last, SitesReading::Editor);
+        const QList<Site> records = ReadSitesRecords();
+
+        EXPECT_EQ(fileBytes(sitesPath()), c.bytes);
+        EXPECT_FALSE(QFile::exists(backupPath()));
+        EXPECT_TRUE(boxes.shown().isEmpty());
+        EXPECT_EQ(logText().size(), logSize) << logText().mid(logSize).toStdString();
+        ASSERT_GE(last, 1);
+        EXPECT_EQ(table[0], c.first);
+        ASSERT_FALSE(records.isEmpty());
+        Site upper = c.first;
+        upper.Status = upper.Status.toUpper();
+        EXPECT_EQ(records[0], upper);
+    }
+    // The start-up alone converts, and reads what the looking readers took.
+    putBytes(sitesPath(), pre150);
+    ReadSitesFile();
+    EXPECT_NE(fileBytes(sitesPath()), pre150);
+    EXPECT_EQ(fileBytes(backupPath()), pre150);
+    EXPECT_EQ(Sites[0].DownloadLocation, "\\\\lonfs01\\runline\\london");
+    EXPECT_EQ(Sites[0].UploadLocation, "\\\\lonfs01\\runline\\london");
 }

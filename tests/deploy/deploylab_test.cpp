@@ -6,7 +6,9 @@
 #include "agent/commandline.h"
 #include "common/datafolders.h"
 #include "common/globals.h"
+#include "common/tracelog.h"
 #include "platform/net.h"
+#include "platform/remote.h"
 #include "tests/support/lab.h"
 #include "tests/support/testsupport.h"
 
@@ -129,7 +131,7 @@ TEST_F(DeployLab, DeployCheckAndRemoveOverTheComputers) {
         EXPECT_EQ(grid->statusColour(0), c.colour);
     }
 
-    // Removal, then nothing is found; a second removal has nothing to remove and says so.
+    // Removal, then nothing is found; a second removal finds the computer as it should be.
     ASSERT_EQ(runOn(computers[0], QStringLiteral("REMOVE")), Outcome::Success)
         << grid->statusText(0).toStdString();
     EXPECT_EQ(grid->statusText(0), QStringLiteral("Success - Agent removed!"));
@@ -137,9 +139,10 @@ TEST_F(DeployLab, DeployCheckAndRemoveOverTheComputers) {
     EXPECT_EQ(grid->statusText(0), QStringLiteral("Agent not found"));
     EXPECT_EQ(grid->ball(0), rl::GridPicture::RedBall);
     EXPECT_EQ(grid->statusColour(0), rl::kGridRed);
-    EXPECT_EQ(runOn(computers[0], QStringLiteral("REMOVE")), Outcome::Failed);
-    EXPECT_EQ(grid->statusText(0), QStringLiteral("Removal Failed - Error 1605"));
-    EXPECT_EQ(grid->ball(0), rl::GridPicture::RedBall);
+    EXPECT_EQ(runOn(computers[0], QStringLiteral("REMOVE")), Outcome::Success);
+    EXPECT_EQ(grid->statusText(0), QStringLiteral("Success - Agent removed!"));
+    EXPECT_EQ(grid->ball(0), rl::GridPicture::GreenBall);
+    EXPECT_EQ(grid->retry(0), rl::GridPicture::None);
     // Purged: no autostart entry, no program, no running agent.
     EXPECT_NE(lab->run(computers[0], QStringLiteral("test -e /etc/xdg/autostart/runline-agent.desktop")), 0);
     EXPECT_NE(lab->run(computers[0], QStringLiteral("test -e /usr/bin/RunlineAgent")), 0);
@@ -260,35 +263,61 @@ TEST_F(DeployLab, AutostartEntryHasTheRunValueFormAndStartsTheAgentSo) {
     QStringList running = QString::fromUtf8(commandLine).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     EXPECT_EQ(running, arguments);
     const rl::agent::AgentCommandLine parsed =
-        rl::agent::parseAgentCommandLine(rl::agent::joinArguments(running.mid(1)));
+        rl::agent::parseAgentArguments(running.mid(1));
     EXPECT_EQ(parsed.messageFile, QStringLiteral("/mnt/sites/london"));
     EXPECT_EQ(parsed.pollRate, 7);
     EXPECT_TRUE(parsed.debug);
 }
 
-TEST_F(DeployLab, FailedInstallAndRefusedSiteFolderAreNeverSuccess) {
-    const QString computer = lab->computers()[1];
-    // A package whose configuration fails.
-    QTemporaryDir folder;
+// A stand-in for the agent's package, "RunlineAgent.deb" in folder, with the given maintainer
+// scripts (name and text).
+void buildStandInPackage(const QTemporaryDir& folder, const QList<QPair<QString, QByteArray>>& scripts) {
     const QString root = folder.filePath(QStringLiteral("pkg"));
     QDir().mkpath(root + QStringLiteral("/DEBIAN"));
     QFile control(root + QStringLiteral("/DEBIAN/control"));
     ASSERT_TRUE(control.open(QIODevice::WriteOnly));
     control.write(
         "Package: runline-agent\nVersion: 9.9.9\nArchitecture: all\nMaintainer: lab <lab@lab.invalid>\n"
-        "Description: broken\n broken on purpose\n");
+        "Description: stand-in\n a stand-in for the agent's package\n");
     control.close();
-    QFile postinst(root + QStringLiteral("/DEBIAN/postinst"));
-    ASSERT_TRUE(postinst.open(QIODevice::WriteOnly));
-    postinst.write("#!/bin/sh\necho broken >&2\nexit 3\n");
-    postinst.close();
-    postinst.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
-                            QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther |
-                            QFileDevice::ExeOther);
+    for (const auto& [name, text] : scripts) {
+        QFile script(root + QStringLiteral("/DEBIAN/") + name);
+        ASSERT_TRUE(script.open(QIODevice::WriteOnly));
+        script.write(text);
+        script.close();
+        script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                              QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                              QFileDevice::ExeOther);
+    }
     ASSERT_EQ(
         QProcess::execute(QStringLiteral("dpkg-deb"), {QStringLiteral("--build"), root,
                                                        folder.filePath(QStringLiteral("RunlineAgent.deb"))}),
         0);
+}
+
+// A Site folder that holds what the entry's quoting must carry (backslashes, " /", quotes, blanks,
+// a percent sign and a dollar) is written into the autostart entry by the package and read back
+// by CHECK as the same folder, so CHECK names its Site.
+TEST_F(DeployLab, OddSiteFolderComesBackWholeThroughTheAutostartEntry) {
+    const QString computer = lab->computers()[2];
+    const QString folder = QStringLiteral("\\\\srv\\it's a \\\\ dir /x y %20 $HOME\\t");
+    options.sites.append({QStringLiteral("Odd"), folder});
+    options.siteFolder = folder;
+    options.launchAgent = false;
+    ASSERT_EQ(runOn(computer, QStringLiteral("DEPLOY")), Outcome::Success) << grid->statusText(0).toStdString();
+    ASSERT_EQ(runOn(computer, QStringLiteral("CHECK")), Outcome::Success) << grid->statusText(0).toStdString();
+    EXPECT_EQ(grid->statusText(0), QStringLiteral("Ver: 1.0.0, State: NOT running, Site: Odd, Suppressed?: No"));
+    QByteArray entry;
+    ASSERT_EQ(lab->run(computer, QStringLiteral("cat /etc/xdg/autostart/runline-agent.desktop"), &entry), 0);
+    EXPECT_EQ(rl::messageFileFromDesktopEntry(entry), folder) << entry.toStdString();
+}
+
+TEST_F(DeployLab, FailedInstallAndRefusedSiteFolderAreNeverSuccess) {
+    const QString computer = lab->computers()[1];
+    // A package whose configuration fails.
+    QTemporaryDir folder;
+    ASSERT_NO_FATAL_FAILURE(
+        buildStandInPackage(folder, {{QStringLiteral("postinst"), "#!/bin/sh\necho broken >&2\nexit 3\n"}}));
     options.agentInstallFolder = folder.path();
     EXPECT_EQ(runOn(computer, QStringLiteral("DEPLOY")), Outcome::Failed);
     EXPECT_EQ(grid->statusText(0), QStringLiteral("Install Failed - Error 1"));
@@ -309,6 +338,42 @@ TEST_F(DeployLab, FailedInstallAndRefusedSiteFolderAreNeverSuccess) {
     EXPECT_EQ(runOn(computer, QStringLiteral("DEPLOY")), Outcome::Failed);
     EXPECT_EQ(grid->statusText(0), QStringLiteral("Agent copy failed - Error  53"));
     EXPECT_EQ(grid->retry(0), rl::GridPicture::None);
+}
+
+// A computer that prints without end cannot fill the console's memory: a command keeps the first
+// few KB of its output, reads and drops the rest, and the trace says so.
+TEST_F(DeployLab, CommandOutputIsKeptOnlyAsFarAsTheStepsReadIt) {
+    const QString computer = lab->computers()[1];
+    QTemporaryDir folder;
+    {
+        platform::remote::Session session;
+        ASSERT_EQ(session.connect(computer, 22, {rltest::Lab::user(), rltest::Lab::password(), true},
+                                  folder.filePath(QStringLiteral("known_hosts")), 10),
+                  0)
+            << session.lastError().toStdString();
+        const auto command = session.start(QStringLiteral("head -c 3000000 /dev/zero; echo end >&2"));
+        ASSERT_TRUE(command);
+        QElapsedTimer clock;
+        clock.start();
+        while (!command->poll() && clock.elapsed() < 60000)
+            QThread::msleep(20);
+        EXPECT_EQ(command->exitStatus(), 0);
+        EXPECT_EQ(command->output(), QByteArray(platform::remote::kKeptOutputBytes, '\0'));
+        EXPECT_EQ(command->droppedBytes(), 3000000 + 4 - platform::remote::kKeptOutputBytes);
+    }
+
+    // Through the steps: a package whose removal prints a megabyte.
+    ASSERT_NO_FATAL_FAILURE(buildStandInPackage(
+        folder, {{QStringLiteral("prerm"), "#!/bin/sh\nhead -c 1000000 /dev/zero | tr '\\0' x\nexit 0\n"}}));
+    options.agentInstallFolder = folder.path();
+    ASSERT_EQ(runOn(computer, QStringLiteral("DEPLOY")), Outcome::Success) << grid->statusText(0).toStdString();
+    rl::OpenLogFile();
+    ASSERT_EQ(runOn(computer, QStringLiteral("REMOVE")), Outcome::Success) << grid->statusText(0).toStdString();
+    rl::CloseLogFile();
+    const QString trace = QString::fromUtf8(rltest::fileBytes(QDir(rl::AllUsersDataFolder).filePath(rl::kTraceLogName)));
+    EXPECT_TRUE(trace.contains(QStringLiteral("Output of a command on '") + computer +
+                               QStringLiteral("' beyond its first 4096 bytes was dropped (")))
+        << trace.toStdString();
 }
 
 // The administrator's own keys (here through ssh-agent) log on as the administrator's own login

@@ -4,11 +4,13 @@
 #include "admin/deploy/deploymodules.h"
 #include "admin/deploy/statusgrid.h"
 #include "agent/commandline.h"
+#include "common/twips.h"
 #include "tests/support/testsupport.h"
 
 #include <QCoreApplication>
 #include <QHeaderView>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTableWidget>
 
 #include <gtest/gtest.h>
@@ -113,6 +115,9 @@ TEST(AgentTexts, SiteFolderIsRefusedOrCleanedBeforeItTravels) {
         {"\\\\server\\sites\\paris\\", QStringLiteral("\\\\server\\sites\\paris")},
         {"/mnt/sites/new york//", QStringLiteral("/mnt/sites/new york")},
         {"/mnt/sites/\" /POLLRATE=60", std::nullopt},
+        // debconf's database would hand "\n" back as a line break.
+        {"\\\\srv\\new sites", std::nullopt},
+        {"\\\\srv\\sites\\table", QStringLiteral("\\\\srv\\sites\\table")},
         {"/", std::nullopt},
         {"", std::nullopt},
     };
@@ -159,6 +164,10 @@ TEST(AgentTexts, RunValueIsReadBackFromTheAutostartEntry) {
         {"[Desktop Entry]\nExec=/opt/runline/RunlineAgent /MESSAGEFILE=/mnt/x\n",
          "/opt/runline/RunlineAgent /MESSAGEFILE=/mnt/x", "/opt/runline/RunlineAgent",
          QStringLiteral("/mnt/x")},
+        // A location holding " /" is one argument: the switches after it do not cut it.
+        {"[Desktop Entry]\nExec=\"/usr/bin/RunlineAgent\" \"/MESSAGEFILE=/mnt/a /b\" /POLLRATE=2\n",
+         "\"/usr/bin/RunlineAgent\" /MESSAGEFILE=/mnt/a /b /POLLRATE=2", "\"/usr/bin/RunlineAgent\"",
+         QStringLiteral("/mnt/a /b")},
         {"[Desktop Entry]\nExec=\"/usr/bin/RunlineAgent\" /POLLRATE=3\n",
          "\"/usr/bin/RunlineAgent\" /POLLRATE=3", "\"/usr/bin/RunlineAgent\"", std::nullopt},
         // Only the [Desktop Entry] group counts.
@@ -169,7 +178,7 @@ TEST(AgentTexts, RunValueIsReadBackFromTheAutostartEntry) {
         const QString runValue = rl::runValueFromDesktopEntry(QByteArray(c.entry));
         EXPECT_EQ(runValue, QString::fromLatin1(c.runValue));
         EXPECT_EQ(rl::programPathFromRunValue(runValue), QString::fromLatin1(c.program));
-        EXPECT_EQ(rl::messageFileFromRunValue(runValue), c.messageFile);
+        EXPECT_EQ(rl::messageFileFromDesktopEntry(QByteArray(c.entry)), c.messageFile);
         // The agent reads the same location from the arguments a launcher gives it.
         const QString exec =
             QString::fromLatin1(c.entry).section(QStringLiteral("Exec="), 1).section(QLatin1Char('\n'), 0, 0);
@@ -178,9 +187,51 @@ TEST(AgentTexts, RunValueIsReadBackFromTheAutostartEntry) {
             unescaped.replace(QStringLiteral("\\\\"), QStringLiteral("\\"));
             const QStringList arguments = rl::execArguments(unescaped);
             EXPECT_EQ(
-                rl::agent::parseAgentCommandLine(rl::agent::joinArguments(arguments.mid(1))).messageFile,
+                rl::agent::parseAgentArguments(arguments.mid(1)).messageFile,
                 *c.messageFile);
         }
+    }
+}
+
+// The package's own script writes the autostart entry on the computer; the console reads it back.
+// Both follow the desktop-entry rules, so every Site folder comes back as it went in, under dash as
+// the package's scripts run on Debian.
+TEST(AgentTexts, AutostartEntryWriterAndReaderAgree) {
+    const QString shell = QStandardPaths::findExecutable(QStringLiteral("dash")).isEmpty()
+                              ? QStringLiteral("/bin/sh")
+                              : QStandardPaths::findExecutable(QStringLiteral("dash"));
+    const QString writer = rltest::fixturePath(QStringLiteral("../../agent/package/autostart-entry"));
+    const QStringList folders = {
+        QStringLiteral("/mnt/sites/london"),
+        QStringLiteral("/mnt/sites/new york"),
+        QStringLiteral("\\\\srv\\sites\\paris"),
+        QStringLiteral("/mnt/a /b /POLLRATE=60"),
+        QStringLiteral("/mnt/it's \"odd\" here"),
+        QStringLiteral("/mnt/$HOME `id` $(id) %20 %% ~ & ; * ? # ( ) < > | = !"),
+        QStringLiteral("/mnt/tab\there"),
+        QStringLiteral("C:\\new\\table\\s\\"),
+        QStringLiteral("/mnt/\u00fcnic\u00f6de"),
+        QStringLiteral(" leading and trailing blanks "),
+    };
+    for (const QString& folder : folders) {
+        SCOPED_TRACE(folder.toStdString());
+        const QStringList arguments = {QStringLiteral("/usr/bin/RunlineAgent"), QStringLiteral("/MESSAGEFILE=") + folder,
+                                       QStringLiteral("/POLLRATE=7"), QStringLiteral("/DEBUG")};
+        QProcess process;
+        process.start(shell, QStringList{writer, folder} + arguments);
+        ASSERT_TRUE(process.waitForFinished());
+        ASSERT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+        const QByteArray entry = process.readAllStandardOutput();
+        EXPECT_EQ(entry.count('\n'), 8) << entry.toStdString();
+
+        const std::optional<QString> exec = rl::desktopEntryValue(entry, QStringLiteral("Exec"));
+        ASSERT_TRUE(exec.has_value()) << entry.toStdString();
+        EXPECT_EQ(rl::execArguments(*exec), arguments) << entry.toStdString();
+        EXPECT_EQ(rl::messageFileFromDesktopEntry(entry), folder) << entry.toStdString();
+        EXPECT_EQ(rl::runValueFromDesktopEntry(entry),
+                  QStringLiteral("\"/usr/bin/RunlineAgent\" /MESSAGEFILE=") + folder + QStringLiteral(" /POLLRATE=7 /DEBUG"));
+        EXPECT_EQ(rl::desktopEntryValue(entry, QStringLiteral("Comment")),
+                  QStringLiteral("Shows the messages of the Runline Site ") + folder);
     }
 }
 
@@ -278,20 +329,78 @@ TEST(StatusGrid, ARowOutOfSightIsBroughtIntoView) {
     }
 }
 
+// The retry column's edges in twips, where the grid shows it now.
+struct RetrySpan {
+    double left, right;
+};
+RetrySpan retrySpan(const QTableWidget& table) {
+    const int left = table.columnViewportPosition(rl::StatusGrid::kRetryColumn);
+    const int right = left + table.columnWidth(rl::StatusGrid::kRetryColumn);
+    return {rl::twipsFromPixelsX(left, *table.viewport()), rl::twipsFromPixelsX(right, *table.viewport())};
+}
+
 TEST(StatusGrid, RetryClicksCountOnlyInTheRetryColumnAndOnRows) {
     QTableWidget table;
     rl::StatusGrid grid(&table);
     grid.reset({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
+    const RetrySpan span = retrySpan(table);
+    const double middle = (span.left + span.right) / 2;
     const struct {
         double x, y;
         int row;
     } cases[] = {
-        {9180, 0, 0},   {9840, 299, 0}, {9500, 300, 1}, {9500, 899, 2}, {9500, 900, -1}, // below the last row
-        {9179, 10, -1}, // left of the retry column
-        {9841, 10, -1}, // right of it
+        {span.left, 0, 0},     {span.right - 1, 299, 0}, {middle, 300, 1}, {middle, 899, 2},
+        {middle, 900, -1},     // below the last row
+        {span.left - 1, 10, -1}, // left of the retry column
+        {span.right, 10, -1},    // right of it
     };
     for (const auto& c : cases)
         EXPECT_EQ(grid.retryRowAt(c.x, c.y), c.row) << c.x << "," << c.y;
+}
+
+// A CHECK result is read whole in a grid wider than the design's columns, and the retry icon is
+// hit where it is drawn.
+TEST(StatusGrid, TheStatusColumnTakesTheFreeWidthAndTheRetryIconFollows) {
+    QTableWidget table;
+    rl::StatusGrid grid(&table);
+    grid.reset({QStringLiteral("lab-pc1"), QStringLiteral("lab-pc2")});
+    const int designStatus = table.columnWidth(rl::StatusGrid::kStatusColumn);
+    table.resize(1000, 200);
+    table.show();
+    QCoreApplication::processEvents();
+    const QString checked = QStringLiteral("Ver: 1.0.0, State: Running, Site: London, Suppressed?: No");
+    grid.setStatus(0, checked, rl::kGridGreen);
+    grid.setStatus(1, QStringLiteral("Computer not visible on network, may be off or firewalled..."),
+                   rl::kGridRed);
+
+    // The five columns fill the grid; the status column holds the result with room to spare.
+    int sum = 0;
+    for (int column = 0; column < 5; ++column)
+        sum += table.columnWidth(column);
+    EXPECT_EQ(sum, table.viewport()->width());
+    EXPECT_GT(table.columnWidth(rl::StatusGrid::kStatusColumn), designStatus);
+    for (int row = 0; row < 2; ++row) {
+        const QTableWidgetItem* item = table.item(row, rl::StatusGrid::kStatusColumn);
+        EXPECT_LT(table.fontMetrics().horizontalAdvance(item->text()) + 8,
+                  table.columnWidth(rl::StatusGrid::kStatusColumn))
+            << item->text().toStdString();
+        // However narrow the window, the tip shows the whole text.
+        EXPECT_EQ(item->toolTip(), item->text());
+    }
+    EXPECT_EQ(table.item(1, rl::StatusGrid::kNameColumn)->toolTip(), QStringLiteral("lab-pc2"));
+
+    // The retry icon's cell is where the click counts; the design's fixed place (9500 twips) now
+    // lies in the status column.
+    const QRect icon = table.visualRect(table.model()->index(1, rl::StatusGrid::kRetryColumn));
+    EXPECT_EQ(grid.retryRowAt(rl::twipsFromPixelsX(icon.center().x(), *table.viewport()),
+                              rl::twipsFromPixelsY(icon.center().y(), *table.viewport())),
+              1);
+    EXPECT_EQ(grid.retryRowAt(9500, 10), -1);
+
+    // A narrow grid keeps the design's status width and scrolls sideways to the retry column.
+    table.resize(300, 200);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(table.columnWidth(rl::StatusGrid::kStatusColumn), designStatus);
 }
 
 } // namespace

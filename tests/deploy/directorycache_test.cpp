@@ -28,6 +28,16 @@ DirectoryModel smallModel() {
     return model;
 }
 
+// The most address space the process has held so far, in kB ("VmPeak"); a reservation shows here
+// even while none of it is touched.
+qint64 peakAddressSpaceKb() {
+    const QByteArray status = rltest::fileBytes(QStringLiteral("/proc/self/status"));
+    for (const QByteArray& line : status.split('\n'))
+        if (line.startsWith("VmPeak:"))
+            return line.mid(7).trimmed().split(' ').first().toLongLong();
+    return 0;
+}
+
 class DirectoryCacheTest : public testing::Test {
 protected:
     void SetUp() override { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom)); }
@@ -84,6 +94,7 @@ TEST_F(DirectoryCacheTest, DamagedFilesAreRefusedAndOddDatesCountAsUnknown) {
         {"cut inside a quote", head + "02/01/2026, 1\r\n 0 \r\n 0,\"LDAP://dc=x\",\"0\",\"\",\"LDAP://d"},
         {"a word for a number", head + "02/01/2026, 1\r\n 0 \r\n many,\"LDAP://dc=x\",\"0\",\"\",\"LDAP://dc=x\", 0, 0\r\n"},
         {"no root", head + "02/01/2026, 0\r\n 0 \r\n"},
+        {"count far beyond the file", head + "02/01/2026, 2147483647\r\n 0 \r\n" + root},
     };
     const QString path = folder_.filePath(QStringLiteral("X.TreeCache"));
     for (const auto& c : damaged) {
@@ -94,6 +105,17 @@ TEST_F(DirectoryCacheTest, DamagedFilesAreRefusedAndOddDatesCountAsUnknown) {
     ASSERT_TRUE(rltest::putBytes(path, head + "yesterday, 1\r\n 0 \r\n" + root));
     EXPECT_FALSE(readTreeCache(path).date.isValid());
     EXPECT_THROW(readComputerCache(folder_.filePath(QStringLiteral("missing.ComputerCache"))), RunlineError);
+
+    // A file of a hundred bytes that announces thirty million records has nothing reserved for them
+    // (gigabytes, which a build with the address sanitizer refuses outright).
+    const QString computers = folder_.filePath(QStringLiteral("X.ComputerCache"));
+    ASSERT_TRUE(rltest::putBytes(path, head + "02/01/2026, 30000000\r\n 0 \r\n" + root));
+    ASSERT_TRUE(rltest::putBytes(computers, "Runline Administrator Computer Cache - Do not modify!\r\n"
+                                            "02/01/2026, 30000000\r\n\"PC1\",\"LDAP://dc=x\",\"\"\r\n"));
+    const qint64 peakBefore = peakAddressSpaceKb();
+    EXPECT_THROW(readTreeCache(path), RunlineError);
+    EXPECT_THROW(readComputerCache(computers), RunlineError);
+    EXPECT_LT(peakAddressSpaceKb() - peakBefore, 256 * 1024);
 
     // A domain name cannot lead the files out of the folder.
     EXPECT_EQ(treeCachePath(QStringLiteral("/data"), QStringLiteral("../x/y")), QStringLiteral("/data/.._x_y.TreeCache"));

@@ -17,6 +17,9 @@ using rl::DirectoryQueries;
 using rltest::DirectoryServer;
 
 const QString kDomain = DirectoryServer::domainAdsPath();
+const QString kAnonymousAdvice = QStringLiteral(
+    "\r\n\r\nThe directory refuses anonymous connections and wants an authenticated bind: set SASL_MECH GSSAPI in the "
+    "LDAP configuration and get a Kerberos ticket with kinit (see README).");
 
 QString ou(const QString& rdn) {
     return QStringLiteral("LDAP://") + rdn + QStringLiteral(",dc=runline,dc=test");
@@ -179,7 +182,9 @@ TEST(DirectoryQueriesChanges, FailuresHaveTheirOwnMessages) {
         EXPECT_TRUE(boxes.shown()[0].text.contains(QStringLiteral(" in GetDomainName while attempting to establish your "
                                                                   "Active Directory details\r\n\r\nPlease ensure your machine")));
         EXPECT_EQ(boxes.shown()[1].text, QStringLiteral("It was not possible to connect to the Active Directory with the "
-                                                        "supplied credentials - please ensure they are correctly entered"));
+                                                        "supplied credentials - please ensure they are correctly entered") +
+                                             kAnonymousAdvice);
+        EXPECT_TRUE(boxes.shown()[0].text.endsWith(kAnonymousAdvice)) << boxes.shown()[0].text.toStdString();
         EXPECT_EQ(boxes.shown()[1].title, rl::AppTitle);
     }
     {
@@ -202,7 +207,31 @@ TEST(DirectoryQueriesChanges, FailuresHaveTheirOwnMessages) {
         EXPECT_FALSE(queries.GetOUs(kDomain).has_value());
         ASSERT_EQ(boxes.shown().size(), 1);
         EXPECT_TRUE(boxes.shown()[0].text.contains(QStringLiteral(" in GetOUs")));
+        EXPECT_FALSE(boxes.shown()[0].text.contains(QStringLiteral("SASL_MECH"))); // not a refusal
     }
+}
+
+// Active Directory takes an anonymous bind and answers the root DSE, then refuses the search of
+// the domain with "Operations error" and its own diagnostic: the message keeps its form and number
+// and adds the server's words and what to do about them.
+TEST(DirectoryQueriesChanges, AnAnonymousSearchRefusedAsActiveDirectoryRefusesItSaysWhy) {
+    rltest::FakeClock clock;
+    DirectoryServer server({.refuseLikeActiveDirectory = true});
+    rltest::ScriptedMessageBoxes boxes;
+    DirectoryQueries queries;
+    EXPECT_FALSE(queries.GetDomainName());
+    ASSERT_EQ(boxes.shown().size(), 1);
+    const QString text = boxes.shown()[0].text;
+    const QString head = QStringLiteral("ERROR: Unexpected error # 1 (Operations error: 00002020: Operation unavailable "
+                                        "without authentication) occurred at line ");
+    EXPECT_TRUE(text.startsWith(head)) << text.toStdString();
+    EXPECT_TRUE(text.endsWith(QStringLiteral(" in GetDomainName while attempting to establish your Active Directory "
+                                             "details\r\n\r\nPlease ensure your machine is connected onto the domain, a "
+                                             "Domain Controller is accessible and your DNS settings are correctly "
+                                             "configured.") +
+                              kAnonymousAdvice))
+        << text.toStdString();
+    EXPECT_EQ(boxes.shown()[0].icon, rl::MsgIcon::Exclamation);
 }
 
 } // namespace

@@ -78,18 +78,29 @@ TEST_F(DirectoryViewTest, WalkFilterSelectAndMoveToTheConfirmedList) {
     EXPECT_TRUE(page.statuses.contains(QStringLiteral("Updating Active Directory computer cache...")));
     EXPECT_EQ(page.statuses.last(), QString());
 
-    // Both editions keep an entry of their own; client systems start ticked, servers not.
+    // Both editions keep an entry of their own; client systems start ticked (the Windows XP to 8
+    // families and the Linux desktops, named by their os-release NAME), servers and Windows 10 not.
     QStringList entries;
     for (int i = 0; i < page.os->count(); ++i)
         entries << page.os->item(i)->text();
-    for (const char* system : {"Windows Server 2008", "Windows Server 2008 R2", "Windows 7 Professional", "Ubuntu 22.04.3 LTS"})
-        ASSERT_TRUE(entries.contains(QString::fromLatin1(system))) << system << " in " << entries.join("; ").toStdString();
     EXPECT_EQ(page.os->item(0)->text(), QStringLiteral("(O/S Blank in AD)"));
-    ASSERT_NE(page.osEntry("Windows Server 2008"), nullptr);
-    ASSERT_NE(page.osEntry("Windows Server 2008 R2"), nullptr);
-    EXPECT_EQ(page.osEntry("Windows 7 Professional")->checkState(), Qt::Checked);
-    EXPECT_EQ(page.osEntry("Windows Server 2008 R2")->checkState(), Qt::Unchecked);
-    EXPECT_EQ(page.osEntry("Ubuntu 22.04.3 LTS")->checkState(), Qt::Unchecked);
+    EXPECT_EQ(page.os->item(0)->checkState(), Qt::Unchecked);
+    const struct {
+        const char* system;
+        Qt::CheckState state;
+    } starts[] = {
+        {"Windows 7 Professional", Qt::Checked},     {"Windows XP Professional", Qt::Checked},
+        {"Windows Vista Business", Qt::Checked},     {"Windows 8.1 Pro", Qt::Checked},
+        {"Debian GNU/Linux", Qt::Checked},           {"Ubuntu", Qt::Checked},
+        {"Fedora Linux", Qt::Checked},               {"Windows 10 Enterprise", Qt::Unchecked},
+        {"Windows Server 2008", Qt::Unchecked},      {"Windows Server 2008 R2", Qt::Unchecked},
+        {"Red Hat Enterprise Linux", Qt::Unchecked},
+    };
+    for (const auto& c : starts) {
+        const QListWidgetItem* entry = page.osEntry(QString::fromLatin1(c.system));
+        ASSERT_NE(entry, nullptr) << c.system << " in " << entries.join("; ").toStdString();
+        EXPECT_EQ(entry->checkState(), c.state) << c.system;
+    }
 
     // Choosing R2 leaves plain 2008 out, and the other way round.
     page.osEntry("Windows Server 2008 R2")->setCheckState(Qt::Checked);

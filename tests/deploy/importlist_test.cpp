@@ -83,6 +83,13 @@ TEST(ImportNames, TakesTheCleanedFirstFieldOfEveryLine) {
         {"without delimiter a comma stays", {"pc1,x y"}, "", {"pc1,x"}, 1, 0, 0},
         {"duplicates counted", {"pc1", "pc1", "pc1", "pc2"}, "", {"pc1", "pc2"}, 4, 2, 2},
         {"case differs: both kept", {"PC1", "pc1"}, "", {"PC1", "pc1"}, 2, 0, 0},
+        {"repeats among others: first copies kept in order",
+         {"pc2", "pc1", "pc2", "pc3", "pc1", "pc1", "", "\\x"},
+         "",
+         {"pc2", "pc1", "pc3"},
+         7,
+         4,
+         3},
         {"empty first field", {"\tpc1"}, "tab", {}, 1, 1, 0},
         {"header line is a name", {"Name,OS", "pc1,Windows"}, "comma", {"Name", "pc1"}, 2, 0, 0},
     };

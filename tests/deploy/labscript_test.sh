@@ -1,7 +1,8 @@
 #!/bin/bash
 # The lab's computers keep no descriptor of the machine's lab lock: a lab started by hand with
 # "scripts/lab start" can then be stopped with "scripts/lab stop", and the lab tests that wait for
-# the lock are not held off for as long as it runs.
+# the lock are not held off for as long as it runs. A stop says nothing of processes that ended
+# while it looked through them, but still says why it fails.
 set -u
 LAB=$1
 LOCK=/run/runline-lab.lock
@@ -31,7 +32,30 @@ if [ -n "$holders" ]; then
     echo "FAIL: lab processes hold the lab lock:$holders"
     exit 1
 fi
-"$LAB" stop || { echo "FAIL: stop failed"; exit 1; }
+# A stop is quiet about processes that end while it looks through them (here a few loops that
+# start and end processes all the time)...
+churn=()
+for i in 1 2 3 4; do
+    ( while :; do /bin/true; done ) 9>&- &
+    churn+=($!)
+done
+errors=$("$LAB" stop 2>&1 >/dev/null) || { kill "${churn[@]}"; echo "FAIL: stop failed: $errors"; exit 1; }
+kill "${churn[@]}"
+wait "${churn[@]}" 2>/dev/null
+if [ -n "$errors" ]; then
+    echo "FAIL: stop printed errors for processes that ended meanwhile:"
+    echo "$errors" | head -n 5
+    exit 1
+fi
+# ...and still says why it cannot run: here another run (this test) holds the lab.
+if errors=$(LAB_LOCKED= "$LAB" stop 2>&1 9>&-); then
+    echo "FAIL: stop ran while another run held the lab"
+    exit 1
+fi
+case "$errors" in
+    *"another run is using the lab"*) ;;
+    *) echo "FAIL: stop refused without saying why: $errors"; exit 1 ;;
+esac
 if ip netns list | grep -q "^${LAB_PREFIX}-"; then
     echo "FAIL: the lab's namespaces outlive stop"
     exit 1

@@ -355,11 +355,10 @@ TEST_F(WizardTest, ManualEntryRefusesWhatNoNameHolds) {
     w->optionMode[2]->setChecked(true);
     w->butNext[0]->click();
     QLineEdit* box = w->ui->txtManualHostname;
-    EXPECT_EQ(box->text(), QStringLiteral("(enter computer name or IP address)"));
+    EXPECT_EQ(box->placeholderText(), QStringLiteral("(enter computer name or IP address)"));
     // The placeholder is never added.
     w->ui->butManualAdd->click();
     EXPECT_EQ(w->ui->lstComputers->count(), 0);
-    box->clear();
     EXPECT_FALSE(w->ui->butManualAdd->isEnabled());
     QTest::keyClicks(box, QStringLiteral("pc 1\\/:*?<>|\"a"));
     EXPECT_EQ(box->text(), QStringLiteral("pc1a"));
@@ -390,6 +389,26 @@ TEST_F(WizardTest, ManualEntryRefusesWhatNoNameHolds) {
     }
     EXPECT_EQ(w->ui->lstComputers->count(), 0);
     EXPECT_FALSE(w->butNext[3]->isEnabled());
+}
+
+TEST_F(WizardTest, ManualEntryPromptIsNeverPartOfTheName) {
+    auto w = openWizard();
+    w->show();
+    w->optionOperation[1]->setChecked(true);
+    w->optionMode[2]->setChecked(true);
+    w->butNext[0]->click();
+    QLineEdit* box = w->ui->txtManualHostname;
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.get()));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(box->hasFocus());
+    EXPECT_EQ(box->text(), QString());
+    // A click into the box that already has the focus, then the name typed and Enter.
+    QTest::mouseClick(box, Qt::LeftButton, {}, box->rect().center());
+    QTest::keyClicks(box, QStringLiteral("lab-pc1"));
+    QTest::keyClick(box, Qt::Key_Return);
+    ASSERT_EQ(w->ui->lstComputers->count(), 1);
+    EXPECT_EQ(w->ui->lstComputers->item(0)->text(), QStringLiteral("lab-pc1"));
+    EXPECT_EQ(box->text(), QString());
 }
 
 class ImportTest : public WizardTest {

@@ -3,10 +3,13 @@
 #include "admin/deploy/deploymodules.h"
 #include "admin/deploy/directorybrowser.h"
 #include "admin/deploy/directorycache.h"
+#include "platform/identity.h"
 #include "tests/deploy/wizardtest.h"
 #include "tests/support/directoryserver.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QListWidget>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -38,13 +41,24 @@ TEST_F(WizardDirectoryTest, PageOneBrowsesTheDirectoryAndFillsTheConfirmedList) 
     enterDirectory(*w);
     ASSERT_TRUE(boxes.shown().isEmpty()) << boxes.texts().join("\n").toStdString();
     EXPECT_EQ(w->ui->SSTab1->currentIndex(), rl::frmDeploy::PageDirectory);
-    EXPECT_EQ(w->ui->txtAlternateUser->text(), rl::GetCurrentUserName());
+    // The alternate user is an SSH login: the console's own login name, not "DOMAIN\user".
+    EXPECT_EQ(w->ui->txtAlternateUser->text(), platform::loginName());
+    EXPECT_FALSE(w->ui->txtAlternateUser->text().contains(QLatin1Char('\\')));
     QTreeWidgetItem* root = w->ui->TreeView1->topLevelItem(0);
     ASSERT_NE(root, nullptr);
     EXPECT_EQ(root->text(0), rltest::DirectoryServer::domainAdsPath());
     EXPECT_EQ(root->childCount(), 8);
     EXPECT_EQ(w->ui->labStats->text(), QStringLiteral("0 out of a total of 1,198 computer(s) selected"));
     EXPECT_EQ(w->statusText(), QString());
+    // At the wizard's own size the O/S filter shows its entries whole.
+    QCoreApplication::processEvents();
+    QListWidget* filter = w->ui->lstOS;
+    ASSERT_GT(filter->count(), 10);
+    EXPECT_GE(filter->viewport()->width(), filter->sizeHintForColumn(0));
+    for (int i = 0; i < filter->count(); ++i)
+        EXPECT_GE(filter->visualItemRect(filter->item(i)).width(),
+                  filter->fontMetrics().horizontalAdvance(filter->item(i)->text()))
+            << filter->item(i)->text().toStdString();
     EXPECT_FALSE(w->butNext[1]->isEnabled());
 
     // Ticking O'Brien's Lab selects its computers that pass the filter; Next lists them.

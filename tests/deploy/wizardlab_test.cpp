@@ -148,6 +148,16 @@ TEST_F(WizardLab, ImportDeployCancelResumeRetryAndCheck) {
               QStringLiteral("Runline Agent Maintenance Wizard has finished!\r\n\r\nPlease "
                              "remember that the Wizard can be ran at any time to check the "
                              "Agent status."));
+    // At the wizard's own size every result is read whole, and its tip is the whole text.
+    QTableWidget* table = w->gridStatus->table();
+    ASSERT_TRUE(table->isVisible());
+    for (int row = 0; row < 3; ++row) {
+        const QTableWidgetItem* status = table->item(row, StatusGrid::kStatusColumn);
+        EXPECT_LE(table->fontMetrics().horizontalAdvance(status->text()) + 8,
+                  table->columnWidth(StatusGrid::kStatusColumn))
+            << status->text().toStdString();
+        EXPECT_EQ(status->toolTip(), status->text());
+    }
 }
 
 TEST_F(WizardLab, RetryOfAFailedConnectionMovesOneFailureToSuccess) {
@@ -170,6 +180,55 @@ TEST_F(WizardLab, RetryOfAFailedConnectionMovesOneFailureToSuccess) {
     EXPECT_EQ(w->ui->labFailed->text(), QStringLiteral("0"));
     EXPECT_EQ(w->ui->labsuccess->text(), QStringLiteral("1"));
     EXPECT_EQ(w->ui->labNotOnline->text(), QStringLiteral("0"));
+}
+
+// A REMOVE with a mistyped password fails at the connection; the password is corrected on the
+// confirmation page, and Resume and the retry use it. A computer without the agent is as the
+// administrator wants it: its removal counts as a success.
+TEST_F(WizardLab, ResumeAndRetryUseTheCredentialsTypedAfterAFailure) {
+    const QStringList pcs = lab->computers().mid(0, 2);
+    for (const QString& pc : pcs)
+        ASSERT_EQ(lab->run(pc, QStringLiteral("dpkg --purge runline-agent >/dev/null 2>&1; "
+                                              "! dpkg-query -W runline-agent >/dev/null 2>&1")),
+                  0);
+    auto w = openWizard();
+    w->optionOperation[2]->setChecked(true);
+    confirmByHand(*w, pcs);
+    useLabAccount(*w);
+    w->ui->txtAlternatePassword->setText(QStringLiteral("Not-") + rltest::Lab::password());
+
+    // Start, and Cancel once the first computer is done.
+    int pumps = 0;
+    seams().pumpEvents = [&] {
+        if (++pumps == 2)
+            w->ui->butCancel->click();
+        QCoreApplication::processEvents();
+    };
+    boxes.answer(MsgAnswer::Yes); // the REMOVE question
+    w->butNext[4]->click();
+    seams().pumpEvents = [] { QCoreApplication::processEvents(); };
+    EXPECT_EQ(w->gridStatus->statusText(0), QStringLiteral("Connection failed - Incorrect credentials"));
+    EXPECT_EQ(w->gridStatus->ball(1), GridPicture::GreyBall);
+    EXPECT_EQ(w->ui->labFailed->text(), QStringLiteral("1"));
+    ASSERT_TRUE(w->butNext[5]->isEnabled());
+
+    // The right password on page 4, then Resume: the second computer.
+    w->butBack[5]->click();
+    w->ui->txtAlternatePassword->setText(rltest::Lab::password());
+    w->ui->SSTab1->setCurrentIndex(5);
+    w->butNext[5]->click();
+    EXPECT_EQ(w->gridStatus->statusText(1), QStringLiteral("Success - Agent removed!"));
+    EXPECT_EQ(w->gridStatus->ball(1), GridPicture::GreenBall);
+    EXPECT_EQ(w->ui->labsuccess->text(), QStringLiteral("1"));
+    EXPECT_EQ(w->ui->labFailed->text(), QStringLiteral("1"));
+
+    // The retry of the first one.
+    ASSERT_EQ(w->gridStatus->retry(0), GridPicture::Retry);
+    clickRetry(*w, 0);
+    EXPECT_EQ(w->gridStatus->statusText(0), QStringLiteral("Success - Agent removed!"));
+    EXPECT_EQ(w->gridStatus->retry(0), GridPicture::None);
+    EXPECT_EQ(w->ui->labsuccess->text(), QStringLiteral("2"));
+    EXPECT_EQ(w->ui->labFailed->text(), QStringLiteral("0"));
 }
 
 // The whole way: the wizard deploys to a lab computer with its desktop session, CHECK names the

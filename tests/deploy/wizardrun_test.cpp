@@ -5,11 +5,13 @@
 #include "wizardtest.h"
 
 #include "admin/deploy/statusgrid.h"
+#include "common/twips.h"
 #include "tests/support/servers.h"
 
 #include <QCoreApplication>
 #include <QProgressBar>
 #include <QRegularExpression>
+#include <QTableWidget>
 #include <QTimer>
 
 #include <functional>
@@ -45,6 +47,14 @@ protected:
         confirmByHand(*w, computers, mode == 0 ? QStringLiteral("S2") : QString());
         w->ui->chkPing->setChecked(false);
         return w;
+    }
+
+    /// A click in the middle of a row's retry cell, where the grid shows it.
+    static void clickRetry(frmDeploy& w, int row) {
+        QTableWidget* table = w.gridStatus->table();
+        const QRect icon = table->visualRect(table->model()->index(row, StatusGrid::kRetryColumn));
+        w.gridStatus_MouseUp(twipsFromPixelsX(icon.center().x(), *table->viewport()),
+                             twipsFromPixelsY(icon.center().y(), *table->viewport()));
     }
 
     static int greyRows(frmDeploy& w) {
@@ -128,9 +138,13 @@ TEST_F(RunTest, CancelStopsBeforeTheNextComputerAndResumeFinishesTheRest) {
     EXPECT_TRUE(w->butBack[5]->isEnabled());
     EXPECT_FALSE(w->CancelRequested.requested);
 
-    // Back to the confirmation page, switching to CHECK there, changes nothing of the run resumed.
+    // Back to the confirmation page, switching to CHECK there, changes nothing of the run resumed;
+    // credentials typed there are the ones the rest of the run uses.
     w->butBack[5]->click();
     EXPECT_EQ(w->ui->SSTab1->currentIndex(), 4);
+    w->ui->chkIntegratedCreds->setChecked(true);
+    w->ui->txtAlternateUser->setText(QStringLiteral("runline"));
+    w->ui->txtAlternatePassword->setText(QStringLiteral("corrected"));
     w->ui->SSTab1->setCurrentIndex(0);
     w->optionOperation[1]->setChecked(true);
     w->ui->SSTab1->setCurrentIndex(5);
@@ -141,6 +155,9 @@ TEST_F(RunTest, CancelStopsBeforeTheNextComputerAndResumeFinishesTheRest) {
     EXPECT_EQ(greyRows(*w), 0);
     EXPECT_EQ(w->ui->labFailed->text(), QStringLiteral("4"));
     EXPECT_EQ(w->runOptions().operationMode, QStringLiteral("REMOVE"));
+    EXPECT_TRUE(w->runOptions().useAlternateCredentials);
+    EXPECT_EQ(w->runOptions().alternateUser, QStringLiteral("runline"));
+    EXPECT_EQ(w->runOptions().alternatePassword, QStringLiteral("corrected"));
     EXPECT_TRUE(w->ResumeRequested);
     EXPECT_FALSE(w->butNext[5]->isEnabled());
 }
@@ -184,15 +201,34 @@ TEST_F(RunTest, ARetryWhileAnotherGoesOnDoesNothing) {
     bool insideRetry = false;
     QTimer::singleShot(0, w.get(), [&] {
         insideRetry = !w->ui->SSTab1->isTabEnabled(0);
-        w->gridStatus_MouseUp(9500, 1 * 300 + 150);
+        clickRetry(*w, 1);
     });
-    w->gridStatus_MouseUp(9500, 0 * 300 + 150);
+    clickRetry(*w, 0);
     ASSERT_TRUE(insideRetry) << "the second click came after the first retry";
     // One pressed look (200 ms) only, and the counters as they were: both rows failed again.
     EXPECT_EQ(clock.sleptMs() - sleptBefore, 200);
     EXPECT_EQ(w->ui->labFailed->text(), QStringLiteral("2"));
     EXPECT_EQ(w->rowOutcome(0), frmDeploy::RowOutcome::Failed);
     EXPECT_TRUE(w->ui->SSTab1->isTabEnabled(0));
+}
+
+TEST_F(RunTest, ARetryTakesTheOptionsAsThePagesSayThenAndKeepsTheRunsOperation) {
+    auto w = confirmed(0, 1);
+    w->ui->chkIntegratedCreds->setChecked(true);
+    w->ui->txtAlternateUser->setText(QStringLiteral("runline"));
+    w->ui->txtAlternatePassword->setText(QStringLiteral("wrong"));
+    w->butNext[4]->click();
+    ASSERT_EQ(w->gridStatus->retry(0), GridPicture::Retry);
+    // The password is corrected, the Site list set back to its prompt, the page to CHECK.
+    w->ui->txtAlternatePassword->setText(QStringLiteral("corrected"));
+    w->ui->comboSites->setCurrentIndex(0);
+    w->optionOperation[1]->setChecked(true);
+    clickRetry(*w, 0);
+    const RunOptions& options = w->runOptions();
+    EXPECT_EQ(options.alternatePassword, QStringLiteral("corrected"));
+    EXPECT_EQ(options.operationMode, QStringLiteral("DEPLOY"));
+    EXPECT_EQ(options.siteFolder, QStringLiteral("/srv/sites/s2"));
+    EXPECT_EQ(w->ui->labFailed->text(), QStringLiteral("1"));
 }
 
 TEST_F(RunTest, OptionsAreTakenWhenStartIsPressedAndThePagesWaitForTheRun) {

@@ -31,6 +31,8 @@ DirectoryServer::DirectoryServer(const Options& options) {
     QStringList arguments;
     if (options.denyAnonymous)
         arguments << QStringLiteral("--deny-anonymous");
+    if (options.refuseLikeActiveDirectory)
+        arguments << QStringLiteral("--refuse-like-active-directory");
     process_ = std::make_unique<FixtureProcess>(QStringLiteral("ldap_server.py"), arguments);
     port_ = process_->port();
     hadUri_ = qEnvironmentVariableIsSet("LDAPURI");

@@ -22,6 +22,10 @@ class DirectoryServer {
 public:
     struct Options {
         bool denyAnonymous = false; ///< anonymous binds are refused
+        /// Reads of the domain object are refused as Active Directory refuses an anonymous search:
+        /// result 1 "Operations error" with the diagnostic "00002020: Operation unavailable
+        /// without authentication" (the bind and the root DSE still answer, as there).
+        bool refuseLikeActiveDirectory = false;
     };
     DirectoryServer();
     explicit DirectoryServer(const Options& options);

@@ -164,12 +164,14 @@ QByteArray HttpServer::lastRequest() const {
     return all.isEmpty() ? QByteArray() : all.last();
 }
 
-FtpServer::FtpServer(const QString& user, const QString& password)
-    : user_(user), password_(password),
-      process_(std::make_unique<FixtureProcess>(
-          QStringLiteral("ftp_server.py"),
-          QStringList{QStringLiteral("--root"), root_.path(), QStringLiteral("--user"), user,
-                      QStringLiteral("--password"), password, QStringLiteral("--readonly"), readOnlyFolder()})) {}
+FtpServer::FtpServer(const QString& user, const QString& password, const QStringList& replyDelays)
+    : user_(user), password_(password), process_([&] {
+          QStringList arguments{QStringLiteral("--root"), root_.path(), QStringLiteral("--user"), user,
+                                QStringLiteral("--password"), password, QStringLiteral("--readonly"), readOnlyFolder()};
+          for (const QString& delay : replyDelays)
+              arguments << QStringLiteral("--delay-reply") << delay;
+          return std::make_unique<FixtureProcess>(QStringLiteral("ftp_server.py"), arguments);
+      }()) {}
 
 QString FtpServer::hostPort() const {
     return QStringLiteral("127.0.0.1:") + QString::number(port());

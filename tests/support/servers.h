@@ -93,7 +93,10 @@ private:
 /// the user may not store.
 class FtpServer {
 public:
-    explicit FtpServer(const QString& user = QStringLiteral("runline"), const QString& password = QStringLiteral("s3cret"));
+    /// replyDelays holds "CODE=SECONDS" entries: every reply with that code is held back that long
+    /// ("226=3": the final reply of an upload comes 3 s after the last byte).
+    explicit FtpServer(const QString& user = QStringLiteral("runline"), const QString& password = QStringLiteral("s3cret"),
+                       const QStringList& replyDelays = {});
 
     quint16 port() const { return process_->port(); }
     QString hostPort() const;

@@ -1,3 +1,4 @@
+#include "admin/data/messagelog.h"
 #include "admin/data/options.h"
 #include "admin/data/sitesfile.h"
 #include "admin/support/frmUpload.h"
@@ -6,12 +7,15 @@
 #include "common/globals.h"
 #include "common/makerweb.h"
 #include "common/tracelog.h"
+#include "common/transfers.h"
 #include "platform/zip.h"
 #include "tests/support/servers.h"
 #include "tests/support/testsupport.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
+#include <QTemporaryDir>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -22,6 +26,9 @@
 #include <QUrlQuery>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <unistd.h>
 
 using namespace rl;
 
@@ -71,6 +78,7 @@ protected:
     void TearDown() override {
         CloseLogFile();
         resetMakerSupportSettings();
+        resetTransferSettings();
     }
 
     static void put(const QString& folder, const QString& name, const QByteArray& bytes) {
@@ -105,6 +113,8 @@ protected:
         }
         void tick(int index, bool on) { list->item(index)->setCheckState(on ? Qt::Checked : Qt::Unchecked); }
     };
+
+    QMap<QString, QByteArray> sendByMail();
 
     rltest::TempDataFolders folders;
     rltest::FakeClock clock;
@@ -152,6 +162,45 @@ TEST(UploadBundleTexts, PasswordsAreBlankedAndEverythingElseKept) {
               "PASSWORDHINT=\nOTHER=PASSWORD\n");
 }
 
+TEST(UploadBundleTexts, PasswordsAreBlankedOnEveryLineTheReadersSee) {
+    // A lone CR ends a line for the readers, so it must for the blankers: line ends of every kind
+    // stay as they were, byte for byte.
+    const std::pair<QByteArray, QByteArray> sites[] = {
+        {"London,/mnt/l,ACTIVE,0,alice,0A1B2C,/mnt/l,AC000000.def\rParis,/mnt/p,ACTIVE,1,bob,FFEE,/mnt/p,AC000000.def\r",
+         "London,/mnt/l,ACTIVE,0,alice,,/mnt/l,AC000000.def\rParis,/mnt/p,ACTIVE,1,bob,,/mnt/p,AC000000.def\r"},
+        {"A,/a,ACTIVE,0,u,0A0B,/a,AC000000.def\r\rB,/b,ACTIVE,0,v,0C0D,/b,AC000000.def\r\nC,/c,ACTIVE,0,w,0E0F,/c,AC000000.def",
+         "A,/a,ACTIVE,0,u,,/a,AC000000.def\r\rB,/b,ACTIVE,0,v,,/b,AC000000.def\r\nC,/c,ACTIVE,0,w,,/c,AC000000.def"},
+        // A password that an address carries goes too.
+        {"W,http://d:dsecret@h/w,ACTIVE,1,u,,ftp://u:usecret@h/w,AC000000.def\r",
+         "W,http://d@h/w,ACTIVE,1,u,,ftp://u@h/w,AC000000.def\r"},
+    };
+    for (const auto& [in, out] : sites)
+        EXPECT_EQ(sitesFileWithoutPasswords(in), out) << in.toStdString();
+    EXPECT_EQ(settingsFileWithoutPasswords("InternetProxyUsername=alice\rInternetProxyPassword=K!x#9\rVersion=1\r"),
+              "InternetProxyUsername=alice\rInternetProxyPassword=\rVersion=1\r");
+    EXPECT_EQ(settingsFileWithoutPasswords("a=1\r\n\rinternetproxypassword=x\n\rB=2"),
+              "a=1\r\n\rinternetproxypassword=\n\rB=2");
+}
+
+TEST(UploadBundleTexts, TheTraceLogCopyLosesThePasswordsOlderReleasesTraced) {
+    const std::pair<QByteArray, QByteArray> lines[] = {
+        {"01/02/2026 03:04:05    Read 'InternetProxyPassword=41B2C3D4E5'\r\n",
+         "01/02/2026 03:04:05    Read 'InternetProxyPassword=********'\r\n"},
+        {"01/02/2026 03:04:05    Read 'internetproxypassword=it's=odd'\r",
+         "01/02/2026 03:04:05    Read 'internetproxypassword=********'\r"},
+        {"01/02/2026 03:04:05    Read office: 'W', MCF Path: 'http://d:dsecret@h/w', Upload Path: 'ftp://u@h/w'\n",
+         "01/02/2026 03:04:05    Read office: 'W', MCF Path: 'http://d@h/w', Upload Path: 'ftp://u@h/w'\n"},
+        // Everything else stays byte for byte, a line end of any kind included.
+        {"01/02/2026 03:04:05    Read 'InternetProxyPassword='\r\n", "01/02/2026 03:04:05    Read 'InternetProxyPassword='\r\n"},
+        {"01/02/2026 03:04:05    Read 'InternetProxyUsername=alice'\r\r\n",
+         "01/02/2026 03:04:05    Read 'InternetProxyUsername=alice'\r\r\n"},
+        {"01/02/2026 03:04:05 WARNING: the password box was empty\n", "01/02/2026 03:04:05 WARNING: the password box was empty\n"},
+        {"\xe9t\xe9 http://h/x\r\n", "\xe9t\xe9 http://h/x\r\n"},
+    };
+    for (const auto& [in, out] : lines)
+        EXPECT_EQ(traceLogWithoutPasswords(in), out) << in.toStdString();
+}
+
 TEST_F(UploadTest, ListHoldsTheFixedItemsAndEveryCacheFileAllTicked) {
     for (int i = 0; i < 120; ++i)
         put(AllUsersDataFolder, QStringLiteral("D%1.TreeCache").arg(i, 3, 10, QLatin1Char('0')), "t");
@@ -191,6 +240,8 @@ TEST_F(UploadTest, ListHoldsTheFixedItemsAndEveryCacheFileAllTicked) {
 TEST_F(UploadTest, BundleHoldsTheTickedItemsWithPasswordsBlankedAndIsMailed) {
     // An older log copy: zipped only when the log is ticked, and then replaced by a fresh one.
     put(PerUserDataFolder, QStringLiteral("Runline Administrator.$$$"), "stale copy");
+    // A trace line as an older release wrote it at its start-up.
+    WriteTrace(QStringLiteral(" Read 'InternetProxyPassword=41B2C3D4E5'"));
     const QByteArray sitesBefore = rltest::fileBytes(QDir(AllUsersDataFolder).filePath(kSitesFileName));
     struct Case {
         const char* name;
@@ -245,6 +296,8 @@ TEST_F(UploadTest, BundleHoldsTheTickedItemsWithPasswordsBlankedAndIsMailed) {
             const QByteArray log = zipped.value("Runline Administrator.$$$");
             EXPECT_TRUE(log.contains("Committing current Runline log file in preparation to upload\r\n"));
             EXPECT_FALSE(log.contains("Copy of log file taken successfully"));
+            EXPECT_FALSE(log.contains("41B2C3D4E5"));
+            EXPECT_TRUE(log.contains(" Read 'InternetProxyPassword=********'\r\n"));
             // The inactive Site is read but not fetched; its number stays its own.
             EXPECT_FALSE(QFile::exists(perUser("runlinemessage_site002.rnl")));
             for (const char* text :
@@ -396,12 +449,20 @@ TEST_F(UploadTest, FailedUploadSaysWhichStepFailedAndOffersTheMailRoute) {
     EXPECT_FALSE(QDir(ftp.root()).exists(QStringLiteral("httpdocs")));
 }
 
-TEST_F(UploadTest, AFileThatCannotBeWrittenIsReportedTracingGoesOnAndTheButtonComesBack) {
-    // A folder where the log copy or the archive should be.
-    for (const QString& blocked : {QStringLiteral("Runline Administrator.$$$"), kArchiveName}) {
-        SCOPED_TRACE(blocked.toStdString());
+TEST_F(UploadTest, AnArchiveThatCannotBeWrittenIsReportedTracingGoesOnAndTheButtonComesBack) {
+    // A folder, or a link to someone else's file, where the archive should be.
+    QTemporaryDir elsewhere;
+    const QString target = elsewhere.filePath(QStringLiteral("target"));
+    ASSERT_TRUE(rltest::putBytes(target, "not an archive"));
+    const auto blockers = {
+        std::function<bool()>([this] { return QDir(PerUserDataFolder).mkpath(kArchiveName + QStringLiteral("/inside")); }),
+        std::function<bool()>([this, target] { return QFile::link(target, archivePath()); }),
+    };
+    for (const auto& block : blockers) {
+        // The archive's name is the time, and the pauses between its members move the clock on.
+        clock.set(QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5), Qt::UTC));
         boxes.clear();
-        ASSERT_TRUE(QDir(PerUserDataFolder).mkpath(blocked + QStringLiteral("/inside")));
+        ASSERT_TRUE(block());
         Form form;
         QTest::mouseClick(form.upload, Qt::LeftButton);
         ASSERT_EQ(boxes.shown().size(), 1);
@@ -411,13 +472,151 @@ TEST_F(UploadTest, AFileThatCannotBeWrittenIsReportedTracingGoesOnAndTheButtonCo
         EXPECT_EQ(boxes.shown()[0].icon, MsgIcon::Exclamation);
         EXPECT_TRUE(form.upload->isEnabled());
         EXPECT_FALSE(form.dialog.isSending());
-        const QString unique = QStringLiteral("still tracing after ") + blocked;
+        const QString unique = QStringLiteral("still tracing after ") + text;
         WriteTrace(unique);
         const QString trace =
             QString::fromUtf8(rltest::fileBytes(QDir(AllUsersDataFolder).filePath(kTraceLogName)));
         EXPECT_TRUE(trace.contains(text));
         EXPECT_TRUE(trace.contains(unique));
-        ASSERT_TRUE(QDir(PerUserDataFolder + QLatin1Char('/') + blocked).removeRecursively());
+        EXPECT_EQ(rltest::fileBytes(target), "not an archive");
+        if (QFileInfo(archivePath()).isSymLink())
+            ASSERT_TRUE(QFile::remove(archivePath()));
+        else
+            ASSERT_TRUE(QDir(archivePath()).removeRecursively());
+    }
+}
+
+// Sends by mail (answering the size question) and returns the archive's members.
+QMap<QString, QByteArray> UploadTest::sendByMail() {
+    clock.set(QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5), Qt::UTC));
+    Form form;
+    form.dialog.findChild<QLineEdit*>(QStringLiteral("txtEMail"))->setText(QStringLiteral("admin@example.org"));
+    boxes.clear();
+    opened.clear();
+    boxes.answer(MsgAnswer::Yes);
+    QTest::mouseClick(form.upload, Qt::LeftButton);
+    EXPECT_EQ(boxes.shown().size(), 1) << "only the size question";
+    if (!boxes.shown().isEmpty()) {
+        EXPECT_TRUE(boxes.shown()[0].text.startsWith(QStringLiteral("Total size of compressed data")))
+            << boxes.shown()[0].text.toStdString();
+    }
+    EXPECT_EQ(opened.size(), 1) << "the mail is opened";
+    EXPECT_TRUE(form.upload->isEnabled());
+    return members(archivePath());
+}
+
+TEST_F(UploadTest, LinksAreNotFollowedAndAreNamedAsNotCopied) {
+    // The share and the all-users folder are written by many people: a link there could point
+    // at any file of the machine, which the bundle would then carry out.
+    QTemporaryDir elsewhere;
+    const QByteArray secret = "root:$6$secret:19000:0:99999:7:::\n";
+    const QString shadow = elsewhere.filePath(QStringLiteral("shadow"));
+    ASSERT_TRUE(rltest::putBytes(shadow, secret));
+    ASSERT_TRUE(QFile::remove(share.filePath(QStringLiteral("runlinemessage.rnl"))));
+    ASSERT_TRUE(QFile::link(shadow, share.filePath(QStringLiteral("runlinemessage.rnl"))));
+    ASSERT_TRUE(QFile::remove(QDir(AllUsersDataFolder).filePath(QStringLiteral("CORP.TreeCache"))));
+    ASSERT_TRUE(QFile::link(shadow, QDir(AllUsersDataFolder).filePath(QStringLiteral("CORP.TreeCache"))));
+    ASSERT_TRUE(QFile::link(shadow, perUser(QStringLiteral("runlinemessage_site077.rnl"))));
+    // London's copy from an earlier sending is not what London shows now.
+    put(PerUserDataFolder, QStringLiteral("runlinemessage_site001.rnl"), "earlier copy\r\n");
+
+    const auto zipped = sendByMail();
+    for (auto it = zipped.begin(); it != zipped.end(); ++it)
+        EXPECT_FALSE(it.value().contains("$6$secret")) << it.key().toStdString();
+    EXPECT_EQ(QStringList(zipped.keys()),
+              (QStringList{"CORP.ComputerCache", "MessageLog.txt", "Runline Administrator.$$$", "RunlineAdmin.ini",
+                           "RunlineMessages.ini", "RunlineSites.ini", "RunlineUploadComments.txt",
+                           "runlinemessage_site003.rnl", "runlinemessage_site004.rnl", "runlinemessage_site042.rnl"}));
+    const QString comments = QString::fromUtf8(zipped.value(QStringLiteral("RunlineUploadComments.txt")));
+    EXPECT_EQ(comments, QStringLiteral("admin@example.org\r\n\r\n"
+                                       "Not copied: runlinemessage.rnl of Site 'London' (a symbolic link, not followed)\r\n"
+                                       "Not copied: CORP.TreeCache (a symbolic link, not followed)\r\n"
+                                       "Not copied: runlinemessage_site077.rnl (a symbolic link, not followed)\r\n"));
+    EXPECT_EQ(rltest::fileBytes(perUser(kUploadCommentsFile)), comments.toUtf8());
+    EXPECT_EQ(rltest::fileBytes(shadow), secret);
+    EXPECT_TRUE(QString::fromUtf8(rltest::fileBytes(QDir(AllUsersDataFolder).filePath(kTraceLogName)))
+                    .contains(QStringLiteral("WARNING: Not copied: CORP.TreeCache (a symbolic link, not followed)")));
+}
+
+TEST_F(UploadTest, AnItemThatCannotBeReadIsLeftOutNamedAndTheRestIsSent) {
+    struct Case {
+        const char* name;
+        std::function<bool()> block;
+        QString missing;
+        QString line;
+    };
+    QList<Case> cases = {
+        {"a folder in the log copy's place",
+         [this] { return QDir(PerUserDataFolder).mkpath(kTraceLogCopyName + QStringLiteral("/inside")); },
+         kTraceLogCopyName, QStringLiteral("Not copied: Runline Administrator.log (Path/File access error)")},
+        {"a folder in the message log's place",
+         [] {
+             return QFile::remove(QDir(AllUsersDataFolder).filePath(kMessageLogFileName)) &&
+                    QDir(AllUsersDataFolder).mkpath(kMessageLogFileName + QStringLiteral("/inside"));
+         },
+         kMessageLogFileName, QStringLiteral("Not copied: MessageLog.txt (Path/File access error)")},
+    };
+    // Another administrator's file that this one may not read (root reads everything).
+    if (::geteuid() != 0)
+        cases.append({"a file that may not be read",
+                      [] {
+                          return QFile::setPermissions(QDir(AllUsersDataFolder).filePath(QStringLiteral("CORP.TreeCache")),
+                                                       QFileDevice::Permissions());
+                      },
+                      QStringLiteral("CORP.TreeCache"),
+                      QStringLiteral("Not copied: CORP.TreeCache (Path/File access error)")});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        rltest::TempDataFolders caseFolders;
+        SetUp();
+        ASSERT_TRUE(c.block());
+        const auto zipped = sendByMail();
+        EXPECT_FALSE(zipped.contains(c.missing));
+        EXPECT_EQ(zipped.size(), 11) << QStringList(zipped.keys()).join(QLatin1Char('|')).toStdString();
+        EXPECT_EQ(zipped.value(QStringLiteral("RunlineUploadComments.txt")),
+                  QByteArray("admin@example.org\r\n\r\n") + c.line.toUtf8() + "\r\n");
+        TearDown();
+    }
+}
+
+TEST_F(UploadTest, AServerSlowWithItsFinalReplyHasTheUploadButADeadOneFails) {
+    // The stall limit is short here; the server takes longer than that to confirm the whole file.
+    InternetTimeoutMs = 1000;
+    struct Case {
+        const char* name;
+        QString delay;
+        bool arrives;
+    };
+    const Case cases[] = {
+        {"final reply late", QStringLiteral("226=3"), true},
+        {"final reply never", QStringLiteral("226=3600"), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        rltest::FtpServer ftp(QStringLiteral("uploads"), QStringLiteral("tEstPass"), {c.delay});
+        QDir(ftp.root()).mkpath(QStringLiteral("httpdocs/incoming"));
+        MakerUploadServer = ftp.hostPort();
+        MakerUploadPassword = ftp.password();
+        clock.set(QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5), Qt::UTC));
+        Form form;
+        form.dialog.OptionMethod[1]->setChecked(true);
+        boxes.clear();
+        boxes.answer(MsgAnswer::Yes);
+        boxes.answer(MsgAnswer::No);
+        QTest::mouseClick(form.upload, Qt::LeftButton);
+        ASSERT_EQ(boxes.shown().size(), 2);
+        const QString trace =
+            QString::fromUtf8(rltest::fileBytes(QDir(AllUsersDataFolder).filePath(kTraceLogName)));
+        if (c.arrives) {
+            EXPECT_EQ(form.statuses.last(), QStringLiteral("Upload complete - thank you!"));
+            EXPECT_EQ(boxes.shown()[1].text, QStringLiteral("Upload of data is complete - thank you!"));
+            EXPECT_EQ(ftp.file(QStringLiteral("httpdocs/incoming/") + kArchiveName), rltest::fileBytes(archivePath()));
+            EXPECT_FALSE(trace.contains(QStringLiteral("FTPPutFile failed")));
+        } else {
+            EXPECT_TRUE(form.statuses.contains(QStringLiteral("Failed to upload the compressed data to Quillmere !")));
+            EXPECT_TRUE(boxes.shown()[1].text.startsWith(QStringLiteral("Uploading the compressed data to Quillmere failed!")));
+            EXPECT_TRUE(trace.contains(QStringLiteral("WARNING: FTPPutFile failed, LastDLLError =12002")));
+        }
     }
 }
 

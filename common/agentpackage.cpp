@@ -1,0 +1,135 @@
+#include "common/agentpackage.h"
+
+namespace rl {
+
+QString shellQuote(const QString& value) {
+    QString quoted = value;
+    quoted.replace(QLatin1Char('\''), QStringLiteral("'\\''"));
+    return QLatin1Char('\'') + quoted + QLatin1Char('\'');
+}
+
+QString printLinesCommand(const QStringList& lines) {
+    QString command = QStringLiteral("printf '%s\\n'");
+    for (const QString& line : lines)
+        command += QLatin1Char(' ') + shellQuote(line);
+    return command;
+}
+
+QString agentSelection(const QString& question, const QString& type, const QString& value) {
+    return kAgentPackageName + QLatin1Char(' ') + kAgentPackageName + QLatin1Char('/') + question + QLatin1Char(' ') +
+           type + QLatin1Char(' ') + value;
+}
+
+QStringList agentSelections(const QString& siteFolder, int pollRate, bool debug, bool launchAgent) {
+    const auto boolean = [](bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); };
+    return {agentSelection(QStringLiteral("MESSAGEFILE"), QStringLiteral("string"), siteFolder),
+            agentSelection(QStringLiteral("POLLRATE"), QStringLiteral("string"), QString::number(pollRate)),
+            agentSelection(QStringLiteral("DEBUG"), QStringLiteral("boolean"), boolean(debug)),
+            agentSelection(QStringLiteral("LAUNCHAGENT"), QStringLiteral("boolean"), boolean(launchAgent))};
+}
+
+namespace {
+
+// The string escapes of an entry's value: \s \n \t \r \\.
+QString unescapeStringValue(const QString& value) {
+    QString out;
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        const QChar c = value.at(i);
+        if (c != QLatin1Char('\\') || i + 1 == value.size()) {
+            out += c;
+            continue;
+        }
+        const QChar next = value.at(++i);
+        switch (next.unicode()) {
+        case 's':
+            out += QLatin1Char(' ');
+            break;
+        case 'n':
+            out += QLatin1Char('\n');
+            break;
+        case 't':
+            out += QLatin1Char('\t');
+            break;
+        case 'r':
+            out += QLatin1Char('\r');
+            break;
+        default:
+            out += next;
+            break;
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+std::optional<QString> desktopEntryValue(const QByteArray& entry, const QString& key) {
+    bool inGroup = false;
+    for (const QByteArray& raw : entry.split('\n')) {
+        QString line = QString::fromUtf8(raw);
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        const QString trimmed = line.trimmed();
+        if (trimmed.startsWith(QLatin1Char('['))) {
+            inGroup = trimmed == QStringLiteral("[Desktop Entry]");
+            continue;
+        }
+        if (!inGroup || trimmed.startsWith(QLatin1Char('#')))
+            continue;
+        const qsizetype equals = line.indexOf(QLatin1Char('='));
+        if (equals < 0 || line.left(equals).trimmed() != key)
+            continue;
+        // Blanks around the "=" belong to the layout, not to the value.
+        QString value = line.mid(equals + 1);
+        qsizetype start = 0;
+        while (start < value.size() && (value.at(start) == QLatin1Char(' ') || value.at(start) == QLatin1Char('\t')))
+            ++start;
+        return unescapeStringValue(value.mid(start));
+    }
+    return std::nullopt;
+}
+
+QList<ExecArgument> execWords(const QString& exec) {
+    QList<ExecArgument> words;
+    ExecArgument word;
+    bool inWord = false;
+    bool inQuotes = false;
+    for (qsizetype i = 0; i < exec.size(); ++i) {
+        const QChar c = exec.at(i);
+        if (inQuotes) {
+            if (c == QLatin1Char('\\') && i + 1 < exec.size()) {
+                word.text += exec.at(++i);
+            } else if (c == QLatin1Char('"')) {
+                inQuotes = false;
+            } else {
+                word.text += c;
+            }
+        } else if (c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n')) {
+            if (inWord)
+                words << word;
+            word = ExecArgument();
+            inWord = false;
+        } else if (c == QLatin1Char('"')) {
+            inQuotes = true;
+            inWord = true;
+            word.quoted = true;
+        } else {
+            word.text += c;
+            inWord = true;
+        }
+    }
+    if (inWord)
+        words << word;
+    for (ExecArgument& w : words)
+        w.text.replace(QStringLiteral("%%"), QStringLiteral("%"));
+    return words;
+}
+
+QStringList execArguments(const QString& exec) {
+    QStringList arguments;
+    for (const ExecArgument& word : execWords(exec))
+        arguments << word.text;
+    return arguments;
+}
+
+} // namespace rl
