@@ -26,7 +26,6 @@
 #include <QStyle>
 
 #include <optional>
-#include <utility>
 
 namespace rl {
 namespace {
@@ -332,7 +331,7 @@ void frmViewMessageLog::butExport_Click(int index) {
 
 namespace {
 
-/// Makes a report away from the window's thread, so the window repaints meanwhile; the
+/// Makes and stores a report away from the window's thread, so the window repaints meanwhile; the
 /// administrator's input waits, so no second export or close starts in the middle of it.
 template <typename Make>
 auto makeReport(Make make) {
@@ -348,23 +347,15 @@ void frmViewMessageLog::exportHtml(const QStringList& heads) {
     const QString path = reportPath(QStringLiteral(".html"));
     const QString generatedOn = defaultDateTimeText(localNow());
     const QString userName = Environ(QStringLiteral("Username"));
-    const QByteArray report = makeReport([heads, rows = Entries, style, generatedOn, userName] {
-        return htmlReport(heads, rows, style, generatedOn, userName);
+    makeReport([heads, rows = Entries, style, generatedOn, userName, path] {
+        writeFileBytes(path, htmlReport(heads, rows, style, generatedOn, userName));
     });
-    {
-        Hourglass hourglass;
-        writeFileBytes(path, report);
-    }
     ShellOpen(localFileUrl(path));
 }
 
 void frmViewMessageLog::exportCsv(const QStringList& heads) {
     const QString path = reportPath(QStringLiteral(".csv"));
-    const QByteArray report = makeReport([heads, rows = Entries] { return csvReport(heads, rows); });
-    {
-        Hourglass hourglass;
-        writeFileBytes(path, report);
-    }
+    makeReport([heads, rows = Entries, path] { writeFileBytes(path, csvReport(heads, rows)); });
     const MsgAnswer answer =
         showMessageBox({QStringLiteral("Standard CSV file '") + path +
                             QStringLiteral("' has been created.\r\n\r\nWould you like to open it now?"),
@@ -375,17 +366,13 @@ void frmViewMessageLog::exportCsv(const QStringList& heads) {
 
 void frmViewMessageLog::exportWorkbook(const QStringList& heads) {
     const QString path = reportPath(QStringLiteral(".xlsx"));
-    const auto made = makeReport([heads, rows = Entries] {
+    makeReport([heads, rows = Entries, path] {
         QString reason;
-        std::optional<QByteArray> bytes = workbookReport(heads, rows, &reason);
-        return std::make_pair(std::move(bytes), reason);
+        const std::optional<QByteArray> bytes = workbookReport(heads, rows, &reason);
+        if (!bytes)
+            throw RunlineError(ErrDeviceIO, reason);
+        writeFileBytes(path, *bytes);
     });
-    if (!made.first)
-        throw RunlineError(ErrDeviceIO, made.second);
-    {
-        Hourglass hourglass;
-        writeFileBytes(path, *made.first);
-    }
     // The workbook is opened by the desktop's program for it; without one there is nothing to show it.
     if (!ShellOpen(path)) {
         showMessageBox(
