@@ -8,7 +8,9 @@
 #include <QtGlobal>
 
 #include <algorithm>
+#include <fstream>
 #include <numeric>
+#include <string>
 #include <vector>
 
 // What every benchmark program does before it measures, and how it sums its rounds up.
@@ -50,6 +52,22 @@ inline BestAndMean bestAndMean(const std::vector<double>& rounds) {
         return {};
     return {*std::min_element(rounds.begin(), rounds.end()),
             std::accumulate(rounds.begin(), rounds.end(), 0.0) / static_cast<double>(rounds.size())};
+}
+
+/// A figure of this process's /proc/self/status in kB: "VmRSS" (resident now), "VmHWM" (its peak).
+inline long statusKb(const char* key) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    const std::string prefix = std::string(key) + ":";
+    while (std::getline(status, line))
+        if (line.rfind(prefix, 0) == 0)
+            return std::stol(line.substr(prefix.size()));
+    return 0;
+}
+
+/// Starts the peak figure (VmHWM) afresh from the present resident size.
+inline void resetPeakMemory() {
+    std::ofstream("/proc/self/clear_refs") << "5";
 }
 
 } // namespace rlbench

@@ -23,30 +23,12 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
-#include <string>
 
 using namespace rl;
 
 namespace {
 
 constexpr int kLines = 300000;
-
-// A figure of /proc/self/status in kB ("VmRSS", "VmHWM").
-long statusKb(const char* key) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    const std::string prefix = std::string(key) + ":";
-    while (std::getline(status, line))
-        if (line.rfind(prefix, 0) == 0)
-            return std::stol(line.substr(prefix.size()));
-    return 0;
-}
-
-// Starts the peak figure (VmHWM) afresh from the present resident size.
-void resetPeak() {
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
 
 QByteArray largeLog() {
     QByteArray log;
@@ -90,8 +72,8 @@ int main(int argc, char** argv) {
     const double logMb = static_cast<double>(QFile(logPath).size()) / (1024.0 * 1024.0);
 
     QApplication::processEvents();
-    const long baseKb = statusKb("VmRSS");
-    resetPeak();
+    const long baseKb = rlbench::statusKb("VmRSS");
+    rlbench::resetPeakMemory();
 
     QElapsedTimer clock;
     qint64 upMs = 0;
@@ -121,7 +103,7 @@ int main(int argc, char** argv) {
         viewer->close();
         delete viewer;
     });
-    const long peakKb = statusKb("VmHWM");
+    const long peakKb = rlbench::statusKb("VmHWM");
     const double shownMb = static_cast<double>(shownChars) / (1024.0 * 1024.0);
     const double peakMb = static_cast<double>(peakKb - baseKb) / 1024.0;
 

@@ -15,28 +15,10 @@
 #include <QFile>
 
 #include <cstdio>
-#include <fstream>
-#include <string>
 
 using namespace rl;
 
 namespace {
-
-// A figure of /proc/self/status in kB ("VmRSS", "VmHWM").
-long statusKb(const char* key) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    const std::string prefix = std::string(key) + ":";
-    while (std::getline(status, line))
-        if (line.rfind(prefix, 0) == 0)
-            return std::stol(line.substr(prefix.size()));
-    return 0;
-}
-
-// Starts the peak figure (VmHWM) afresh from the present resident size.
-void resetPeak() {
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
 
 double mb(long kb) {
     return static_cast<double>(kb) / 1024.0;
@@ -84,25 +66,25 @@ int main(int argc, char** argv) {
     const double logMb = static_cast<double>(QFile(messageLogPath()).size()) / (1024.0 * 1024.0);
     std::printf("message log %.1f MB\n", logMb);
 
-    const long baseKb = statusKb("VmRSS");
-    resetPeak();
+    const long baseKb = rlbench::statusKb("VmRSS");
+    rlbench::resetPeakMemory();
     QElapsedTimer clock;
     clock.start();
     frmViewMessageLog browser;
     std::printf("browser loaded %lld rows in %lld ms; peak memory %.0f MB, held afterwards %.0f MB\n",
                 static_cast<long long>(browser.Entries.size()), static_cast<long long>(clock.elapsed()),
-                mb(statusKb("VmHWM") - baseKb), mb(statusKb("VmRSS") - baseKb));
+                mb(rlbench::statusKb("VmHWM") - baseKb), mb(rlbench::statusKb("VmRSS") - baseKb));
     browser.show();
 
     const char* names[] = {"HTML", "CSV", "workbook"};
     for (int index = 0; index < 3; ++index) {
-        const long before = statusKb("VmRSS");
-        resetPeak();
+        const long before = rlbench::statusKb("VmRSS");
+        rlbench::resetPeakMemory();
         clock.start();
         const qint64 gap = rltest::longestEventGapWhile([&] { browser.butExport_Click(index); });
         std::printf("%-8s export: %6lld ms, peak memory above the loaded browser %5.0f MB, longest gap "
                     "between processed events %lld ms\n",
-                    names[index], static_cast<long long>(clock.elapsed()), mb(statusKb("VmHWM") - before),
+                    names[index], static_cast<long long>(clock.elapsed()), mb(rlbench::statusKb("VmHWM") - before),
                     static_cast<long long>(gap));
     }
     CloseLogFile();
