@@ -73,9 +73,9 @@ private:
     UserInputHold input_;
 };
 
-/// The newest part of the rendering, as a rendering of its own: the header, a line saying where the
-/// rest is, and the last lines that fit in maxBytes. The whole rendering when it fits.
-QByteArray shownPartOfRendering(const QString& rtfPath, qint64 maxBytes) {
+/// The newest part of the rendering, as a rendering of its own: the header, the line saying where
+/// the rest is (note), and the last lines that fit in maxBytes. The whole rendering when it fits.
+QByteArray shownPartOfRendering(const QString& rtfPath, qint64 maxBytes, const QString& note) {
     QFile file(rtfPath);
     if (!file.open(QIODevice::ReadOnly))
         throw fileError(file, rtfPath);
@@ -93,14 +93,9 @@ QByteArray shownPartOfRendering(const QString& rtfPath, qint64 maxBytes) {
         throw fileError(file, rtfPath);
     // The piece starts after the first line end it holds, at a whole line of the rendering.
     tail.remove(0, tail.indexOf('\n') + 1);
-    QByteArray shown;
-    shown.reserve(tail.size() + 1024);
-    for (const QString& line : traceLogRtfHeader())
-        shown += line.toLatin1() + "\r\n";
-    shown += traceLogRtfLine(QStringLiteral("(Earlier lines are not shown here: the whole log is in '") +
-                             QDir::toNativeSeparators(QDir(AllUsersDataFolder).filePath(kTraceLogName)) +
-                             QStringLiteral("')")) +
-             "\r\n";
+    QByteArray shown = traceLogRtfHeaderBytes();
+    shown.reserve(shown.size() + tail.size() + 1024);
+    shown += traceLogRtfLine(note) + "\r\n";
     shown += tail;
     return shown;
 }
@@ -157,11 +152,14 @@ void frmViewLog::showRendering() {
     const QString rtfPath = perUserFile(kTraceLogRtfName);
     const QFont font = ui->RichTextBox1->font();
     QThread* const windowThread = thread();
-    const std::shared_ptr<QTextDocument> document = waitOffThread([rtfPath, font, windowThread] {
+    const QString note = QStringLiteral("(Earlier lines are not shown here: the whole log is in '") +
+                         QDir::toNativeSeparators(QDir(AllUsersDataFolder).filePath(kTraceLogName)) +
+                         QStringLiteral("')");
+    const std::shared_ptr<QTextDocument> document = waitOffThread([rtfPath, font, windowThread, note] {
         auto built = std::make_unique<QTextDocument>();
         built->setUndoRedoEnabled(false);
         built->setDefaultFont(font);
-        readRtf(shownPartOfRendering(rtfPath, kShownRenderingBytes), *built);
+        readRtf(shownPartOfRendering(rtfPath, kShownRenderingBytes, note), *built);
         built->setDocumentLayout(new QPlainTextDocumentLayout(built.get()));
         built->moveToThread(windowThread);
         // A document the box never took (the wait was abandoned) goes on the window's thread.
@@ -183,10 +181,7 @@ bool frmViewLog::GenerateRTF() {
         try {
             TextLinePieces copy(perUserFile(kTraceLogCopyName), kPieceBytes);
             WholeFileWriter rtf(perUserFile(kTraceLogRtfName));
-            QByteArray header;
-            for (const QString& line : traceLogRtfHeader())
-                header += line.toLatin1() + "\r\n";
-            rtf.write(header);
+            rtf.write(traceLogRtfHeaderBytes());
             // The copy took its moment: the window catches up before the rendering starts.
             seams().pumpEvents();
             const qint64 length = copy.size();

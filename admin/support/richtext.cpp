@@ -69,10 +69,15 @@ QByteArray traceLogRtfLine(const QString& logLine) {
     return prefix + rtfEscape(logLine) + QByteArrayLiteral("\\par");
 }
 
-QByteArray traceLogRtf(const QStringList& logLines, const std::function<void(qsizetype)>& afterLine) {
+QByteArray traceLogRtfHeaderBytes() {
     QByteArray out;
     for (const QString& line : traceLogRtfHeader())
         out += line.toLatin1() + kCrlf;
+    return out;
+}
+
+QByteArray traceLogRtf(const QStringList& logLines, const std::function<void(qsizetype)>& afterLine) {
+    QByteArray out = traceLogRtfHeaderBytes();
     qsizetype read = 0;
     for (const QString& line : logLines) {
         read += line.size();

@@ -17,6 +17,8 @@ namespace rl {
 /// The five lines that open the trace log's rendering: the header, the font table ("Verdata") and
 /// the sixteen-colour table.
 QStringList traceLogRtfHeader();
+/// The same as the rendering's first bytes, each line ended by CR LF.
+QByteArray traceLogRtfHeaderBytes();
 
 /// A text as the rendering writes it: "\", "{" and "}" behind a backslash, every character beyond
 /// ASCII as \uN (N the signed 16-bit code unit) with "?" for readers that cannot show it.
