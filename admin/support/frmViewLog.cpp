@@ -24,6 +24,7 @@
 
 #include <cmath>
 #include <memory>
+#include <utility>
 
 namespace rl {
 namespace {
@@ -74,31 +75,60 @@ private:
 };
 
 /// The newest part of the rendering, as a rendering of its own: the header, the line saying where
-/// the rest is (note), and the last lines that fit in maxBytes. The whole rendering when it fits.
-QByteArray shownPartOfRendering(const QString& rtfPath, qint64 maxBytes, const QString& note) {
-    QFile file(rtfPath);
-    if (!file.open(QIODevice::ReadOnly))
-        throw fileError(file, rtfPath);
-    const qint64 size = file.size();
-    if (size <= maxBytes) {
-        QByteArray whole = file.readAll();
-        if (file.error() != QFileDevice::NoError)
-            throw fileError(file, rtfPath);
-        return whole;
+/// the rest is (note), and the last lines that fit in maxBytes; the whole rendering when it fits.
+/// It is read a piece of whole lines at a time, so its bytes are never held whole beside the
+/// document they become.
+class ShownPartOfRendering {
+public:
+    ShownPartOfRendering(const QString& rtfPath, qint64 maxBytes, const QString& note)
+        : path_(rtfPath), file_(rtfPath) {
+        if (!file_.open(QIODevice::ReadOnly))
+            throw fileError(file_, path_);
+        const qint64 size = file_.size();
+        if (size <= maxBytes)
+            return;
+        if (!file_.seek(size - maxBytes))
+            throw fileError(file_, path_);
+        // The part starts after the first line end it holds, at a whole line of the rendering.
+        const QByteArray cut = file_.readLine();
+        check();
+        if (!cut.endsWith('\n'))
+            carry_ = cut;
+        opening_ = traceLogRtfHeaderBytes() + traceLogRtfLine(note) + "\r\n";
     }
-    if (!file.seek(size - maxBytes))
-        throw fileError(file, rtfPath);
-    QByteArray tail = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw fileError(file, rtfPath);
-    // The piece starts after the first line end it holds, at a whole line of the rendering.
-    tail.remove(0, tail.indexOf('\n') + 1);
-    QByteArray shown = traceLogRtfHeaderBytes();
-    shown.reserve(shown.size() + tail.size() + 1024);
-    shown += traceLogRtfLine(note) + "\r\n";
-    shown += tail;
-    return shown;
-}
+
+    bool next(QByteArray& piece) {
+        if (!opening_.isEmpty()) {
+            piece = std::exchange(opening_, QByteArray());
+            return true;
+        }
+        piece = std::exchange(carry_, QByteArray());
+        while (!file_.atEnd()) {
+            piece += file_.read(kShownPieceBytes);
+            check();
+            const qsizetype lineEnd = piece.lastIndexOf('\n');
+            if (lineEnd >= 0) {
+                carry_ = piece.sliced(lineEnd + 1);
+                piece.truncate(lineEnd + 1);
+                return true;
+            }
+        }
+        return !piece.isEmpty();
+    }
+
+private:
+    static constexpr qint64 kShownPieceBytes = 64 * 1024;
+
+    void check() {
+        if (file_.error() != QFileDevice::NoError)
+            throw fileError(file_, path_);
+    }
+
+    QString path_;
+    QFile file_;
+    QByteArray opening_;
+    QByteArray carry_;
+};
 
 } // namespace
 
@@ -159,7 +189,8 @@ void frmViewLog::showRendering() {
         auto built = std::make_unique<QTextDocument>();
         built->setUndoRedoEnabled(false);
         built->setDefaultFont(font);
-        readRtf(shownPartOfRendering(rtfPath, kShownRenderingBytes, note), *built);
+        ShownPartOfRendering shown(rtfPath, kShownRenderingBytes, note);
+        readRtf([&shown](QByteArray& piece) { return shown.next(piece); }, *built);
         built->setDocumentLayout(new QPlainTextDocumentLayout(built.get()));
         built->moveToThread(windowThread);
         // A document the box never took (the wait was abandoned) goes on the window's thread.

@@ -360,19 +360,30 @@ private:
 
 } // namespace
 
+void readRtf(const std::function<bool(QByteArray&)>& nextPiece, QTextDocument& document) {
+    RtfReader reader(document);
+    QByteArray piece;
+    while (nextPiece(piece))
+        reader.read(decodeText(piece));
+    reader.finish();
+}
+
 void readRtf(const QByteArray& rtf, QTextDocument& document) {
     // A piece of whole lines at a time, so a large document's text is never held whole beside its
     // bytes.
     constexpr qsizetype kPiece = 64 * 1024;
-    RtfReader reader(document);
     qsizetype start = 0;
-    while (start < rtf.size()) {
-        const qsizetype lineEnd = rtf.indexOf('\n', qMin(start + kPiece, rtf.size() - 1));
-        const qsizetype end = lineEnd < 0 ? rtf.size() : lineEnd + 1;
-        reader.read(decodeText(rtf.sliced(start, end - start)));
-        start = end;
-    }
-    reader.finish();
+    readRtf(
+        [&](QByteArray& piece) {
+            if (start >= rtf.size())
+                return false;
+            const qsizetype lineEnd = rtf.indexOf('\n', qMin(start + kPiece, rtf.size() - 1));
+            const qsizetype end = lineEnd < 0 ? rtf.size() : lineEnd + 1;
+            piece = rtf.sliced(start, end - start);
+            start = end;
+            return true;
+        },
+        document);
 }
 
 } // namespace rl

@@ -61,6 +61,22 @@ struct ViewerFixture {
     QString copyPath() const { return QDir(PerUserDataFolder).filePath(kTraceLogCopyName); }
     QString rtfPath() const { return QDir(PerUserDataFolder).filePath(kTraceLogRtfName); }
     QString logText() const { return QString::fromUtf8(rltest::fileBytes(logPath())); }
+    /// Twice as much log as the viewer shows, in numbered lines and then after, written straight
+    /// into the file; how many numbered lines (0 when it could not be written).
+    int writeLargeLog(const QByteArray& after = {}) const {
+        CloseLogFile();
+        QByteArray log;
+        int lines = 0;
+        while (log.size() < 2 * kShownRenderingBytes)
+            log += largeLogLine(++lines).toUtf8() + "\r\n";
+        const bool written = rltest::putBytes(logPath(), log + after);
+        OpenLogFile();
+        return written ? lines : 0;
+    }
+    static QString largeLogLine(int number) {
+        return QStringLiteral("12/12/2026 09:00:00    Line %1 of a long log, padded to some length ........")
+            .arg(number, 7, 10, QLatin1Char('0'));
+    }
 };
 
 QColor lineBackground(const frmViewLog& viewer, const QString& containing) {
@@ -256,17 +272,8 @@ TEST(TraceLogViewer, TheStatusTextIsPaintedBeforeTheWorkBegins) {
 
 TEST(TraceLogViewer, ALargeLogShowsItsNewestLinesUnderANoteOfWhereTheRestIs) {
     ViewerFixture f;
-    // Twice as much log as the viewer shows, written straight into the file.
-    CloseLogFile();
-    QByteArray log;
-    int lines = 0;
-    while (log.size() < 2 * kShownRenderingBytes)
-        log += QStringLiteral("12/12/2026 09:00:00    Line %1 of a long log, padded to some length ........")
-                   .arg(++lines, 7, 10, QLatin1Char('0'))
-                   .toUtf8() +
-               "\r\n";
-    ASSERT_TRUE(rltest::putBytes(f.logPath(), log));
-    OpenLogFile();
+    const int lines = f.writeLargeLog();
+    ASSERT_GT(lines, 0);
 
     frmViewLog viewer;
 
@@ -285,6 +292,32 @@ TEST(TraceLogViewer, ALargeLogShowsItsNewestLinesUnderANoteOfWhereTheRestIs) {
     EXPECT_GT(shown->blockCount(), lines / 4);
     // Every line shown whole: the second block is a line of the log from its start.
     EXPECT_TRUE(shown->findBlockByNumber(1).text().startsWith(QStringLiteral("12/12/2026 09:00:00    Line ")));
+}
+
+TEST(TraceLogViewer, ALargeLogsLinesLongerThanAReadAreShownWhole) {
+    ViewerFixture f;
+    // The shown part is read a piece at a time: lines far longer than a piece, near the log's end,
+    // still show whole, in order and in their colours.
+    const QString longLine = QStringLiteral("12/12/2026 09:00:01    ") + QString(300 * 1024, QLatin1Char('x'));
+    const QString lastLine = QStringLiteral("12/12/2026 09:00:02 WARNING: ") + QString(200 * 1024, QLatin1Char('y'));
+    const int lines = f.writeLargeLog(longLine.toUtf8() + "\r\n" + QByteArray("12/12/2026 09:00:01    between\r\n") +
+                                      lastLine.toUtf8() + "\r\n");
+    ASSERT_GT(lines, 0);
+
+    frmViewLog viewer;
+
+    const QTextDocument* shown = viewer.ui->RichTextBox1->document();
+    // The console's own traces of the opening come after the log's last line.
+    QTextBlock last = shown->lastBlock();
+    while (last.isValid() && !last.text().startsWith(QStringLiteral("12/12/2026 09:00:02 ")))
+        last = last.previous();
+    ASSERT_TRUE(last.isValid());
+    EXPECT_EQ(last.text(), lastLine);
+    EXPECT_EQ(last.begin().fragment().charFormat().background().color(), QColor(255, 255, 0));
+    EXPECT_EQ(last.previous().text(), QStringLiteral("12/12/2026 09:00:01    between"));
+    EXPECT_EQ(last.previous().previous().text(), longLine);
+    EXPECT_EQ(last.previous().previous().previous().text(),
+              ViewerFixture::largeLogLine(lines));
 }
 
 TEST(DocumentWindows, ResizingKeepsTheControlsInProportion) {

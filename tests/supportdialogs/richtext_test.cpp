@@ -111,6 +111,28 @@ TEST(RtfReader, ShowsTheLogWithItsHighlightsAndTextAsWritten) {
     }
 }
 
+TEST(RtfReader, ReadingInPiecesGivesTheDocumentReadWhole) {
+    const QByteArray rtf = traceLogRtf(kLog);
+    QTextDocument whole;
+    readRtf(rtf, whole);
+    const QList<QByteArray> lines = rtf.split('\n');
+    // A piece of one line, of a few lines, and the whole at once.
+    for (const int linesPerPiece : {1, 3, static_cast<int>(lines.size())}) {
+        SCOPED_TRACE(linesPerPiece);
+        qsizetype next = 0;
+        QTextDocument pieces;
+        readRtf(
+            [&](QByteArray& piece) {
+                piece.clear();
+                for (int i = 0; i < linesPerPiece && next < lines.size(); ++i, ++next)
+                    piece += lines[next] + (next + 1 < lines.size() ? "\n" : "");
+                return !piece.isEmpty();
+            },
+            pieces);
+        EXPECT_EQ(pieces.toHtml(), whole.toHtml());
+    }
+}
+
 TEST(RtfReader, ALogLineHoldingASeparatorShowsAsOneLine) {
     // Each of these would otherwise start a paragraph or a line of its own in the text engine.
     const char16_t separators[] = {u'\u2029', u'\u2028', u'\u0085', u'\u000b',
