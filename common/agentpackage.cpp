@@ -40,23 +40,8 @@ QString unescapeStringValue(const QString& value) {
             continue;
         }
         const QChar next = value.at(++i);
-        switch (next.unicode()) {
-        case 's':
-            out += QLatin1Char(' ');
-            break;
-        case 'n':
-            out += QLatin1Char('\n');
-            break;
-        case 't':
-            out += QLatin1Char('\t');
-            break;
-        case 'r':
-            out += QLatin1Char('\r');
-            break;
-        default:
-            out += next;
-            break;
-        }
+        const qsizetype escape = QStringView(u"sntr").indexOf(next);
+        out += escape < 0 ? next : QStringView(u" \n\t\r").at(escape);
     }
     return out;
 }

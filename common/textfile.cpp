@@ -287,26 +287,17 @@ void writeTextLines(const QString& path, const QStringList& lines) {
 }
 
 void writeFilesTogether(const QList<FileContent>& files) {
-    // Everything that can be seen beforehand is checked before any file is touched.
-    for (const FileContent& f : files) {
-        if (QFileInfo(f.path).isDir())
-            throw RunlineError(ErrPathFileAccess);
-        if (!QFileInfo(f.path).absoluteDir().exists())
-            throw RunlineError(ErrPathNotFound);
-    }
     // Every new content is written out beside its file first; an error there discards them all
-    // (an uncommitted save file removes itself) and the old files stay as they were.
-    std::vector<std::unique_ptr<platform::SaveFile>> staged;
+    // (an uncommitted writer removes its new file) and the old files stay as they were.
+    std::vector<std::unique_ptr<WholeFileWriter>> staged;
     for (const FileContent& f : files) {
-        auto file = std::make_unique<platform::SaveFile>(f.path);
-        if (!file->open() || !file->write(f.bytes))
-            throw errorFromErrno(file->error());
+        auto file = std::make_unique<WholeFileWriter>(f.path);
+        file->write(f.bytes);
         staged.push_back(std::move(file));
     }
     // Then each replaces its file by a rename, which leaves no file short.
     for (const auto& file : staged)
-        if (!file->commit())
-            throw errorFromErrno(file->error());
+        file->commit();
 }
 
 void writeTextFilesTogether(const QList<TextFileContent>& files) {
