@@ -3,9 +3,7 @@
 #include "ui_frmViewLog.h"
 
 #include "admin/support/consolelink.h"
-#include "common/hourglass.h"
 #include "admin/support/richtext.h"
-#include "admin/support/userinputhold.h"
 #include "common/blockingjobs.h"
 #include "common/errors.h"
 #include "common/globals.h"
@@ -53,26 +51,6 @@ QString percentText(qsizetype part, qint64 whole) {
     return QString::number(std::lround(100.0 * static_cast<double>(part) / static_cast<double>(whole))) +
            QLatin1Char('%');
 }
-
-/// While the viewer prepares its document the main window goes on painting and running its timers,
-/// but its preview and its Site refresh wait (a read-back could ask a question that the held input
-/// leaves unanswerable), and the administrator's input is held back.
-class PreparationHold {
-public:
-    PreparationHold() : tickWasOn_(ConsoleHoldTick()), refreshWasOn_(ConsoleHoldSiteRefresh()) {}
-    ~PreparationHold() {
-        ConsoleRestoreSiteRefresh(refreshWasOn_);
-        ConsoleRestoreTick(tickWasOn_);
-    }
-    PreparationHold(const PreparationHold&) = delete;
-    PreparationHold& operator=(const PreparationHold&) = delete;
-
-private:
-    bool tickWasOn_;
-    bool refreshWasOn_;
-    Hourglass hourglass_;
-    UserInputHold input_;
-};
 
 /// The newest part of the rendering, as a rendering of its own: the header, the line saying where
 /// the rest is (note), and the last lines that fit in maxBytes; the whole rendering when it fits.
@@ -147,7 +125,7 @@ void frmViewLog::Form_Load() {
     ConsoleUpdateStatus(QStringLiteral("Preparing Runline Log file for viewing..."), 0);
     QString failure;
     {
-        PreparationHold hold;
+        ConsoleWorkHold hold;
         // The status text is painted before the work begins.
         seams().pumpEvents();
         try {
@@ -161,7 +139,7 @@ void frmViewLog::Form_Load() {
     // the current one.
     if (failure.isEmpty() && GenerateRTF()) {
         try {
-            PreparationHold hold;
+            ConsoleWorkHold hold;
             showRendering();
         } catch (const RunlineError& e) {
             failure = viewLogFailureText(e);
@@ -208,7 +186,7 @@ void frmViewLog::showRendering() {
 bool frmViewLog::GenerateRTF() {
     QString failure;
     {
-        PreparationHold hold;
+        ConsoleWorkHold hold;
         try {
             TextLinePieces copy(perUserFile(kTraceLogCopyName), kPieceBytes);
             WholeFileWriter rtf(perUserFile(kTraceLogRtfName));

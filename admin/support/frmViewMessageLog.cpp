@@ -4,9 +4,7 @@
 
 #include "admin/data/messagelog.h"
 #include "admin/support/consolelink.h"
-#include "common/hourglass.h"
 #include "admin/support/messagelogexport.h"
-#include "admin/support/userinputhold.h"
 #include "common/blockingjobs.h"
 #include "common/colour.h"
 #include "common/environment.h"
@@ -332,11 +330,11 @@ void frmViewMessageLog::butExport_Click(int index) {
 namespace {
 
 /// Makes and stores a report away from the window's thread, so the window repaints meanwhile; the
-/// administrator's input waits, so no second export or close starts in the middle of it.
+/// administrator's input waits, so no second export or close starts in the middle of it, and so
+/// does the console's Site refresh, whose questions could not be answered meanwhile.
 template <typename Make>
 auto makeReport(Make make) {
-    Hourglass hourglass;
-    UserInputHold hold;
+    ConsoleWorkHold hold;
     return waitOffThread(std::move(make));
 }
 
