@@ -148,9 +148,8 @@ bool readOptions(AdminOptions& admin, AgentSettingsRecord& agent, bool traceLine
 
 } // namespace
 
-void SetDefaultOptions() {
-    AgentSettingsRecord& a = AgentSettings;
-    a = AgentSettingsRecord{};
+AgentSettingsRecord builtInAgentSettings() {
+    AgentSettingsRecord a;
     a.MESSAGEWIDTHPERCENT = 85;
     a.MESSAGEFONTFAMILY = QStringLiteral("Verdana");
     a.MESSAGEFONTSIZE = 9;
@@ -165,6 +164,11 @@ void SetDefaultOptions() {
     a.REMOVESENDTOTRAYFUNCTIONALITYFROMAGENT = 0;
     a.INCLUDELOGOONAGENTMESSAGE = 0;
     a.AGENTLOGOPATH = kNoLogoPathText;
+    return a;
+}
+
+void SetDefaultOptions() {
+    AgentSettings = builtInAgentSettings();
     SITEREFRESHPERIOD = 5;
     UPDATECHECKFREQUENCY = 4;
     APPENDMESSAGE.clear();
