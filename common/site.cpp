@@ -42,7 +42,8 @@ bool Site::isLive() const {
 
 bool Site::isFreeSlot() const {
     // A Site the administrator saved always has its locations: a "-" of theirs is a name.
-    return Name == QLatin1String("-") && Status.compare(QLatin1String("INACTIVE"), Qt::CaseInsensitive) == 0 &&
+    return Name == QLatin1String("-") &&
+           Status.compare(QLatin1String("INACTIVE"), Qt::CaseInsensitive) == 0 &&
            DownloadLocation.isEmpty() && UploadLocation.isEmpty();
 }
 

@@ -177,7 +177,8 @@ void frmConfig::showProfileHeadings() {
 }
 
 bool frmConfig::showsBuiltInProfile() const {
-    return !unreadProfileFile_.isEmpty() && ActiveProfileFile.compare(unreadProfileFile_, Qt::CaseInsensitive) == 0;
+    return !unreadProfileFile_.isEmpty() &&
+           ActiveProfileFile.compare(unreadProfileFile_, Qt::CaseInsensitive) == 0;
 }
 
 void frmConfig::openDefaultProfile() {

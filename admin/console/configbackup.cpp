@@ -101,8 +101,8 @@ ConfigArchiveCheck checkConfigArchive(const platform::zip::Archive& archive) {
         // checks it again, since a forged archive may give less than it holds.
         const qint64 size = archive.size(i);
         // A link's data is the text of its target, no configuration file.
-        valid = isConfigMemberName(name) && size >= 0 && size <= memberCap(name) && archive.isRegularFile(i) &&
-                !names.contains(name.toCaseFolded()) && valid;
+        valid = isConfigMemberName(name) && size >= 0 && size <= memberCap(name) &&
+                archive.isRegularFile(i) && !names.contains(name.toCaseFolded()) && valid;
         names.insert(name.toCaseFolded());
     }
     return valid ? ConfigArchiveCheck::Valid : ConfigArchiveCheck::NotABackup;

@@ -386,11 +386,13 @@ TEST_F(AgentTabsTest, SlidersLabelsAndHeadings) {
 }
 
 TEST_F(AgentTabsTest, ADamagedDefaultProfileOpensOnTheBuiltInSettingsAndIsWrittenOnlyAfterAnEdit) {
-    writeTextLines(path(kDefaultProfileFile), agentProfileLines("Default", rltest::sampleProfile()).mid(0, 10));
+    writeTextLines(path(kDefaultProfileFile),
+                   agentProfileLines("Default", rltest::sampleProfile()).mid(0, 10));
     const QByteArray damaged = rltest::fileBytes(path(kDefaultProfileFile));
     frmConfig& d = open();
     ASSERT_EQ(boxes.shown().size(), 1);
-    EXPECT_TRUE(boxes.texts()[0].startsWith("ERROR: Unexpected error # 62 (Input past end of file) occurred at line"))
+    EXPECT_TRUE(
+        boxes.texts()[0].startsWith("ERROR: Unexpected error # 62 (Input past end of file) occurred at line"))
         << boxes.texts()[0].toStdString();
     EXPECT_TRUE(boxes.texts()[0].endsWith(" in LoadAgentConfigFile"));
     // Nothing of the damaged file: the built-in settings, and the headings say so.

@@ -631,8 +631,8 @@ TEST_F(ConfigDialogTest, NewTakesTheFirstFreeSlotAndTheFileKeepsItsFortyTwoLines
     EXPECT_TRUE(closed(d));
 
     const QStringList lines = QString::fromUtf8(bytes(kSitesFileName)).split("\r\n", Qt::SkipEmptyParts);
-    EXPECT_EQ(lines, QStringList({sites[0], "Rome,/srv/sites/Rome,active,0,,,/srv/sites/Rome,AC000000.def", sites[2],
-                                  "Oslo,/srv/sites/Oslo,active,0,,,/srv/sites/Oslo,AC000000.def"}) +
+    EXPECT_EQ(lines, QStringList({sites[0], "Rome,/srv/sites/Rome,active,0,,,/srv/sites/Rome,AC000000.def",
+                                  sites[2], "Oslo,/srv/sites/Oslo,active,0,,,/srv/sites/Oslo,AC000000.def"}) +
                          freeSlots(38));
 }
 
@@ -920,8 +920,8 @@ TEST_F(ConfigDialogTest, TheProfileListOffersEveryReadableProfile) {
 TEST_F(ConfigDialogTest, ASiteKeepsItsOwnProfileWhenTheListLeavesItOut) {
     // More profiles than the list holds: the last ones by name are not listed.
     for (int i = 1; i <= 55; ++i)
-        ASSERT_TRUE(SaveAgentConfigFile(QStringLiteral("AC%1.def").arg(600000 + i), QStringLiteral("Profile %1").arg(i),
-                                        testProfile()));
+        ASSERT_TRUE(SaveAgentConfigFile(QStringLiteral("AC%1.def").arg(600000 + i),
+                                        QStringLiteral("Profile %1").arg(i), testProfile()));
     write(kSitesFileName, {"Depot,/srv/sites/depot,Active,0,,,/srv/sites/depot,ac600055.DEF", sites[0]});
     QPointer<frmConfig> d = open();
     ASSERT_EQ(d->AgentProfileLastRow, 50);

@@ -185,11 +185,13 @@ TEST_F(PositionTabTest, UnusedPixelBoxesShowTheBarsPixelsWhileTheProfileKeepsIts
     // The default profile places by percentages and holds 0, 800 and 0 in its pixel lines.
     const QByteArray stored = rltest::fileBytes(path(kDefaultProfileFile));
     const auto shown = [this] {
-        return QStringList{dialog->ui->txtXPos->text(), dialog->ui->txtXWidth->text(), dialog->ui->txtYPos->text()};
+        return QStringList{dialog->ui->txtXPos->text(), dialog->ui->txtXWidth->text(),
+                           dialog->ui->txtYPos->text()};
     };
     const auto barPixels = [this](const QSize& screen) {
         const QRect bar = bannerRect(dialog->positionPlacement(screen));
-        return QStringList{QString::number(bar.left()), QString::number(bar.width()), QString::number(bar.top())};
+        return QStringList{QString::number(bar.left()), QString::number(bar.width()),
+                           QString::number(bar.top())};
     };
     setScreen(1); // 1024 x 768
     dialog->ui->sliderVertical->setValue(20);

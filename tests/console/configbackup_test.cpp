@@ -398,7 +398,8 @@ void markAsLink(const QString& archivePath, const QByteArray& name) {
 } // namespace
 
 TEST_F(ConfigBackupTest, ImportRefusesLinksAndNamesGivenTwice) {
-    const QString linked = archive("linked.zip", {{"AC000001.def", "profile"}, {"RunlineSites.ini", "/etc/passwd"}});
+    const QString linked =
+        archive("linked.zip", {{"AC000001.def", "profile"}, {"RunlineSites.ini", "/etc/passwd"}});
     markAsLink(linked, "RunlineSites.ini");
     const struct {
         const char* name;
@@ -406,7 +407,8 @@ TEST_F(ConfigBackupTest, ImportRefusesLinksAndNamesGivenTwice) {
     } cases[] = {
         {"a member that is a symbolic link", linked},
         {"one name twice in different letter case",
-         archive("twice.zip", {{"RunlineSites.ini", "first"}, {"AC000001.def", "profile"}, {"runlinesites.INI", "last"}})},
+         archive("twice.zip",
+                 {{"RunlineSites.ini", "first"}, {"AC000001.def", "profile"}, {"runlinesites.INI", "last"}})},
         {"one profile twice", archive("profile.zip", {{"AC000001.def", "first"}, {"ac000001.def", "last"}})},
     };
     put("RunlineSites.ini", "kept");
@@ -416,9 +418,10 @@ TEST_F(ConfigBackupTest, ImportRefusesLinksAndNamesGivenTwice) {
         dialogs.clear();
         choose({c.path});
         ImportConfig();
-        EXPECT_EQ(boxes.texts(), QStringList{"Sorry - the archive '" + c.path +
-                                             "' doesn't appear to be a valid Runline Configuration backup - please "
-                                             "choose a different file."});
+        EXPECT_EQ(boxes.texts(),
+                  QStringList{"Sorry - the archive '" + c.path +
+                              "' doesn't appear to be a valid Runline Configuration backup - please "
+                              "choose a different file."});
         EXPECT_EQ(dialogs.size(), 2);
         EXPECT_EQ(rltest::fileBytes(dataFile("RunlineSites.ini")), "kept");
         EXPECT_FALSE(QFile::exists(dataFile("AC000001.def")));
@@ -458,8 +461,9 @@ TEST_F(ConfigBackupTest, ImportThatCannotWriteTheSecondFileLeavesTheFirstUnchang
              std::signal(SIGXFSZ, SIG_DFL);
          }},
     };
-    const QString path = archive("RunlineAdminConfig-v1.0.0-20260101-120000.ZIP",
-                                 {{"RunlineSites.ini", "new sites"}, {"RunlineMessages.ini", QByteArray(200 * 1024, ';')}});
+    const QString path =
+        archive("RunlineAdminConfig-v1.0.0-20260101-120000.ZIP",
+                {{"RunlineSites.ini", "new sites"}, {"RunlineMessages.ini", QByteArray(200 * 1024, ';')}});
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         put("RunlineSites.ini", "old sites");
@@ -469,11 +473,13 @@ TEST_F(ConfigBackupTest, ImportThatCannotWriteTheSecondFileLeavesTheFirstUnchang
         ImportConfig(); // the question is answered Yes
         c.undo();
         ASSERT_EQ(boxes.texts().size(), 2) << boxes.texts().join("\n").toStdString();
-        EXPECT_TRUE(boxes.texts()[1].startsWith("ERROR: Unexpected error # ")) << boxes.texts()[1].toStdString();
+        EXPECT_TRUE(boxes.texts()[1].startsWith("ERROR: Unexpected error # "))
+            << boxes.texts()[1].toStdString();
         EXPECT_TRUE(boxes.texts()[1].endsWith(" in ImportConfig")) << boxes.texts()[1].toStdString();
         // All or none: the first file is as it was, and no new content is left beside it.
         EXPECT_EQ(rltest::fileBytes(dataFile("RunlineSites.ini")), "old sites");
-        EXPECT_EQ(QDir(AllUsersDataFolder).entryList({"RunlineSites.ini.*", "RunlineMessages.ini.*"}, QDir::Files),
-                  QStringList{});
+        EXPECT_EQ(
+            QDir(AllUsersDataFolder).entryList({"RunlineSites.ini.*", "RunlineMessages.ini.*"}, QDir::Files),
+            QStringList{});
     }
 }
