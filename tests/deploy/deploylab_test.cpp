@@ -406,6 +406,7 @@ TEST_F(DeployLab, FailedInstallAndRefusedSiteFolderAreNeverSuccess) {
 // shows what is installed and the install and removal what they did.
 TEST_F(DeployLab, ShellStartUpOutputIsNeverAResult) {
     const QString computer = lab->computers()[1];
+    ASSERT_EQ(lab->run(computer, QStringLiteral("rm -f /SuppressRunline.dat")), 0);
     options.launchAgent = true;
     const QString startUps[] = {
         QStringLiteral("echo Welcome to lab-pc2, managed by IT; echo 'Disk quota: 12% used' >&2"),
