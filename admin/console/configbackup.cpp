@@ -78,8 +78,7 @@ void writeConfigArchive(const QString& dataFolder, const QString& archivePath) {
     QList<platform::zip::NewMember> members;
     for (const QString& name : configMemberNames(dataFolder))
         members << platform::zip::NewMember{name, QDir(dataFolder).filePath(name)};
-    if (const auto error = platform::zip::writeArchive(archivePath, members))
-        throw RunlineError(ErrPathFileAccess, *error);
+    writeZipArchive(archivePath, members);
 }
 
 bool isConfigMemberName(const QString& name) {
