@@ -428,8 +428,7 @@ qint32 performDeployOrRemove(StatusGrid& grid, int row, const QString& name, con
     if (deploy) {
         siteFolder = installableSiteFolder(options.siteFolder);
         if (!siteFolder)
-            return operationFailed(grid, row, name, ErrInvalidCall,
-                                   QStringLiteral("The Site folder is empty or holds a double quote, a line break or \"\\n\""));
+            return operationFailed(grid, row, name, ErrInvalidCall, refusedSiteFolderReason());
     }
 
     struct Opened {
