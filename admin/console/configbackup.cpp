@@ -11,6 +11,7 @@
 #include "common/seams.h"
 #include "common/textfile.h"
 #include "common/timeutil.h"
+#include "common/tracelog.h"
 #include "platform/folders.h"
 #include "platform/zip.h"
 
@@ -45,6 +46,13 @@ QString damagedText(const QString& fileName) {
                           "different file.");
 }
 
+// The administrator is asked for another file; the trace keeps why this one was refused.
+void reportDamaged(const QString& fileName, const QString& reason) {
+    WriteTrace(QStringLiteral("WARNING: The archive '") + fileName + QStringLiteral("' cannot be read: ") +
+               reason);
+    Message(damagedText(fileName), MsgStyle::Exclamation, true);
+}
+
 void reportError(const RunlineError& error, const QString& procedure) {
     Message(unexpectedErrorText(error, procedure), MsgStyle::Exclamation, true);
 }
@@ -71,8 +79,7 @@ void writeConfigArchive(const QString& dataFolder, const QString& archivePath) {
     QList<platform::zip::NewMember> members;
     for (const QString& name : configMemberNames(dataFolder))
         members << platform::zip::NewMember{name, QDir(dataFolder).filePath(name)};
-    if (const auto error = platform::zip::writeArchive(archivePath, members))
-        throw RunlineError(ErrPathFileAccess, *error);
+    writeZipArchive(archivePath, members);
 }
 
 bool isConfigMemberName(const QString& name) {
@@ -110,14 +117,14 @@ ConfigArchiveCheck checkConfigArchive(const platform::zip::Archive& archive) {
 
 QStringList extractConfigArchive(const platform::zip::Archive& archive, const QString& dataFolder) {
     if (checkConfigArchive(archive) != ConfigArchiveCheck::Valid)
-        throw DamagedConfigArchive{QStringLiteral("not a configuration backup")};
+        throw DamagedConfigArchive{QStringLiteral("it is not a configuration backup")};
     QList<FileContent> files;
     for (int i = 0; i < archive.count(); ++i) {
         const QString name = archive.name(i);
         QString error;
         const auto bytes = archive.data(i, &error, memberCap(name));
         if (!bytes)
-            throw DamagedConfigArchive{error};
+            throw DamagedConfigArchive{QStringLiteral("member '") + name + QStringLiteral("': ") + error};
         files.append({findFileNoCase(dataFolder, name), *bytes});
     }
     writeFilesTogether(files);
@@ -158,7 +165,7 @@ void ImportConfig() {
             QString error;
             const auto archive = platform::zip::Archive::open(fileName, &error);
             if (!archive) {
-                Message(damagedText(fileName), MsgStyle::Exclamation, true);
+                reportDamaged(fileName, error);
                 continue;
             }
             switch (checkConfigArchive(*archive)) {
@@ -190,8 +197,8 @@ void ImportConfig() {
                 try {
                     waitOffThreadToTheEnd(
                         [&archive, folder = AllUsersDataFolder] { return extractConfigArchive(*archive, folder); });
-                } catch (const DamagedConfigArchive&) {
-                    Message(damagedText(fileName), MsgStyle::Exclamation, true);
+                } catch (const DamagedConfigArchive& damaged) {
+                    reportDamaged(fileName, damaged.reason);
                     continue;
                 }
                 Message(QStringLiteral(
