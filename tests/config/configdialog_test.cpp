@@ -364,8 +364,9 @@ TEST_F(ConfigDialogTest, CloseAsksOnlyAfterAChangeAndActsOnTheAnswer) {
                       "changes before closing this dialog?")
                 << c.name;
         }
+        // First, since a dialog that closed against the case's expectation cannot be looked into.
+        ASSERT_EQ(!closed(d), c.stays) << c.name;
         EXPECT_EQ(bytes(kSitesFileName) != original, c.saved) << c.name;
-        EXPECT_EQ(!closed(d), c.stays) << c.name;
         EXPECT_EQ(ConfigDialogOpen, c.stays) << c.name;
         const QString added = trace().mid(traced);
         EXPECT_EQ(added.contains(notified), c.asked) << c.name;
@@ -440,7 +441,7 @@ TEST_F(ConfigDialogTest, AFailedSaveKeepsTheDialogOpenAndEveryFileWhole) {
               "that you have permission to Modify files within the Runline directory ('" +
                   QDir::toNativeSeparators(AllUsersDataFolder) + "')");
     EXPECT_EQ(boxes.shown().first().icon, MsgIcon::Exclamation);
-    EXPECT_FALSE(closed(d));
+    ASSERT_FALSE(closed(d));
     EXPECT_TRUE(ConfigDialogOpen);
     EXPECT_EQ(d->SiteSlots[0].Name, "London Central");
     EXPECT_EQ(bytes(kSitesFileName), sitesBefore);
