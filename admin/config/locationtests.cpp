@@ -4,7 +4,6 @@
 #include "common/errors.h"
 #include "common/textfile.h"
 
-#include <QFileInfo>
 #include <QStringList>
 
 #include <cerrno>
