@@ -1,4 +1,4 @@
-// Help > Runline Log File... on a large trace log: about 300 MB (3,000,000 lines). Figures: the time
+// Help > Runline Log File... on a large trace log: about 300 MB (3,130,000 lines). Figures: the time
 // until the viewer is up with its document (and until the document is laid out to its end), the
 // longest gap between two events the console processed meanwhile (a 5 ms timer beside the work;
 // the goal is under 100 ms), the memory the opening took at its peak against the size of the text
@@ -30,7 +30,7 @@ using namespace rl;
 
 namespace {
 
-constexpr int kLines = 3000000;
+constexpr int kLines = 3130000;
 
 // The log is written a piece at a time, so the benchmark's own memory stays out of the figures.
 bool writeLargeLog(QFile& file) {
