@@ -194,9 +194,8 @@ OptionsReading readOptionsFile(AdminOptions& admin, AgentSettingsRecord& agent) 
 
 } // namespace
 
-void SetDefaultOptions() {
-    AgentSettingsRecord& a = AgentSettings;
-    a = AgentSettingsRecord{};
+AgentSettingsRecord builtInAgentSettings() {
+    AgentSettingsRecord a;
     a.MESSAGEWIDTHPERCENT = 85;
     a.MESSAGEFONTFAMILY = QStringLiteral("Verdana");
     a.MESSAGEFONTSIZE = 9;
@@ -211,6 +210,11 @@ void SetDefaultOptions() {
     a.REMOVESENDTOTRAYFUNCTIONALITYFROMAGENT = 0;
     a.INCLUDELOGOONAGENTMESSAGE = 0;
     a.AGENTLOGOPATH = kNoLogoPathText;
+    return a;
+}
+
+void SetDefaultOptions() {
+    AgentSettings = builtInAgentSettings();
     SITEREFRESHPERIOD = 5;
     UPDATECHECKFREQUENCY = 4;
     APPENDMESSAGE.clear();

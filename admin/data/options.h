@@ -22,6 +22,8 @@ inline constexpr qint64 kMaxSettingsFileBytes = 64 * 1024;
 /// administrator settings (SITEREFRESHPERIOD 5 minutes, UPDATECHECKFREQUENCY 4 weeks, "Use IE",
 /// "Direct"; no colours, no speed, no append text).
 void SetDefaultOptions();
+/// The built-in agent display settings that SetDefaultOptions gives `AgentSettings`.
+AgentSettingsRecord builtInAgentSettings();
 
 /// The administrator settings of "RunlineAdmin.ini", under the keys' names.
 struct AdminOptions {
