@@ -5,7 +5,6 @@
 #include "admin/data/messagelog.h"
 #include "admin/support/consolelink.h"
 #include "admin/support/messagelogexport.h"
-#include "admin/support/userinputhold.h"
 #include "common/blockingjobs.h"
 #include "common/colour.h"
 #include "common/environment.h"
@@ -20,6 +19,7 @@
 #include "common/tooltip.h"
 #include "common/tracelog.h"
 #include "common/twips.h"
+#include "common/userinputhold.h"
 #include "platform/spreadsheet.h"
 
 #include <QDir>
