@@ -8,14 +8,18 @@
 #include "common/blockingjobs.h"
 #include "common/errors.h"
 #include "common/globals.h"
+#include "common/hourglass.h"
 #include "common/seams.h"
 #include "common/textfile.h"
 #include "common/timeutil.h"
+#include "common/tracelog.h"
+#include "common/userinputhold.h"
 #include "platform/folders.h"
 #include "platform/zip.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSet>
 
 namespace rl {
 namespace {
@@ -44,6 +48,45 @@ QString damagedText(const QString& fileName) {
                           "different file.");
 }
 
+// The administrator is asked for another file; the trace keeps why this one was refused.
+void reportDamaged(const QString& fileName, const QString& reason) {
+    WriteTrace(QStringLiteral("WARNING: The archive '") + fileName + QStringLiteral("' cannot be read: ") +
+               reason);
+    Message(damagedText(fileName), MsgStyle::Exclamation, true);
+}
+
+// An archive as opening and checking found it.
+struct OpenedArchive {
+    std::unique_ptr<platform::zip::Archive> archive;
+    QString error;
+    ConfigArchiveCheck check = ConfigArchiveCheck::NotABackup;
+};
+
+// The main window's Site refresh countdown stands, as while a box is open: its read-back may ask
+// about an unreachable Site, a question that could not be answered while the input is held.
+class SiteRefreshStands {
+public:
+    SiteRefreshStands() { MessageBoxOpen = true; }
+    ~SiteRefreshStands() { MessageBoxOpen = wasStanding_; }
+    SiteRefreshStands(const SiteRefreshStands&) = delete;
+    SiteRefreshStands& operator=(const SiteRefreshStands&) = delete;
+
+private:
+    bool wasStanding_ = MessageBoxOpen;
+};
+
+// Work on the archive runs off the window's thread, which keeps repainting; the administrator's
+// input is held meanwhile, so no command (a configuration dialog opened on the files as they were,
+// whose OK would write them back over the imported ones) starts in the middle of an import. The
+// import's own boxes come between these waits, each modal over the console: the console takes no
+// command from the choice of the file to the last box.
+template <typename Work> auto heldOffThread(Work work) {
+    UserInputHold hold;
+    SiteRefreshStands refresh;
+    Hourglass hourglass;
+    return waitOffThreadToTheEnd(std::move(work));
+}
+
 void reportError(const RunlineError& error, const QString& procedure) {
     Message(unexpectedErrorText(error, procedure), MsgStyle::Exclamation, true);
 }
@@ -70,8 +113,7 @@ void writeConfigArchive(const QString& dataFolder, const QString& archivePath) {
     QList<platform::zip::NewMember> members;
     for (const QString& name : configMemberNames(dataFolder))
         members << platform::zip::NewMember{name, QDir(dataFolder).filePath(name)};
-    if (const auto error = platform::zip::writeArchive(archivePath, members))
-        throw RunlineError(ErrPathFileAccess, *error);
+    writeZipArchive(archivePath, members);
 }
 
 bool isConfigMemberName(const QString& name) {
@@ -91,26 +133,32 @@ ConfigArchiveCheck checkConfigArchive(const platform::zip::Archive& archive) {
     if (count > kMaxConfigMembers)
         return ConfigArchiveCheck::NotABackup;
     bool valid = true;
+    // The files are replaced by their names without regard to case: two members of one name
+    // would leave it to their order which one stays.
+    QSet<QString> names;
     for (int i = 0; i < count; ++i) {
         const QString name = archive.name(i);
         // The size the archive gives is checked here, before anything is read; the reading
         // checks it again, since a forged archive may give less than it holds.
         const qint64 size = archive.size(i);
-        valid = isConfigMemberName(name) && size >= 0 && size <= memberCap(name) && valid;
+        // A link's data is the text of its target, no configuration file.
+        valid = isConfigMemberName(name) && size >= 0 && size <= memberCap(name) &&
+                archive.isRegularFile(i) && !names.contains(name.toCaseFolded()) && valid;
+        names.insert(name.toCaseFolded());
     }
     return valid ? ConfigArchiveCheck::Valid : ConfigArchiveCheck::NotABackup;
 }
 
 QStringList extractConfigArchive(const platform::zip::Archive& archive, const QString& dataFolder) {
+    if (checkConfigArchive(archive) != ConfigArchiveCheck::Valid)
+        throw DamagedConfigArchive{QStringLiteral("it is not a configuration backup")};
     QList<FileContent> files;
     for (int i = 0; i < archive.count(); ++i) {
         const QString name = archive.name(i);
-        if (!isConfigMemberName(name))
-            throw DamagedConfigArchive{QStringLiteral("member name")};
         QString error;
         const auto bytes = archive.data(i, &error, memberCap(name));
         if (!bytes)
-            throw DamagedConfigArchive{error};
+            throw DamagedConfigArchive{QStringLiteral("member '") + name + QStringLiteral("': ") + error};
         files.append({findFileNoCase(dataFolder, name), *bytes});
     }
     writeFilesTogether(files);
@@ -148,13 +196,20 @@ void ImportConfig() {
             const QString fileName = seams().openFileName(request);
             if (fileName.isEmpty())
                 return;
-            QString error;
-            const auto archive = platform::zip::Archive::open(fileName, &error);
+            // Opening reads the archive's whole directory, and the check goes through every member.
+            OpenedArchive opened = heldOffThread([fileName] {
+                OpenedArchive o;
+                o.archive = platform::zip::Archive::open(fileName, &o.error);
+                if (o.archive)
+                    o.check = checkConfigArchive(*o.archive);
+                return o;
+            });
+            const std::unique_ptr<platform::zip::Archive>& archive = opened.archive;
             if (!archive) {
-                Message(damagedText(fileName), MsgStyle::Exclamation, true);
+                reportDamaged(fileName, opened.error);
                 continue;
             }
-            switch (checkConfigArchive(*archive)) {
+            switch (opened.check) {
             case ConfigArchiveCheck::Empty:
                 Message(QStringLiteral("Sorry - the archive '") + fileName +
                             QStringLiteral(
@@ -179,12 +234,12 @@ void ImportConfig() {
                     fileName + QStringLiteral("'\r\n\r\nAre you sure you wish to continue?"),
                 MsgStyle::YesNo + MsgStyle::Question, false);
             if (answer == MsgAnswer::Yes) {
-                // The window keeps answering while the members are read and written.
                 try {
-                    waitOffThreadToTheEnd(
-                        [&archive, folder = AllUsersDataFolder] { return extractConfigArchive(*archive, folder); });
-                } catch (const DamagedConfigArchive&) {
-                    Message(damagedText(fileName), MsgStyle::Exclamation, true);
+                    heldOffThread([&archive, folder = AllUsersDataFolder] {
+                        return extractConfigArchive(*archive, folder);
+                    });
+                } catch (const DamagedConfigArchive& damaged) {
+                    reportDamaged(fileName, damaged.reason);
                     continue;
                 }
                 Message(QStringLiteral(

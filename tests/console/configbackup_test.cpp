@@ -6,14 +6,21 @@
 #include "platform/zip.h"
 #include "tests/support/testsupport.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QKeyEvent>
+#include <QLineEdit>
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <deque>
+#include <functional>
 #include <tuple>
+
+#include <sys/resource.h>
 
 using namespace rl;
 
@@ -197,6 +204,12 @@ TEST_F(ConfigBackupTest, ImportRefusesWhatIsNotABackupAndAsksAgain) {
         EXPECT_EQ(boxes.shown().first().icon, MsgIcon::Exclamation);
         const QString log = QString::fromUtf8(rltest::fileBytes(dataFile("Runline Administrator.log")));
         EXPECT_EQ(log.contains(c.text), c.traced);
+        if (c.traced) {
+            // With the reason the archive could not be opened.
+            EXPECT_TRUE(
+                log.contains("WARNING: The archive '" + c.path + "' cannot be read: Not a zip archive"))
+                << log.toStdString();
+        }
         // The dialog opened again after the refusal, and its cancel ended the import quietly.
         EXPECT_EQ(dialogs.size(), 2);
     }
@@ -346,7 +359,13 @@ TEST_F(ConfigBackupTest, ImportOfAnArchiveThatHoldsMoreThanItSaysWritesNothing) 
     ASSERT_EQ(boxes.texts().size(), 2) << boxes.texts().join("\n").toStdString();
     EXPECT_EQ(boxes.texts()[1], damaged);
     EXPECT_EQ(dialogs.size(), 2);
-    EXPECT_TRUE(QString::fromUtf8(rltest::fileBytes(dataFile("Runline Administrator.log"))).contains(damaged));
+    const QString log = QString::fromUtf8(rltest::fileBytes(dataFile("Runline Administrator.log")));
+    EXPECT_TRUE(log.contains(damaged));
+    // The trace says which member gave the archive away, and how.
+    EXPECT_TRUE(
+        log.contains("WARNING: The archive '" + forged +
+                     "' cannot be read: member 'RunlineSites.ini': the member is larger than 262144 bytes"))
+        << log.toStdString();
     // Whole or nothing: the member that was fine is not written either.
     EXPECT_EQ(rltest::fileBytes(dataFile("RunlineSites.ini")), "old sites");
     EXPECT_EQ(rltest::fileBytes(dataFile("RunlineAdmin.ini")), "old admin");
@@ -365,4 +384,165 @@ TEST_F(ConfigBackupTest, TheWindowKeepsAnsweringWhileTheArchiveIsExtracted) {
     EXPECT_TRUE(answered);
     EXPECT_EQ(rltest::fileBytes(dataFile("RunlineSites.ini")), "new sites");
     QCoreApplication::processEvents();
+}
+
+namespace {
+
+// Marks every member named name as a symbolic link made on a Unix system, as a ZIP tool that
+// keeps links stores one: its data is the text of the link's target.
+void markAsLink(const QString& archivePath, const QByteArray& name) {
+    QByteArray bytes = rltest::fileBytes(archivePath);
+    const QByteArray central("PK\x01\x02", 4);
+    const auto get16 = [&bytes](qsizetype at) {
+        return static_cast<quint8>(bytes[at]) | (static_cast<quint8>(bytes[at + 1]) << 8);
+    };
+    int patched = 0;
+    for (qsizetype at = bytes.indexOf(central); at >= 0; at = bytes.indexOf(central, at + 4)) {
+        if (bytes.mid(at + 46, get16(at + 28)) != name)
+            continue;
+        bytes[at + 5] = 3; // made by: Unix
+        const quint32 attributes = quint32(0120777) << 16;
+        for (int i = 0; i < 4; ++i)
+            bytes[at + 38 + i] = static_cast<char>((attributes >> (8 * i)) & 0xFF);
+        ++patched;
+    }
+    ASSERT_EQ(patched, 1) << name.toStdString();
+    ASSERT_TRUE(rltest::putBytes(archivePath, bytes));
+}
+
+} // namespace
+
+TEST_F(ConfigBackupTest, ImportRefusesLinksAndNamesGivenTwice) {
+    const QString linked =
+        archive("linked.zip", {{"AC000001.def", "profile"}, {"RunlineSites.ini", "/etc/passwd"}});
+    markAsLink(linked, "RunlineSites.ini");
+    const struct {
+        const char* name;
+        QString path;
+    } cases[] = {
+        {"a member that is a symbolic link", linked},
+        {"one name twice in different letter case",
+         archive("twice.zip",
+                 {{"RunlineSites.ini", "first"}, {"AC000001.def", "profile"}, {"runlinesites.INI", "last"}})},
+        {"one profile twice", archive("profile.zip", {{"AC000001.def", "first"}, {"ac000001.def", "last"}})},
+    };
+    put("RunlineSites.ini", "kept");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        boxes.clear();
+        dialogs.clear();
+        choose({c.path});
+        ImportConfig();
+        EXPECT_EQ(boxes.texts(),
+                  QStringList{"Sorry - the archive '" + c.path +
+                              "' doesn't appear to be a valid Runline Configuration backup - please "
+                              "choose a different file."});
+        EXPECT_EQ(dialogs.size(), 2);
+        EXPECT_EQ(rltest::fileBytes(dataFile("RunlineSites.ini")), "kept");
+        EXPECT_FALSE(QFile::exists(dataFile("AC000001.def")));
+        // Nor does the restore itself take such an archive, whoever calls it.
+        QString error;
+        const auto zip = platform::zip::Archive::open(c.path, &error);
+        ASSERT_TRUE(zip) << error.toStdString();
+        EXPECT_THROW(extractConfigArchive(*zip, AllUsersDataFolder), DamagedConfigArchive);
+        EXPECT_EQ(rltest::fileBytes(dataFile("RunlineSites.ini")), "kept");
+    }
+}
+
+TEST_F(ConfigBackupTest, ImportThatCannotWriteTheSecondFileLeavesTheFirstUnchanged) {
+    // The second member cannot be written: a folder stands in its place, or the file grows past
+    // what this process may write.
+    const struct {
+        const char* name;
+        std::function<void()> prepare;
+        std::function<void()> undo;
+    } cases[] = {
+        {"a folder in the second file's place",
+         [this] { ASSERT_TRUE(QDir().mkpath(dataFile("RunlineMessages.ini"))); },
+         [this] { ASSERT_TRUE(QDir(dataFile("RunlineMessages.ini")).removeRecursively()); }},
+        {"the second file cannot be written whole",
+         [] {
+             std::signal(SIGXFSZ, SIG_IGN);
+             rlimit limit{};
+             ::getrlimit(RLIMIT_FSIZE, &limit);
+             limit.rlim_cur = 64 * 1024;
+             ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+         },
+         [] {
+             rlimit limit{};
+             ::getrlimit(RLIMIT_FSIZE, &limit);
+             limit.rlim_cur = limit.rlim_max;
+             ::setrlimit(RLIMIT_FSIZE, &limit);
+             std::signal(SIGXFSZ, SIG_DFL);
+         }},
+    };
+    const QString path =
+        archive("RunlineAdminConfig-v1.0.0-20260101-120000.ZIP",
+                {{"RunlineSites.ini", "new sites"}, {"RunlineMessages.ini", QByteArray(200 * 1024, ';')}});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        put("RunlineSites.ini", "old sites");
+        boxes.clear();
+        choose({path});
+        c.prepare();
+        ImportConfig(); // the question is answered Yes
+        c.undo();
+        ASSERT_EQ(boxes.texts().size(), 2) << boxes.texts().join("\n").toStdString();
+        EXPECT_TRUE(boxes.texts()[1].startsWith("ERROR: Unexpected error # "))
+            << boxes.texts()[1].toStdString();
+        EXPECT_TRUE(boxes.texts()[1].endsWith(" in ImportConfig")) << boxes.texts()[1].toStdString();
+        // All or none: the first file is as it was, and no new content is left beside it.
+        EXPECT_EQ(rltest::fileBytes(dataFile("RunlineSites.ini")), "old sites");
+        EXPECT_EQ(
+            QDir(AllUsersDataFolder).entryList({"RunlineSites.ini.*", "RunlineMessages.ini.*"}, QDir::Files),
+            QStringList{});
+    }
+}
+
+TEST_F(ConfigBackupTest, TheConsoleTakesNoInputWhileTheArchiveIsOpenedOrExtracted) {
+    put("RunlineSites.ini", "old sites");
+    const QString path =
+        archive("RunlineAdminConfig-v1.0.0-20260101-120000.ZIP", {{"RunlineSites.ini", "new sites"}});
+    // A box of the console's window; a key typed at it while the import works must not arrive.
+    QLineEdit console;
+    console.show();
+    QStringList ranWhile;
+    const auto typeLater = [&console, &ranWhile](const QString& when) {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [&console, &ranWhile, when] {
+                QKeyEvent key(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+                QApplication::sendEvent(&console, &key);
+                // The Site refresh, whose read-back may ask a question, waits too.
+                ranWhile << when + ": " + console.text() + (MessageBoxOpen ? " (refresh waits)" : "");
+            },
+            Qt::QueuedConnection);
+    };
+    // The first runs while the archive is opened and checked; the second, posted when the
+    // question is answered, while it is extracted.
+    typeLater("opening");
+    // The import's own boxes come between the waits: while one is up, the input flows, so the
+    // box can be answered.
+    QLineEdit box;
+    const auto scripted = seams().messageBox;
+    seams().messageBox = [&typeLater, &box, scripted](const MessageBoxRequest& request) {
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_Z, Qt::NoModifier, QStringLiteral("z"));
+        QApplication::sendEvent(&box, &key);
+        if (request.buttons == MsgButtons::YesNo)
+            typeLater("extracting");
+        return scripted(request);
+    };
+    choose({path});
+    MessageBoxOpen = false;
+    ImportConfig();
+    // Both ran with the window answering, in the waits, and neither key reached the box.
+    EXPECT_EQ(ranWhile, (QStringList{"opening:  (refresh waits)", "extracting:  (refresh waits)"}));
+    EXPECT_FALSE(MessageBoxOpen);
+    EXPECT_EQ(rltest::fileBytes(dataFile("RunlineSites.ini")), "new sites");
+    EXPECT_EQ(boxes.texts().size(), 2);
+    EXPECT_EQ(box.text(), "zz");
+    // Afterwards the console takes its input again.
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_Y, Qt::NoModifier, QStringLiteral("y"));
+    QApplication::sendEvent(&console, &key);
+    EXPECT_EQ(console.text(), "y");
 }

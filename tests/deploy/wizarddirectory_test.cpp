@@ -10,8 +10,11 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QListWidget>
+#include <QScrollBar>
 #include <QTimer>
 #include <QTreeWidget>
+
+#include <unistd.h>
 
 namespace {
 
@@ -35,6 +38,14 @@ protected:
 };
 
 TEST_F(WizardDirectoryTest, PageOneBrowsesTheDirectoryAndFillsTheConfirmedList) {
+    // A console run through sudo: the user box takes the administrator who ran sudo, as root
+    // cannot log on with a password. Without sudo (or not as root) it is the login name.
+    const struct SudoUser {
+        QByteArray before = qgetenv("SUDO_USER");
+        SudoUser() { qputenv("SUDO_USER", "operator7"); }
+        ~SudoUser() { before.isNull() ? void(qunsetenv("SUDO_USER")) : void(qputenv("SUDO_USER", before)); }
+    } sudo;
+    const QString expectedUser = geteuid() == 0 ? QStringLiteral("operator7") : platform::loginName();
     auto w = openWizard();
     w->show();
     EXPECT_FALSE(w->ui->labDirectoryMissing->isVisibleTo(w.get()));
@@ -42,7 +53,7 @@ TEST_F(WizardDirectoryTest, PageOneBrowsesTheDirectoryAndFillsTheConfirmedList) 
     ASSERT_TRUE(boxes.shown().isEmpty()) << boxes.texts().join("\n").toStdString();
     EXPECT_EQ(w->ui->SSTab1->currentIndex(), rl::frmDeploy::PageDirectory);
     // The alternate user is an SSH login: the console's own login name, not "DOMAIN\user".
-    EXPECT_EQ(w->ui->txtAlternateUser->text(), platform::loginName());
+    EXPECT_EQ(w->ui->txtAlternateUser->text(), expectedUser);
     EXPECT_FALSE(w->ui->txtAlternateUser->text().contains(QLatin1Char('\\')));
     QTreeWidgetItem* root = w->ui->TreeView1->topLevelItem(0);
     ASSERT_NE(root, nullptr);
@@ -59,6 +70,25 @@ TEST_F(WizardDirectoryTest, PageOneBrowsesTheDirectoryAndFillsTheConfirmedList) 
         EXPECT_GE(filter->visualItemRect(filter->item(i)).width(),
                   filter->fontMetrics().horizontalAdvance(filter->item(i)->text()))
             << filter->item(i)->text().toStdString();
+    // ... and takes no more room than they need: the width goes to the computer list beside it,
+    // whose O/S column shows the longest system names whole.
+    const int spare = filter->viewport()->width() - filter->sizeHintForColumn(0);
+    EXPECT_LE(spare, filter->verticalScrollBar()->sizeHint().width()) << spare;
+    QTreeWidgetItem* farm = nullptr;
+    for (int i = 0; i < root->childCount(); ++i)
+        if (root->child(i)->text(0).startsWith(QStringLiteral("Engineering (")))
+            farm = root->child(i)->child(0);
+    ASSERT_NE(farm, nullptr);
+    w->ui->TreeView1->setCurrentItem(farm);
+    QTreeWidget* list = w->ui->ListView1;
+    ASSERT_EQ(list->topLevelItemCount(), 150);
+    for (int i = 0; i < list->topLevelItemCount(); ++i) {
+        const QModelIndex os = list->model()->index(i, 1);
+        const QRect shown =
+            list->visualRect(os).intersected(list->viewport()->rect().adjusted(0, -100000, 0, 100000));
+        EXPECT_GE(shown.width(), list->fontMetrics().horizontalAdvance(os.data().toString()) + 8)
+            << os.data().toString().toStdString() << " in " << shown.width();
+    }
     EXPECT_FALSE(w->butNext[1]->isEnabled());
 
     // Ticking O'Brien's Lab selects its computers that pass the filter; Next lists them.
