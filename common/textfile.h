@@ -129,6 +129,7 @@ QString lineSafe(const QString& value);
 
 /// The text without the blanks at its ends; tabs and line ends are part of the content.
 QString trimBlanks(const QString& s);
+QStringView trimBlanks(QStringView s);
 
 /// Looks a file name up in a folder the way a Windows file system would: the exact name first,
 /// then an entry whose name differs only in case. Returns the path found, or folder + "/" + name
@@ -152,6 +153,8 @@ public:
     explicit TextLinePieces(const QString& path, qint64 pieceBytes = 1 << 20);
     /// The file's size when it was opened.
     qint64 size() const { return size_; }
+    /// How much of the file the pieces handed out so far hold.
+    qint64 position() const { return file_.pos() - buffer_.size(); }
     /// The next piece's lines into lines; false (lines empty) once the file is read.
     bool next(QStringList& lines);
 
