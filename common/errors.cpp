@@ -1,5 +1,8 @@
 #include "common/errors.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 #include <cerrno>
 
 namespace rl {
@@ -26,9 +29,10 @@ RunlineError::RunlineError(int number, QString description, std::source_location
       where_(where), what_((QStringLiteral("Error ") + QString::number(number_) + QStringLiteral(" (") + description_ +
              QLatin1Char(')')).toUtf8()) {}
 
-int errorNumberFromErrno(int err) {
+int errorNumberFromErrno(int err, const QString& path) {
     switch (err) {
-    case ENOENT: return ErrFileNotFound;
+    case ENOENT:
+        return !path.isEmpty() && !QFileInfo(path).absoluteDir().exists() ? ErrPathNotFound : ErrFileNotFound;
     case ENOTDIR: return ErrPathNotFound;
     case EACCES:
     case EPERM:
@@ -48,8 +52,9 @@ int errorNumberFromErrno(int err) {
     }
 }
 
-RunlineError errorFromErrno(int err, std::source_location where) {
-    return RunlineError(errorNumberFromErrno(err), {}, where);
+RunlineError errorFromErrno(int err, const QString& path, std::source_location where) {
+    return RunlineError(errorNumberFromErrno(err, path),
+                        err == ELOOP ? QStringLiteral("a symbolic link, not followed") : QString(), where);
 }
 
 QString unexpectedErrorText(int number, const QString& description, int line, const QString& procedure) {

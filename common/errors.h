@@ -45,11 +45,17 @@ private:
     QByteArray what_;
 };
 
-/// Maps an errno value to the classic error number (the one place that does so).
-int errorNumberFromErrno(int err);
+/// Maps an errno value to the classic error number (the one place that does so). For a file that
+/// is not there (ENOENT), path tells "file not found" (53) from "path not found" (76, its folder
+/// is missing too); without a path it is 53.
+int errorNumberFromErrno(int err, const QString& path = {});
 
-/// A RunlineError for the given errno, raised at the caller's line.
-RunlineError errorFromErrno(int err, std::source_location where = std::source_location::current());
+/// A RunlineError for the given errno, raised at the caller's line: the classic number and its
+/// description, except that a symbolic link refused in a file's place (ELOOP, from O_NOFOLLOW or a
+/// look at the place) says so, on reading and on writing alike. Take errno right after the call
+/// that failed: any later call may change it.
+RunlineError errorFromErrno(int err, const QString& path = {},
+                            std::source_location where = std::source_location::current());
 
 /// "ERROR: Unexpected error # n (desc) occurred at line N in <procedure>"
 QString unexpectedErrorText(int number, const QString& description, int line, const QString& procedure);

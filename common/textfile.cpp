@@ -2,6 +2,7 @@
 
 #include "common/errors.h"
 #include "platform/files.h"
+#include "platform/zip.h"
 
 #include <QDir>
 #include <QFile>
@@ -48,7 +49,9 @@ RunlineError fileError(const QFileDevice& file, const QString& path) {
     case QFileDevice::ResourceError: return RunlineError(ErrDiskFull);
     case QFileDevice::ReadError:
     case QFileDevice::WriteError: return RunlineError(ErrDeviceIO);
-    default: return RunlineError(errorNumberFromErrno(errno ? errno : EIO));
+    // errno is no witness here: calls made since the failure may have changed it.
+    default:
+        return RunlineError(ErrDeviceIO);
     }
 }
 
@@ -177,14 +180,9 @@ void openForReading(QFile& file, const QString& path) {
 
 void openForReadingNoLink(QFile& file, const QString& path) {
     file.setFileName(path);
-    errno = 0;
     if (!platform::openRegularFile(file, QIODevice::ReadOnly)) {
-        const int err = errno ? errno : EIO;
-        if (err == ENOENT)
-            throw RunlineError(QFileInfo(path).absoluteDir().exists() ? ErrFileNotFound : ErrPathNotFound);
-        if (err == ELOOP)
-            throw RunlineError(ErrPathFileAccess, QStringLiteral("a symbolic link, not followed"));
-        throw errorFromErrno(err);
+        const int err = errno;
+        throw errorFromErrno(err, path);
     }
 }
 
@@ -308,12 +306,21 @@ void writeTextFilesTogether(const QList<TextFileContent>& files) {
     writeFilesTogether(contents);
 }
 
+void writeZipArchive(const QString& path, const QList<platform::zip::NewMember>& members) {
+    const auto failure = platform::zip::writeArchive(path, members);
+    if (!failure)
+        return;
+    if (failure->systemError != 0)
+        throw errorFromErrno(failure->systemError, failure->path);
+    throw RunlineError(ErrPathFileAccess, failure->text);
+}
+
 void appendTextLines(const QString& path, const QStringList& lines) {
     QFile file(path);
-    errno = 0;
-    if (!platform::openRegularFile(file, QIODevice::WriteOnly | QIODevice::Append))
-        throw errno == ENOENT && !QFileInfo(path).absoluteDir().exists() ? RunlineError(ErrPathNotFound)
-                                                                          : errorFromErrno(errno ? errno : EIO);
+    if (!platform::openRegularFile(file, QIODevice::WriteOnly | QIODevice::Append)) {
+        const int err = errno;
+        throw errorFromErrno(err, path);
+    }
     const QByteArray bytes = joinLinesCrlf(lines);
     if (file.write(bytes) != bytes.size() || !file.flush())
         throw fileError(file, path);
@@ -407,7 +414,7 @@ WholeFileWriter::WholeFileWriter(const QString& path) : file_(std::make_unique<p
     if (!QFileInfo(path).absoluteDir().exists())
         throw RunlineError(ErrPathNotFound);
     if (!file_->open())
-        throw errorFromErrno(file_->error());
+        throw errorFromErrno(file_->error(), path);
 }
 
 WholeFileWriter::~WholeFileWriter() = default;

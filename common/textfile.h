@@ -14,7 +14,10 @@
 
 namespace platform {
 class SaveFile;
+namespace zip {
+struct NewMember;
 }
+} // namespace platform
 
 namespace rl {
 
@@ -113,6 +116,12 @@ struct TextFileContent {
 };
 /// The same for text files, written as joinLinesCrlf makes them.
 void writeTextFilesTogether(const QList<TextFileContent>& files);
+
+/// Writes a ZIP archive as platform::zip::writeArchive does, whole or not at all. Throws
+/// RunlineError when it cannot: a file refused or failed (a link in the archive's or a member's
+/// place, a member that is missing) with the number and words that reading or writing that file
+/// would give, a failure of the library itself as 75 with the library's words.
+void writeZipArchive(const QString& path, const QList<platform::zip::NewMember>& members);
 
 /// The fields of one line of a comma-separated record file, by the list-input rules of the
 /// original's text files: a comma ends an unquoted field; a field that begins with a double quote

@@ -17,6 +17,13 @@ QString loginName() {
     return QString::number(geteuid());
 }
 
+QString invokingUserName() {
+    if (geteuid() == 0)
+        if (const QString name = qEnvironmentVariable("SUDO_USER"); !name.isEmpty())
+            return name;
+    return loginName();
+}
+
 QString hostName() {
     return QSysInfo::machineHostName();
 }

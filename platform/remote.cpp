@@ -3,13 +3,16 @@
 #include "platform/identity.h"
 
 #include <QFile>
+#include <QRandomGenerator>
 
 #include <libssh/libssh.h>
 #include <libssh/sftp.h>
 
 #include <fcntl.h>
+#include <poll.h>
 
 #include <algorithm>
+#include <cstring>
 
 namespace platform::remote {
 
@@ -195,55 +198,25 @@ int Session::upload(const QString& localPath, const QString& remotePath, int mod
     return result;
 }
 
-std::optional<QByteArray> Session::readFile(const QString& remotePath, qint64 maxBytes, int* error) {
-    auto fail = [&](int code) -> std::optional<QByteArray> {
-        if (error)
-            *error = code;
-        return std::nullopt;
-    };
-    if (!d->connected)
-        return fail(kDeviceIO);
-    SftpPtr sftp = d->openSftp();
-    if (!sftp)
-        return fail(kDeviceIO);
-    sftp_file file = sftp_open(sftp.get(), remotePath.toUtf8().constData(), O_RDONLY, 0);
-    if (!file)
-        return fail(fileErrorFromSftp(sftp_get_error(sftp.get())));
-    QByteArray content;
-    char buffer[16 * 1024];
-    for (;;) {
-        const ssize_t got = sftp_read(file, buffer, sizeof buffer);
-        if (got < 0) {
-            sftp_close(file);
-            return fail(fileErrorFromSftp(sftp_get_error(sftp.get())));
-        }
-        if (got == 0 || content.size() >= maxBytes)
-            break;
-        content.append(buffer, qsizetype(got));
-    }
-    sftp_close(file);
-    if (error)
-        *error = kFileOk;
-    return content.left(maxBytes);
+Mark::Mark() {
+    const quint64 random = QRandomGenerator::system()->generate64();
+    text_ = QByteArrayLiteral("RL") + QByteArray::number(random, 16).rightJustified(16, '0');
 }
 
-std::optional<bool> Session::exists(const QString& remotePath) {
-    if (!d->connected)
-        return std::nullopt;
-    SftpPtr sftp = d->openSftp();
-    if (!sftp)
-        return std::nullopt;
-    if (sftp_attributes attributes = sftp_stat(sftp.get(), remotePath.toUtf8().constData())) {
-        sftp_attributes_free(attributes);
-        return true;
-    }
-    const int code = sftp_get_error(sftp.get());
-    if (code == SSH_FX_NO_SUCH_FILE || code == SSH_FX_NO_SUCH_PATH)
-        return false;
-    return std::nullopt;
+QString Mark::script(const QString& body) const {
+    // The mark's two halves are joined only by printf.
+    const QString head = QString::fromLatin1(text_.left(2));
+    const QString tail = QString::fromLatin1(text_.mid(2));
+    return QStringLiteral("exec </dev/null\n"
+                          "rl_mark() { printf '%s%s %s\\n' %1 %2 \"$*\"; }\n"
+                          "rl_mark begin >&2\n"
+                          "(\n%3\n)\n"
+                          "rl_mark status $?\n")
+        .arg(head, tail, body);
 }
 
-std::unique_ptr<Command> Session::start(const QString& command, const QByteArray& input, qsizetype keptOutput) {
+std::unique_ptr<Command> Session::start(const QString& command, const Mark& mark, const QByteArray& input,
+                                        qsizetype keptOutput) {
     if (!d->connected)
         return nullptr;
     ssh_channel channel = ssh_channel_new(d->ssh);
@@ -263,11 +236,11 @@ std::unique_ptr<Command> Session::start(const QString& command, const QByteArray
         return nullptr;
     }
     ssh_channel_send_eof(channel);
-    return std::unique_ptr<Command>(new Command(*this, channel, keptOutput));
+    return std::unique_ptr<Command>(new Command(*this, channel, mark, keptOutput));
 }
 
-Command::Command(Session& session, void* channel, qsizetype keptOutput)
-    : session_(session), channel_(channel), kept_(std::max<qsizetype>(0, keptOutput)) {}
+Command::Command(Session& session, void* channel, const Mark& mark, qsizetype keptOutput)
+    : session_(session), channel_(channel), mark_(mark.text()), kept_(std::max<qsizetype>(0, keptOutput)) {}
 
 Command::~Command() {
     auto* channel = static_cast<ssh_channel>(channel_);
@@ -276,43 +249,149 @@ Command::~Command() {
     ssh_channel_free(channel);
 }
 
-bool Command::poll() {
-    if (finished_)
-        return true;
-    auto* channel = static_cast<ssh_channel>(channel_);
-    ssh_session ssh = session_.d->ssh;
-    // Non-blocking for this look only: the session stays blocking for everything else.
-    ssh_set_blocking(ssh, 0);
-    // Everything is read, so that the command never waits on a full channel; only the first kept_
-    // bytes stay.
-    const auto readAvailable = [&] {
-        char buffer[4096];
-        for (int stream = 0; stream < 2; ++stream) {
-            int got = 0;
-            while ((got = ssh_channel_read_nonblocking(channel, buffer, sizeof buffer, stream)) > 0) {
-                const qsizetype keep = std::min<qsizetype>(got, kept_ - output_.size());
-                output_.append(buffer, keep);
-                dropped_ += got - keep;
+std::optional<QByteArray> Output::value(const QByteArray& key) const {
+    for (const QByteArray& line : marked) {
+        if (line == key)
+            return QByteArray();
+        if (line.startsWith(key) && line.at(key.size()) == ' ')
+            return line.mid(key.size() + 1);
+    }
+    return std::nullopt;
+}
+
+std::optional<int> Output::status() const {
+    // The script's own status line is its last.
+    for (qsizetype i = marked.size() - 1; i >= 0; --i) {
+        const QByteArray& line = marked.at(i);
+        if (line.startsWith("status ")) {
+            bool ok = false;
+            const int number = line.mid(7).toInt(&ok);
+            return ok ? std::optional<int>(number) : std::nullopt;
+        }
+    }
+    return std::nullopt;
+}
+
+void Command::take(Stream& stream, bool isError, const char* data, qsizetype size) {
+    // Keeps what room is left of the stream's share, counts the rest as dropped.
+    const auto keep = [&](const char* bytes, qsizetype count) {
+        QByteArray* into = isError ? &output_.errors : stream.keeping ? &output_.marked.last() : nullptr;
+        const qsizetype used = isError ? output_.errors.size() : markedBytes_;
+        const qsizetype kept = into ? std::min(std::max<qsizetype>(0, kept_ - used), count) : 0;
+        if (into)
+            into->append(bytes, kept);
+        if (!isError)
+            markedBytes_ += kept;
+        output_.dropped += count - kept;
+    };
+    while (size > 0) {
+        if (isError && stream.own) {
+            keep(data, size);
+            return;
+        }
+        const char* newline = static_cast<const char*>(std::memchr(data, '\n', size_t(size)));
+        const qsizetype piece = newline ? newline - data : size;
+        if (stream.marked) {
+            if (!isError)
+                keep(data, piece);
+        } else {
+            // The line so far is kept only as far as the mark could still begin in it.
+            stream.line.append(data, piece);
+            const qsizetype at = stream.line.indexOf(mark_);
+            if (at >= 0) {
+                output_.dropped += at;
+                stream.marked = true;
+                QByteArray rest = stream.line.mid(at + mark_.size());
+                stream.line.clear();
+                if (rest.startsWith(' '))
+                    rest.remove(0, 1);
+                if (!isError) {
+                    stream.keeping = markedBytes_ < kept_;
+                    if (stream.keeping)
+                        output_.marked.append(QByteArray());
+                    keep(rest.constData(), rest.size());
+                }
+            } else if (stream.line.size() >= mark_.size()) {
+                const qsizetype spare = stream.line.size() - (mark_.size() - 1);
+                output_.dropped += spare;
+                stream.line.remove(0, spare);
             }
         }
-    };
-    readAvailable();
+        if (!newline)
+            return;
+        // A line ends.
+        if (stream.marked) {
+            stream.marked = false;
+            if (isError)
+                stream.own = true;
+            else if (stream.keeping && output_.marked.last().endsWith('\r'))
+                output_.marked.last().chop(1);
+            stream.keeping = false;
+        } else {
+            output_.dropped += stream.line.size() + 1;
+            stream.line.clear();
+        }
+        data = newline + 1;
+        size -= piece + 1;
+    }
+}
+
+void Command::readAvailable() {
+    auto* channel = static_cast<ssh_channel>(channel_);
+    char buffer[32 * 1024];
+    for (;;) {
+        qint64 got = 0;
+        for (int stream = 0; stream < 2; ++stream) {
+            int n = 0;
+            while ((n = ssh_channel_read_nonblocking(channel, buffer, sizeof buffer, stream)) > 0) {
+                take(stream ? err_ : out_, stream == 1, buffer, n);
+                got += n;
+            }
+        }
+        if (got == 0)
+            return;
+    }
+}
+
+bool Command::hasEnded() {
+    auto* channel = static_cast<ssh_channel>(channel_);
+    ssh_session ssh = session_.d->ssh;
     const int status = ssh_channel_get_exit_status(channel);
     const bool gone = ssh_channel_is_closed(channel) || !session_.d->connected ||
                       ssh_get_status(ssh) & (SSH_CLOSED | SSH_CLOSED_ERROR);
     // The server may send the exit status while output is still on its way: the command has ended
     // once the output's end has come too (or, when a process the command left behind holds its
-    // output open, a little while after the status). What came with them is read first.
+    // output open, a little while after the status).
     if (status >= 0 && !statusSeen_.isValid())
         statusSeen_.start();
-    const bool ended = gone || (status >= 0 && (ssh_channel_is_eof(channel) || statusSeen_.hasExpired(kOutputEndWaitMs)));
-    if (ended)
+    return gone || (status >= 0 && (ssh_channel_is_eof(channel) || statusSeen_.hasExpired(kOutputEndWaitMs)));
+}
+
+bool Command::waitForEnd(int maxWaitMs) {
+    if (finished_)
+        return true;
+    ssh_session ssh = session_.d->ssh;
+    QElapsedTimer clock;
+    clock.start();
+    // Non-blocking while it reads: the session stays blocking for everything else.
+    ssh_set_blocking(ssh, 0);
+    for (;;) {
+        // A read takes what one look at the connection brings, often part of a packet: the reads
+        // go on as long as the connection has more, never waiting for a timer between them.
         readAvailable();
-    ssh_set_blocking(ssh, 1);
-    if (ended) {
-        finished_ = true;
-        exitStatus_ = status;
+        if (hasEnded()) {
+            // What came with the end is read first.
+            readAvailable();
+            finished_ = true;
+            break;
+        }
+        const qint64 left = maxWaitMs - clock.elapsed();
+        if (left <= 0)
+            break;
+        pollfd connection{ssh_get_fd(ssh), POLLIN, 0};
+        ::poll(&connection, 1, int(std::min<qint64>(left, 100)));
     }
+    ssh_set_blocking(ssh, 1);
     return finished_;
 }
 

@@ -2,15 +2,16 @@
 
 #include <QByteArray>
 #include <QElapsedTimer>
+#include <QList>
 #include <QString>
 
 #include <memory>
 #include <optional>
 
 // The remote management of a managed computer: one SSH session (libssh) that authenticates with a
-// password or the administrator's own keys, copies files over SFTP, reads them back and runs
-// commands whose exit status is polled without blocking. Failures come back as the network error
-// numbers the console's texts are keyed on.
+// password or the administrator's own keys, copies files over SFTP and runs commands whose output
+// is read as fast as it comes; of that output only the lines a command marks count as its results.
+// Failures come back as the network error numbers the console's texts are keyed on.
 namespace platform::remote {
 
 /// Network error codes of a session.
@@ -43,9 +44,29 @@ struct Credentials {
 
 class Command;
 
-/// What a command keeps of its output (standard output and standard error together): the steps
-/// read a line or two of it, and a computer must not be able to fill the console's memory.
+/// What a command keeps of each stream by default: the steps read a line or two, and a computer
+/// must not be able to fill the console's memory.
 inline constexpr qsizetype kKeptOutputBytes = 4096;
+
+/// The mark of one command's own lines. Whatever the account's shell prints around a command (a
+/// login banner, the message of the day, a start-up file's noise) is no result: a command run
+/// through script() marks the lines it means to be read, and everything else is read and dropped.
+/// Each mark is random, so nothing printed before the command can pass for it.
+class Mark {
+public:
+    Mark();
+    const QByteArray& text() const { return text_; }
+    /// A POSIX sh script that runs body in a subshell with its standard input closed. The body
+    /// marks a line with the function rl_mark ("rl_mark version 1.0" prints the line
+    /// "<mark> version 1.0"); its standard error is its own from a marked line that the script
+    /// prints there first; the last marked line is "status" with the body's exit status. The
+    /// script never holds the mark in one piece, so a shell that traces its commands cannot print
+    /// it.
+    QString script(const QString& body) const;
+
+private:
+    QByteArray text_;
+};
 
 class Session {
 public:
@@ -69,15 +90,12 @@ public:
     /// Copies a local file to a path on the computer (created exclusively when exclusive, with the
     /// given permissions); kFileOk or a FileError.
     int upload(const QString& localPath, const QString& remotePath, int mode, bool exclusive);
-    /// A remote file's content (at most maxBytes); nothing with the error set on failure.
-    std::optional<QByteArray> readFile(const QString& remotePath, qint64 maxBytes, int* error = nullptr);
-    /// Whether a remote file exists; nothing when the question cannot be answered.
-    std::optional<bool> exists(const QString& remotePath);
-
     /// Starts a command in the account's shell with input for its standard input (followed by its
-    /// end). It keeps the first keptOutput bytes of its output; the rest is read and dropped.
+    /// end). Of standard output it keeps the lines marked with mark (the command runs a script
+    /// made by mark.script(), directly or through sudo), of standard error what follows the
+    /// script's marked line there; at most keptOutput bytes of each. The rest is read and dropped.
     /// Nothing when the command could not be started (lastError tells).
-    std::unique_ptr<Command> start(const QString& command, const QByteArray& input = {},
+    std::unique_ptr<Command> start(const QString& command, const Mark& mark, const QByteArray& input = {},
                                    qsizetype keptOutput = kKeptOutputBytes);
 
 private:
@@ -86,32 +104,61 @@ private:
     std::unique_ptr<Impl> d;
 };
 
-/// A command running on the computer. Must not outlive its session; not shared between threads.
+/// What a command brought back of its output.
+struct Output {
+    /// The marked lines, each without its mark and the blank after it.
+    QList<QByteArray> marked;
+    /// The command's own standard error, as far as it is kept.
+    QByteArray errors;
+    /// How many bytes were read and dropped: everything not marked on standard output, standard
+    /// error before the command's own, and whatever came beyond the kept bytes.
+    qint64 dropped = 0;
+
+    /// The rest of the first marked line that starts with key and a blank (or is key alone).
+    std::optional<QByteArray> value(const QByteArray& key) const;
+    /// The exit status the script marked; nothing when it marked none (it never ran to its end).
+    std::optional<int> status() const;
+};
+
+/// A command running on the computer. Must not outlive its session; used by one thread at a time.
 class Command {
 public:
     ~Command();
     Command(const Command&) = delete;
     Command& operator=(const Command&) = delete;
 
-    /// Looks, without waiting, whether the command has ended, collecting its output meanwhile. True
-    /// once it has: exitStatus() then holds its status (-1 when it ended without one).
-    bool poll();
-    int exitStatus() const { return exitStatus_; }
-    /// Standard output and standard error gathered so far, at most the bytes the command keeps.
-    const QByteArray& output() const { return output_; }
-    /// How many bytes of output came beyond those kept.
-    qint64 droppedBytes() const { return dropped_; }
+    /// Reads the output as fast as it comes, for at most maxWaitMs (0: only what has come), so
+    /// that the command never waits on a full channel. True once the command has ended. Blocks:
+    /// call it off the window's thread.
+    bool waitForEnd(int maxWaitMs);
+
+    /// What the command brought back so far.
+    const Output& output() const { return output_; }
 
 private:
     friend class Session;
-    Command(Session& session, void* channel, qsizetype keptOutput);
+    /// What has come on one stream: a line is looked at while it may still hold the mark.
+    struct Stream {
+        QByteArray line;      ///< the start of the current line, no longer than the mark
+        bool marked = false;  ///< the current line holds the mark
+        bool keeping = false; ///< (standard output) the rest of the marked line is kept
+        bool own = false;     ///< (standard error) the command's own output has begun
+    };
+    Command(Session& session, void* channel, const Mark& mark, qsizetype keptOutput);
+    /// Reads both streams until the channel has nothing more.
+    void readAvailable();
+    void take(Stream& stream, bool isError, const char* data, qsizetype size);
+    bool hasEnded();
+
     Session& session_;
     void* channel_;
+    QByteArray mark_;
     bool finished_ = false;
-    int exitStatus_ = -1;
     qsizetype kept_;
-    QByteArray output_;
-    qint64 dropped_ = 0;
+    Stream out_;
+    Stream err_;
+    Output output_;
+    qsizetype markedBytes_ = 0;
     QElapsedTimer statusSeen_; ///< since the exit status came
 };
 

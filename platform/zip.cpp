@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <fcntl.h>
 #include <limits>
 #include <unistd.h>
@@ -21,35 +20,40 @@ QString errorText(zip_error_t* error) {
     return QString::fromLocal8Bit(zip_error_strerror(error));
 }
 
-QString archiveError(zip_t* archive);
+QString archiveError(zip_t* archive) {
+    return errorText(zip_get_error(archive));
+}
 
-QString systemError(int error) {
-    if (error == ELOOP)
-        return QStringLiteral("a symbolic link, not followed");
-    return QString::fromLocal8Bit(std::strerror(error));
+// A failure of the library: the system's error when the library met one on a file of its own
+// (opening or making the archive), else its own words.
+WriteFailure libraryFailure(zip_error_t* error, const QString& path) {
+    if (zip_error_system_type(error) == ZIP_ET_SYS && zip_error_code_system(error) != 0)
+        return {zip_error_code_system(error), path, {}};
+    return {0, {}, errorText(error)};
 }
 
 // A member's file, opened as a regular file reached without a link in its own place.
-zip_source_t* fileSource(zip_t* archive, const QString& path, QString* error) {
+zip_source_t* fileSource(zip_t* archive, const QString& path, std::optional<WriteFailure>& failure) {
     const int fd = openRegularFile(path, O_RDONLY);
-    FILE* file = fd < 0 ? nullptr : ::fdopen(fd, "rb");
+    if (fd < 0) {
+        const int err = errno;
+        failure = WriteFailure{err, path, {}};
+        return nullptr;
+    }
+    FILE* file = ::fdopen(fd, "rb");
     if (!file) {
-        *error = path + QStringLiteral(": ") + systemError(errno);
-        if (fd >= 0)
-            ::close(fd);
+        const int err = errno;
+        ::close(fd);
+        failure = WriteFailure{err, path, {}};
         return nullptr;
     }
     // The source owns the file from here and closes it when it is freed.
     zip_source_t* source = zip_source_filep(archive, file, 0, -1);
     if (!source) {
         std::fclose(file);
-        *error = archiveError(archive);
+        failure = libraryFailure(zip_get_error(archive), path);
     }
     return source;
-}
-
-QString archiveError(zip_t* archive) {
-    return errorText(zip_get_error(archive));
 }
 
 zip_t* handle(void* p) {
@@ -58,42 +62,43 @@ zip_t* handle(void* p) {
 
 } // namespace
 
-std::optional<QString> writeArchive(const QString& path, const QList<NewMember>& members) {
+std::optional<WriteFailure> writeArchive(const QString& path, const QList<NewMember>& members) {
     // libzip would replace a link in the archive's place rather than write through it, but what
     // stands where the archive goes is refused all the same, as every file written in a folder
     // others can write is.
     if (const auto refused = refusedPlace(path))
-        return systemError(*refused);
+        return WriteFailure{*refused, path, {}};
     int code = 0;
     // libzip writes into a temporary file beside path and renames it at zip_close.
     zip_t* archive = zip_open(QFile::encodeName(path).constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
     if (!archive) {
         zip_error_t error;
         zip_error_init_with_code(&error, code);
-        const QString text = errorText(&error);
+        const WriteFailure failure = libraryFailure(&error, path);
         zip_error_fini(&error);
-        return text;
+        return failure;
     }
     for (const NewMember& member : members) {
         // The bytes stay in the caller's list until zip_close has written them.
-        QString text;
-        zip_source_t* source = member.bytes ? zip_source_buffer(archive, member.bytes->constData(),
-                                                                static_cast<zip_uint64_t>(member.bytes->size()), 0)
-                                            : fileSource(archive, member.sourcePath, &text);
+        std::optional<WriteFailure> failure;
+        zip_source_t* source = member.bytes
+                                   ? zip_source_buffer(archive, member.bytes->constData(),
+                                                       static_cast<zip_uint64_t>(member.bytes->size()), 0)
+                                   : fileSource(archive, member.sourcePath, failure);
         if (!source ||
             zip_file_add(archive, member.name.toUtf8().constData(), source, ZIP_FL_ENC_UTF_8) < 0) {
-            if (text.isEmpty())
-                text = archiveError(archive);
+            if (!failure)
+                failure = libraryFailure(zip_get_error(archive), path);
             if (source)
                 zip_source_free(source);
             zip_discard(archive);
-            return text;
+            return failure;
         }
     }
     if (zip_close(archive) < 0) {
-        const QString text = archiveError(archive);
+        const WriteFailure failure = libraryFailure(zip_get_error(archive), path);
         zip_discard(archive);
-        return text;
+        return failure;
     }
     return std::nullopt;
 }

@@ -8,7 +8,8 @@
 #include <optional>
 
 // ZIP archives: writing one from files on disk and reading one back, in the standard format any
-// ZIP tool reads. Failures come back as the library's error text, never as an exception.
+// ZIP tool reads. Failures come back as the system's error number or the library's error text,
+// never as an exception.
 
 namespace platform::zip {
 
@@ -20,11 +21,23 @@ struct NewMember {
     std::optional<QByteArray> bytes = std::nullopt;
 };
 
+/// Why an archive was not written.
+struct WriteFailure {
+    /// The errno value, taken right after the call that failed, when a file was refused or could
+    /// not be opened or made (the archive's place, a member's file, the archive's temporary
+    /// file); 0 when the library failed for a reason of its own.
+    int systemError = 0;
+    /// The file that systemError is about.
+    QString path;
+    /// The library's own words when systemError is 0.
+    QString text;
+};
+
 /// Writes an archive at path with the members in the given order, replacing a file of that name.
 /// The archive is written whole or not at all. Neither the archive's place nor a member's file is
-/// taken through a symbolic link: a link (or a folder, a pipe) there fails the archive. Returns
-/// nothing on success, else the error text.
-std::optional<QString> writeArchive(const QString& path, const QList<NewMember>& members);
+/// taken through a symbolic link: a link (or a folder, a pipe) there fails the archive with
+/// ELOOP (EISDIR, ENXIO). Returns nothing on success, else why it failed.
+std::optional<WriteFailure> writeArchive(const QString& path, const QList<NewMember>& members);
 
 /// An archive opened for reading.
 class Archive {

@@ -352,17 +352,22 @@ void frmConfig::showSaved() {
 }
 
 void frmConfig::butOk_Click() {
-    if (MessagesChanged || SitesChanged || SettingsChanged) {
-        // A save that failed keeps the dialog open with every edit in place, so nothing is lost.
-        if (!SaveCurrentConfig())
-            return;
-        showSaved();
-    }
-    unloadDialog();
+    if (mayLeave([this] { return saveChanges(); }))
+        unloadDialog();
+}
+
+bool frmConfig::saveChanges() {
+    if (!(MessagesChanged || SitesChanged || SettingsChanged))
+        return true;
+    // A save that failed keeps the dialog open with every edit in place, so nothing is lost.
+    if (!SaveCurrentConfig())
+        return false;
+    showSaved();
+    return true;
 }
 
 void frmConfig::butCancel_Click() {
-    if (mayClose())
+    if (mayLeave([this] { return mayClose(); }))
         unloadDialog();
 }
 
@@ -377,10 +382,7 @@ bool frmConfig::mayClose() {
                   MsgStyle::YesNoCancel + MsgStyle::Question);
     if (answer == MsgAnswer::Yes) {
         WriteTrace(QStringLiteral(" user chose to save the changes"));
-        if (!SaveCurrentConfig())
-            return false;
-        showSaved();
-        return true;
+        return saveChanges();
     }
     if (answer == MsgAnswer::No) {
         WriteTrace(QStringLiteral(" user chose to discard the changes"));
@@ -388,6 +390,55 @@ bool frmConfig::mayClose() {
     }
     WriteTrace(QStringLiteral(" user chose to cancel exit"));
     return false;
+}
+
+bool frmConfig::mayLeave(const std::function<bool()>& andThen) {
+    // An access key, Escape and the close box leave the focus where it is, so the box being typed
+    // in has not yet run what it runs when it is left (the position boxes' checks, a location's
+    // scheme, a password's scrambling): it is left now, before anything is asked or saved. A
+    // dialog that is not the active window has had its box left already, when it lost the focus.
+    QPointer<QWidget> focused = QApplication::focusWidget();
+    if (focused && focused != butHide && focused->window() == this)
+        butHide->setFocus(Qt::OtherFocusReason);
+    else
+        focused = nullptr;
+    if (settleOpenRecords() && andThen())
+        return true;
+    if (focused && focused->isVisible() && focused->isEnabled())
+        focused->setFocus(Qt::OtherFocusReason);
+    return false;
+}
+
+bool frmConfig::settleOpenRecords() {
+    const struct {
+        RecordEditor* editor;
+        QWidget* tab;
+        const QLabel* number;
+        void (frmConfig::*click)(int);
+    } records[] = {{siteEditor_.get(), ui->tabSites, ui->labSiteNumber, &frmConfig::butSite_Click},
+                   {messageEditor_.get(), ui->tabMessages, ui->labNumber, &frmConfig::butMessage_Click}};
+    for (const auto& record : records) {
+        if (!record.editor->isOpen())
+            continue;
+        // The question is asked in front of the record it is about.
+        ui->SSTab1->setCurrentWidget(record.tab);
+        const MsgAnswer answer = configBox(
+            record.number->text() +
+                QStringLiteral(" is open for editing and has not been saved!\n\nDo you wish to save it "
+                               "before closing this dialog?"),
+            MsgStyle::YesNoCancel + MsgStyle::Question);
+        if (answer == MsgAnswer::Yes) {
+            // The record's own Save, with its checks; a refusal has said why and keeps it open.
+            (this->*record.click)(EditorSave);
+            if (record.editor->isOpen())
+                return false;
+        } else if (answer == MsgAnswer::No) {
+            (this->*record.click)(EditorCancel);
+        } else {
+            return false;
+        }
+    }
+    return true;
 }
 
 void frmConfig::unloadDialog() {
@@ -405,10 +456,10 @@ void frmConfig::Form_Unload() {
 }
 
 void frmConfig::closeEvent(QCloseEvent* event) {
-    // The window's own close command (its close box, Alt+F4) is the Close button: the question is
+    // The window's own close command (its close box, Alt+F4) is the Close button: the questions are
     // asked here, within the event, since a close started again from inside it would be dropped.
     // The program's end and the dialog's own buttons close it without a word.
-    if (!unloaded_ && event->spontaneous() && !mayClose()) {
+    if (!unloaded_ && event->spontaneous() && !mayLeave([this] { return mayClose(); })) {
         event->ignore();
         return;
     }

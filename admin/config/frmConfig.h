@@ -12,6 +12,7 @@
 #include <QString>
 
 #include <array>
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -292,6 +293,16 @@ private:
     /// Close's question when something changed: true when the dialog may go (nothing changed, the
     /// changes saved, or discarded), false when it stays (Cancel, or a save that failed).
     bool mayClose();
+    /// OK's save when something changed: false when the save failed and the dialog stays.
+    bool saveChanges();
+    /// Every way out (OK, Close, the window's close command, Escape) goes through here before it
+    /// acts: the box that holds the focus is applied as when it loses the focus, each open record
+    /// is saved or dropped as the administrator answers, then `andThen` decides. False when the
+    /// dialog stays open, with the focus back where it was.
+    bool mayLeave(const std::function<bool()>& andThen);
+    /// Asks about each record open for editing: Yes saves it (false when its checks refuse, the
+    /// dialog then stays on it), No drops it as its Cancel does, Cancel keeps the dialog (false).
+    bool settleOpenRecords();
     /// The window's minimum height: as high as its wrapped texts need at its width.
     void fitHeightToTexts();
     /// Unloads the dialog after OK or Close: nothing more is asked or saved.

@@ -33,6 +33,8 @@ public:
 
     /// The record shown, -1 when the table holds none.
     int row() const;
+    /// A record is open (Edit or New, not yet saved or cancelled).
+    bool isOpen() const { return state_.editing || state_.adding; }
     /// Browsing: New, Delete, Edit and the scroll bar enabled, Save and Cancel disabled; a record
     /// open: the reverse.
     void setOpen(bool open);

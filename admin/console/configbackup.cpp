@@ -11,6 +11,7 @@
 #include "common/seams.h"
 #include "common/textfile.h"
 #include "common/timeutil.h"
+#include "common/tracelog.h"
 #include "platform/folders.h"
 #include "platform/zip.h"
 
@@ -44,6 +45,13 @@ QString damagedText(const QString& fileName) {
                           "different file.");
 }
 
+// The administrator is asked for another file; the trace keeps why this one was refused.
+void reportDamaged(const QString& fileName, const QString& reason) {
+    WriteTrace(QStringLiteral("WARNING: The archive '") + fileName + QStringLiteral("' cannot be read: ") +
+               reason);
+    Message(damagedText(fileName), MsgStyle::Exclamation, true);
+}
+
 void reportError(const RunlineError& error, const QString& procedure) {
     Message(unexpectedErrorText(error, procedure), MsgStyle::Exclamation, true);
 }
@@ -70,8 +78,7 @@ void writeConfigArchive(const QString& dataFolder, const QString& archivePath) {
     QList<platform::zip::NewMember> members;
     for (const QString& name : configMemberNames(dataFolder))
         members << platform::zip::NewMember{name, QDir(dataFolder).filePath(name)};
-    if (const auto error = platform::zip::writeArchive(archivePath, members))
-        throw RunlineError(ErrPathFileAccess, *error);
+    writeZipArchive(archivePath, members);
 }
 
 bool isConfigMemberName(const QString& name) {
@@ -106,11 +113,12 @@ QStringList extractConfigArchive(const platform::zip::Archive& archive, const QS
     for (int i = 0; i < archive.count(); ++i) {
         const QString name = archive.name(i);
         if (!isConfigMemberName(name))
-            throw DamagedConfigArchive{QStringLiteral("member name")};
+            throw DamagedConfigArchive{QStringLiteral("the member name '") + name +
+                                       QStringLiteral("' is not one of a backup")};
         QString error;
         const auto bytes = archive.data(i, &error, memberCap(name));
         if (!bytes)
-            throw DamagedConfigArchive{error};
+            throw DamagedConfigArchive{QStringLiteral("member '") + name + QStringLiteral("': ") + error};
         files.append({findFileNoCase(dataFolder, name), *bytes});
     }
     writeFilesTogether(files);
@@ -151,7 +159,7 @@ void ImportConfig() {
             QString error;
             const auto archive = platform::zip::Archive::open(fileName, &error);
             if (!archive) {
-                Message(damagedText(fileName), MsgStyle::Exclamation, true);
+                reportDamaged(fileName, error);
                 continue;
             }
             switch (checkConfigArchive(*archive)) {
@@ -183,8 +191,8 @@ void ImportConfig() {
                 try {
                     waitOffThreadToTheEnd(
                         [&archive, folder = AllUsersDataFolder] { return extractConfigArchive(*archive, folder); });
-                } catch (const DamagedConfigArchive&) {
-                    Message(damagedText(fileName), MsgStyle::Exclamation, true);
+                } catch (const DamagedConfigArchive& damaged) {
+                    reportDamaged(fileName, damaged.reason);
                     continue;
                 }
                 Message(QStringLiteral(

@@ -10,10 +10,18 @@ std::optional<QString> installableSiteFolder(const QString& folder) {
     QString cleaned = folder;
     while (cleaned.endsWith(QLatin1Char('\\')) || cleaned.endsWith(QLatin1Char('/')))
         cleaned.chop(1);
+    // The agent drops the blanks that end its argument: the entry (and so the read-back) would
+    // keep them while the agent polled the folder without them.
     if (cleaned.isEmpty() || cleaned.contains(QLatin1Char('"')) || cleaned.contains(QLatin1Char('\n')) ||
-        cleaned.contains(QLatin1Char('\r')) || cleaned.contains(QStringLiteral("\\n")))
+        cleaned.contains(QLatin1Char('\r')) || cleaned.contains(QStringLiteral("\\n")) ||
+        cleaned.endsWith(QLatin1Char(' ')))
         return std::nullopt;
     return cleaned;
+}
+
+QString refusedSiteFolderReason() {
+    return QStringLiteral(
+        "The Site folder is empty, holds a double quote, a line break or \"\\n\", or ends in a blank");
 }
 
 QString runValueFromDesktopEntry(const QByteArray& entry) {

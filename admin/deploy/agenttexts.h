@@ -13,10 +13,14 @@
 namespace rl {
 
 /// The Site folder as it goes into the agent's command line: a trailing "\" or "/" dropped.
-/// Nothing when it cannot be passed safely: empty, or holding a double quote, a line break, or a
+/// Nothing when it cannot be passed safely: empty, holding a double quote, a line break, or a
 /// backslash before an "n" (debconf's own database stores a line break as those two characters
-/// and reads them back as a line break, so such a folder would arrive broken).
+/// and reads them back as a line break, so such a folder would arrive broken), or ending in a blank
+/// (the agent trims its argument, so it would poll another folder than the one the entry names).
 std::optional<QString> installableSiteFolder(const QString& folder);
+
+/// What installableSiteFolder refuses, in the words the wizard shows.
+QString refusedSiteFolderReason();
 
 /// The Run value of an autostart entry: the Exec key of its [Desktop Entry] group, unescaped and
 /// split as a desktop launcher splits it, then written back as the agent's command line (the

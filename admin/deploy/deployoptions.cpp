@@ -131,12 +131,12 @@ RunOptions frmDeploy::takeRunOptions(const QString& operation) const {
     return options;
 }
 
-void frmDeploy::retakeRunOptions() {
+RunOptions frmDeploy::retakenRunOptions() const {
     RunOptions options = takeRunOptions(runOptions_.operationMode);
     // A deployment carried on needs a Site even when the list was set back to its prompt.
     if (options.operationMode == QLatin1String("DEPLOY") && options.siteFolder.isEmpty())
         options.siteFolder = runOptions_.siteFolder;
-    runOptions_ = std::move(options);
+    return options;
 }
 
 } // namespace rl

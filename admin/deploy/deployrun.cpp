@@ -4,6 +4,7 @@
 
 #include "ui_frmDeploy.h"
 
+#include "admin/deploy/agenttexts.h"
 #include "admin/deploy/deploymodules.h"
 #include "admin/deploy/statusgrid.h"
 #include "common/errors.h"
@@ -61,23 +62,11 @@ void frmDeploy::startRun() {
                           QStringLiteral("Clicking 'Yes' here will immediately start the Agent REMOVAL"),
                       MsgStyle::YesNo + MsgStyle::Exclamation + MsgStyle::DefaultButton2) != MsgAnswer::Yes)
         return;
-    if (ui->chkIntegratedCreds->isChecked() &&
-        (ui->txtAlternateUser->text() == QLatin1String("Domain\\UserID") ||
-         ui->txtAlternatePassword->text() == QLatin1String("Enter A Password"))) {
-        wizardMessage(
-            QStringLiteral(
-                "The option to use alternate credentials has been checked but an alternate User ID "
-                "AND Password hasn't been entered") +
-                QStringLiteral("\r\n\r\n") +
-                QStringLiteral(
-                    "Please enter appropriate credentials before continuing or un-check the 'Specify "
-                    "alternate login credentials' checkbox to use your current credentials to deploy "
-                    "the Agent software to the selected computers"),
-            MsgStyle::Exclamation);
-        return;
-    }
     // The run reads these options, taken once now: the pages are locked until it ends.
-    runOptions_ = takeRunOptions(OperationMode);
+    RunOptions options = takeRunOptions(OperationMode);
+    if (!runAllowed(options))
+        return;
+    runOptions_ = std::move(options);
     ui->SSTab1->setTabVisible(PageStatus, true);
     ui->SSTab1->setCurrentIndex(PageStatus);
     CancelRequested.requested = false;
@@ -114,12 +103,15 @@ void frmDeploy::startRun() {
 void frmDeploy::resumeRun() {
     if (RunInProgress || retryBusy_ || gridStatus->rowCount() == 0)
         return;
+    RunOptions options = retakenRunOptions();
+    if (!runAllowed(options))
+        return;
+    runOptions_ = std::move(options);
     butNext[PageStatus]->setEnabled(false);
     butBack[PageStatus]->setEnabled(false);
     ui->butCancel->setText(QStringLiteral("&Cancel"));
     ResumeRequested = true;
     RunInProgress = true;
-    retakeRunOptions();
     lockPages(true);
     refreshStartButton();
 
@@ -130,6 +122,33 @@ void frmDeploy::resumeRun() {
     if (!closeAfterRun_)
         wizardMessage(kFinished, MsgStyle::Information);
     endRun();
+}
+
+bool frmDeploy::runAllowed(const RunOptions& options) {
+    if (options.useAlternateCredentials && (options.alternateUser == QLatin1String("Domain\\UserID") ||
+                                            options.alternatePassword == QLatin1String("Enter A Password"))) {
+        wizardMessage(
+            QStringLiteral(
+                "The option to use alternate credentials has been checked but an alternate User ID "
+                "AND Password hasn't been entered") +
+                QStringLiteral("\r\n\r\n") +
+                QStringLiteral(
+                    "Please enter appropriate credentials before continuing or un-check the 'Specify "
+                    "alternate login credentials' checkbox to use your current credentials to deploy "
+                    "the Agent software to the selected computers"),
+            MsgStyle::Exclamation);
+        return false;
+    }
+    // A folder the agent cannot be given fails on every computer, and only after the logon and the
+    // copy: it is refused here, before any of them.
+    if (options.operationMode == QLatin1String("DEPLOY") && !installableSiteFolder(options.siteFolder)) {
+        wizardMessage(refusedSiteFolderReason() + QStringLiteral(": '") + options.siteFolder +
+                          QStringLiteral("'\r\n\r\nPlease correct the Site's MCF Download Location in the "
+                                         "configuration, then open the wizard again to deploy the Agent"),
+                      MsgStyle::Exclamation);
+        return false;
+    }
+    return true;
 }
 
 void frmDeploy::endRun() {
@@ -229,9 +248,12 @@ void frmDeploy::gridStatus_MouseUp(double xTwips, double yTwips) {
     gridStatus->repaintNow();
     seams().sleepMs(200);
     gridStatus->setRetry(row, GridPicture::Retry);
+    RunOptions options = retakenRunOptions();
+    if (!runAllowed(options))
+        return;
+    runOptions_ = std::move(options);
 
     retryBusy_ = true;
-    retakeRunOptions();
     lockPages(true);
     refreshStartButton();
     const bool resumable = butNext[PageStatus]->isEnabled();

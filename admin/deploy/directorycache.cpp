@@ -111,15 +111,13 @@ private:
     qsizetype pos_ = 0;
 };
 
-// Reads records until the end, checking them against the count announced in line 2. The records
-// are reserved in advance, but never more than the rest of the file can hold at minimumChars a
-// record: line 2 of a damaged file may announce billions.
+// Reads records until the end, checking them against the count announced in line 2.
 template <typename Record, typename ReadOne>
 QList<Record> readRecords(FieldReader& reader, qint32 announced, qsizetype minimumChars, ReadOne readOne) {
     if (announced < 0)
         throw RunlineError(ErrInvalidCall);
     QList<Record> records;
-    records.reserve(std::min<qsizetype>(announced, reader.remaining() / minimumChars + 1));
+    records.reserve(cacheRecordsToReserve(announced, reader.remaining(), minimumChars));
     while (!reader.atEnd()) {
         if (records.size() >= announced)
             throw RunlineError(ErrInvalidCall, QStringLiteral("More records than the cache announces"));
@@ -138,6 +136,11 @@ QString treeCachePath(const QString& folder, const QString& netbiosName) {
 
 QString computerCachePath(const QString& folder, const QString& netbiosName) {
     return folder + QLatin1Char('/') + fileSafe(netbiosName) + QStringLiteral(".ComputerCache");
+}
+
+qsizetype cacheRecordsToReserve(qint32 announced, qsizetype charsLeft, qsizetype minimumChars) {
+    const qsizetype fits = std::max<qsizetype>(charsLeft, 0) / std::max<qsizetype>(minimumChars, 1) + 1;
+    return std::min<qsizetype>(std::max<qint32>(announced, 0), fits);
 }
 
 QString cacheDateText(const QDate& date) {

@@ -43,6 +43,11 @@ struct ComputerCache {
 QStringList treeCacheLines(const DirectoryModel& model, bool includeSystemOUs, const QDate& today);
 QStringList computerCacheLines(const DirectoryModel& model, const QDate& today);
 
+/// How many records a reader makes room for before it reads them: the count line 2 announces, but
+/// never more than the rest of the file (charsLeft characters) can hold at minimumChars a record,
+/// since line 2 of a damaged file may announce billions.
+qsizetype cacheRecordsToReserve(qint32 announced, qsizetype charsLeft, qsizetype minimumChars);
+
 TreeCache readTreeCache(const QString& path);
 ComputerCache readComputerCache(const QString& path);
 

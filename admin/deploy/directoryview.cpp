@@ -1,14 +1,12 @@
+// Page 1's widgets: the tree of containers, the computer list, the operating-system filter, the
+// selection commands and their counts.
+
 #include "admin/deploy/directoryview.h"
 
-#include "admin/deploy/directorycache.h"
-#include "admin/deploy/deploymodules.h"
-#include "admin/deploy/directorycall.h"
 #include "admin/deploy/frmDeploy.h"
 #include "common/errors.h"
 #include "common/globals.h"
 #include "common/numbers.h"
-#include "common/seams.h"
-#include "common/textfile.h"
 #include "common/tooltip.h"
 #include "common/tracelog.h"
 #include "common/twips.h"
@@ -17,8 +15,6 @@
 #include <QCheckBox>
 #include <QCursor>
 #include <QEvent>
-#include <QFile>
-#include <QGridLayout>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -36,19 +32,9 @@ const QString kTwoLines = QStringLiteral("\r\n\r\n");
 const QString kBlankOS = QStringLiteral("(O/S Blank in AD)");
 const QColor kGreyed(0xBB, 0xBB, 0xBB);
 const QColor kHasComputers(0, 0, 255); // QBColor(9)
-constexpr int kKeyRole = Qt::UserRole;
 constexpr int kTagNameRole = Qt::UserRole + 1;
 constexpr int kTagCountRole = Qt::UserRole + 2;
 constexpr int kTickedRole = Qt::UserRole + 3; // the tick as the code last set it
-
-// Format(n, "#,0"), and "#,#" (which gives nothing for 0).
-QString thousands(qint64 n, bool emptyZero = false) {
-    if (n == 0 && emptyZero)
-        return {};
-    QLocale locale;
-    locale.setNumberOptions(QLocale::DefaultNumberOptions);
-    return locale.toString(n);
-}
 
 bool isTicked(const QTreeWidgetItem* item) {
     return item->checkState(0) == Qt::Checked;
@@ -77,27 +63,6 @@ const QStringList& clientSystems() {
 }
 
 } // namespace
-
-CacheTreeWindow::CacheTreeWindow(QWidget* owner) : QDialog(owner, Qt::Tool) {
-    setWindowTitle(QStringLiteral("Refreshing Active Directory cache.."));
-    auto* grid = new QGridLayout(this);
-    const QStringList captions{QStringLiteral("OUs Examined:"), QStringLiteral("Elapsed Time:"),
-                               QStringLiteral("Computers Found:"), QStringLiteral("Progress:")};
-    for (int i = 0; i < 4; ++i) {
-        labMisc[i] = new QLabel(captions[i], this);
-        grid->addWidget(labMisc[i], i, 0, Qt::AlignLeft | Qt::AlignTop);
-    }
-    labOUCount = new QLabel(this);
-    labElapsed = new QLabel(this);
-    labApps = new QLabel(this);
-    labOU = new QLabel(this);
-    labOU->setWordWrap(true);
-    labOU->setMinimumWidth(360);
-    grid->addWidget(labOUCount, 0, 1);
-    grid->addWidget(labElapsed, 1, 1);
-    grid->addWidget(labApps, 2, 1);
-    grid->addWidget(labOU, 3, 1);
-}
 
 DirectoryView::DirectoryView(const DirectoryPage& page, QObject* parent) : QObject(parent), page_(page) {
     queries_.updateStatus = [this](const QString& text) { status(text); };
@@ -284,11 +249,7 @@ void DirectoryView::openDirectory(const std::function<void()>& domainFound) {
 }
 
 QStringList DirectoryView::selectedComputerNames() const {
-    QStringList names;
-    for (int i = 1; i <= model_.ComputerCount(); ++i)
-        if (model_.ComputerList[i].selected)
-            names << model_.ComputerList[i].name;
-    return names;
+    return model_.selectedNames();
 }
 
 void DirectoryView::moveSelectedTo(QListWidget* lstSelected) {
@@ -302,7 +263,15 @@ void DirectoryView::cancel() {
     deferred_.clear();
 }
 
-// ---- The model: cache or walk ----
+// ---- The page's state ----
+
+QString DirectoryView::thousands(qint64 n, bool emptyZero) {
+    if (n == 0 && emptyZero)
+        return {};
+    QLocale locale;
+    locale.setNumberOptions(QLocale::DefaultNumberOptions);
+    return locale.toString(n);
+}
 
 void DirectoryView::showUnfiltered() {
     QLabel* label = page_.labBrowser;
@@ -332,238 +301,6 @@ void DirectoryView::resetModel() {
     clearTree();
     tickedInCurrentOU_ = 0;
     selectedComputerCount_ = 0;
-}
-
-void DirectoryView::RefreshOUView(bool force) {
-    // One walk at a time: a refresh asked for meanwhile (the offer after a directory error, a
-    // click while the walk handles events) runs once the current one is done.
-    if (cancelled_ || queries_.DomainADsPath.isEmpty()) // the wizard is closing, or no domain was found
-        return;
-    if (busy_) {
-        refreshPending_ = true;
-        pendingForce_ = pendingForce_ || force;
-        return;
-    }
-    const std::shared_ptr<bool> alive = alive_;
-    busy_ = true;
-    {
-        Hourglass hourglass;
-        resetModel();
-        const QString treePath = treeCachePath(AllUsersDataFolder, queries_.DomainNetBIOSName);
-        bool loaded = false;
-        if (QFile::exists(treePath) && !force)
-            loaded = loadCache();
-        if (!loaded) {
-            walk();
-            if (!*alive)
-                return;
-        }
-        finishRefresh();
-    }
-    busy_ = false;
-    if (cancelled_)
-        return;
-    if (refreshPending_) {
-        refreshPending_ = false;
-        const bool again = pendingForce_;
-        pendingForce_ = false;
-        RefreshOUView(again);
-        if (!*alive)
-            return;
-    }
-    const QList<std::function<void()>> later = std::exchange(deferred_, {});
-    for (const auto& action : later) {
-        action();
-        if (!*alive)
-            return;
-    }
-}
-
-bool DirectoryView::loadCache() {
-    const QString name = queries_.DomainNetBIOSName;
-    const QString treePath = treeCachePath(AllUsersDataFolder, name);
-    status(QStringLiteral("Reading in cached view of '") + name + QStringLiteral("' Active Directory"));
-    TreeCache tree;
-    ComputerCache computers;
-    int line = __LINE__;
-    try {
-        line = __LINE__;
-        tree = readTreeCache(treePath);
-        {
-            const QSignalBlocker block(page_.chkIncludeAdvancedOUs);
-            page_.chkIncludeAdvancedOUs->setChecked(tree.includeSystemOUs);
-        }
-        queries_.IncludeSystemOUs = tree.includeSystemOUs;
-        // A date that cannot be read counts as too old.
-        const QDate today = seams().localNow().date();
-        if (!tree.date.isValid() || tree.date.daysTo(today) > kCacheMaxAgeDays) {
-            const MsgAnswer answer = wizardMessage(
-                QStringLiteral("The Runline cache files for the '") + name + QStringLiteral("' Active Directory are over ") +
-                    QString::number(kCacheMaxAgeDays) +
-                    QStringLiteral(" days old and, depending on how frequently your AD changes, may no longer be accurate - "
-                                   "Would you like to re-read the AD structure?"),
-                4 + 32);
-            if (answer == MsgAnswer::Yes) {
-                QFile::remove(treePath);
-                return false;
-            }
-        }
-        line = __LINE__;
-        computers = readComputerCache(computerCachePath(AllUsersDataFolder, name));
-    } catch (const RunlineError& error) {
-        // A cache that cannot be read is reported and the directory walked again.
-        reportError(QStringLiteral("RefreshOUView"), error.number(), error.description(), line);
-        return false;
-    }
-
-    // The tree: the root from record 1, then every record under its parent, in file order.
-    model_.OUList = QList<OURecord>{OURecord{}} + tree.ous;
-    const OURecord& root = model_.OUList[1];
-    QTreeWidgetItem* rootNode = addNode(QString(), root.key, root.name, false);
-    for (int n = 2; n <= model_.OUCount(); ++n) {
-        const OURecord& r = model_.OUList[n];
-        if (!node(r.parentKey) || node(r.key)) {
-            reportError(QStringLiteral("RefreshOUView"), ErrInvalidCall,
-                        QStringLiteral("The cached container '") + r.key + QStringLiteral("' does not fit the tree"),
-                        __LINE__);
-            resetModel();
-            return false;
-        }
-        addOUNode(r, 0, r.parentKey == root.key);
-        if (n % 10 == 0)
-            status(QStringLiteral("Read ") + r.key + QStringLiteral(", total OUs so far: ") + QString::number(n));
-    }
-    rootNode->setExpanded(true);
-
-    status(QStringLiteral("Reading in cached view of Active Directory computers"));
-    model_.ComputerList = QList<ComputerRecord>{ComputerRecord{}} + computers.computers;
-    osList_.clear();
-    for (int n = 1; n <= model_.ComputerCount(); ++n) {
-        ComputerRecord& r = model_.ComputerList[n];
-        r.selected = false;
-        CaptureOS(r.operatingSystem);
-        if (n % 50 == 0)
-            status(QStringLiteral("Read ") + r.name + QStringLiteral(", total computers so far: ") + QString::number(n));
-    }
-    page_.TreeView1->viewport()->update();
-    return true;
-}
-
-void DirectoryView::walk() {
-    const std::shared_ptr<bool> alive = alive_;
-    if (!cacheTree_)
-        cacheTree_ = new CacheTreeWindow(page_.window);
-    cacheTree_->show();
-    // The countdown lets the window answer and repaint.
-    for (int c = 5; c >= 1; --c) {
-        if (cacheTree_)
-            cacheTree_->labOU->setText(QStringLiteral("(Refresh will begin in ") + QString::number(c) +
-                                       QStringLiteral(" second") + (c == 1 ? QString() : QStringLiteral("s")) +
-                                       QStringLiteral(")"));
-        waitHandlingEvents(1000);
-        if (!*alive || cancelled_)
-            break;
-    }
-    if (!*alive)
-        return;
-
-    walkStartMs_ = seams().monotonicMs();
-    ousExamined_ = 0;
-    const QString domain = queries_.DomainADsPath;
-    model_.OUList << OURecord{QString(), domain, domain};
-    addNode(QString(), domain, domain, false)->setExpanded(true);
-    if (!cancelled_)
-        RecurseDirectory(domain, domain);
-    if (!*alive)
-        return;
-    // Only a whole walk is cached.
-    if (!cancelled_)
-        writeCache();
-    if (cacheTree_)
-        cacheTree_->deleteLater();
-    cacheTree_ = nullptr;
-}
-
-void DirectoryView::RecurseDirectory(const QString& ouPath, const QString& ouName) {
-    Q_UNUSED(ouName);
-    const std::shared_ptr<bool> alive = alive_;
-    ++ousExamined_;
-    if (cacheTree_) {
-        cacheTree_->labOU->setText(ouPath);
-        cacheTree_->labOUCount->setText(thousands(ousExamined_, true));
-    }
-    status(QStringLiteral("Reading Active Directory ... ") + ouPath);
-    const std::optional<QList<DirectoryContainer>> children = queries_.GetOUs(ouPath);
-    if (!*alive || cancelled_)
-        return;
-    page_.TreeView1->viewport()->update();
-    seams().pumpEvents();
-    if (!*alive || cancelled_)
-        return;
-    if (children) {
-        for (const DirectoryContainer& child : *children) {
-            status(QStringLiteral("Finding computers in ") + child.adsPath);
-            const std::optional<QList<DirectoryComputer>> computers = queries_.GetComputers(child.adsPath);
-            if (!*alive || cancelled_)
-                return;
-            qint32 count = 0;
-            if (computers) {
-                for (const DirectoryComputer& computer : *computers) {
-                    model_.ComputerList << ComputerRecord{child.adsPath, computer.name, computer.operatingSystem, false};
-                    ++count;
-                }
-            }
-            if (cacheTree_) {
-                cacheTree_->labApps->setText(thousands(model_.ComputerCount(), true));
-                qint32 elapsed = static_cast<qint32>((seams().monotonicMs() - walkStartMs_ + 500) / 1000);
-                cacheTree_->labElapsed->setText(FormatElapsedSeconds(elapsed));
-            }
-            // A container met twice (the directory changed under the walk) is listed once.
-            if (node(child.adsPath) || !node(ouPath))
-                continue;
-            model_.OUList << OURecord{ouPath, child.adsPath, child.name, count, QStringLiteral("0"), 0, 0};
-            QTreeWidgetItem* item = addOUNode(model_.OUList.last(), 0, ouPath == queries_.DomainADsPath);
-            for (int i = 1; i <= model_.OUCount(); ++i) {
-                if (model_.OUList[i].key == ouPath) {
-                    ++model_.OUList[i].childOUCount;
-                    model_.OUList[i].childComputerCount += count;
-                }
-            }
-            if (item->parent() && item->parent()->data(0, kKeyRole).toString() == queries_.DomainADsPath)
-                item->setExpanded(true);
-            RecurseDirectory(child.adsPath, child.name);
-            if (!*alive || cancelled_)
-                return;
-        }
-    }
-    status(QString());
-}
-
-void DirectoryView::writeCache() {
-    const QString name = queries_.DomainNetBIOSName;
-    const QDate today = seams().localNow().date();
-    // The filter is built whether or not the files can be written.
-    osList_.clear();
-    for (int i = 1; i <= model_.ComputerCount(); ++i)
-        CaptureOS(model_.ComputerList[i].operatingSystem);
-    int line = __LINE__;
-    try {
-        status(QStringLiteral("Updating Active Directory OU cache..."));
-        line = __LINE__;
-        writeTextLines(treeCachePath(AllUsersDataFolder, name),
-                       treeCacheLines(model_, page_.chkIncludeAdvancedOUs->isChecked(), today));
-        status(QStringLiteral("Updating Active Directory computer cache..."));
-        line = __LINE__;
-        writeTextLines(computerCachePath(AllUsersDataFolder, name), computerCacheLines(model_, today));
-    } catch (const RunlineError& error) {
-        reportError(QStringLiteral("RefreshOUView"), error.number(), error.description(), line);
-    }
-}
-
-void DirectoryView::finishRefresh() {
-    status(QString());
-    updateStats();
-    ConstructLstOS();
 }
 
 // ---- The tree ----
@@ -633,22 +370,14 @@ void DirectoryView::rebuildTree(bool filtered) {
         return;
     const OURecord& root = model_.OUList[1];
     addNode(QString(), root.key, root.name, false)->setExpanded(true);
-    // Computers below each container, from the pre-order list and its parent keys.
-    QHash<QString, qint64> below;
-    for (int i = model_.OUCount(); i >= 2; --i) {
-        const OURecord& r = model_.OUList[i];
-        below[r.parentKey] += below.value(r.key) + r.computerCount;
-    }
+    const QHash<QString, qint64> below = model_.computersBelow();
     for (int i = 2; i <= model_.OUCount(); ++i) {
         const OURecord& r = model_.OUList[i];
         if (filtered && below.value(r.key) < 1 && r.computerCount < 1)
             continue;
         if (!node(r.parentKey))
             continue;
-        int sel = 0;
-        for (int j = 1; j <= model_.ComputerCount(); ++j)
-            if (model_.ComputerList[j].ouKey == r.key && model_.ComputerList[j].selected)
-                ++sel;
+        const int sel = model_.CountSelectedComputersInOU(r.key);
         QTreeWidgetItem* item = addOUNode(r, sel, false);
         if (sel > 0)
             setNodeTicked(item, true, false);
@@ -713,21 +442,6 @@ bool DirectoryView::CheckOSAgainstFilter(int index, bool listMode) const {
     return true;
 }
 
-int DirectoryView::FindApplication(const QString& ouKey, const QString& name) const {
-    for (int i = 1; i <= model_.ComputerCount(); ++i)
-        if (model_.ComputerList[i].ouKey == ouKey && model_.ComputerList[i].name == name)
-            return i;
-    return 0;
-}
-
-int DirectoryView::CountSelectedComputersInOU(const QString& ouKey) const {
-    int count = 0;
-    for (int i = 1; i <= model_.ComputerCount(); ++i)
-        if (model_.ComputerList[i].ouKey == ouKey && model_.ComputerList[i].selected)
-            ++count;
-    return count;
-}
-
 void DirectoryView::updateStats() {
     if (page_.labStats)
         page_.labStats->setText(thousands(selectedComputerCount_) + QStringLiteral(" out of a total of ") +
@@ -735,10 +449,7 @@ void DirectoryView::updateStats() {
 }
 
 void DirectoryView::CountSelectedApps() {
-    selectedComputerCount_ = 0;
-    for (int i = 1; i <= model_.ComputerCount(); ++i)
-        if (model_.ComputerList[i].selected)
-            ++selectedComputerCount_;
+    selectedComputerCount_ = model_.selectedCount();
     if (page_.butNext1)
         page_.butNext1->setEnabled(selectedComputerCount_ > 0);
     updateStats();
@@ -757,12 +468,10 @@ void DirectoryView::RefreshAppTitle() {
             setNodeCounts(current, tickedInCurrentOU_);
         }
     }
-    model_.ComputerList[0] = ComputerRecord{};
     for (int i = 0; i < n; ++i) {
         const QTreeWidgetItem* item = list->topLevelItem(i);
-        model_.ComputerList[FindApplication(currentOUKey_, item->text(0))].selected = isTicked(item);
+        model_.setSelected(currentOUKey_, item->text(0), isTicked(item));
     }
-    model_.ComputerList[0] = ComputerRecord{};
     CountSelectedApps();
     for (QAbstractButton* button : page_.butListViewControl)
         if (button)
@@ -795,16 +504,8 @@ void DirectoryView::TreeView1_NodeCheck(QTreeWidgetItem* item) {
             subtree << subtree[at]->child(c);
     for (QTreeWidgetItem* n : subtree) {
         setNodeTicked(n, state, state);
-        const QString key = n->data(0, kKeyRole).toString();
-        int sel = 0;
-        for (int i = 1; i <= model_.ComputerCount(); ++i) {
-            ComputerRecord& r = model_.ComputerList[i];
-            if (r.ouKey == key && CheckOSAgainstFilter(i, false)) {
-                r.selected = state;
-                if (state)
-                    ++sel;
-            }
-        }
+        const int sel = model_.selectInOU(n->data(0, kKeyRole).toString(), state,
+                                          [this](int i) { return CheckOSAgainstFilter(i, false); });
         setNodeCounts(n, sel);
     }
     CountSelectedApps();
@@ -835,7 +536,7 @@ void DirectoryView::TreeView1_NodeClick(QTreeWidgetItem* item) {
     }
     for (int i = 0; i < list->topLevelItemCount(); ++i) {
         QTreeWidgetItem* row = list->topLevelItem(i);
-        const int r = FindApplication(currentOUKey_, row->text(0));
+        const int r = model_.FindApplication(currentOUKey_, row->text(0));
         if (!CheckOSAgainstFilter(i, true)) {
             if (r > 0)
                 model_.ComputerList[r].selected = false;
@@ -930,8 +631,7 @@ void DirectoryView::butTreeControl_Click(int index) {
         break;
     case 4: {
         selectedComputerCount_ = 0;
-        for (int i = 1; i <= model_.ComputerCount(); ++i)
-            model_.ComputerList[i].selected = false;
+        model_.clearSelection();
         {
             const QSignalBlocker block(page_.ListView1);
             for (int i = 0; i < page_.ListView1->topLevelItemCount(); ++i)
@@ -945,12 +645,7 @@ void DirectoryView::butTreeControl_Click(int index) {
         break;
     }
     case 5: {
-        for (int i = 1; i <= model_.ComputerCount(); ++i) {
-            if (CheckOSAgainstFilter(i, false) && !model_.ComputerList[i].selected) {
-                model_.ComputerList[i].selected = true;
-                ++selectedComputerCount_;
-            }
-        }
+        selectedComputerCount_ += model_.selectAll([this](int i) { return CheckOSAgainstFilter(i, false); });
         {
             const QSignalBlocker block(page_.ListView1);
             for (int i = 0; i < page_.ListView1->topLevelItemCount(); ++i)
@@ -959,7 +654,7 @@ void DirectoryView::butTreeControl_Click(int index) {
         }
         for (int i = 1; i <= model_.OUCount(); ++i) {
             const OURecord& r = model_.OUList[i];
-            const int sel = CountSelectedComputersInOU(r.key);
+            const int sel = model_.CountSelectedComputersInOU(r.key);
             QTreeWidgetItem* n = node(r.key);
             if (sel > 0 && n) {
                 setNodeTicked(n, true, true);

@@ -1,9 +1,10 @@
 #pragma once
 
 // Page 1 of the deployment wizard: the directory's containers as a tree, the computers of the
-// container chosen, the operating-system filter, the selection commands, and the model behind them
-// (filled by a walk of the directory or from the cache files). The class works on the page's
-// widgets that the wizard gives it, so the page can be tested with widgets a test creates.
+// container chosen, the operating-system filter and the selection commands, over the directory
+// model (directorymodel.h) that RefreshOUView fills from the cache files or a walk of the directory
+// (directoryrefresh.cpp). The class works on the page's widgets that the wizard gives it, so the
+// page can be tested with widgets a test creates.
 
 #include "admin/deploy/directorymodel.h"
 #include "admin/deploy/directoryqueries.h"
@@ -98,8 +99,6 @@ public:
     void CaptureOS(const QString& os);
     void ConstructLstOS();
     bool CheckOSAgainstFilter(int index, bool listMode) const;
-    int FindApplication(const QString& ouKey, const QString& name) const;
-    int CountSelectedComputersInOU(const QString& ouKey) const;
     void CountSelectedApps();
     void RefreshAppTitle();
 
@@ -129,6 +128,10 @@ private:
     /// Runs action now, or after the walk or load in progress when there is one.
     void whenIdle(const std::function<void()>& action);
     void updateStats();
+    /// Format(n, "#,0"), and "#,#" (which gives nothing for 0).
+    static QString thousands(qint64 n, bool emptyZero = false);
+    /// A tree node's container key, a list row's computer path.
+    static constexpr int kKeyRole = Qt::UserRole;
 
     DirectoryPage page_;
     DirectoryQueries queries_;

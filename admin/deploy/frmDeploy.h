@@ -154,7 +154,11 @@ private:
     RunOptions takeRunOptions(const QString& operation) const;
     /// Before a retry or a Resume: the options are read again, so what was typed after a failure
     /// (the right password) is used; the operation stays the one the grid's rows were made by.
-    void retakeRunOptions();
+    RunOptions retakenRunOptions() const;
+    /// Start's checks, made again before a Resume or a retry: the alternate credentials still at
+    /// their placeholders, or a Site folder the agent cannot be given, are refused with a message
+    /// before any computer is logged on to.
+    bool runAllowed(const RunOptions& options);
     void showCounters();
     void showProgress(int handled, qint64 startMs);
     /// After a run or a retry: the pages come back, and a close asked for meanwhile happens.

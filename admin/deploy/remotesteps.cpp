@@ -28,6 +28,8 @@ namespace rl {
 namespace {
 
 using platform::remote::Command;
+using platform::remote::Mark;
+using platform::remote::Output;
 using platform::remote::Session;
 
 const QString kTargetPackage = QStringLiteral("/RunlineAgent.deb");
@@ -38,6 +40,8 @@ const QString kNotVisible = QStringLiteral("Computer not visible on network, may
 
 constexpr int kConnectTimeoutSeconds = 10;
 constexpr int kQuickCommandMs = 30000;
+// The autostart entry as the read-back takes it at most.
+constexpr int kMaxAutostartEntryBytes = 64 * 1024;
 constexpr int kRemovalLimitSeconds = 60;
 constexpr int kInstallLimitSeconds = 120;
 // The remote removal reports "not installed" with this status.
@@ -59,40 +63,15 @@ QString connectionKey(const QString& computer) {
     return computer.trimmed().toLower();
 }
 
-// Output of remote commands beyond what they keep: noted by whichever thread ran the command,
-// traced by the window's thread when the step that ran it is back.
-QMutex droppedOutputLock;
-QStringList& droppedOutputNotes() {
-    static QStringList notes;
-    return notes;
+// What a step's commands printed beyond their own results (a login banner, a package script's
+// chatter) is read and dropped; the trace says how much, once the step is back on the window's
+// thread.
+void traceDroppedOutput(const QString& name, qint64 dropped) {
+    if (dropped > 0)
+        WriteTrace(QStringLiteral("Output from '") + name +
+                   QStringLiteral("' that was no result of the step's commands was read and dropped (") +
+                   QString::number(dropped) + QStringLiteral(" bytes)"));
 }
-
-void noteDroppedOutput(const Session& session, const Command& command) {
-    if (command.droppedBytes() == 0)
-        return;
-    QMutexLocker lock(&droppedOutputLock);
-    droppedOutputNotes() << QStringLiteral("Output of a command on '") + session.host() +
-                                QStringLiteral("' beyond its first ") + QString::number(platform::remote::kKeptOutputBytes) +
-                                QStringLiteral(" bytes was dropped (") + QString::number(command.droppedBytes()) +
-                                QStringLiteral(" bytes)");
-}
-
-// Traces the notes when a step ends; on the window's thread.
-class TraceDroppedOutput {
-public:
-    TraceDroppedOutput() = default;
-    ~TraceDroppedOutput() {
-        QStringList notes;
-        {
-            QMutexLocker lock(&droppedOutputLock);
-            notes.swap(droppedOutputNotes());
-        }
-        for (const QString& note : notes)
-            WriteTrace(note);
-    }
-    TraceDroppedOutput(const TraceDroppedOutput&) = delete;
-    TraceDroppedOutput& operator=(const TraceDroppedOutput&) = delete;
-};
 
 platform::remote::Credentials credentialsOf(const RunOptions& options) {
     platform::remote::Credentials credentials;
@@ -117,58 +96,68 @@ QString packagePath(const RunOptions& options) {
     return QDir(folder).filePath(kAgentPackageFile);
 }
 
-// A script run as root: directly for root, else through sudo with the password on its standard
-// input (or without a password for keys, where sudo must not ask).
-struct Privileged {
-    QString command;
-    QByteArray input;
-};
+// How a script runs: as the account, or as root (directly for root, else through sudo with the
+// password on its standard input, or without a password for keys, where sudo must not ask). Either
+// way it runs under its mark, so that what the account's shell prints is never taken for a result.
+enum class RunAs { Account, Root };
 
-Privileged privileged(const Session& session, const RunOptions& options, const QString& script) {
-    const QString body = QStringLiteral("exec </dev/null; ") + script;
-    if (session.user() == QStringLiteral("root"))
-        return {QStringLiteral("sh -c ") + shellQuote(body), {}};
+std::unique_ptr<Command> startScript(Session& session, const RunOptions& options, RunAs as,
+                                     const QString& body, const Mark& mark,
+                                     qsizetype keptOutput = platform::remote::kKeptOutputBytes) {
+    const QString script = QStringLiteral("sh -c ") + shellQuote(mark.script(body));
+    if (as == RunAs::Account || session.user() == QStringLiteral("root"))
+        return session.start(script, mark, {}, keptOutput);
     if (options.useAlternateCredentials)
-        return {QStringLiteral("sudo -S -p '' sh -c ") + shellQuote(body),
-                options.alternatePassword.toUtf8() + '\n'};
-    return {QStringLiteral("sudo -n sh -c ") + shellQuote(body), {}};
+        return session.start(QStringLiteral("sudo -S -p '' ") + script, mark,
+                             options.alternatePassword.toUtf8() + '\n', keptOutput);
+    return session.start(QStringLiteral("sudo -n ") + script, mark, {}, keptOutput);
 }
 
 struct CommandResult {
     bool started = false;
+    /// Ended within its limit.
     bool finished = false;
-    int status = -1;
-    QByteArray output;
+    Output output;
     QString error;
 };
 
-// Runs a command to its end on the calling (worker) thread.
-CommandResult runToEnd(Session& session, const QString& command, const QByteArray& input, int limitMs) {
+// Runs a script to its end on the calling (worker) thread.
+CommandResult runToEnd(Session& session, const RunOptions& options, RunAs as, const QString& body,
+                       int limitMs, qsizetype keptOutput = platform::remote::kKeptOutputBytes) {
     CommandResult result;
-    std::unique_ptr<Command> running = session.start(command, input);
+    const Mark mark;
+    std::unique_ptr<Command> running = startScript(session, options, as, body, mark, keptOutput);
     if (!running) {
         result.error = session.lastError();
         return result;
     }
     result.started = true;
-    QElapsedTimer clock;
-    clock.start();
-    while (!running->poll()) {
-        if (clock.elapsed() > limitMs)
-            return result;
-        QThread::msleep(20);
-    }
-    result.finished = true;
-    result.status = running->exitStatus();
+    result.finished = running->waitForEnd(limitMs);
     result.output = running->output();
-    noteDroppedOutput(session, *running);
     return result;
 }
 
-bool hasPrivilege(Session& session, const RunOptions& options) {
-    const Privileged probe = privileged(session, options, QStringLiteral("true"));
-    const CommandResult result = runToEnd(session, probe.command, probe.input, kQuickCommandMs);
-    return result.finished && result.status == 0;
+// Whether the account may act as root on the computer, as the probe found it.
+enum class Privilege { Granted, Refused, TimedOut, Lost };
+
+struct PrivilegeCheck {
+    Privilege privilege = Privilege::Lost;
+    qint64 dropped = 0;
+};
+
+PrivilegeCheck checkPrivilege(Session& session, const RunOptions& options) {
+    const CommandResult probe =
+        runToEnd(session, options, RunAs::Root, QStringLiteral("rl_mark uid \"$(id -u)\""), kQuickCommandMs);
+    PrivilegeCheck check;
+    check.dropped = probe.output.dropped;
+    if (!probe.started)
+        check.privilege = Privilege::Lost;
+    else if (!probe.finished)
+        check.privilege = Privilege::TimedOut;
+    else
+        check.privilege =
+            probe.output.value("uid") == QByteArray("0") ? Privilege::Granted : Privilege::Refused;
+    return check;
 }
 
 QString sessionErrorText(int code, const Session& session) {
@@ -201,41 +190,24 @@ OpenedSession openSession(const QString& computer, const RunOptions& options) {
     return opened;
 }
 
-// Waits for a remote process while the window answers: the row shows the seconds once a second,
-// the exit status is looked at in between without blocking. False when the limit passed first.
+// Waits for a remote process while the window answers: its output is read off the window's thread
+// as fast as it comes, and the row shows the seconds once a second. False when the limit passed
+// first.
 bool waitForRemoteProcess(StatusGrid& grid, int row, Command& command, const QString& text,
                           int limitSeconds) {
     QElapsedTimer clock;
     clock.start();
-    qint64 shownSecond = 0;
-    bool finished = false;
-    bool timedOut = false;
-    QEventLoop loop;
-    QTimer ticker;
-    ticker.setInterval(50);
-    QObject::connect(&ticker, &QTimer::timeout, &loop, [&] {
-        if (command.poll()) {
-            finished = true;
-            loop.quit();
-            return;
-        }
-        const qint64 seconds = clock.elapsed() / 1000;
-        if (seconds != shownSecond) {
-            shownSecond = seconds;
-            grid.setStatus(row, text + QString::number(seconds) + QStringLiteral(" second(s)"), kGridGreen);
-            grid.repaintNow();
-        }
-        if (clock.elapsed() > qint64(limitSeconds) * 1000) {
-            timedOut = true;
-            loop.quit();
-        }
-    });
-    ticker.start();
-    if (!command.poll())
-        loop.exec();
-    else
-        finished = true;
-    return finished && !timedOut;
+    for (;;) {
+        const int untilNextSecond = int((clock.elapsed() / 1000 + 1) * 1000 - clock.elapsed());
+        if (waitOffThreadToTheEnd(
+                [&command, untilNextSecond] { return command.waitForEnd(untilNextSecond); }))
+            return true;
+        grid.setStatus(row, text + QString::number(clock.elapsed() / 1000) + QStringLiteral(" second(s)"),
+                       kGridGreen);
+        grid.repaintNow();
+        if (clock.elapsed() > qint64(limitSeconds) * 1000)
+            return false;
+    }
 }
 
 // Step 10's look for a failure of the management work itself.
@@ -259,56 +231,94 @@ struct ReadBack {
     bool suppressed = false;
     int error = 0;
     QString errorText;
+    qint64 dropped = 0;
 };
 
-ReadBack readBackAgent(Session& session) {
+// The autostart entry (as hexadecimal digits, so that any byte of it travels), whether the agent
+// runs, and the suppression marker: every value on a line of its own, marked.
+QString readBackScript() {
+    return QStringLiteral("e=%1\n"
+                          "if [ -e \"$e\" ]; then\n"
+                          "  if [ -r \"$e\" ]; then\n"
+                          "    rl_mark entry \"$(head -c %2 \"$e\" | od -An -v -tx1 | tr -d ' \\n')\"\n"
+                          "  else\n"
+                          "    rl_mark entry-unreadable\n"
+                          "  fi\n"
+                          "fi\n"
+                          "running=no\n"
+                          "for f in /proc/[0-9]*/comm; do\n"
+                          "  [ \"$(cat \"$f\" 2>/dev/null)\" = %3 ] && { running=yes; break; }\n"
+                          "done\n"
+                          "rl_mark running $running\n"
+                          "if [ -e %4 ]; then rl_mark suppressed yes; else rl_mark suppressed no; fi")
+        .arg(shellQuote(kAutostartEntry))
+        .arg(kMaxAutostartEntryBytes)
+        .arg(kProgramName, shellQuote(kSuppressionMarker));
+}
+
+// The failure of a read-back command that did not bring its results.
+bool readBackFailed(const CommandResult& result, const Session& session, ReadBack& back) {
+    back.dropped += result.output.dropped;
+    if (!result.started) {
+        back.error = platform::remote::kConnectionFailed;
+        back.errorText = result.error.isEmpty() ? session.lastError() : result.error;
+    } else if (!result.finished) {
+        back.error = kTimedOut;
+        back.errorText = QStringLiteral("The read-back timed out");
+    } else if (!result.output.status()) {
+        back.error = platform::remote::kConnectionFailed;
+        back.errorText = QStringLiteral("The read-back ended without its results");
+    } else {
+        return false;
+    }
+    return true;
+}
+
+ReadBack readBackAgent(Session& session, const RunOptions& options) {
     ReadBack back;
-    int readError = 0;
-    const std::optional<QByteArray> entry = session.readFile(kAutostartEntry, 64 * 1024, &readError);
-    if (!entry) {
-        if (readError != platform::remote::kPathNotFound && readError != platform::remote::kFileNotFound) {
-            back.error = readError;
-            back.errorText =
-                session.lastError().isEmpty() ? errorDescription(readError) : session.lastError();
-        }
+    const CommandResult state = runToEnd(session, options, RunAs::Account, readBackScript(), kQuickCommandMs,
+                                         2 * kMaxAutostartEntryBytes + 1024);
+    if (readBackFailed(state, session, back))
+        return back;
+    if (state.output.value("entry-unreadable")) {
+        back.error = ErrPermissionDenied;
+        back.errorText = errorDescription(ErrPermissionDenied);
         return back;
     }
-    const QString runValue = runValueFromDesktopEntry(*entry);
+    const std::optional<QByteArray> hex = state.output.value("entry");
+    if (!hex)
+        return back;
+    const QByteArray entry = QByteArray::fromHex(*hex);
+    const QString runValue = runValueFromDesktopEntry(entry);
     if (!runValue.contains(kProgramName))
         return back;
     back.found = true;
+    back.running = state.output.value("running") == QByteArray("yes");
+    back.suppressed = state.output.value("suppressed") == QByteArray("yes");
 
     QString path = programPathFromRunValue(runValue);
     if (path.size() >= 2 && path.startsWith(QLatin1Char('"')) && path.endsWith(QLatin1Char('"')))
         path = path.mid(1, path.size() - 2);
-    if (const std::optional<QString> location = messageFileFromDesktopEntry(*entry)) {
+    if (const std::optional<QString> location = messageFileFromDesktopEntry(entry)) {
         back.hasMessageFile = true;
         back.messageFile = *location;
     }
 
-    const CommandResult state = runToEnd(
-        session,
-        QStringLiteral(
-            "for f in /proc/[0-9]*/comm; do [ \"$(cat \"$f\" 2>/dev/null)\" = %1 ] && exit 0; done; exit 1")
-            .arg(kProgramName),
-        {}, kQuickCommandMs);
-    back.running = state.finished && state.status == 0;
-
     // The version of the package that holds the program; never asked for an empty name.
     if (!path.trimmed().isEmpty()) {
         const CommandResult version = runToEnd(
-            session,
+            session, options, RunAs::Account,
             QStringLiteral("p=$(dpkg-query -S %1 2>/dev/null | head -n 1 | cut -d: -f1) && [ -n \"$p\" ] && "
-                           "dpkg-query -W -f='${Version}' \"$p\"")
+                           "v=$(dpkg-query -W -f='${Version}' \"$p\") && rl_mark version \"$v\"")
                 .arg(shellQuote(path)),
-            {}, kQuickCommandMs);
-        const QString text = QString::fromUtf8(version.output).trimmed();
-        if (version.finished && version.status == 0 && !text.isEmpty())
+            kQuickCommandMs);
+        if (readBackFailed(version, session, back))
+            return back;
+        const QString text =
+            QString::fromUtf8(version.output.value("version").value_or(QByteArray())).trimmed();
+        if (!text.isEmpty())
             back.version = formatAgentVersion(text);
     }
-
-    const std::optional<bool> marker = session.exists(kSuppressionMarker);
-    back.suppressed = marker.value_or(false);
     return back;
 }
 
@@ -335,12 +345,13 @@ qint32 performCheck(StatusGrid& grid, int row, const QString& name, const RunOpt
         Outcome o;
         o.opened = openSession(name, options);
         if (o.opened.code == 0)
-            o.back = readBackAgent(*o.opened.session);
+            o.back = readBackAgent(*o.opened.session, options);
         return o;
     });
     if (outcome.opened.code != 0)
         return operationFailed(grid, row, name, outcome.opened.code, outcome.opened.error);
     const ReadBack& back = outcome.back;
+    traceDroppedOutput(name, back.dropped);
     if (back.error != 0)
         return operationFailed(grid, row, name, back.error, back.errorText);
     if (!back.found) {
@@ -365,38 +376,64 @@ qint32 performCheck(StatusGrid& grid, int row, const QString& name, const RunOpt
 struct RemoteRun {
     bool started = false;
     bool finished = false;
-    int status = -1;
+    Output output;
     QString error;
 };
 
 RemoteRun runRemote(StatusGrid& grid, int row, Session& session, const RunOptions& options,
                     const QString& script, const QString& waitText, int limitSeconds) {
     RemoteRun run;
-    const Privileged command = privileged(session, options, script);
+    const Mark mark;
     std::unique_ptr<Command> running =
-        waitOffThreadToTheEnd([&] { return session.start(command.command, command.input); });
+        waitOffThreadToTheEnd([&] { return startScript(session, options, RunAs::Root, script, mark); });
     if (!running) {
         run.error = session.lastError();
         return run;
     }
     run.started = true;
     run.finished = waitForRemoteProcess(grid, row, *running, waitText, limitSeconds);
-    run.status = running->exitStatus();
-    noteDroppedOutput(session, *running);
+    run.output = running->output();
+    // Closing the channel of a process that goes on may wait for the network.
+    waitOffThreadToTheEnd([&] { running.reset(); });
     return run;
 }
 
-// What a remote process's end means: 0, its exit status, or why there is none.
-qint32 remoteResult(const RemoteRun& run) {
-    if (!run.finished)
-        return kTimedOut;
-    if (run.status < 0)
-        return platform::remote::kConnectionFailed;
-    return run.status;
+// What an install or a removal came to, for the row.
+struct Outcome {
+    /// 0, the script's exit status, or why there is none.
+    qint32 result = 0;
+    /// The account may not act as root on the computer.
+    bool refused = false;
+    /// What the tool tip adds to the failure: the first line of the script's log.
+    QString detail;
+};
+
+Outcome outcomeOf(const RemoteRun& run, int limitSeconds) {
+    Outcome outcome;
+    if (!run.finished) {
+        outcome.result = kTimedOut;
+        outcome.detail = QStringLiteral("Timed out after %1 seconds").arg(limitSeconds);
+        return outcome;
+    }
+    const std::optional<int> status = run.output.status();
+    outcome.result = status ? *status : platform::remote::kConnectionFailed;
+    for (const QByteArray& line : run.output.errors.split('\n')) {
+        const QString text = QString::fromUtf8(line).trimmed();
+        if (!text.isEmpty()) {
+            outcome.detail = text;
+            break;
+        }
+    }
+    if (!status && outcome.detail.isEmpty())
+        outcome.detail = QStringLiteral("The command ended without its exit status");
+    return outcome;
 }
 
-// The outcome of an install (deploy) or a removal in the row, in the outcome table's words.
-qint32 writeOutcome(StatusGrid& grid, int row, const QString& name, bool deploy, qint32 result) {
+// The outcome of an install (deploy) or a removal in the row, in the outcome table's words. Only a
+// refused privilege reads as a refusal; any other failure shows its number, the first line of its
+// log in the tool tip, and may be retried.
+qint32 writeOutcome(StatusGrid& grid, int row, const QString& name, bool deploy, const Outcome& outcome) {
+    const qint32 result = outcome.refused ? kAccessDeniedStatus : outcome.result;
     if (result == 0) {
         grid.setBall(row, GridPicture::GreenBall);
         grid.setStatus(row,
@@ -407,17 +444,22 @@ qint32 writeOutcome(StatusGrid& grid, int row, const QString& name, bool deploy,
                                 QStringLiteral("' appeared to be successful")
                           : QStringLiteral("Agent removal from '") + name +
                                 QStringLiteral(" appeared to be successful"));
-    } else if (deploy) {
-        const QString reason = result == kAccessDeniedStatus ? QStringLiteral("Access Denied")
-                               : result == 3                 ? QStringLiteral("Insufficient Privilege")
-                                                             : QStringLiteral("Error") + Str(result);
-        const QString text = QStringLiteral("Install Failed - ") + reason;
-        grid.setFailure(row, text);
+        grid.repaintNow();
+        return 0;
+    }
+    const QString text =
+        (deploy ? QStringLiteral("Install Failed - ") : QStringLiteral("Removal Failed - ")) +
+        (deploy && outcome.refused ? QStringLiteral("Access Denied") : QStringLiteral("Error") + Str(result));
+    grid.setFailure(row, text);
+    if (!outcome.refused) {
+        grid.setStatusDetail(row, outcome.detail);
+        grid.setRetry(row, GridPicture::Retry);
+    }
+    if (deploy)
         WriteTrace(QStringLiteral("Agent install to '") + name + QStringLiteral(" failed with '") + text +
                    QLatin1Char('\''));
-    } else {
-        grid.setFailure(row, QStringLiteral("Removal Failed - Error") + Str(result));
-    }
+    if (!outcome.detail.isEmpty())
+        WriteTrace(QStringLiteral("... ") + outcome.detail);
     grid.repaintNow();
     return result;
 }
@@ -428,27 +470,39 @@ qint32 performDeployOrRemove(StatusGrid& grid, int row, const QString& name, con
     if (deploy) {
         siteFolder = installableSiteFolder(options.siteFolder);
         if (!siteFolder)
-            return operationFailed(grid, row, name, ErrInvalidCall,
-                                   QStringLiteral("The Site folder is empty or holds a double quote, a line break or \"\\n\""));
+            return operationFailed(grid, row, name, ErrInvalidCall, refusedSiteFolderReason());
     }
 
     struct Opened {
         OpenedSession opened;
-        bool privileged = false;
+        PrivilegeCheck privilege;
     };
     Opened opened = waitOffThreadToTheEnd([&] {
         Opened o;
         o.opened = openSession(name, options);
         if (o.opened.code == 0)
-            o.privileged = hasPrivilege(*o.opened.session, options);
+            o.privilege = checkPrivilege(*o.opened.session, options);
         return o;
     });
     if (opened.opened.code != 0)
         return operationFailed(grid, row, name, opened.opened.code, opened.opened.error);
     Session& session = *opened.opened.session;
+    qint64 dropped = opened.privilege.dropped;
 
-    if (!opened.privileged)
-        return writeOutcome(grid, row, name, deploy, kAccessDeniedStatus);
+    switch (opened.privilege.privilege) {
+    case Privilege::Granted:
+        break;
+    case Privilege::Refused:
+        return writeOutcome(grid, row, name, deploy, {kAccessDeniedStatus, true, {}});
+    case Privilege::TimedOut:
+        traceDroppedOutput(name, dropped);
+        return writeOutcome(grid, row, name, deploy,
+                            {kTimedOut, false,
+                             QStringLiteral("The check of the account's privilege timed out after %1 seconds")
+                                 .arg(kQuickCommandMs / 1000)});
+    case Privilege::Lost:
+        return operationFailed(grid, row, name, platform::remote::kConnectionFailed, session.lastError());
+    }
 
     // The removal: purged by the package's name, so no copied package is needed.
     WriteTrace(QStringLiteral("Spawning Agent removal from '") + name + QStringLiteral("'..."));
@@ -462,34 +516,80 @@ qint32 performDeployOrRemove(StatusGrid& grid, int row, const QString& name, con
     const RemoteRun removed =
         runRemote(grid, row, session, options, removal, QStringLiteral("Removing existing Agent, if any... "),
                   kRemovalLimitSeconds);
+    dropped += removed.output.dropped;
     if (!removed.started)
         return operationFailed(grid, row, name, platform::remote::kConnectionFailed, removed.error);
     if (!removed.finished)
         WriteTrace(QStringLiteral("...Removal of existing Agent timed out"));
 
     if (!deploy) {
+        traceDroppedOutput(name, dropped);
         // A computer without the agent is as the administrator wants it: the removal succeeded.
-        const bool absent = removed.finished && removed.status == kNotInstalledStatus;
-        if (absent)
+        const bool absent = removed.finished && removed.output.status() == kNotInstalledStatus;
+        if (absent) {
             WriteTrace(QStringLiteral("...the Agent was not installed on '") + name + QStringLiteral("'"));
-        return writeOutcome(grid, row, name, false, absent ? 0 : remoteResult(removed));
+            return writeOutcome(grid, row, name, false, {});
+        }
+        return writeOutcome(grid, row, name, false, outcomeOf(removed, kRemovalLimitSeconds));
     }
 
     WriteTrace(QStringLiteral("Spawning Agent installation on '") + name + QStringLiteral("'..."));
     const QString log = QStringLiteral("/RunlineAgent-InstallLog-") +
                         seams().localNow().toString(QStringLiteral("yyMMdd_HHmm")) + QStringLiteral(".txt");
-    const QString install =
-        printLinesCommand(agentSelections(*siteFolder, options.pollRate, options.enableDebug, options.launchAgent)) +
-        QStringLiteral(" | debconf-set-selections && DEBIAN_FRONTEND=noninteractive dpkg -i %1 > %2 2>&1")
-            .arg(shellQuote(kTargetPackage), shellQuote(log));
+    // The install's output goes to its log; a failure's first line of it goes to the script's own
+    // standard error for the row's tool tip.
+    const QString install = printLinesCommand(agentSelections(*siteFolder, options.pollRate,
+                                                              options.enableDebug, options.launchAgent)) +
+                            QStringLiteral(" | debconf-set-selections || exit $?\n"
+                                           "DEBIAN_FRONTEND=noninteractive dpkg -i %1 > %2 2>&1\n"
+                                           "r=$?\n"
+                                           "[ $r -eq 0 ] || grep -m 1 . %2 >&2\n"
+                                           "exit $r")
+                                .arg(shellQuote(kTargetPackage), shellQuote(log));
     const RemoteRun installed = runRemote(grid, row, session, options, install,
                                           QStringLiteral("Installing Agent.. "), kInstallLimitSeconds);
+    dropped += installed.output.dropped;
+    traceDroppedOutput(name, dropped);
     if (!installed.started)
         return operationFailed(grid, row, name, platform::remote::kConnectionFailed, installed.error);
     if (!installed.finished)
         WriteTrace(QStringLiteral("...Installation of Agent timed out"));
 
-    return writeOutcome(grid, row, name, true, remoteResult(installed));
+    return writeOutcome(grid, row, name, true, outcomeOf(installed, kInstallLimitSeconds));
+}
+
+// The open session of MapDrive, with the output its commands dropped.
+struct Connected {
+    qint32 code = 0;
+    qint64 dropped = 0;
+};
+
+Connected mapDrive(const QString& computer, const RunOptions& options) {
+    auto session = std::make_shared<Session>();
+    Connected connected;
+    connected.code = session->connect(computer, options.sshPort, credentialsOf(options), knownHostsFile(),
+                                      kConnectTimeoutSeconds);
+    if (connected.code != 0)
+        return connected;
+    // The administrative share admits administrators only; here that is root or a sudo account.
+    const PrivilegeCheck check = checkPrivilege(*session, options);
+    connected.dropped = check.dropped;
+    switch (check.privilege) {
+    case Privilege::Granted:
+        break;
+    case Privilege::Refused:
+        connected.code = platform::remote::kAccessDenied;
+        return connected;
+    case Privilege::TimedOut:
+        connected.code = kTimedOut;
+        return connected;
+    case Privilege::Lost:
+        connected.code = platform::remote::kConnectionFailed;
+        return connected;
+    }
+    QMutexLocker lock(&connectionsLock);
+    connections().insert(connectionKey(computer), session);
+    return connected;
 }
 
 } // namespace
@@ -520,14 +620,17 @@ bool CheckAvailability(StatusGrid& grid, int row, const RunOptions& /*options*/,
 }
 
 qint32 ConnectToMachine(StatusGrid& grid, int row, const RunOptions& options, const CancelFlag& /*cancel*/) {
-    const TraceDroppedOutput traceDropped;
     const QString name = grid.computerName(row);
     WriteTrace(QStringLiteral("Attempting connection to '") + name + QStringLiteral("'..."));
     grid.setStatus(row, QStringLiteral("Attempting Connection..."), grid.statusColour(row));
     grid.repaintNow();
     grid.selectRow(row);
 
-    const qint32 code = waitOffThreadToTheEnd([&] { return MapDrive(name, options); });
+    const Connected connected = waitOffThreadToTheEnd([&] { return mapDrive(name, options); });
+    const qint32 code = connected.code;
+    traceDroppedOutput(name, connected.dropped);
+    if (code == kTimedOut)
+        WriteTrace(QStringLiteral(" The check of the account's privilege timed out"));
     if (code != 0) {
         const QString text = connectionFailureText(code);
         WriteTrace(QLatin1Char(' ') + text + QStringLiteral("..."));
@@ -541,17 +644,7 @@ qint32 ConnectToMachine(StatusGrid& grid, int row, const RunOptions& options, co
 }
 
 qint32 MapDrive(const QString& computer, const RunOptions& options) {
-    auto session = std::make_shared<Session>();
-    const int code = session->connect(computer, options.sshPort, credentialsOf(options), knownHostsFile(),
-                                      kConnectTimeoutSeconds);
-    if (code != 0)
-        return code;
-    // The administrative share admits administrators only; here that is root or a sudo account.
-    if (!hasPrivilege(*session, options))
-        return platform::remote::kAccessDenied;
-    QMutexLocker lock(&connectionsLock);
-    connections().insert(connectionKey(computer), session);
-    return 0;
+    return mapDrive(computer, options).code;
 }
 
 qint32 UnMapDrive(StatusGrid& grid, int row) {
@@ -570,7 +663,6 @@ qint32 UnMapDrive(StatusGrid& grid, int row) {
 }
 
 qint32 CopyAgent(StatusGrid& grid, int row, const RunOptions& options, const CancelFlag& /*cancel*/) {
-    const TraceDroppedOutput traceDropped;
     const QString name = grid.computerName(row);
     grid.setStatus(row, QStringLiteral("Copying Agent..."), kGridGreen);
     grid.repaintNow();
@@ -582,6 +674,7 @@ qint32 CopyAgent(StatusGrid& grid, int row, const RunOptions& options, const Can
         session = connections().value(connectionKey(name));
     }
     const QString source = packagePath(options);
+    qint64 dropped = 0;
     const qint32 code = waitOffThreadToTheEnd([&]() -> qint32 {
         if (!session)
             return ErrDeviceIO;
@@ -594,13 +687,19 @@ qint32 CopyAgent(StatusGrid& grid, int row, const RunOptions& options, const Can
         const int uploaded = session->upload(source, staging, 0600, true);
         if (uploaded != 0)
             return uploaded;
-        const Privileged move =
-            privileged(*session, options,
-                       QStringLiteral("install -m 0644 -o root -g root %1 %2; r=$?; rm -f %1; exit $r")
-                           .arg(shellQuote(staging), shellQuote(kTargetPackage)));
-        const CommandResult moved = runToEnd(*session, move.command, move.input, kQuickCommandMs);
-        return moved.finished && moved.status == 0 ? 0 : qint32(ErrPermissionDenied);
+        const CommandResult moved =
+            runToEnd(*session, options, RunAs::Root,
+                     QStringLiteral("install -m 0644 -o root -g root %1 %2; r=$?; rm -f %1; exit $r")
+                         .arg(shellQuote(staging), shellQuote(kTargetPackage)),
+                     kQuickCommandMs);
+        dropped = moved.output.dropped;
+        if (!moved.started || (moved.finished && !moved.output.status()))
+            return ErrDeviceIO;
+        if (!moved.finished)
+            return kTimedOut;
+        return *moved.output.status() == 0 ? 0 : qint32(ErrPermissionDenied);
     });
+    traceDroppedOutput(name, dropped);
     if (code != 0) {
         const QString text = QStringLiteral("Agent copy failed") +
                              (code == ErrPermissionDenied ? QStringLiteral(" - Permission Denied")
@@ -616,7 +715,6 @@ qint32 CopyAgent(StatusGrid& grid, int row, const RunOptions& options, const Can
 
 qint32 PerformAgentOperation(StatusGrid& grid, int row, const RunOptions& options,
                              const CancelFlag& /*cancel*/) {
-    const TraceDroppedOutput traceDropped;
     const QString name = grid.computerName(row);
     const QString& mode = options.operationMode;
     const QString preparing =

@@ -205,6 +205,16 @@ void StatusGrid::setFailure(int row, const QString& text) {
     setStatus(row, text, kGridRed);
 }
 
+void StatusGrid::setStatusDetail(int row, const QString& detail) {
+    QTableWidgetItem* item = cell(table_, row, kStatusColumn);
+    item->setToolTip(detail.isEmpty() ? item->text() : item->text() + QLatin1Char('\n') + detail);
+}
+
+QString StatusGrid::statusToolTip(int row) const {
+    const QTableWidgetItem* item = table_->item(row, kStatusColumn);
+    return item ? item->toolTip() : QString();
+}
+
 GridPicture StatusGrid::retry(int row) const {
     return pictureOf(table_, row, kRetryColumn);
 }

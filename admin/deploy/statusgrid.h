@@ -59,6 +59,10 @@ public:
     void setStatus(int row, const QString& text, int colour);
     /// The failure look: red ball, the text in red.
     void setFailure(int row, const QString& text);
+    /// The status text's tool tip: the text itself, and on a line of its own what tells more about
+    /// it (the first line of a failed command's log); until the next status text.
+    void setStatusDetail(int row, const QString& detail);
+    QString statusToolTip(int row) const;
 
     GridPicture retry(int row) const;
     /// Shows the retry icon (or its pressed look), or clears the cell with GridPicture::None.

@@ -40,7 +40,8 @@ public:
         // The alternate user logs on over SSH, where "DOMAIN\user" is no login: the console's own
         // login name is, as sssd gives it on a domain-joined computer (plain, or user@domain when
         // the domain's names are fully qualified), and the computers of the same domain take it.
-        view_->openDirectory([this] { wizard_.ui->txtAlternateUser->setText(platform::loginName()); });
+        // Under sudo it is the administrator who ran sudo: sshd refuses root's password logons.
+        view_->openDirectory([this] { wizard_.ui->txtAlternateUser->setText(platform::invokingUserName()); });
     }
 
     QStringList selectedComputers() const override { return view_->selectedComputerNames(); }

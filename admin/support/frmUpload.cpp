@@ -382,10 +382,7 @@ QString frmUpload::buildArchive(const QList<int>& ticked) {
     writeFileBytes(commentsPath, comments);
     QList<platform::zip::NewMember> members{{kUploadCommentsFile, commentsPath, comments}};
     members += read.members;
-    const auto error =
-        waitOffThread([members, archivePath] { return platform::zip::writeArchive(archivePath, members); });
-    if (error)
-        throw RunlineError(ErrPathFileAccess, *error);
+    waitOffThread([members, archivePath] { writeZipArchive(archivePath, members); });
     return archivePath;
 }
 

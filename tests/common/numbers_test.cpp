@@ -1,6 +1,8 @@
 #include "common/errors.h"
 #include "common/numbers.h"
 
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -92,10 +94,32 @@ TEST(ErrorTexts, StandardForms) {
 }
 
 TEST(ErrorTexts, ErrnoMapping) {
+    QTemporaryDir dir;
+    const QString missingFile = dir.filePath("missing.ini");
+    const QString missingFolder = dir.filePath("gone/missing.ini");
     const struct {
         int err;
+        QString path;
         int number;
-    } cases[] = {{ENOENT, 53}, {ENOTDIR, 76}, {EACCES, 75}, {EISDIR, 75}, {ENOSPC, 61}, {EIO, 57}};
-    for (const auto& c : cases)
-        EXPECT_EQ(errorFromErrno(c.err).number(), c.number) << c.err;
+        const char* description;
+    } cases[] = {
+        {ENOENT, {}, 53, "File not found"},
+        {ENOENT, missingFile, 53, "File not found"},
+        {ENOENT, missingFolder, 76, "Path not found"},
+        {ENOTDIR, {}, 76, "Path not found"},
+        {EACCES, {}, 75, "Path/File access error"},
+        {EISDIR, {}, 75, "Path/File access error"},
+        {ENXIO, {}, 75, "Path/File access error"},
+        {ELOOP, {}, 75, "a symbolic link, not followed"},
+        {ENAMETOOLONG, {}, 52, "Bad file name or number"},
+        {ENOSPC, {}, 61, "Disk full"},
+        {EIO, {}, 57, "Device I/O error"},
+        {0, {}, 57, "Device I/O error"},
+    };
+    for (const auto& c : cases) {
+        const RunlineError e = errorFromErrno(c.err, c.path);
+        EXPECT_EQ(e.number(), c.number) << c.err << " " << c.path.toStdString();
+        EXPECT_EQ(e.description(), c.description) << c.err << " " << c.path.toStdString();
+        EXPECT_EQ(errorNumberFromErrno(c.err, c.path), c.number) << c.err;
+    }
 }

@@ -113,14 +113,8 @@ TEST(TextFile, ALinkInAFilesPlaceIsRefusedAndWhatItPointsAtIsLeftAlone) {
         {"files together", [&] { writeTextFilesTogether({{other, {"new"}}, {link, {"Info"}}}); }},
         {"append", [&] { appendTextLines(link, {"row"}); }},
         {"read for a copy", [&] { readFileBytesNoLink(link); }},
-        {"archive", [&] {
-             if (const auto error = platform::zip::writeArchive(link, {{"a.txt", QString(), QByteArray("a")}}))
-                 throw RunlineError(75, *error);
-         }},
-        {"archive member", [&] {
-             if (const auto error = platform::zip::writeArchive(dir.filePath("x.zip"), {{"shadow", link}}))
-                 throw RunlineError(75, *error);
-         }},
+        {"archive", [&] { writeZipArchive(link, {{"a.txt", QString(), QByteArray("a")}}); }},
+        {"archive member", [&] { writeZipArchive(dir.filePath("x.zip"), {{"shadow", link}}); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -131,7 +125,9 @@ TEST(TextFile, ALinkInAFilesPlaceIsRefusedAndWhatItPointsAtIsLeftAlone) {
             c.use();
             ADD_FAILURE() << "the link was followed";
         } catch (const RunlineError& e) {
+            // Named alike whether the link was met on reading or on writing.
             EXPECT_EQ(e.number(), 75);
+            EXPECT_EQ(e.description(), "a symbolic link, not followed");
         }
         EXPECT_EQ(fileBytes(shadow), secret);
         EXPECT_TRUE(QFileInfo(link).isSymLink());
@@ -140,6 +136,48 @@ TEST(TextFile, ALinkInAFilesPlaceIsRefusedAndWhatItPointsAtIsLeftAlone) {
                   (QStringList{"other.ini", "runlinemessage_site001.rnl"}))
             << "nothing left beside them";
         ASSERT_TRUE(QFile::remove(link));
+    }
+}
+
+TEST(TextFile, AnArchiveThatCannotBeWrittenNamesTheFileInTheWayAsReadingOrWritingItWould) {
+    QTemporaryDir dir;
+    QDir(dir.path()).mkdir("folder.zip");
+    const struct {
+        const char* name;
+        QString archive;
+        QString member; // a member's file the archive cannot read, or empty
+        int number;
+    } cases[] = {
+        {"missing member", dir.filePath("a.zip"), dir.filePath("missing.ini"), 53},
+        {"member in a missing folder", dir.filePath("b.zip"), dir.filePath("gone/missing.ini"), 76},
+        {"archive in a missing folder", dir.filePath("gone/c.zip"), {}, 76},
+        {"folder in the archive's place", dir.filePath("folder.zip"), {}, 75},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QList<platform::zip::NewMember> members{{"a.txt", QString(), QByteArray("a")}};
+        if (!c.member.isEmpty())
+            members.append({"b.txt", c.member});
+        try {
+            writeZipArchive(c.archive, members);
+            ADD_FAILURE() << "written";
+        } catch (const RunlineError& e) {
+            EXPECT_EQ(e.number(), c.number) << e.description().toStdString();
+            const auto same = [&e](const std::function<void()>& use) {
+                try {
+                    use();
+                    ADD_FAILURE() << "no error";
+                } catch (const RunlineError& other) {
+                    EXPECT_EQ(other.number(), e.number());
+                    EXPECT_EQ(other.description(), e.description());
+                }
+            };
+            if (!c.member.isEmpty())
+                same([&] { readFileBytesNoLink(c.member); });
+            else
+                same([&] { writeFileBytes(c.archive, "a"); });
+        }
+        EXPECT_FALSE(QFileInfo(c.archive).isFile());
     }
 }
 

@@ -17,6 +17,7 @@
 #include "common/scramble.h"
 #include "common/textfile.h"
 #include "common/tracelog.h"
+#include "tests/config/dialogfixture.h"
 #include "tests/support/testsupport.h"
 
 #include <QDir>
@@ -27,7 +28,6 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QTest>
-#include <QtTest/qtestspontaneevent.h>
 
 #include <gtest/gtest.h>
 
@@ -317,15 +317,6 @@ TEST_F(ConfigDialogTest, OkWritesGoldenFilesThatTheConsoleStartUpReadsBack) {
     EXPECT_EQ(AgentSettings, testProfile());
 }
 
-// The window system's close command (the title bar's close box, Alt+F4) as it reaches the
-// dialog's window; true when the window let itself be closed.
-bool closeByWindowSystem(QWidget* window) {
-    QCloseEvent event;
-    QSpontaneKeyEvent::setSpontaneous(&event);
-    QCoreApplication::sendEvent(window->windowHandle(), &event);
-    return event.isAccepted();
-}
-
 // Close, and the window's own close command alike; the console's end closes without a word.
 TEST_F(ConfigDialogTest, CloseAsksOnlyAfterAChangeAndActsOnTheAnswer) {
     enum Route { CloseButton, CloseCommand, ProgramEnd };
@@ -362,7 +353,7 @@ TEST_F(ConfigDialogTest, CloseAsksOnlyAfterAChangeAndActsOnTheAnswer) {
         if (c.route == CloseButton)
             d->butCancel_Click();
         else if (c.route == CloseCommand)
-            EXPECT_EQ(closeByWindowSystem(d), !c.stays) << c.name;
+            EXPECT_EQ(rltest::closeByWindowSystem(d), !c.stays) << c.name;
         else
             UnloadOtherForms(QStringLiteral("frmRunlineAdmin"));
         const QStringList shown = boxes.texts();
@@ -373,8 +364,9 @@ TEST_F(ConfigDialogTest, CloseAsksOnlyAfterAChangeAndActsOnTheAnswer) {
                       "changes before closing this dialog?")
                 << c.name;
         }
+        // First, since a dialog that closed against the case's expectation cannot be looked into.
+        ASSERT_EQ(!closed(d), c.stays) << c.name;
         EXPECT_EQ(bytes(kSitesFileName) != original, c.saved) << c.name;
-        EXPECT_EQ(!closed(d), c.stays) << c.name;
         EXPECT_EQ(ConfigDialogOpen, c.stays) << c.name;
         const QString added = trace().mid(traced);
         EXPECT_EQ(added.contains(notified), c.asked) << c.name;
@@ -449,7 +441,7 @@ TEST_F(ConfigDialogTest, AFailedSaveKeepsTheDialogOpenAndEveryFileWhole) {
               "that you have permission to Modify files within the Runline directory ('" +
                   QDir::toNativeSeparators(AllUsersDataFolder) + "')");
     EXPECT_EQ(boxes.shown().first().icon, MsgIcon::Exclamation);
-    EXPECT_FALSE(closed(d));
+    ASSERT_FALSE(closed(d));
     EXPECT_TRUE(ConfigDialogOpen);
     EXPECT_EQ(d->SiteSlots[0].Name, "London Central");
     EXPECT_EQ(bytes(kSitesFileName), sitesBefore);

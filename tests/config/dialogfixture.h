@@ -17,9 +17,12 @@
 #include "common/tracelog.h"
 #include "tests/support/testsupport.h"
 
+#include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
 #include <QPointer>
+#include <QWindow>
+#include <QtTest/qtestspontaneevent.h>
 
 #include <gtest/gtest.h>
 
@@ -55,6 +58,15 @@ inline rl::AgentSettingsRecord sampleProfile() {
     s.INCLUDELOGOONAGENTMESSAGE = 0;
     s.AGENTLOGOPATH = QString();
     return s;
+}
+
+/// The window system's close command (the title bar's close box, Alt+F4) as it reaches the
+/// window; true when the window let itself be closed.
+inline bool closeByWindowSystem(QWidget* window) {
+    QCloseEvent event;
+    QSpontaneKeyEvent::setSpontaneous(&event);
+    QCoreApplication::sendEvent(window->windowHandle(), &event);
+    return event.isAccepted();
 }
 
 class DialogFixture : public testing::Test {

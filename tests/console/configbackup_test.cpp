@@ -197,6 +197,12 @@ TEST_F(ConfigBackupTest, ImportRefusesWhatIsNotABackupAndAsksAgain) {
         EXPECT_EQ(boxes.shown().first().icon, MsgIcon::Exclamation);
         const QString log = QString::fromUtf8(rltest::fileBytes(dataFile("Runline Administrator.log")));
         EXPECT_EQ(log.contains(c.text), c.traced);
+        if (c.traced) {
+            // With the reason the archive could not be opened.
+            EXPECT_TRUE(
+                log.contains("WARNING: The archive '" + c.path + "' cannot be read: Not a zip archive"))
+                << log.toStdString();
+        }
         // The dialog opened again after the refusal, and its cancel ended the import quietly.
         EXPECT_EQ(dialogs.size(), 2);
     }
@@ -346,7 +352,13 @@ TEST_F(ConfigBackupTest, ImportOfAnArchiveThatHoldsMoreThanItSaysWritesNothing) 
     ASSERT_EQ(boxes.texts().size(), 2) << boxes.texts().join("\n").toStdString();
     EXPECT_EQ(boxes.texts()[1], damaged);
     EXPECT_EQ(dialogs.size(), 2);
-    EXPECT_TRUE(QString::fromUtf8(rltest::fileBytes(dataFile("Runline Administrator.log"))).contains(damaged));
+    const QString log = QString::fromUtf8(rltest::fileBytes(dataFile("Runline Administrator.log")));
+    EXPECT_TRUE(log.contains(damaged));
+    // The trace says which member gave the archive away, and how.
+    EXPECT_TRUE(
+        log.contains("WARNING: The archive '" + forged +
+                     "' cannot be read: member 'RunlineSites.ini': the member is larger than 262144 bytes"))
+        << log.toStdString();
     // Whole or nothing: the member that was fine is not written either.
     EXPECT_EQ(rltest::fileBytes(dataFile("RunlineSites.ini")), "old sites");
     EXPECT_EQ(rltest::fileBytes(dataFile("RunlineAdmin.ini")), "old admin");

@@ -29,6 +29,53 @@ namespace {
 
 rltest::Lab* lab = nullptr;
 
+// The account's shell start-up files (~/.bashrc, ~/.profile) on a computer hold the given script
+// while the guard lives, as a computer set up with a login banner has them.
+class ShellStartUp {
+public:
+    ShellStartUp(const QString& computer, const QString& script) : computer_(computer) {
+        EXPECT_EQ(
+            lab->run(computer_, QStringLiteral("cd %1 && for f in .bashrc .profile; do [ -e $f ] && cp -p $f "
+                                               "$f.lab-saved; printf '%s\\n' %2 > $f || exit 1; done; true")
+                                    .arg(home(), rl::shellQuote(script))),
+            0);
+    }
+    ~ShellStartUp() {
+        lab->run(computer_,
+                 QStringLiteral("cd %1 && for f in .bashrc .profile; do if [ -e $f.lab-saved ]; then mv "
+                                "$f.lab-saved $f; else rm -f $f; fi; done")
+                     .arg(home()));
+    }
+    ShellStartUp(const ShellStartUp&) = delete;
+    ShellStartUp& operator=(const ShellStartUp&) = delete;
+
+private:
+    static QString home() { return QStringLiteral("/home/") + rltest::Lab::user(); }
+    QString computer_;
+};
+
+// Another process holds dpkg's lock on a computer while the guard lives, as unattended upgrades do.
+class PackageManagerBusy {
+public:
+    explicit PackageManagerBusy(const QString& computer) : computer_(computer) {
+        EXPECT_EQ(lab->run(computer_,
+                           QStringLiteral(
+                               "rm -f /run/lab-dpkg-locked; /usr/bin/python3 -c \"import fcntl, time; "
+                               "f = open('/var/lib/dpkg/lock-frontend', 'w'); fcntl.lockf(f, fcntl.LOCK_EX); "
+                               "open('/run/lab-dpkg-locked', 'w').close(); time.sleep(600)\" "
+                               ">/dev/null 2>&1 </dev/null & echo $! > /run/lab-dpkg-locker; "
+                               "for i in $(seq 100); do [ -e /run/lab-dpkg-locked ] && exit 0; sleep 0.1; "
+                               "done; exit 1")),
+                  0);
+    }
+    ~PackageManagerBusy() { lab->run(computer_, QStringLiteral("kill $(cat /run/lab-dpkg-locker)")); }
+    PackageManagerBusy(const PackageManagerBusy&) = delete;
+    PackageManagerBusy& operator=(const PackageManagerBusy&) = delete;
+
+private:
+    QString computer_;
+};
+
 class DeployLab : public testing::Test {
 protected:
     static void SetUpTestSuite() { lab = new rltest::Lab(3); }
@@ -162,8 +209,15 @@ TEST_F(DeployLab, AccountWithoutSudoIsRefused) {
     EXPECT_EQ(grid->statusText(0), QStringLiteral("Connection failed - Access denied"));
     EXPECT_EQ(grid->retry(0), rl::GridPicture::Retry);
     options.operationMode = QStringLiteral("REMOVE");
+    grid->reset({computer});
     EXPECT_EQ(rl::PerformAgentOperation(*grid, 0, options, cancel), 2);
     EXPECT_EQ(grid->statusText(0), QStringLiteral("Removal Failed - Error 2"));
+    EXPECT_EQ(grid->retry(0), rl::GridPicture::None);
+    options.operationMode = QStringLiteral("DEPLOY");
+    grid->reset({computer});
+    EXPECT_EQ(rl::PerformAgentOperation(*grid, 0, options, cancel), 2);
+    EXPECT_EQ(grid->statusText(0), QStringLiteral("Install Failed - Access Denied"));
+    EXPECT_EQ(grid->retry(0), rl::GridPicture::None);
     ASSERT_EQ(lab->run(computer, QStringLiteral("mv /root/runline-lab.off /etc/sudoers.d/runline-lab")), 0);
 }
 
@@ -262,8 +316,7 @@ TEST_F(DeployLab, AutostartEntryHasTheRunValueFormAndStartsTheAgentSo) {
         QThread::msleep(200);
     QStringList running = QString::fromUtf8(commandLine).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     EXPECT_EQ(running, arguments);
-    const rl::agent::AgentCommandLine parsed =
-        rl::agent::parseAgentArguments(running.mid(1));
+    const rl::agent::AgentCommandLine parsed = rl::agent::parseAgentArguments(running.mid(1));
     EXPECT_EQ(parsed.messageFile, QStringLiteral("/mnt/sites/london"));
     EXPECT_EQ(parsed.pollRate, 7);
     EXPECT_TRUE(parsed.debug);
@@ -304,9 +357,12 @@ TEST_F(DeployLab, OddSiteFolderComesBackWholeThroughTheAutostartEntry) {
     options.sites.append({QStringLiteral("Odd"), folder});
     options.siteFolder = folder;
     options.launchAgent = false;
-    ASSERT_EQ(runOn(computer, QStringLiteral("DEPLOY")), Outcome::Success) << grid->statusText(0).toStdString();
-    ASSERT_EQ(runOn(computer, QStringLiteral("CHECK")), Outcome::Success) << grid->statusText(0).toStdString();
-    EXPECT_EQ(grid->statusText(0), QStringLiteral("Ver: 1.0.0, State: NOT running, Site: Odd, Suppressed?: No"));
+    ASSERT_EQ(runOn(computer, QStringLiteral("DEPLOY")), Outcome::Success)
+        << grid->statusText(0).toStdString();
+    ASSERT_EQ(runOn(computer, QStringLiteral("CHECK")), Outcome::Success)
+        << grid->statusText(0).toStdString();
+    EXPECT_EQ(grid->statusText(0),
+              QStringLiteral("Ver: 1.0.0, State: NOT running, Site: Odd, Suppressed?: No"));
     QByteArray entry;
     ASSERT_EQ(lab->run(computer, QStringLiteral("cat /etc/xdg/autostart/runline-agent.desktop"), &entry), 0);
     EXPECT_EQ(rl::messageFileFromDesktopEntry(entry), folder) << entry.toStdString();
@@ -319,10 +375,16 @@ TEST_F(DeployLab, FailedInstallAndRefusedSiteFolderAreNeverSuccess) {
     ASSERT_NO_FATAL_FAILURE(
         buildStandInPackage(folder, {{QStringLiteral("postinst"), "#!/bin/sh\necho broken >&2\nexit 3\n"}}));
     options.agentInstallFolder = folder.path();
+    ASSERT_EQ(lab->run(computer, QStringLiteral("rm -f /RunlineAgent-InstallLog-*.txt")), 0);
     EXPECT_EQ(runOn(computer, QStringLiteral("DEPLOY")), Outcome::Failed);
     EXPECT_EQ(grid->statusText(0), QStringLiteral("Install Failed - Error 1"));
     EXPECT_EQ(grid->ball(0), rl::GridPicture::RedBall);
-    EXPECT_EQ(grid->retry(0), rl::GridPicture::None);
+    EXPECT_EQ(grid->retry(0), rl::GridPicture::Retry);
+    // The tool tip adds the first line of the install's log.
+    QByteArray logLine;
+    ASSERT_EQ(lab->run(computer, QStringLiteral("head -n 1 /RunlineAgent-InstallLog-*.txt"), &logLine), 0);
+    EXPECT_EQ(grid->statusToolTip(0),
+              QStringLiteral("Install Failed - Error 1\n") + QString::fromUtf8(logLine).trimmed());
 
     // A Site folder that would break out of the command line is refused before anything runs.
     options.agentInstallFolder = QStringLiteral(RUNLINE_AGENT_INSTALL_DIR);
@@ -340,40 +402,164 @@ TEST_F(DeployLab, FailedInstallAndRefusedSiteFolderAreNeverSuccess) {
     EXPECT_EQ(grid->retry(0), rl::GridPicture::None);
 }
 
-// A computer that prints without end cannot fill the console's memory: a command keeps the first
-// few KB of its output, reads and drops the rest, and the trace says so.
-TEST_F(DeployLab, CommandOutputIsKeptOnlyAsFarAsTheStepsReadIt) {
+// Whatever the account's shell start-up prints, on either stream and however much, the read-back
+// shows what is installed and the install and removal what they did.
+TEST_F(DeployLab, ShellStartUpOutputIsNeverAResult) {
     const QString computer = lab->computers()[1];
-    QTemporaryDir folder;
+    ASSERT_EQ(lab->run(computer, QStringLiteral("rm -f /SuppressRunline.dat")), 0);
+    options.launchAgent = true;
+    const QString startUps[] = {
+        QStringLiteral("echo Welcome to lab-pc2, managed by IT; echo 'Disk quota: 12% used' >&2"),
+        QStringLiteral(
+            "head -c 2000000 /dev/zero | tr '\\0' '#'; head -c 2000000 /dev/zero | tr '\\0' '!' >&2"),
+    };
+    for (const QString& startUp : startUps) {
+        SCOPED_TRACE(startUp.toStdString());
+        const ShellStartUp noisy(computer, startUp);
+        ASSERT_EQ(runOn(computer, QStringLiteral("DEPLOY")), Outcome::Success)
+            << grid->statusText(0).toStdString();
+        ASSERT_EQ(runOn(computer, QStringLiteral("CHECK")), Outcome::Success)
+            << grid->statusText(0).toStdString();
+        EXPECT_EQ(grid->statusText(0),
+                  QStringLiteral("Ver: 1.0.0, State: Running, Site: London, Suppressed?: No"));
+        EXPECT_EQ(grid->ball(0), rl::GridPicture::GreenBall);
+        ASSERT_EQ(runOn(computer, QStringLiteral("REMOVE")), Outcome::Success)
+            << grid->statusText(0).toStdString();
+        EXPECT_EQ(runOn(computer, QStringLiteral("CHECK")), Outcome::Failed);
+        EXPECT_EQ(grid->statusText(0), QStringLiteral("Agent not found"));
+    }
+}
+
+// A package manager busy with another process's work (unattended upgrades hold its lock) has not
+// refused anything: the row shows dpkg's own number with the first line of its log in the tool
+// tip, and may be retried once the lock is free.
+TEST_F(DeployLab, BusyPackageManagerIsAFailureToRetryNotARefusal) {
+    const QString computer = lab->computers()[0];
+    ASSERT_EQ(runOn(computer, QStringLiteral("DEPLOY")), Outcome::Success)
+        << grid->statusText(0).toStdString();
+    const QString locked = QStringLiteral("dpkg frontend lock was locked by another process");
     {
-        platform::remote::Session session;
-        ASSERT_EQ(session.connect(computer, 22, {rltest::Lab::user(), rltest::Lab::password(), true},
-                                  folder.filePath(QStringLiteral("known_hosts")), 10),
-                  0)
-            << session.lastError().toStdString();
-        const auto command = session.start(QStringLiteral("head -c 3000000 /dev/zero; echo end >&2"));
-        ASSERT_TRUE(command);
-        QElapsedTimer clock;
-        clock.start();
-        while (!command->poll() && clock.elapsed() < 60000)
-            QThread::msleep(20);
-        EXPECT_EQ(command->exitStatus(), 0);
-        EXPECT_EQ(command->output(), QByteArray(platform::remote::kKeptOutputBytes, '\0'));
-        EXPECT_EQ(command->droppedBytes(), 3000000 + 4 - platform::remote::kKeptOutputBytes);
+        const PackageManagerBusy busy(computer);
+        const struct {
+            QString mode;
+            QString text;
+        } cases[] = {
+            {QStringLiteral("REMOVE"), QStringLiteral("Removal Failed - Error 2")},
+            {QStringLiteral("DEPLOY"), QStringLiteral("Install Failed - Error 2")},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.mode.toStdString());
+            EXPECT_EQ(runOn(computer, c.mode), Outcome::Failed);
+            EXPECT_EQ(grid->statusText(0), c.text);
+            EXPECT_EQ(grid->ball(0), rl::GridPicture::RedBall);
+            EXPECT_EQ(grid->retry(0), rl::GridPicture::Retry);
+            EXPECT_TRUE(grid->statusToolTip(0).startsWith(c.text + QLatin1Char('\n')));
+            EXPECT_TRUE(grid->statusToolTip(0).contains(locked)) << grid->statusToolTip(0).toStdString();
+        }
+        // Nothing was taken away meanwhile.
+        EXPECT_EQ(lab->run(computer, QStringLiteral("test -e /usr/bin/RunlineAgent")), 0);
+    }
+    EXPECT_EQ(runOn(computer, QStringLiteral("REMOVE")), Outcome::Success)
+        << grid->statusText(0).toStdString();
+}
+
+// A login script or a package script that prints a lot is read as fast as it prints, so the steps
+// end as they should; a wait that does run out says so and is never taken for a refusal.
+TEST_F(DeployLab, LoudScriptsAreReadAsFastAsTheyPrint) {
+    const QString computer = lab->computers()[2];
+    {
+        // 50 MB from the login script before each command: the privilege check still ends in time.
+        const ShellStartUp loud(computer, QStringLiteral("head -c 50000000 /dev/zero | tr '\\0' '#'"));
+        grid->reset({computer});
+        EXPECT_EQ(rl::ConnectToMachine(*grid, 0, options, cancel), 0) << grid->statusText(0).toStdString();
+        rl::UnMapDrive(*grid, 0);
     }
 
-    // Through the steps: a package whose removal prints a megabyte.
+    // A removal whose package script prints 50 MB ends, with the package gone, and the trace tells
+    // how much output was dropped.
+    QTemporaryDir folder;
     ASSERT_NO_FATAL_FAILURE(buildStandInPackage(
-        folder, {{QStringLiteral("prerm"), "#!/bin/sh\nhead -c 1000000 /dev/zero | tr '\\0' x\nexit 0\n"}}));
+        folder, {{QStringLiteral("prerm"), "#!/bin/sh\nhead -c 50000000 /dev/zero | tr '\\0' x\nexit 0\n"}}));
     options.agentInstallFolder = folder.path();
-    ASSERT_EQ(runOn(computer, QStringLiteral("DEPLOY")), Outcome::Success) << grid->statusText(0).toStdString();
+    ASSERT_EQ(runOn(computer, QStringLiteral("DEPLOY")), Outcome::Success)
+        << grid->statusText(0).toStdString();
     rl::OpenLogFile();
-    ASSERT_EQ(runOn(computer, QStringLiteral("REMOVE")), Outcome::Success) << grid->statusText(0).toStdString();
+    EXPECT_EQ(runOn(computer, QStringLiteral("REMOVE")), Outcome::Success)
+        << grid->statusText(0).toStdString();
     rl::CloseLogFile();
-    const QString trace = QString::fromUtf8(rltest::fileBytes(QDir(rl::AllUsersDataFolder).filePath(rl::kTraceLogName)));
-    EXPECT_TRUE(trace.contains(QStringLiteral("Output of a command on '") + computer +
-                               QStringLiteral("' beyond its first 4096 bytes was dropped (")))
-        << trace.toStdString();
+    QByteArray status;
+    lab->run(computer, QStringLiteral("dpkg-query -W -f='${db:Status-Status}' runline-agent 2>/dev/null"),
+             &status);
+    EXPECT_TRUE(status.isEmpty() || status == "not-installed") << status.toStdString();
+    const QString trace =
+        QString::fromUtf8(rltest::fileBytes(QDir(rl::AllUsersDataFolder).filePath(rl::kTraceLogName)));
+    const QString note = QStringLiteral("Output from '") + computer +
+                         QStringLiteral("' that was no result of the step's commands was read and dropped (");
+    ASSERT_TRUE(trace.contains(note)) << trace.toStdString();
+    EXPECT_GE(trace.section(note, 1).section(QLatin1Char(' '), 0, 0).toLongLong(), 50000000);
+
+    // A login script that takes longer than the privilege check may wait: a time-out, not "Access
+    // denied".
+    const ShellStartUp slow(computer, QStringLiteral("sleep 45"));
+    grid->reset({computer});
+    EXPECT_EQ(rl::ConnectToMachine(*grid, 0, options, cancel), 1460);
+    EXPECT_EQ(grid->statusText(0), QStringLiteral("Connection failed - Error 1460"));
+    EXPECT_EQ(grid->retry(0), rl::GridPicture::Retry);
+}
+
+// A command's results are only the lines it marks and its own standard error: what the account's
+// shell prints around it is read and dropped, however much comes, and counted.
+TEST_F(DeployLab, CommandKeepsOnlyItsMarkedLinesAndItsOwnErrors) {
+    const QString computer = lab->computers()[1];
+    QTemporaryDir folder;
+    platform::remote::Session session;
+    ASSERT_EQ(session.connect(computer, 22, {rltest::Lab::user(), rltest::Lab::password(), true},
+                              folder.filePath(QStringLiteral("known_hosts")), 10),
+              0)
+        << session.lastError().toStdString();
+    const auto run = [&](const QString& shellNoise, const QString& body, qsizetype kept) {
+        const platform::remote::Mark mark;
+        const auto command = session.start(
+            shellNoise + QStringLiteral("; sh -c ") + rl::shellQuote(mark.script(body)), mark, {}, kept);
+        EXPECT_TRUE(command);
+        if (!command)
+            return platform::remote::Output();
+        EXPECT_TRUE(command->waitForEnd(60000));
+        return command->output();
+    };
+    {
+        // 3 MB of noise on each stream before the command, a marked value in the middle of a line
+        // and after a line without its end, and 3 MB of the command's own unmarked output.
+        const platform::remote::Output output =
+            run(QStringLiteral("head -c 3000000 /dev/zero; head -c 3000000 /dev/zero >&2; printf 'no end'"),
+                QStringLiteral("rl_mark version 1.0.0; printf 'x'; rl_mark state Running; "
+                               "head -c 3000000 /dev/zero; echo own error >&2; exit 7"),
+                platform::remote::kKeptOutputBytes);
+        EXPECT_EQ(output.value("version"), QByteArray("1.0.0"));
+        EXPECT_EQ(output.value("state"), QByteArray("Running"));
+        EXPECT_EQ(output.status(), 7);
+        EXPECT_EQ(output.errors, QByteArray("own error\n"));
+        EXPECT_EQ(output.dropped, 9000000 + 6 + 1);
+    }
+    {
+        // Kept no further than asked: the rest of a long value and of the own errors are dropped.
+        const platform::remote::Output output =
+            run(QStringLiteral("true"),
+                QStringLiteral("rl_mark long \"$(head -c 100000 /dev/zero | tr '\\0' y)\"; "
+                               "head -c 100000 /dev/zero | tr '\\0' e >&2"),
+                1000);
+        EXPECT_EQ(output.value("long"), QByteArray(995, 'y'));
+        EXPECT_EQ(output.errors, QByteArray(1000, 'e'));
+        EXPECT_FALSE(output.status()) << "beyond what is kept";
+    }
+    {
+        // A shell start-up that fakes a status line, and a script that never gets to its own.
+        const platform::remote::Output output =
+            run(QStringLiteral("echo status 0"), QStringLiteral("kill -9 $$"),
+                platform::remote::kKeptOutputBytes);
+        EXPECT_FALSE(output.status());
+        EXPECT_TRUE(output.marked.isEmpty());
+    }
 }
 
 // The administrator's own keys (here through ssh-agent) log on as the administrator's own login

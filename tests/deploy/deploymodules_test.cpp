@@ -120,6 +120,10 @@ TEST(AgentTexts, SiteFolderIsRefusedOrCleanedBeforeItTravels) {
         {"\\\\srv\\sites\\table", QStringLiteral("\\\\srv\\sites\\table")},
         {"/", std::nullopt},
         {"", std::nullopt},
+        // The agent trims the blanks that end its argument and would poll another folder.
+        {"/mnt/trail ", std::nullopt},
+        {"/mnt/trail /", std::nullopt},
+        {" /mnt/lead", QStringLiteral(" /mnt/lead")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.folder);

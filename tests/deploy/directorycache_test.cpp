@@ -28,16 +28,6 @@ DirectoryModel smallModel() {
     return model;
 }
 
-// The most address space the process has held so far, in kB ("VmPeak"); a reservation shows here
-// even while none of it is touched.
-qint64 peakAddressSpaceKb() {
-    const QByteArray status = rltest::fileBytes(QStringLiteral("/proc/self/status"));
-    for (const QByteArray& line : status.split('\n'))
-        if (line.startsWith("VmPeak:"))
-            return line.mid(7).trimmed().split(' ').first().toLongLong();
-    return 0;
-}
-
 class DirectoryCacheTest : public testing::Test {
 protected:
     void SetUp() override { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom)); }
@@ -112,10 +102,24 @@ TEST_F(DirectoryCacheTest, DamagedFilesAreRefusedAndOddDatesCountAsUnknown) {
     ASSERT_TRUE(rltest::putBytes(path, head + "02/01/2026, 30000000\r\n 0 \r\n" + root));
     ASSERT_TRUE(rltest::putBytes(computers, "Runline Administrator Computer Cache - Do not modify!\r\n"
                                             "02/01/2026, 30000000\r\n\"PC1\",\"LDAP://dc=x\",\"\"\r\n"));
-    const qint64 peakBefore = peakAddressSpaceKb();
     EXPECT_THROW(readTreeCache(path), RunlineError);
     EXPECT_THROW(readComputerCache(computers), RunlineError);
-    EXPECT_LT(peakAddressSpaceKb() - peakBefore, 256 * 1024);
+
+    // What the readers make room for is what the file can hold, whatever line 2 announces.
+    const struct {
+        qint32 announced;
+        qsizetype charsLeft, minimumChars, reserved;
+    } reservations[] = {
+        {3, 1000, 9, 3},        // as announced when the file can hold it
+        {30000000, 100, 9, 12}, // a hundred characters hold no more than twelve records
+        {2147483647, 0, 2, 1},  // nothing left: room for the one a cut record would be
+        {30000000, 3000000000LL, 2, 30000000},
+        {0, 1000, 9, 0},
+        {-5, 1000, 9, 0},
+    };
+    for (const auto& r : reservations)
+        EXPECT_EQ(cacheRecordsToReserve(r.announced, r.charsLeft, r.minimumChars), r.reserved)
+            << r.announced << " announced, " << r.charsLeft << " characters left";
 
     // A domain name cannot lead the files out of the folder.
     EXPECT_EQ(treeCachePath(QStringLiteral("/data"), QStringLiteral("../x/y")), QStringLiteral("/data/.._x_y.TreeCache"));

@@ -13,6 +13,8 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <unistd.h>
+
 namespace {
 
 class WizardDirectoryTest : public WizardTest {
@@ -35,6 +37,14 @@ protected:
 };
 
 TEST_F(WizardDirectoryTest, PageOneBrowsesTheDirectoryAndFillsTheConfirmedList) {
+    // A console run through sudo: the user box takes the administrator who ran sudo, as root
+    // cannot log on with a password. Without sudo (or not as root) it is the login name.
+    const struct SudoUser {
+        QByteArray before = qgetenv("SUDO_USER");
+        SudoUser() { qputenv("SUDO_USER", "operator7"); }
+        ~SudoUser() { before.isNull() ? void(qunsetenv("SUDO_USER")) : void(qputenv("SUDO_USER", before)); }
+    } sudo;
+    const QString expectedUser = geteuid() == 0 ? QStringLiteral("operator7") : platform::loginName();
     auto w = openWizard();
     w->show();
     EXPECT_FALSE(w->ui->labDirectoryMissing->isVisibleTo(w.get()));
@@ -42,7 +52,7 @@ TEST_F(WizardDirectoryTest, PageOneBrowsesTheDirectoryAndFillsTheConfirmedList) 
     ASSERT_TRUE(boxes.shown().isEmpty()) << boxes.texts().join("\n").toStdString();
     EXPECT_EQ(w->ui->SSTab1->currentIndex(), rl::frmDeploy::PageDirectory);
     // The alternate user is an SSH login: the console's own login name, not "DOMAIN\user".
-    EXPECT_EQ(w->ui->txtAlternateUser->text(), platform::loginName());
+    EXPECT_EQ(w->ui->txtAlternateUser->text(), expectedUser);
     EXPECT_FALSE(w->ui->txtAlternateUser->text().contains(QLatin1Char('\\')));
     QTreeWidgetItem* root = w->ui->TreeView1->topLevelItem(0);
     ASSERT_NE(root, nullptr);

@@ -231,6 +231,80 @@ TEST_F(RunTest, ARetryTakesTheOptionsAsThePagesSayThenAndKeepsTheRunsOperation) 
     EXPECT_EQ(w->ui->labFailed->text(), QStringLiteral("1"));
 }
 
+// Start's check of the credentials holds for a Resume and a retry too: with the placeholders in
+// the boxes neither logs on, both say why, and the run's options stay as they were.
+TEST_F(RunTest, PlaceholderCredentialsRefuseAResumeAndARetry) {
+    auto w = confirmed(1, 3);
+    onPump = [&](int pump) {
+        if (pump == 2)
+            w->ui->butCancel->click();
+    };
+    w->butNext[4]->click();
+    onPump = nullptr;
+    ASSERT_EQ(greyRows(*w), 2);
+    ASSERT_EQ(w->gridStatus->retry(0), GridPicture::Retry);
+    const QString failure = w->gridStatus->statusText(0);
+    w->ui->chkIntegratedCreds->setChecked(true);
+    ASSERT_EQ(w->ui->txtAlternateUser->text(), QStringLiteral("Domain\\UserID"));
+    ASSERT_EQ(w->ui->txtAlternatePassword->text(), QStringLiteral("Enter A Password"));
+
+    const std::function<void()> attempts[] = {[&] { w->butNext[5]->click(); }, [&] { clickRetry(*w, 0); }};
+    for (const auto& attempt : attempts) {
+        boxes.clear();
+        const int pumpsBefore = pumps;
+        attempt();
+        ASSERT_EQ(boxes.shown().size(), 1);
+        EXPECT_TRUE(boxes.shown()[0].text.startsWith(
+            "The option to use alternate credentials has been checked but an alternate User ID AND "
+            "Password hasn't been entered"));
+        EXPECT_EQ(pumps, pumpsBefore);
+        EXPECT_FALSE(w->runOptions().useAlternateCredentials);
+        EXPECT_EQ(greyRows(*w), 2);
+        EXPECT_EQ(w->gridStatus->statusText(0), failure);
+        EXPECT_EQ(w->ui->labFailed->text(), QStringLiteral("1"));
+        EXPECT_TRUE(w->butNext[5]->isEnabled());
+        EXPECT_FALSE(w->RunInProgress);
+        EXPECT_TRUE(w->ui->SSTab1->isTabEnabled(0));
+    }
+}
+
+// A Site folder the agent cannot be given is refused when Start is pressed, with a message and
+// before any computer is logged on to, instead of failing on every row after the copy.
+TEST_F(RunTest, StartRefusesASiteFolderTheAgentCannotBeGiven) {
+    const struct {
+        const char* field;
+        const char* folder;
+    } cases[] = {
+        {"\"/srv/sites/trail \"", "/srv/sites/trail "},
+        {"\"/srv/sites/trail /\"", "/srv/sites/trail /"},
+        {"/srv/sites/a\"b", "/srv/sites/a\"b"},
+        {"\\\\srv\\new", "\\\\srv\\new"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder);
+        writeSites({QStringLiteral("Odd,%1,active,0,,,,AC000000.def").arg(QString::fromLatin1(c.field))});
+        auto w = openWizard();
+        w->setSshPort(rltest::closedPort());
+        ASSERT_EQ(w->DeploySites.sites.value(0).downloadFolder, QString::fromLatin1(c.folder));
+        confirmByHand(*w, {QStringLiteral("127.0.0.1")}, QStringLiteral("Odd"));
+        w->ui->chkPing->setChecked(false);
+        w->butNext[4]->click();
+        ASSERT_EQ(boxes.shown().size(), 1);
+        EXPECT_EQ(
+            boxes.shown()[0].text,
+            QStringLiteral("The Site folder is empty, holds a double quote, a line break or \"\\n\", or "
+                           "ends in a blank: '") +
+                QString::fromLatin1(c.folder) +
+                QStringLiteral("'\r\n\r\nPlease correct the Site's MCF Download Location in the "
+                               "configuration, then open the wizard again to deploy the Agent"));
+        EXPECT_EQ(w->ui->SSTab1->currentIndex(), 4);
+        EXPECT_FALSE(w->ui->SSTab1->isTabVisible(5));
+        EXPECT_EQ(w->gridStatus->rowCount(), 0);
+        EXPECT_FALSE(w->RunInProgress);
+        boxes.clear();
+    }
+}
+
 TEST_F(RunTest, OptionsAreTakenWhenStartIsPressedAndThePagesWaitForTheRun) {
     auto w = confirmed(0, 2);
     w->ui->chkAlternatePollRate->setChecked(true);
