@@ -40,6 +40,13 @@ bool Site::isLive() const {
     return Status != QLatin1String("INACTIVE") && Status != QLatin1String("IGNORED");
 }
 
+bool Site::isFreeSlot() const {
+    // A Site the administrator saved always has its locations: a "-" of theirs is a name.
+    return Name == QLatin1String("-") &&
+           Status.compare(QLatin1String("INACTIVE"), Qt::CaseInsensitive) == 0 &&
+           DownloadLocation.isEmpty() && UploadLocation.isEmpty();
+}
+
 QString siteFileLine(const Site& site) {
     return listFileLine(site.fields());
 }

@@ -43,6 +43,8 @@ struct Site {
 
     /// Every status other than INACTIVE and IGNORED counts as live.
     bool isLive() const;
+    /// A free slot as the Sites file marks one: the name "-", INACTIVE (any case), no location.
+    bool isFreeSlot() const;
 };
 
 /// One line of the Sites file: the eight fields joined by ",". A field that holds a comma or

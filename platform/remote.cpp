@@ -2,13 +2,10 @@
 
 #include "platform/identity.h"
 
-#include <QFile>
 #include <QRandomGenerator>
 
 #include <libssh/libssh.h>
-#include <libssh/sftp.h>
 
-#include <fcntl.h>
 #include <poll.h>
 
 #include <algorithm>
@@ -18,34 +15,14 @@ namespace platform::remote {
 
 namespace {
 
-// The library wants to be set up once per process; sessions may be made on several threads.
 // How long a command whose exit status has come may still wait for the end of its output.
 constexpr qint64 kOutputEndWaitMs = 2000;
 
+// The library wants to be set up once per process; sessions may be made on several threads.
 void initialiseOnce() {
     static const int initialised = ssh_init();
     (void)initialised;
 }
-
-int fileErrorFromSftp(int sftpError) {
-    switch (sftpError) {
-    case SSH_FX_PERMISSION_DENIED:
-    case SSH_FX_WRITE_PROTECT:
-        return kPermissionDenied;
-    case SSH_FX_NO_SUCH_FILE:
-    case SSH_FX_NO_SUCH_PATH:
-        return kPathNotFound;
-    case SSH_FX_FILE_ALREADY_EXISTS:
-        return kPermissionDenied;
-    default:
-        return kDeviceIO;
-    }
-}
-
-struct SftpCloser {
-    void operator()(sftp_session s) const { sftp_free(s); }
-};
-using SftpPtr = std::unique_ptr<sftp_session_struct, SftpCloser>;
 
 } // namespace
 
@@ -55,15 +32,6 @@ struct Session::Impl {
     QString user;
     QString host;
     QString error;
-
-    SftpPtr openSftp() {
-        SftpPtr sftp(sftp_new(ssh));
-        if (!sftp || sftp_init(sftp.get()) != SSH_OK) {
-            error = QString::fromUtf8(ssh_get_error(ssh));
-            return nullptr;
-        }
-        return sftp;
-    }
 };
 
 Session::Session() : d(std::make_unique<Impl>()) {
@@ -165,54 +133,21 @@ QString Session::lastError() const {
     return d->error;
 }
 
-int Session::upload(const QString& localPath, const QString& remotePath, int mode, bool exclusive) {
-    QFile source(localPath);
-    if (!source.open(QIODevice::ReadOnly)) {
-        d->error = source.errorString();
-        return source.exists() ? kPermissionDenied : kFileNotFound;
-    }
-    if (!d->connected)
-        return kDeviceIO;
-    SftpPtr sftp = d->openSftp();
-    if (!sftp)
-        return kDeviceIO;
-    const int flags = O_WRONLY | O_CREAT | (exclusive ? O_EXCL : O_TRUNC);
-    sftp_file target = sftp_open(sftp.get(), remotePath.toUtf8().constData(), flags, mode_t(mode));
-    if (!target) {
-        d->error = QString::fromUtf8(ssh_get_error(d->ssh));
-        return fileErrorFromSftp(sftp_get_error(sftp.get()));
-    }
-    int result = kFileOk;
-    QByteArray chunk;
-    while (!(chunk = source.read(32 * 1024)).isEmpty()) {
-        if (sftp_write(target, chunk.constData(), size_t(chunk.size())) != chunk.size()) {
-            d->error = QString::fromUtf8(ssh_get_error(d->ssh));
-            result = fileErrorFromSftp(sftp_get_error(sftp.get()));
-            break;
-        }
-    }
-    if (result == kFileOk && source.error() != QFileDevice::NoError)
-        result = kDeviceIO;
-    if (sftp_close(target) != SSH_NO_ERROR && result == kFileOk)
-        result = kDeviceIO;
-    return result;
-}
-
 Mark::Mark() {
     const quint64 random = QRandomGenerator::system()->generate64();
     text_ = QByteArrayLiteral("RL") + QByteArray::number(random, 16).rightJustified(16, '0');
 }
 
-QString Mark::script(const QString& body) const {
+QString Mark::script(const QString& body, bool readsInput) const {
     // The mark's two halves are joined only by printf.
     const QString head = QString::fromLatin1(text_.left(2));
     const QString tail = QString::fromLatin1(text_.mid(2));
-    return QStringLiteral("exec </dev/null\n"
+    return QStringLiteral("%4"
                           "rl_mark() { printf '%s%s %s\\n' %1 %2 \"$*\"; }\n"
                           "rl_mark begin >&2\n"
                           "(\n%3\n)\n"
                           "rl_mark status $?\n")
-        .arg(head, tail, body);
+        .arg(head, tail, body, readsInput ? QString() : QStringLiteral("exec </dev/null\n"));
 }
 
 std::unique_ptr<Command> Session::start(const QString& command, const Mark& mark, const QByteArray& input,
@@ -228,19 +163,13 @@ std::unique_ptr<Command> Session::start(const QString& command, const Mark& mark
         ssh_channel_free(channel);
         return nullptr;
     }
-    if (!input.isEmpty() &&
-        ssh_channel_write(channel, input.constData(), uint32_t(input.size())) != input.size()) {
-        d->error = QString::fromUtf8(ssh_get_error(d->ssh));
-        ssh_channel_close(channel);
-        ssh_channel_free(channel);
-        return nullptr;
-    }
-    ssh_channel_send_eof(channel);
-    return std::unique_ptr<Command>(new Command(*this, channel, mark, keptOutput));
+    return std::unique_ptr<Command>(new Command(*this, channel, mark, input, keptOutput));
 }
 
-Command::Command(Session& session, void* channel, const Mark& mark, qsizetype keptOutput)
-    : session_(session), channel_(channel), mark_(mark.text()), kept_(std::max<qsizetype>(0, keptOutput)) {}
+Command::Command(Session& session, void* channel, const Mark& mark, const QByteArray& input,
+                 qsizetype keptOutput)
+    : session_(session), channel_(channel), mark_(mark.text()), kept_(std::max<qsizetype>(0, keptOutput)),
+      input_(input) {}
 
 Command::~Command() {
     auto* channel = static_cast<ssh_channel>(channel_);
@@ -353,6 +282,29 @@ void Command::readAvailable() {
     }
 }
 
+void Command::writeInput() {
+    if (inputEnded_)
+        return;
+    auto* channel = static_cast<ssh_channel>(channel_);
+    while (written_ < input_.size()) {
+        const qsizetype room = std::min<qsizetype>(ssh_channel_window_size(channel), 64 * 1024);
+        if (room <= 0)
+            return;
+        const int sent = ssh_channel_write(channel, input_.constData() + written_,
+                                           uint32_t(std::min(room, input_.size() - written_)));
+        if (sent <= 0) {
+            // The command sees its input end early; what it makes of that is its own result.
+            if (sent < 0)
+                break;
+            return;
+        }
+        written_ += sent;
+    }
+    ssh_channel_send_eof(channel);
+    inputEnded_ = true;
+    input_.clear();
+}
+
 bool Command::hasEnded() {
     auto* channel = static_cast<ssh_channel>(channel_);
     ssh_session ssh = session_.d->ssh;
@@ -376,6 +328,7 @@ bool Command::waitForEnd(int maxWaitMs) {
     // Non-blocking while it reads: the session stays blocking for everything else.
     ssh_set_blocking(ssh, 0);
     for (;;) {
+        writeInput();
         // A read takes what one look at the connection brings, often part of a packet: the reads
         // go on as long as the connection has more, never waiting for a timer between them.
         readAvailable();
@@ -388,8 +341,10 @@ bool Command::waitForEnd(int maxWaitMs) {
         const qint64 left = maxWaitMs - clock.elapsed();
         if (left <= 0)
             break;
+        // Input still to go waits for the computer to take more, which a window adjustment (read
+        // as input from the connection) tells, or for the library's own buffer to empty.
         pollfd connection{ssh_get_fd(ssh), POLLIN, 0};
-        ::poll(&connection, 1, int(std::min<qint64>(left, 100)));
+        ::poll(&connection, 1, int(std::min<qint64>(left, inputEnded_ ? 100 : 5)));
     }
     ssh_set_blocking(ssh, 1);
     return finished_;

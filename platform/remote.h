@@ -9,8 +9,9 @@
 #include <optional>
 
 // The remote management of a managed computer: one SSH session (libssh) that authenticates with a
-// password or the administrator's own keys, copies files over SFTP and runs commands whose output
-// is read as fast as it comes; of that output only the lines a command marks count as its results.
+// password or the administrator's own keys and runs commands whose input is written and whose
+// output is read as fast as they go; of that output only the lines a command marks count as its
+// results.
 // Failures come back as the network error numbers the console's texts are keyed on.
 namespace platform::remote {
 
@@ -23,15 +24,6 @@ enum SessionError : int {
     /// The computer presented a host key other than the one recorded for it.
     kHostKeyMismatch = 1397,
     kConnectionFailed = 1231,
-};
-
-/// Copy and file errors, as classic run-time error numbers.
-enum FileError : int {
-    kFileOk = 0,
-    kFileNotFound = 53,
-    kDeviceIO = 57,
-    kPermissionDenied = 70,
-    kPathNotFound = 76,
 };
 
 struct Credentials {
@@ -56,13 +48,14 @@ class Mark {
 public:
     Mark();
     const QByteArray& text() const { return text_; }
-    /// A POSIX sh script that runs body in a subshell with its standard input closed. The body
+    /// A POSIX sh script that runs body in a subshell with its standard input closed, or, when
+    /// readsInput, with the input the command was started with. The body
     /// marks a line with the function rl_mark ("rl_mark version 1.0" prints the line
     /// "<mark> version 1.0"); its standard error is its own from a marked line that the script
     /// prints there first; the last marked line is "status" with the body's exit status. The
     /// script never holds the mark in one piece, so a shell that traces its commands cannot print
     /// it.
-    QString script(const QString& body) const;
+    QString script(const QString& body, bool readsInput = false) const;
 
 private:
     QByteArray text_;
@@ -87,14 +80,11 @@ public:
     /// The last failure in the library's words, for the trace.
     QString lastError() const;
 
-    /// Copies a local file to a path on the computer (created exclusively when exclusive, with the
-    /// given permissions); kFileOk or a FileError.
-    int upload(const QString& localPath, const QString& remotePath, int mode, bool exclusive);
     /// Starts a command in the account's shell with input for its standard input (followed by its
-    /// end). Of standard output it keeps the lines marked with mark (the command runs a script
-    /// made by mark.script(), directly or through sudo), of standard error what follows the
-    /// script's marked line there; at most keptOutput bytes of each. The rest is read and dropped.
-    /// Nothing when the command could not be started (lastError tells).
+    /// end), written as the computer takes it while waitForEnd reads. Of standard output it keeps the lines
+    /// marked with mark (the command runs a script made by mark.script(), directly or through sudo), of
+    /// standard error what follows the script's marked line there; at most keptOutput bytes of each. The rest
+    /// is read and dropped. Nothing when the command could not be started (lastError tells).
     std::unique_ptr<Command> start(const QString& command, const Mark& mark, const QByteArray& input = {},
                                    qsizetype keptOutput = kKeptOutputBytes);
 
@@ -127,9 +117,10 @@ public:
     Command(const Command&) = delete;
     Command& operator=(const Command&) = delete;
 
-    /// Reads the output as fast as it comes, for at most maxWaitMs (0: only what has come), so
-    /// that the command never waits on a full channel. True once the command has ended. Blocks:
-    /// call it off the window's thread.
+    /// Reads the output as fast as it comes and writes the input as fast as the computer takes
+    /// it, for at most maxWaitMs (0: only what can be done at once), so that the command never
+    /// waits on a full channel. True once the command has ended. Blocks: call it off the window's
+    /// thread.
     bool waitForEnd(int maxWaitMs);
 
     /// What the command brought back so far.
@@ -144,9 +135,11 @@ private:
         bool keeping = false; ///< (standard output) the rest of the marked line is kept
         bool own = false;     ///< (standard error) the command's own output has begun
     };
-    Command(Session& session, void* channel, const Mark& mark, qsizetype keptOutput);
+    Command(Session& session, void* channel, const Mark& mark, const QByteArray& input, qsizetype keptOutput);
     /// Reads both streams until the channel has nothing more.
     void readAvailable();
+    /// Writes what the channel's window takes of the input, and its end after the last byte.
+    void writeInput();
     void take(Stream& stream, bool isError, const char* data, qsizetype size);
     bool hasEnded();
 
@@ -159,6 +152,9 @@ private:
     Stream err_;
     Output output_;
     qsizetype markedBytes_ = 0;
+    QByteArray input_;
+    qsizetype written_ = 0;
+    bool inputEnded_ = false;
     QElapsedTimer statusSeen_; ///< since the exit status came
 };
 

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <fcntl.h>
 #include <limits>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <zip.h>
@@ -137,6 +138,20 @@ qint64 Archive::size(int index) const {
         !(info.valid & ZIP_STAT_SIZE) || info.size > static_cast<zip_uint64_t>(std::numeric_limits<qint64>::max()))
         return -1;
     return static_cast<qint64>(info.size);
+}
+
+bool Archive::isRegularFile(int index) const {
+    zip_uint8_t system = 0;
+    zip_uint32_t attributes = 0;
+    if (zip_file_get_external_attributes(handle(handle_), static_cast<zip_uint64_t>(index), 0, &system,
+                                         &attributes) != 0)
+        return false;
+    // Only an archive made on a Unix system says what kind of file a member was (in the high half
+    // of its attributes); the others know no links, and give no kind or that of a plain file.
+    if (system != ZIP_OPSYS_UNIX)
+        return true;
+    const mode_t kind = static_cast<mode_t>(attributes >> 16) & S_IFMT;
+    return kind == 0 || kind == S_IFREG;
 }
 
 std::optional<QByteArray> Archive::data(int index, QString* error, qint64 maxBytes) const {

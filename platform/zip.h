@@ -58,6 +58,9 @@ public:
     /// none. A damaged or forged archive may hold more than it says: data's limit is the check
     /// that holds.
     qint64 size(int index) const;
+    /// Whether member index is an ordinary file: false when the archive marks it as a symbolic
+    /// link (whose data is the link's target), a folder or another special file.
+    bool isRegularFile(int index) const;
     /// The bytes of member index; nothing when they cannot be read (damaged data), with the
     /// reason in *error. With maxBytes 0 or more, no more than maxBytes + 1 bytes are ever read,
     /// and data that goes on past maxBytes gives nothing.

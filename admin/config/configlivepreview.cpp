@@ -18,8 +18,8 @@
 namespace rl {
 namespace {
 
-int boxNumber(const QLineEdit* box) {
-    return static_cast<int>(RoundHalfEven(std::clamp(Val(box->text()), -1e9, 1e9)));
+int boxNumber(const QString& text) {
+    return static_cast<int>(RoundHalfEven(std::clamp(Val(text), -1e9, 1e9)));
 }
 
 } // namespace
@@ -81,9 +81,9 @@ void frmConfig::refreshLivePreview(bool fadeFirst) {
     in.xAbsolute = optionHorizontal[1]->isChecked();
     in.yAbsolute = optionVertical[1]->isChecked();
     // Pixel boxes read by the leading-number rule: an empty or pasted text counts as 0.
-    in.absoluteLeft = boxNumber(ui->txtXPos);
-    in.absoluteWidth = boxNumber(ui->txtXWidth);
-    in.absoluteTop = boxNumber(ui->txtYPos);
+    in.absoluteLeft = boxNumber(ownPixelText(ui->txtXPos));
+    in.absoluteWidth = boxNumber(ownPixelText(ui->txtXWidth));
+    in.absoluteTop = boxNumber(ownPixelText(ui->txtYPos));
     in.widthPercent = std::clamp(ui->sliderWidth->value(), 5, 100);
     in.yOffsetPercent = std::clamp(ui->sliderVertical->value(), 0, 100);
     in.removeTray = ui->chkRemoveSendToTrayFromAgent->isChecked();

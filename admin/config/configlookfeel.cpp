@@ -196,11 +196,7 @@ void frmConfig::RefreshSettingsFields(bool fadeFirst) {
         refreshPositionTab();
 
         // 16: the headings name the active profile.
-        const QString active =
-            QStringLiteral(" - Active profile '") + ActiveProfileDescription + QLatin1Char('\'');
-        labAgentSettings[0]->setText(QStringLiteral("Agent 'Look & Feel'") + active);
-        labAgentSettings[1]->setText(QStringLiteral("Agent Position Control") + active);
-        labAgentSettings[2]->setText(QStringLiteral("Additional Agent Settings") + active);
+        showProfileHeadings();
     } catch (const RunlineError& error) {
         lookBox(unexpectedErrorText(error, QStringLiteral("RefreshSettingsFields")), MsgStyle::Exclamation);
     }

@@ -113,6 +113,11 @@ void frmConfig::connectPositionTab() {
                  {ui->txtYPos, &frmConfig::CheckYPos}};
     for (const auto& b : boxes) {
         QLineEdit* box = b.box;
+        // Whatever the box is given, but the bar's pixels it shows while unused, is its own value.
+        connect(box, &QLineEdit::textChanged, this, [this, box](const QString& text) {
+            if (!showingBarPixels_)
+                ownPixels_[box] = text;
+        });
         box->setMaxLength(kPixelBoxDigits);
         const auto check = b.check;
         EventHook::install(box, [this, box, check](QEvent* event) {
@@ -244,6 +249,12 @@ void frmConfig::startAbsoluteWhereTheBarIs(bool horizontal) {
     (horizontal ? in.xAbsolute : in.yAbsolute) = false;
     const QRect bar = bannerRect(in);
     if (horizontal) {
+        showPixelBox(ui->txtXPos, ownPixelText(ui->txtXPos));
+        showPixelBox(ui->txtXWidth, ownPixelText(ui->txtXWidth));
+    } else {
+        showPixelBox(ui->txtYPos, ownPixelText(ui->txtYPos));
+    }
+    if (horizontal) {
         if (holdsNoPixels(ui->txtXPos))
             ui->txtXPos->setText(QString::number(bar.left()));
         if (holdsNoPixels(ui->txtXWidth))
@@ -303,6 +314,22 @@ void frmConfig::sliderScreenSize_Change() {
 
 namespace rl {
 
+QString frmConfig::ownPixelText(const QLineEdit* box) const {
+    const auto own = ownPixels_.find(box);
+    return own == ownPixels_.end() ? box->text() : own->second;
+}
+
+void frmConfig::showPixelBox(QLineEdit* box, const QString& text, bool barPixels) {
+    // The box's own text is set aside before it first shows the bar's pixels.
+    if (barPixels)
+        ownPixels_.try_emplace(box, box->text());
+    if (box->text() == text)
+        return;
+    showingBarPixels_ = barPixels;
+    box->setText(text);
+    showingBarPixels_ = false;
+}
+
 PlacementInput frmConfig::positionPlacement(const QSize& screen) const {
     PlacementInput in;
     in.monitorWidth = screen.width();
@@ -311,11 +338,15 @@ PlacementInput frmConfig::positionPlacement(const QSize& screen) const {
     in.twipsY = twipsPerPixelY(*this);
     in.widthPercent = std::clamp(ui->sliderWidth->value(), 5, 100);
     in.xAbsolute = optionHorizontal[1]->isChecked();
-    // Pixel boxes by the leading-number rule: an empty or pasted text counts as 0.
-    in.absoluteLeft = leadingNumber(ui->txtXPos, 0, kMaxPixelBox);
-    in.absoluteWidth = leadingNumber(ui->txtXWidth, 0, kMaxPixelBox);
+    // Pixel boxes by the leading-number rule: an empty or pasted text counts as 0. An unused box
+    // counts with its own value, not with the bar's pixels it shows.
+    const auto own = [this](const QLineEdit* box, int highest) {
+        return static_cast<int>(RoundHalfEven(std::clamp(Val(ownPixelText(box)), 0.0, double(highest))));
+    };
+    in.absoluteLeft = own(ui->txtXPos, kMaxPixelBox);
+    in.absoluteWidth = own(ui->txtXWidth, kMaxPixelBox);
     in.yAbsolute = optionVertical[1]->isChecked();
-    in.absoluteTop = leadingNumber(ui->txtYPos, 0, kMaxPixelBoxValue);
+    in.absoluteTop = own(ui->txtYPos, kMaxPixelBoxValue);
     in.yOffsetPercent = std::clamp(ui->sliderVertical->value(), 0, 100);
     in.removeTray = ui->chkRemoveSendToTrayFromAgent->isChecked();
     in.bannerHeight =
@@ -349,9 +380,22 @@ void frmConfig::refreshPositionTab() {
     WidthPercent = static_cast<qint16>(ui->sliderWidth->value());
     VerticalPercent = static_cast<qint16>(ui->sliderVertical->value());
 
-    // The boxes not in use keep the profile's own pixel values: writing the percentages' pixels on
-    // the chosen preview screen into them would change the profile at its next save, by nothing
-    // but the choice of a preview screen.
+    // The boxes not in use show the bar's pixels on the chosen preview screen; their own values
+    // stay aside (the profile keeps them, and a switch to absolute brings them back), so the
+    // choice of a preview screen alone never changes the profile.
+    const struct {
+        QLineEdit* box;
+        bool unused;
+        int barPixels;
+    } pixelBoxes[] = {{ui->txtXPos, xPercent, onScreen.left()},
+                      {ui->txtXWidth, xPercent, onScreen.width()},
+                      {ui->txtYPos, yPercent, onScreen.top()}};
+    for (const auto& p : pixelBoxes) {
+        if (p.unused)
+            showPixelBox(p.box, QString::number(p.barPixels), true);
+        else
+            showPixelBox(p.box, ownPixelText(p.box));
+    }
 
     // Guide lines along the bar's four edges, across the whole picture.
     if (!mini.isEmpty()) {

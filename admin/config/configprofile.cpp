@@ -15,6 +15,7 @@
 #include "common/tracelog.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFileInfo>
 #include <QFontDatabase>
@@ -26,8 +27,8 @@
 namespace rl {
 namespace {
 
-qint32 number32(const QLineEdit* box) {
-    return CLng(Val(box->text().trimmed()));
+qint32 number32(const QString& text) {
+    return CLng(Val(text.trimmed()));
 }
 
 qint16 flag(const QCheckBox* box) {
@@ -75,6 +76,29 @@ qint16 frmConfig::ReturnAgentConfigIndex(const QString& fileName) const {
         if (AgentProfileTable[row].fileName.compare(fileName, Qt::CaseInsensitive) == 0)
             return static_cast<qint16>(row);
     return 0;
+}
+
+void frmConfig::showSiteProfile(const QString& fileName) {
+    QComboBox* list = ui->comboAgentConfig;
+    while (list->count() > AgentProfileLastRow + 1)
+        list->removeItem(list->count() - 1);
+    const int row = ReturnAgentConfigIndex(fileName);
+    // A profile the list leaves out (there are more than it holds) is still the Site's own: it is
+    // shown by its file name, and a Save keeps it. Only a profile whose file is gone gives way to
+    // the default one.
+    const auto file = existingFileNoCase(AllUsersDataFolder, fileName);
+    if (row == 0 && fileName.compare(kDefaultProfileFile, Qt::CaseInsensitive) != 0 && file &&
+        QFileInfo(*file).isFile()) {
+        list->addItem(fileName);
+        list->setCurrentIndex(list->count() - 1);
+        return;
+    }
+    list->setCurrentIndex(row);
+}
+
+QString frmConfig::shownSiteProfile(const QString& stored) const {
+    const int row = ui->comboAgentConfig->currentIndex();
+    return row >= 0 && row <= AgentProfileLastRow ? AgentProfileTable[row].fileName : stored;
 }
 
 void frmConfig::connectAgentTabs() {
@@ -140,11 +164,42 @@ void frmConfig::showProfile(const AgentSettingsRecord& s) {
     for (QWidget* w : std::initializer_list<QWidget*>{ui->labLogoPath, ui->butLogoSelect, ui->butLogoClear})
         w->setEnabled(ui->chkIncludeLogo->isChecked());
 
-    const QString heading =
-        QStringLiteral(" - Active profile '") + ActiveProfileDescription + QLatin1Char('\'');
+    showProfileHeadings();
+}
+
+void frmConfig::showProfileHeadings() {
+    QString heading = QStringLiteral(" - Active profile '") + ActiveProfileDescription + QLatin1Char('\'');
+    if (showsBuiltInProfile())
+        heading += QStringLiteral(" - its file could not be read, the built-in settings are shown");
     labAgentSettings[0]->setText(QStringLiteral("Agent 'Look & Feel'") + heading);
     labAgentSettings[1]->setText(QStringLiteral("Agent Position Control") + heading);
     labAgentSettings[2]->setText(QStringLiteral("Additional Agent Settings") + heading);
+}
+
+bool frmConfig::showsBuiltInProfile() const {
+    return !unreadProfileFile_.isEmpty() &&
+           ActiveProfileFile.compare(unreadProfileFile_, Qt::CaseInsensitive) == 0;
+}
+
+void frmConfig::openDefaultProfile() {
+    ActiveProfileFile = kDefaultProfileFile;
+    QString description;
+    AgentSettingsRecord settings = builtInAgentSettings();
+    unreadProfileFile_.clear();
+    if (LoadAgentConfigFile(ActiveProfileFile, description, settings)) {
+        ActiveProfileDescription = description;
+        Working = settings;
+        return;
+    }
+    // The profile did not read whole (the message has said why): nothing of it is shown, and it
+    // is not written over until the agent tabs change (SaveCurrentConfig).
+    ActiveProfileDescription = QStringLiteral("Default");
+    Working = builtInAgentSettings();
+    unreadProfileFile_ = ActiveProfileFile;
+}
+
+bool frmConfig::profileToBeWritten(const QStringList& lines) const {
+    return !showsBuiltInProfile() || lines != builtInProfileLines_;
 }
 
 AgentSettingsRecord frmConfig::profileFromControls() const {
@@ -170,10 +225,10 @@ AgentSettingsRecord frmConfig::profileFromControls() const {
     s.MENUCHOICETEXT = ui->txtMenuChoiceText->text();
     s.MENUCHOICEURL = ui->txtMenuChoiceURL->text();
     s.XAXISPERCENTAGEMODE = !optionHorizontal[0]->isChecked();
-    s.XAXISABSOLUTEPOSITIONFROMLEFT = number32(ui->txtXPos);
-    s.XAXISABSOLUTEWIDTH = number32(ui->txtXWidth);
+    s.XAXISABSOLUTEPOSITIONFROMLEFT = number32(ownPixelText(ui->txtXPos));
+    s.XAXISABSOLUTEWIDTH = number32(ownPixelText(ui->txtXWidth));
     s.YAXISPERCENTAGEMODE = !optionVertical[0]->isChecked();
-    s.YAXISABSOLUTEPOSITIONFROMTOP = number32(ui->txtYPos);
+    s.YAXISABSOLUTEPOSITIONFROMTOP = number32(ownPixelText(ui->txtYPos));
     s.YAXISOFFSETPERCENT = static_cast<qint16>(ui->sliderVertical->value());
     s.REMOVESENDTOTRAYFUNCTIONALITYFROMAGENT = flag(ui->chkRemoveSendToTrayFromAgent);
     const bool noLogo = ui->labLogoPath->text() == kNoLogoPathText;
@@ -186,9 +241,9 @@ QStringList frmConfig::profileLinesFromControls(const QString& description) cons
     QStringList lines = agentProfileLines(description, profileFromControls());
     // The pixel boxes hold at most nine digits, so every reader's 32-bit field takes what they
     // hold; an empty box reads as 0 everywhere.
-    lines[19] = lineSafe(ui->txtXPos->text());
-    lines[20] = lineSafe(ui->txtXWidth->text());
-    lines[22] = lineSafe(ui->txtYPos->text());
+    lines[19] = lineSafe(ownPixelText(ui->txtXPos));
+    lines[20] = lineSafe(ownPixelText(ui->txtXWidth));
+    lines[22] = lineSafe(ownPixelText(ui->txtYPos));
     return lines;
 }
 

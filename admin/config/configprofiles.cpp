@@ -81,6 +81,8 @@ void frmConfig::mnuAgentSettings_Click(int index) {
         try {
             saveProfileFromControls(ActiveProfileFile, ActiveProfileDescription);
             saved = true;
+            unreadProfileFile_.clear();
+            showProfileHeadings();
         } catch (const RunlineError& error) {
             WriteTrace(QStringLiteral("WARNING: Agent profile '") + ActiveProfileFile +
                        QStringLiteral("' could not be saved (") + error.description() + QLatin1Char(')'));
@@ -152,12 +154,9 @@ int frmConfig::profileUseCount(const QString& fileName) const {
     const int editedRow = SiteEditing || SiteAdding ? siteRow() : -1;
     for (int i = 0; i < SiteCount; ++i) {
         QString profile = SiteSlots[i].AgentProfile;
-        if (i == editedRow) {
-            const int row = ui->comboAgentConfig->currentIndex();
-            if (row >= 0 && row <= AgentProfileLastRow)
-                profile = AgentProfileTable[row].fileName;
-        }
-        if (SiteSlots[i].Name != Site::vacantRecord().Name || i == editedRow)
+        if (i == editedRow)
+            profile = shownSiteProfile(profile);
+        if (!SiteSlots[i].isFreeSlot() || i == editedRow)
             inTable += uses(profile) ? 1 : 0;
     }
     // The Sites file as saved, which stays in force when the dialog is closed without saving.
@@ -171,11 +170,11 @@ int frmConfig::profileUseCount(const QString& fileName) const {
 }
 
 void frmConfig::refreshProfileList() {
-    const int row = ui->comboAgentConfig->currentIndex();
-    const QString shown = row >= 0 && row <= AgentProfileLastRow ? AgentProfileTable[row].fileName : QString();
+    const int site = siteRow();
+    const QString shown = shownSiteProfile(site >= 0 ? SiteSlots[site].AgentProfile : QString());
     GetAgentProfileList();
     if (SiteEditing || SiteAdding)
-        ui->comboAgentConfig->setCurrentIndex(ReturnAgentConfigIndex(shown));
+        showSiteProfile(shown);
     else
         RefreshSiteFields();
 }

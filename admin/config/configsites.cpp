@@ -208,7 +208,7 @@ void frmConfig::RefreshSiteFields() {
     }
     ui->txtDownloadLocation->setText(site.DownloadLocation);
     ui->comboSiteActive->setCurrentIndex(site.Status.toLower() == QLatin1String("active") ? 0 : 1);
-    ui->comboAgentConfig->setCurrentIndex(ReturnAgentConfigIndex(site.AgentProfile));
+    showSiteProfile(site.AgentProfile);
     // A type the list cannot show (only a hand-edited file has one) selects nothing; Save then
     // keeps it.
     const int type = static_cast<int>(Val(site.DownloadType));
@@ -254,12 +254,19 @@ void frmConfig::butSite_Click(int index) {
     const int i = siteRow();
     switch (index) {
     case EditorNew: {
-        if (SiteCount >= kMaxSites) {
+        // Every slot is shown, the free ones too: New takes the first free one, and adds a row
+        // only when rows were deleted and none is free.
+        int freeSlot = -1;
+        for (int k = 0; k < SiteCount && freeSlot < 0; ++k)
+            if (SiteSlots[k].isFreeSlot())
+                freeSlot = k;
+        if (freeSlot < 0 && SiteCount >= kMaxSites) {
             siteBox(QStringLiteral("Sorry, only a maximum of 42 Sites can be managed"),
                     MsgStyle::Exclamation);
             return;
         }
-        const int added = siteEditor_->beginNew();
+        siteSlotBeforeNew_ = freeSlot >= 0 ? std::optional<Site>(SiteSlots[freeSlot]) : std::nullopt;
+        const int added = siteEditor_->beginNew(freeSlot);
         SiteSlots[added] =
             Site{{}, {}, QStringLiteral("Active"), QStringLiteral("0"), {}, {}, {}, kDefaultProfileFile};
         RefreshSiteFields();
@@ -285,6 +292,10 @@ void frmConfig::butSite_Click(int index) {
             saveSite(i);
         return;
     case EditorCancel:
+        // A free slot that New opened is free again.
+        if (SiteAdding && siteSlotBeforeNew_ && i >= 0)
+            SiteSlots[i] = *siteSlotBeforeNew_;
+        siteSlotBeforeNew_.reset();
         siteEditor_->cancel();
         return;
     default:
@@ -335,9 +346,7 @@ void frmConfig::saveSite(int row) {
         site.Password = ui->txtUserPassword->text();
     }
     site.UploadLocation = lineSafe(ui->txtUploadLocation->text());
-    const int profile = ui->comboAgentConfig->currentIndex();
-    if (profile >= 0 && profile <= AgentProfileLastRow)
-        site.AgentProfile = AgentProfileTable[profile].fileName;
+    site.AgentProfile = shownSiteProfile(site.AgentProfile);
     const QString fieldRefusal = sitesFieldRefusal(site);
     if (!fieldRefusal.isEmpty()) {
         siteBox(fieldRefusal, MsgStyle::Exclamation);
@@ -345,6 +354,7 @@ void frmConfig::saveSite(int row) {
     }
 
     siteEditor_->close();
+    siteSlotBeforeNew_.reset();
     SiteSlots[row] = site;
     RefreshSiteFields();
     SitesChanged = true;

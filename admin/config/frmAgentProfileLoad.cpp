@@ -108,9 +108,11 @@ void frmAgentProfileLoad::PopulateList() {
 void frmAgentProfileLoad::RefreshButtons() {
     const int row = lstSiteDefinitions->currentRow();
     butOk->setEnabled(row >= 0);
-    // The default profile is not deleted from here, wherever the listing puts it.
+    // Neither the default profile (wherever the listing puts it) nor the active one, which the
+    // dialog's OK would write again, is deleted from here.
     const bool deletable = row >= 0 && row < ProfileFiles.size() &&
-                           ProfileFiles[row].compare(kDefaultProfileFile, Qt::CaseInsensitive) != 0;
+                           ProfileFiles[row].compare(kDefaultProfileFile, Qt::CaseInsensitive) != 0 &&
+                           ProfileFiles[row].compare(config_.ActiveProfileFile, Qt::CaseInsensitive) != 0;
     labDelete->setEnabled(deletable);
     labDelete->setStyleSheet(deletable ? QStringLiteral("color: rgb(0, 0, 255);")
                                        : QStringLiteral("color: rgb(128, 128, 128);"));

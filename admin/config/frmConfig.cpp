@@ -227,8 +227,7 @@ void frmConfig::Form_Load() {
 
     // 4, 5: the profile list, and the default profile, whichever profile was edited last.
     GetAgentProfileList();
-    ActiveProfileFile = kDefaultProfileFile;
-    LoadAgentConfigFile(ActiveProfileFile, ActiveProfileDescription, Working);
+    openDefaultProfile();
 
     // 6, 7: the administrator settings as the file holds them now, not as the console read them
     // at its start: a second opening after a save must show what was saved.
@@ -277,6 +276,8 @@ void frmConfig::Form_Load() {
     ui->SSTab1->setCurrentIndex(0);
     FormLoading = false;
     RefreshSettingsFields(false);
+    if (showsBuiltInProfile())
+        builtInProfileLines_ = profileLinesFromControls(ActiveProfileDescription);
     tmrSampleTick->start();
 }
 
@@ -320,12 +321,17 @@ bool frmConfig::SaveCurrentConfig() {
         WriteTrace(QStringLiteral("Updating Administrator configuration file..."));
         const QStringList admin = adminSettingsLines(optionsFromControls(), AppVersion);
         const QStringList profile = profileLinesFromControls(ActiveProfileDescription);
-        writeTextFilesTogether({
+        QList<TextFileContent> files = {
             {findFileNoCase(AllUsersDataFolder, kSitesFileName), sites},
             {findFileNoCase(AllUsersDataFolder, kMessagesFileName), messages},
             {findFileNoCase(AllUsersDataFolder, kAdminSettingsFileName), admin},
-            {findFileNoCase(AllUsersDataFolder, ActiveProfileFile), profile},
-        });
+        };
+        const bool writeProfile = profileToBeWritten(profile);
+        if (writeProfile)
+            files.append({findFileNoCase(AllUsersDataFolder, ActiveProfileFile), profile});
+        writeTextFilesTogether(files);
+        if (writeProfile)
+            unreadProfileFile_.clear();
         MessageTable = sorted;
         return true;
     } catch (const RunlineError& error) {

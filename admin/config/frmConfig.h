@@ -13,7 +13,9 @@
 
 #include <array>
 #include <functional>
+#include <map>
 #include <memory>
+#include <optional>
 
 class QAction;
 class QCheckBox;
@@ -73,6 +75,11 @@ public:
     // The profile list.
     void GetAgentProfileList();
     qint16 ReturnAgentConfigIndex(const QString& fileName) const;
+    /// The Sites tab's profile list on a Site's profile file.
+    void showSiteProfile(const QString& fileName);
+    /// The profile file the list shows for a Site that stores stored: a listed profile, or the
+    /// Site's own one that the list leaves out.
+    QString shownSiteProfile(const QString& stored) const;
 
     // Sites tab.
     void RefreshSiteFields();
@@ -200,6 +207,20 @@ public:
     QStringList profileLinesFromControls(const QString& description) const;
     /// Writes those lines as the profile fileName; throws RunlineError when it cannot.
     void saveProfileFromControls(const QString& fileName, const QString& description) const;
+    /// The agent tabs' headings: the active profile, and whether the built-in settings stand in
+    /// for a profile that could not be read.
+    void showProfileHeadings();
+    /// The dialog opens on the default profile; when it does not read whole, on the built-in
+    /// settings instead.
+    void openDefaultProfile();
+    /// The active profile is one whose file could not be read: the built-in settings stand in.
+    bool showsBuiltInProfile() const;
+    /// Whether the save writes the active profile's lines: always, except the built-in settings
+    /// standing in for an unread profile and not changed since (its file then stays as it is).
+    bool profileToBeWritten(const QStringList& lines) const;
+    /// The profile file that did not read when the dialog opened, and the tabs' lines then.
+    QString unreadProfileFile_;
+    QStringList builtInProfileLines_;
     /// The ten lines of "RunlineAdmin.ini" as the Administrator Settings tab holds them.
     AdminOptions optionsFromControls() const;
 
@@ -220,6 +241,12 @@ public:
     void refreshPositionTab();
     /// The banner's placement on a screen of this size as the agent tabs hold it.
     PlacementInput positionPlacement(const QSize& screen) const;
+    /// A pixel box's own text: what it shows while in use; while unused it shows the bar's pixels.
+    QString ownPixelText(const QLineEdit* box) const;
+    /// Shows text in a pixel box: the bar's pixels (kept apart from its own text) or its own.
+    void showPixelBox(QLineEdit* box, const QString& text, bool barPixels = false);
+    std::map<const QLineEdit*, QString> ownPixels_;
+    bool showingBarPixels_ = false;
     qint16 WidthPercent = 0;
     qint16 VerticalPercent = 0;
     /// The chosen preview screen, twips.
@@ -319,6 +346,8 @@ private:
     QWidget* sampleFrame_ = nullptr;
     BannerArea* sampleBox_ = nullptr;
     std::unique_ptr<RecordEditor> siteEditor_;
+    /// The free slot that New opened as the new Site, as it was: Cancel gives it back.
+    std::optional<Site> siteSlotBeforeNew_;
     std::unique_ptr<RecordEditor> messageEditor_;
 };
 

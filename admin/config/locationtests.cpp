@@ -4,7 +4,6 @@
 #include "common/errors.h"
 #include "common/textfile.h"
 
-#include <QFileInfo>
 #include <QStringList>
 
 #include <cerrno>
@@ -30,14 +29,6 @@ QString shareTestFile(const QString& folder) {
     return local.isEmpty() ? QString() : findFileNoCase(local, kLocationTestFileName);
 }
 
-// What a failed open of the test file means: a missing folder is "path not found" whatever the
-// system reported for the file; otherwise the system's own reason.
-int accessError(const QString& file, int err) {
-    if (!QFileInfo(QFileInfo(file).absolutePath()).isDir())
-        return ErrPathNotFound;
-    return errorNumberFromErrno(err);
-}
-
 // Anything but a regular file in the test file's place (a folder, a pipe, a device) is in the way:
 // it is neither truncated nor waited on. For a write a link is in the way too: a share that
 // others can write to may hold one, and the file it points at is not the test's to empty.
@@ -55,8 +46,11 @@ int openAndClose(const QString& file, int flags) {
     if (somethingInTheWay(path, (flags & O_NOFOLLOW) == 0))
         return ErrPathFileAccess;
     const int fd = ::open(path.constData(), flags | O_NONBLOCK | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return accessError(file, errno);
+    if (fd < 0) {
+        // A missing folder is "path not found", a missing file in a folder "file not found".
+        const int err = errno;
+        return errorNumberFromErrno(err, file);
+    }
     ::close(fd);
     return 0;
 }

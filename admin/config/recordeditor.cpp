@@ -37,14 +37,18 @@ void RecordEditor::fitScroll() {
     scroll_->setRange(0, std::max(0, state_.count - 1));
 }
 
-int RecordEditor::beginNew() {
+int RecordEditor::beginNew(int freeRow) {
     state_.adding = true;
     state_.returnPosition = row();
     setOpen(true);
-    ++state_.count;
-    fitScroll();
-    scroll_->setValue(state_.count - 1);
-    return state_.count - 1;
+    newInFreeRow_ = freeRow >= 0;
+    if (!newInFreeRow_) {
+        ++state_.count;
+        fitScroll();
+    }
+    const int added = newInFreeRow_ ? freeRow : state_.count - 1;
+    scroll_->setValue(added);
+    return added;
 }
 
 void RecordEditor::edit() {
@@ -56,13 +60,16 @@ void RecordEditor::edit() {
 void RecordEditor::close() {
     state_.editing = false;
     state_.adding = false;
+    newInFreeRow_ = false;
     setOpen(false);
 }
 
 void RecordEditor::cancel() {
     if (state_.adding) {
-        --state_.count;
+        if (!newInFreeRow_)
+            --state_.count;
         state_.adding = false;
+        newInFreeRow_ = false;
         fitScroll();
         scroll_->setValue(state_.returnPosition);
     }

@@ -42,14 +42,15 @@ public:
     void fitScroll();
 
     /// New: a new last row, open for editing and shown by the scroll bar; its index, which the
-    /// caller fills before refreshing.
-    int beginNew();
+    /// caller fills before refreshing. With freeRow, that row of the table (one that holds no
+    /// record) is opened as the new record instead, and the count stays.
+    int beginNew(int freeRow = -1);
     /// Edit: the record shown is opened.
     void edit();
     /// After a Save that passed its checks: the record is closed (the caller stores and refreshes).
     void close();
-    /// Cancel: the record is closed unchanged; a new one is dropped and the row shown before New
-    /// comes back.
+    /// Cancel: the record is closed unchanged; a new one is dropped (a free row opened by New is
+    /// left to the caller to restore) and the row shown before New comes back.
     void cancel();
     /// After the caller moved the rows behind a deleted one up: one row less.
     void removed();
@@ -59,6 +60,7 @@ private:
     QScrollBar* scroll_;
     State state_;
     std::function<void()> refresh_;
+    bool newInFreeRow_ = false;
 };
 
 } // namespace rl

@@ -17,6 +17,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSet>
 
 namespace rl {
 namespace {
@@ -98,23 +99,28 @@ ConfigArchiveCheck checkConfigArchive(const platform::zip::Archive& archive) {
     if (count > kMaxConfigMembers)
         return ConfigArchiveCheck::NotABackup;
     bool valid = true;
+    // The files are replaced by their names without regard to case: two members of one name
+    // would leave it to their order which one stays.
+    QSet<QString> names;
     for (int i = 0; i < count; ++i) {
         const QString name = archive.name(i);
         // The size the archive gives is checked here, before anything is read; the reading
         // checks it again, since a forged archive may give less than it holds.
         const qint64 size = archive.size(i);
-        valid = isConfigMemberName(name) && size >= 0 && size <= memberCap(name) && valid;
+        // A link's data is the text of its target, no configuration file.
+        valid = isConfigMemberName(name) && size >= 0 && size <= memberCap(name) &&
+                archive.isRegularFile(i) && !names.contains(name.toCaseFolded()) && valid;
+        names.insert(name.toCaseFolded());
     }
     return valid ? ConfigArchiveCheck::Valid : ConfigArchiveCheck::NotABackup;
 }
 
 QStringList extractConfigArchive(const platform::zip::Archive& archive, const QString& dataFolder) {
+    if (checkConfigArchive(archive) != ConfigArchiveCheck::Valid)
+        throw DamagedConfigArchive{QStringLiteral("it is not a configuration backup")};
     QList<FileContent> files;
     for (int i = 0; i < archive.count(); ++i) {
         const QString name = archive.name(i);
-        if (!isConfigMemberName(name))
-            throw DamagedConfigArchive{QStringLiteral("the member name '") + name +
-                                       QStringLiteral("' is not one of a backup")};
         QString error;
         const auto bytes = archive.data(i, &error, memberCap(name));
         if (!bytes)

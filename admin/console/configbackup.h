@@ -30,13 +30,15 @@ void writeConfigArchive(const QString& dataFolder, const QString& archivePath);
 bool isConfigMemberName(const QString& name);
 
 /// What an archive holds, for the import's checks: a valid backup has at least one member, no
-/// more than a backup can hold, and every member restorable and, by the size the archive gives,
+/// more than a backup can hold, and every member restorable, an ordinary file (no symbolic
+/// link), of a name no other member has in any letter case and, by the size the archive gives,
 /// no larger than the console's reader of that file ever reads (the settings file and a "*.def"
 /// file 64 KB, the Sites and messages files 256 KB).
 enum class ConfigArchiveCheck { Empty, NotABackup, Valid };
 ConfigArchiveCheck checkConfigArchive(const platform::zip::Archive& archive);
 
-/// Thrown by extractConfigArchive when a member cannot be read whole within its limit.
+/// Thrown by extractConfigArchive when the archive is no valid backup or a member cannot be read
+/// whole within its limit.
 struct DamagedConfigArchive {
     QString reason;
 };

@@ -13,35 +13,42 @@
 namespace rl {
 namespace {
 
-// The start-up traces every line it reads; the configuration dialog's reading traces none (the
-// start-up has traced them).
-MessageTypesFound readMessages(std::span<PredefinedMessage> table, qint16& count, bool traceLines) {
+// What one reading of the predefined messages file found, for the start-up to trace.
+struct MessagesReading {
+    QString path;
+    bool missing = false;
     MessageTypesFound found{};
+    // Every line read, with the number of the message it falls in (from 1).
+    QList<std::pair<int, QString>> lines;
+    bool overflow = false; // a message past the table's last slot ended the reading
+    bool cut = false;      // the file goes on past what the table's messages can fill; the rest is unread
+};
+
+// The one record reader of the file: fills table alone (its size is the cap) and count with the
+// complete messages. It only looks: nothing is written, nothing traced.
+MessagesReading readMessages(std::span<PredefinedMessage> table, qint16& count) {
+    MessagesReading read;
     std::fill(table.begin(), table.end(), PredefinedMessage{});
     count = 0;
     const int capacity = static_cast<int>(table.size());
 
-    const QString path = findFileNoCase(AllUsersDataFolder, kMessagesFileName);
-    if (!QFileInfo::exists(path)) {
-        WriteTrace(QStringLiteral("WARNING: No predefined messages file '") + QDir::toNativeSeparators(path) +
-                   QLatin1Char('\''));
-        return found;
+    read.path = findFileNoCase(AllUsersDataFolder, kMessagesFileName);
+    if (!QFileInfo::exists(read.path)) {
+        read.missing = true;
+        return read;
     }
     const QStringList types = {QStringLiteral("Info"), QStringLiteral("Warning"), QStringLiteral("Critical")};
     int part = 0;
     // Reading stops at the first line past the table's last message, or where the file goes on
-    // past what the table's messages can fill; the rest is never read nor traced, and the cut is
-    // traced once.
-    const TextFileHead head = readTextHead(path, kMaxMessagesFileBytes);
-    bool overflow = false;
+    // past what the table's messages can fill; the rest is never read.
+    const TextFileHead head = readTextHead(read.path, kMaxMessagesFileBytes);
+    read.cut = head.cut;
     for (const QString& line : head.lines) {
-        if (traceLines)
-            WriteTrace(QStringLiteral(" Read message") + Str(count + 1) + QStringLiteral(" part '") + line +
-                       QLatin1Char('\''));
+        read.lines.append({count + 1, line});
         if (line.startsWith(QLatin1Char(';')))
             continue;
         if (count >= capacity) {
-            overflow = true;
+            read.overflow = true;
             break;
         }
         table[count][part] = line;
@@ -50,26 +57,36 @@ MessageTypesFound readMessages(std::span<PredefinedMessage> table, qint16& count
         part = 0;
         const qsizetype type = types.indexOf(table[count][MsgPartType]);
         if (type >= 0)
-            found[type] = true;
+            read.found[type] = true;
         ++count;
     }
-    if (overflow)
-        WriteTrace(QStringLiteral("WARNING: More than") + Str(capacity) +
-                   QStringLiteral(" predefined messages, the rest are ignored"));
-    else if (head.cut)
-        WriteTrace(QStringLiteral("WARNING: The predefined messages file is larger than ") +
-                   QString::number(kMaxMessagesFileBytes / 1024) + QStringLiteral(" KB, the rest of it is ignored"));
-    return found;
+    return read;
 }
 
 } // namespace
 
 MessageTypesFound ReadPredefinedMessages() {
-    return readMessages(PredefinedMessages, MessageCount, true);
+    const MessagesReading read = readMessages(PredefinedMessages, MessageCount);
+    if (read.missing) {
+        WriteTrace(QStringLiteral("WARNING: No predefined messages file '") +
+                   QDir::toNativeSeparators(read.path) + QLatin1Char('\''));
+        return read.found;
+    }
+    for (const auto& [message, line] : read.lines)
+        WriteTrace(QStringLiteral(" Read message") + Str(message) + QStringLiteral(" part '") + line +
+                   QLatin1Char('\''));
+    if (read.overflow)
+        WriteTrace(QStringLiteral("WARNING: More than") + Str(static_cast<int>(PredefinedMessages.size())) +
+                   QStringLiteral(" predefined messages, the rest are ignored"));
+    else if (read.cut)
+        WriteTrace(QStringLiteral("WARNING: The predefined messages file is larger than ") +
+                   QString::number(kMaxMessagesFileBytes / 1024) +
+                   QStringLiteral(" KB, the rest of it is ignored"));
+    return read.found;
 }
 
 MessageTypesFound ReadPredefinedMessages(std::span<PredefinedMessage> table, qint16& count) {
-    return readMessages(table, count, false);
+    return readMessages(table, count).found;
 }
 
 QStringList messagesFileLines(std::span<const PredefinedMessage> messages) {

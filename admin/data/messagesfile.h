@@ -16,15 +16,16 @@ inline constexpr qint64 kMaxMessagesFileBytes = 256 * 1024;
 /// predefined messages use; the start-up enables the matching filter options.
 using MessageTypesFound = std::array<bool, 3>;
 
-/// Fills `PredefinedMessages` and `MessageCount` from "RunlineMessages.ini" of the all-users data
-/// folder: six lines a message, lines beginning with ";" skipped, an incomplete last message
-/// stored but not counted. A missing file holds no message. Reading stops at the first message
-/// past the table's 101 slots, and no more of the file is read than those can fill; either cut is
-/// traced once, as is every line read. Throws RunlineError when the file exists but cannot be read.
+/// The console's start-up: fills `PredefinedMessages` and `MessageCount` from "RunlineMessages.ini"
+/// of the all-users data folder, as the reader below reads it, and traces every line read, a
+/// missing file, and either cut once. Throws RunlineError when the file exists but cannot be read.
 MessageTypesFound ReadPredefinedMessages();
-/// The same reading into another table, which alone it fills and looks at: the configuration
-/// dialog keeps at most 100 messages where the start-up keeps 101. The table's size is the cap;
-/// count receives the complete messages. The lines are not traced (the start-up has traced them).
+/// The one reader of the file, into a table that alone it fills and looks at (the configuration
+/// dialog keeps at most 100 messages where the start-up keeps 101): six lines a message, lines
+/// beginning with ";" skipped, an incomplete last message stored but not counted. A missing file
+/// holds no message. The table's size is the cap: reading stops at the first message past it,
+/// and no more of the file is read than the table can fill. count receives the complete
+/// messages. It only looks: nothing is traced. Throws RunlineError as above.
 MessageTypesFound ReadPredefinedMessages(std::span<PredefinedMessage> table, qint16& count);
 
 /// The file's lines for these messages: six lines a message in part order, each value made

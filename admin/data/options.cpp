@@ -9,6 +9,8 @@
 #include "common/textfile.h"
 #include "common/tracelog.h"
 
+#include <optional>
+
 namespace rl {
 namespace {
 
@@ -129,28 +131,71 @@ void applyOption(const QString& key, const QString& value, ReadState& state) {
 }
 
 // Values that would stall the console: a refresh period below a minute would read every Site back
-// on every tick, and a scroll speed of 0 would make the scroll timer spin.
-void keepWorkableValues(ReadState& state) {
+// on every tick, and a scroll speed of 0 would make the scroll timer spin. Each value taken
+// otherwise is noted for the start-up's trace.
+void keepWorkableValues(ReadState& state, QStringList& notes) {
     if (state.admin.SITEREFRESHPERIOD < 1) {
-        WriteTrace(QStringLiteral("WARNING: Site refresh period of") + Str(state.admin.SITEREFRESHPERIOD) +
-                   QStringLiteral(" minutes taken as 1 minute"));
+        notes << QStringLiteral("WARNING: Site refresh period of") + Str(state.admin.SITEREFRESHPERIOD) +
+                     QStringLiteral(" minutes taken as 1 minute");
         state.admin.SITEREFRESHPERIOD = 1;
     }
     if (state.speedSeen && state.agent.DEFAULTRUNLINESPEED <= 0) {
-        WriteTrace(QStringLiteral("WARNING: Runline speed of") + Str(state.agent.DEFAULTRUNLINESPEED) +
-                   QStringLiteral(" ms taken as ") + QString::number(kMinimumRunlineSpeedMs) +
-                   QStringLiteral(" ms"));
+        notes << QStringLiteral("WARNING: Runline speed of") + Str(state.agent.DEFAULTRUNLINESPEED) +
+                     QStringLiteral(" ms taken as ") + QString::number(kMinimumRunlineSpeedMs) +
+                     QStringLiteral(" ms");
         state.agent.DEFAULTRUNLINESPEED = kMinimumRunlineSpeedMs;
     }
 }
 
-bool readOptions(AdminOptions& admin, AgentSettingsRecord& agent, bool traceLines);
+// What one reading of the settings file found, for the start-up to trace.
+struct OptionsReading {
+    bool missing = false;
+    QStringList lines; // every line read, the failing one included
+    bool cut = false;  // the file goes on past what its settings can use; the rest is unread
+    QStringList notes; // the values taken otherwise
+    std::optional<RunlineError> error;
+};
+
+// The one record reader of the settings file, into the given records: nothing is written, traced
+// nor shown. An error ends the reading: settings read before the failing line keep their new
+// values, the rest keep theirs, and the older unit's speed is not converted.
+OptionsReading readOptionsFile(AdminOptions& admin, AgentSettingsRecord& agent) {
+    OptionsReading read;
+    ReadState state{admin, agent};
+    const auto path = existingFileNoCase(AllUsersDataFolder, kAdminSettingsFileName);
+    if (!path) {
+        // A clean machine has no settings yet: the built-in ones stand until the configuration
+        // dialog writes the file, and the administrator is not met with a file error.
+        read.missing = true;
+        keepWorkableValues(state, read.notes);
+        return read;
+    }
+    try {
+        const TextFileHead head = readTextHead(*path, kMaxSettingsFileBytes);
+        read.cut = head.cut;
+        for (const QString& line : head.lines) {
+            read.lines << line;
+            // A line without "=" is no setting: the writer never makes one, and taking it as a
+            // value of the previous key would let a stray line overwrite that setting.
+            const qsizetype p = line.indexOf(QLatin1Char('='));
+            if (p < 0)
+                continue;
+            applyOption(line.left(p), line.mid(p + 1), state);
+        }
+        // Files written before the Version key held the speed in a unit 6.5 times smaller.
+        if (!state.versionSeen)
+            agent.DEFAULTRUNLINESPEED = CLng(agent.DEFAULTRUNLINESPEED / 6.5);
+    } catch (const RunlineError& error) {
+        read.error = error;
+    }
+    keepWorkableValues(state, read.notes);
+    return read;
+}
 
 } // namespace
 
-void SetDefaultOptions() {
-    AgentSettingsRecord& a = AgentSettings;
-    a = AgentSettingsRecord{};
+AgentSettingsRecord builtInAgentSettings() {
+    AgentSettingsRecord a;
     a.MESSAGEWIDTHPERCENT = 85;
     a.MESSAGEFONTFAMILY = QStringLiteral("Verdana");
     a.MESSAGEFONTSIZE = 9;
@@ -165,6 +210,11 @@ void SetDefaultOptions() {
     a.REMOVESENDTOTRAYFUNCTIONALITYFROMAGENT = 0;
     a.INCLUDELOGOONAGENTMESSAGE = 0;
     a.AGENTLOGOPATH = kNoLogoPathText;
+    return a;
+}
+
+void SetDefaultOptions() {
+    AgentSettings = builtInAgentSettings();
     SITEREFRESHPERIOD = 5;
     UPDATECHECKFREQUENCY = 4;
     APPENDMESSAGE.clear();
@@ -179,57 +229,31 @@ void SetDefaultOptions() {
 bool ReadOptions() {
     AdminOptions admin = currentAdminOptions();
     AgentSettingsRecord agent = AgentSettings;
-    const bool read = readOptions(admin, agent, true);
+    const OptionsReading read = readOptionsFile(admin, agent);
+    if (read.missing)
+        WriteTrace(QStringLiteral("WARNING: '") + kAdminSettingsFileName +
+                   QStringLiteral("' doesn't exist, using the built-in settings"));
+    for (const QString& line : read.lines)
+        WriteTrace(QStringLiteral(" Read '") + tracedLine(line) + QLatin1Char('\''));
+    if (read.error)
+        reportUnexpectedError(*read.error, QStringLiteral("ReadOptions"));
+    else if (read.cut)
+        WriteTrace(QStringLiteral("WARNING: '") + kAdminSettingsFileName +
+                   QStringLiteral("' is larger than ") + QString::number(kMaxSettingsFileBytes / 1024) +
+                   QStringLiteral(" KB, the rest of it is ignored"));
+    for (const QString& note : read.notes)
+        WriteTrace(note);
     setCurrentAdminOptions(admin);
     AgentSettings = agent;
-    return read;
+    return !read.error;
 }
 
 bool ReadOptions(AdminOptions& admin, AgentSettingsRecord& agent) {
-    return readOptions(admin, agent, false);
+    const OptionsReading read = readOptionsFile(admin, agent);
+    if (read.error)
+        reportUnexpectedError(*read.error, QStringLiteral("ReadOptions"));
+    return !read.error;
 }
-
-namespace {
-
-bool readOptions(AdminOptions& admin, AgentSettingsRecord& agent, bool traceLines) {
-    ReadState state{admin, agent};
-    const auto path = existingFileNoCase(AllUsersDataFolder, kAdminSettingsFileName);
-    if (!path) {
-        // A clean machine has no settings yet: the built-in ones stand until the configuration
-        // dialog writes the file, and the administrator is not met with a file error.
-        WriteTrace(QStringLiteral("WARNING: '") + kAdminSettingsFileName +
-                   QStringLiteral("' doesn't exist, using the built-in settings"));
-        keepWorkableValues(state);
-        return true;
-    }
-    try {
-        const TextFileHead head = readTextHead(*path, kMaxSettingsFileBytes);
-        for (const QString& line : head.lines) {
-            if (traceLines)
-                WriteTrace(QStringLiteral(" Read '") + tracedLine(line) + QLatin1Char('\''));
-            // A line without "=" is no setting: the writer never makes one, and taking it as a
-            // value of the previous key would let a stray line overwrite that setting.
-            const qsizetype p = line.indexOf(QLatin1Char('='));
-            if (p < 0)
-                continue;
-            applyOption(line.left(p), line.mid(p + 1), state);
-        }
-        if (head.cut)
-            WriteTrace(QStringLiteral("WARNING: '") + kAdminSettingsFileName + QStringLiteral("' is larger than ") +
-                       QString::number(kMaxSettingsFileBytes / 1024) + QStringLiteral(" KB, the rest of it is ignored"));
-        // Files written before the Version key held the speed in a unit 6.5 times smaller.
-        if (!state.versionSeen)
-            agent.DEFAULTRUNLINESPEED = CLng(agent.DEFAULTRUNLINESPEED / 6.5);
-        keepWorkableValues(state);
-        return true;
-    } catch (const RunlineError& error) {
-        reportUnexpectedError(error, QStringLiteral("ReadOptions"));
-        keepWorkableValues(state);
-        return false;
-    }
-}
-
-} // namespace
 
 AdminOptions currentAdminOptions() {
     return AdminOptions{APPENDMESSAGE,         SITEREFRESHPERIOD,     UPDATECHECKFREQUENCY,

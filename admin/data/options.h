@@ -22,6 +22,8 @@ inline constexpr qint64 kMaxSettingsFileBytes = 64 * 1024;
 /// administrator settings (SITEREFRESHPERIOD 5 minutes, UPDATECHECKFREQUENCY 4 weeks, "Use IE",
 /// "Direct"; no colours, no speed, no append text).
 void SetDefaultOptions();
+/// The built-in agent display settings that SetDefaultOptions gives `AgentSettings`.
+AgentSettingsRecord builtInAgentSettings();
 
 /// The administrator settings of "RunlineAdmin.ini", under the keys' names.
 struct AdminOptions {
@@ -42,20 +44,20 @@ struct AdminOptions {
 AdminOptions currentAdminOptions();
 void setCurrentAdminOptions(const AdminOptions& options);
 
-/// Reads "RunlineAdmin.ini" into the administrator settings and `AgentSettings` (KEY=VALUE lines,
-/// the key matched in any case, the value as it stands after the first "="; lines without "=" are
-/// ignored; no more of the file is read than its settings can use, and a cut is traced once). A
-/// file without a Version line holds the scroll speed in the older unit, which is
-/// converted to milliseconds. A refresh period below 1 counts as 1 minute, and a scroll speed of
-/// 0 or below from the file as kMinimumRunlineSpeedMs. Returns false after showing and tracing
-/// the error when the file is missing or a value cannot be read; settings read before the failing
-/// line keep their new values, the rest keep theirs. Every line read is traced, a password's
-/// value masked.
+/// The console's start-up: reads "RunlineAdmin.ini" into the administrator settings and
+/// `AgentSettings` as the reader below reads it, and traces every line read (a password's value
+/// masked), a missing file, a cut once, and each value taken otherwise.
 bool ReadOptions();
-/// The same reading into the given records instead of the console's settings: the configuration
-/// dialog reads the file afresh each time it opens and leaves the running console's values alone.
-/// The records' values before the reading are the ones a missing file or key leaves. The lines
-/// are not traced (the start-up has traced them).
+/// The one reader of the file, into the given records: the configuration dialog reads the file
+/// afresh each time it opens and leaves the running console's values alone. KEY=VALUE lines, the
+/// key matched in any case, the value as it stands after the first "="; lines without "=" are
+/// ignored; no more of the file is read than its settings can use. The records' values before the
+/// reading are the ones a missing file or key leaves. A file without a Version line holds the
+/// scroll speed in the older unit, which is converted to milliseconds. A refresh period below 1
+/// counts as 1 minute, and a scroll speed of 0 or below from the file as kMinimumRunlineSpeedMs.
+/// Returns false after showing and tracing the error when a value or the file cannot be read;
+/// settings read before the failing line keep their new values, the rest keep theirs. Otherwise
+/// it only looks: nothing is traced.
 bool ReadOptions(AdminOptions& admin, AgentSettingsRecord& agent);
 
 /// The file's ten lines, in the order the console's configuration dialog writes them; version is

@@ -140,82 +140,99 @@ bool reformatSites(const QString& procedure, SitesLayout layout) {
     }
 }
 
-// Who reads: the start-up converts a file of an older layout and traces what it reads; every
-// other reader only looks, writes nothing and traces no record.
-enum class Reader { StartUp, Looking };
+// What one reading of the Sites file found.
+struct SitesRecords {
+    QList<Site> sites;     // as the file holds them, in the current layout; no more than 42
+    bool overflow = false; // a record past the 42nd Site ended the reading
+    bool cut = false;      // the file goes on past what 42 records can fill; the rest is unread
+};
 
-void readSites(std::span<Site> table, qint16& lastIndex, SitesReading reading, Reader reader) {
-    const bool editor = reading == SitesReading::Editor;
-    const bool startUp = reader == Reader::StartUp;
-    std::fill(table.begin(), table.end(), editor ? Site::vacantRecord() : Site::vacant());
-    lastIndex = -1;
-
-    const QString path = sitesFilePath();
-    if (!QFileInfo::exists(path)) {
-        if (startUp)
-            WriteTrace(QStringLiteral("WARNING: No Sites file ") + quoted(QDir::toNativeSeparators(path)));
-        return;
-    }
-    TextFileHead head = readTextHead(path, kMaxSitesFileBytes);
-    if (head.lines.isEmpty() && !head.cut)
-        return;
-    SitesLayout layout = SitesLayout::Current;
-    if (!startUp) {
-        layout = recordLayout(head);
-    } else {
-        switch (sitesFileLayout(head.lines.value(0))) {
-        case SitesLayout::Pre150:
-            WriteTrace(QStringLiteral("We're using an older (pre-v1.5.0) format Sites file, converting..."));
-            if (ReformatPre150Sites())
-                head = readTextHead(path, kMaxSitesFileBytes);
-            break;
-        case SitesLayout::V150:
-            WriteTrace(QStringLiteral("We're using a v1.5.0 format Sites file, converting..."));
-            if (Reformat150Sites())
-                head = readTextHead(path, kMaxSitesFileBytes);
-            break;
-        case SitesLayout::Current:
-            WriteTrace(QStringLiteral("We're using a newer format Sites file.."));
-            break;
-        }
-    }
-
-    // Reading stops at the first record past the 42nd Site, or where the file goes on past what
-    // 42 records can fill: the rest is never read nor traced, and the start-up traces the cut once.
-    const qint16 capacity = static_cast<qint16>(std::min<std::size_t>(table.size(), kMaxSites));
-    bool overflow = false;
-    for (const QString& line : std::as_const(head.lines)) {
+// The one record reader of the Sites file: the records of its head, blank lines skipped, each line
+// taken in the given layout as the current layout holds it, up to the first record past the 42nd
+// Site. It only looks: nothing is written, nothing traced.
+SitesRecords sitesRecords(const TextFileHead& head, SitesLayout layout) {
+    SitesRecords read;
+    read.cut = head.cut;
+    for (const QString& line : head.lines) {
         if (isBlank(line))
             continue;
-        if (lastIndex + 1 >= capacity) {
-            overflow = true;
+        if (read.sites.size() >= kMaxSites) {
+            read.overflow = true;
             break;
         }
-        Site site = currentRecord(layout, splitListFields(line));
-        // Neither the password nor one that an address carries is traced.
-        if (startUp)
-            WriteTrace(QStringLiteral(" Read office: ") + quoted(site.Name) + QStringLiteral(", MCF Path: ") +
-                       quoted(withoutUrlPassword(site.DownloadLocation)) + QStringLiteral(", Upload Path: ") +
-                       quoted(withoutUrlPassword(site.UploadLocation)) + QStringLiteral(", Status: ") + quoted(site.Status) +
-                       QStringLiteral(", type: ") + quoted(site.DownloadType) + QStringLiteral(", UserID: ") +
-                       quoted(site.UserID) + QStringLiteral(", Agent Config: ") + quoted(site.AgentProfile));
-        const QString testLocation = editor ? QString() : testSiteLocation(site.DownloadLocation, AllUsersDataFolder);
-        if (!testLocation.isEmpty()) {
-            site.DownloadLocation = testLocation;
-            site.UploadLocation = testLocation;
-        }
-        if (!editor)
-            site.Status = site.Status.toUpper();
-        table[++lastIndex] = site;
+        read.sites << currentRecord(layout, splitListFields(line));
     }
-    if (!startUp)
-        return;
-    if (overflow)
-        WriteTrace(QStringLiteral("WARNING: More than 42 Sites in the Sites file, the rest are ignored"));
-    else if (head.cut)
-        WriteTrace(QStringLiteral("WARNING: The Sites file is larger than ") +
-                   QString::number(kMaxSitesFileBytes / 1024) +
-                   QStringLiteral(" KB, the rest of it is ignored"));
+    return read;
+}
+
+// The Sites file's records for a reader that only looks: a file of an older layout that the
+// start-up would convert is taken as the conversion would write it, in memory only. A missing or
+// empty file holds none.
+SitesRecords lookAtSites() {
+    const QString path = sitesFilePath();
+    if (!QFileInfo::exists(path))
+        return {};
+    const TextFileHead head = readTextHead(path, kMaxSitesFileBytes);
+    return sitesRecords(head, recordLayout(head));
+}
+
+// A record as the console works with it: a test Site's short location expanded (in memory only),
+// the status upper-cased.
+Site consoleSite(Site site) {
+    const QString testLocation = testSiteLocation(site.DownloadLocation, AllUsersDataFolder);
+    if (!testLocation.isEmpty()) {
+        site.DownloadLocation = testLocation;
+        site.UploadLocation = testLocation;
+    }
+    site.Status = site.Status.toUpper();
+    return site;
+}
+
+// Every slot of table vacant, as the reading's view has it (the editor's free slots carry the
+// default profile).
+void clearTable(std::span<Site> table, qint16& lastIndex, SitesReading reading) {
+    std::fill(table.begin(), table.end(),
+              reading == SitesReading::Editor ? Site::vacantRecord() : Site::vacant());
+    lastIndex = -1;
+}
+
+// The records into table from its first slot, in the reading's view; lastIndex the last one stored.
+void fillTable(std::span<Site> table, qint16& lastIndex, const QList<Site>& sites, SitesReading reading) {
+    clearTable(table, lastIndex, reading);
+    for (const Site& site : sites) {
+        if (static_cast<std::size_t>(lastIndex + 1) >= table.size())
+            break;
+        table[++lastIndex] = reading == SitesReading::Editor ? site : consoleSite(site);
+    }
+}
+
+// The start-up's trace of one record: neither the password nor one that an address carries.
+QString readOfficeLine(const Site& site) {
+    return QStringLiteral(" Read office: ") + quoted(site.Name) + QStringLiteral(", MCF Path: ") +
+           quoted(withoutUrlPassword(site.DownloadLocation)) + QStringLiteral(", Upload Path: ") +
+           quoted(withoutUrlPassword(site.UploadLocation)) + QStringLiteral(", Status: ") +
+           quoted(site.Status) + QStringLiteral(", type: ") + quoted(site.DownloadType) +
+           QStringLiteral(", UserID: ") + quoted(site.UserID) + QStringLiteral(", Agent Config: ") +
+           quoted(site.AgentProfile);
+}
+
+// The start-up converts a file of an older layout, whose head is read again once converted.
+void convertOlderLayout(const QString& path, TextFileHead& head) {
+    switch (sitesFileLayout(head.lines.value(0))) {
+    case SitesLayout::Pre150:
+        WriteTrace(QStringLiteral("We're using an older (pre-v1.5.0) format Sites file, converting..."));
+        if (ReformatPre150Sites())
+            head = readTextHead(path, kMaxSitesFileBytes);
+        break;
+    case SitesLayout::V150:
+        WriteTrace(QStringLiteral("We're using a v1.5.0 format Sites file, converting..."));
+        if (Reformat150Sites())
+            head = readTextHead(path, kMaxSitesFileBytes);
+        break;
+    case SitesLayout::Current:
+        WriteTrace(QStringLiteral("We're using a newer format Sites file.."));
+        break;
+    }
 }
 
 } // namespace
@@ -250,18 +267,39 @@ bool Reformat150Sites() {
 }
 
 void ReadSitesFile() {
-    readSites(Sites, SiteCount, SitesReading::Console, Reader::StartUp);
+    clearTable(Sites, SiteCount, SitesReading::Console);
+    const QString path = sitesFilePath();
+    if (!QFileInfo::exists(path)) {
+        WriteTrace(QStringLiteral("WARNING: No Sites file ") + quoted(QDir::toNativeSeparators(path)));
+        return;
+    }
+    TextFileHead head = readTextHead(path, kMaxSitesFileBytes);
+    if (head.lines.isEmpty() && !head.cut)
+        return;
+    convertOlderLayout(path, head);
+    // The file as it now stands: converted, or left as it was when the conversion failed.
+    const SitesRecords read = sitesRecords(head, SitesLayout::Current);
+    for (const Site& site : read.sites)
+        WriteTrace(readOfficeLine(site));
+    fillTable(Sites, SiteCount, read.sites, SitesReading::Console);
+    if (read.overflow)
+        WriteTrace(QStringLiteral("WARNING: More than 42 Sites in the Sites file, the rest are ignored"));
+    else if (read.cut)
+        WriteTrace(QStringLiteral("WARNING: The Sites file is larger than ") +
+                   QString::number(kMaxSitesFileBytes / 1024) +
+                   QStringLiteral(" KB, the rest of it is ignored"));
 }
 
 QList<Site> ReadSitesRecords() {
-    std::array<Site, kMaxSites> table;
-    qint16 lastIndex = -1;
-    ReadSitesFile(table, lastIndex, SitesReading::Console);
-    return QList<Site>(table.begin(), table.begin() + (lastIndex + 1));
+    QList<Site> sites = lookAtSites().sites;
+    for (Site& site : sites)
+        site = consoleSite(site);
+    return sites;
 }
 
 void ReadSitesFile(std::span<Site> table, qint16& lastIndex, SitesReading reading) {
-    readSites(table, lastIndex, reading, Reader::Looking);
+    clearTable(table, lastIndex, reading);
+    fillTable(table, lastIndex, lookAtSites().sites, reading);
 }
 
 QStringList sitesFileLines(std::span<const Site> sites) {

@@ -29,8 +29,9 @@ SitesLayout sitesFileLayout(const QString& firstLine);
 QString testSiteLocation(const QString& location, const QString& dataFolder);
 
 /// The console's start-up: fills `Sites` and `SiteCount` from the Sites file of the all-users data
-/// folder, converting a file of an older layout first (the only reader that does), and traces
-/// every record it reads. Every slot starts vacant; one record per line (missing fields are
+/// folder, converting a file of an older layout first (the only reader that does) and then taking
+/// the file as it stands with the one record reader of the Sites file, and traces every record
+/// it reads. Every slot starts vacant; one record per line (missing fields are
 /// empty, fields past the eighth ignored, blank lines skipped). Reading stops at the first record
 /// past the 42nd Site, and no more of the file is read than 42 records can fill; either cut is
 /// traced once. A missing file holds no Site. Throws RunlineError when the file exists but cannot

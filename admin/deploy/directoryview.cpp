@@ -413,12 +413,13 @@ void DirectoryView::ConstructLstOS() {
             item->setCheckState(client ? Qt::Checked : Qt::Unchecked);
         }
         // The names are what the administrator chooses by: the list is made wide enough for the
-        // longest one (within reason; a longer one scrolls sideways, never cut to "Window...").
+        // longest one (within reason; a longer one scrolls sideways, never cut to "Window..."), and
+        // no wider, so the room left goes to the computer list and its O/S column.
         QListWidget* list = page_.lstOS;
         list->setTextElideMode(Qt::ElideNone);
         list->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
         const int widest = qMin(list->sizeHintForColumn(0), list->fontMetrics().averageCharWidth() * 40);
-        list->setMinimumWidth(widest + 2 * list->frameWidth() + list->verticalScrollBar()->sizeHint().width());
+        list->setFixedWidth(widest + 2 * list->frameWidth() + list->verticalScrollBar()->sizeHint().width());
     }
     rebuildingOSFilter_ = false;
 }

@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QHash>
 #include <QMutex>
 #include <QRandomGenerator>
@@ -40,6 +41,10 @@ const QString kNotVisible = QStringLiteral("Computer not visible on network, may
 
 constexpr int kConnectTimeoutSeconds = 10;
 constexpr int kQuickCommandMs = 30000;
+// How long the package may take to travel.
+constexpr int kCopyLimitMs = 300000;
+// The largest package the copy sends.
+constexpr qint64 kMaxPackageBytes = 256 * 1024 * 1024;
 // The autostart entry as the read-back takes it at most.
 constexpr int kMaxAutostartEntryBytes = 64 * 1024;
 constexpr int kRemovalLimitSeconds = 60;
@@ -121,12 +126,17 @@ struct CommandResult {
     QString error;
 };
 
-// Runs a script to its end on the calling (worker) thread.
+// Runs a script to its end on the calling (worker) thread; with input, as the account, the script
+// reads it on its standard input.
 CommandResult runToEnd(Session& session, const RunOptions& options, RunAs as, const QString& body,
-                       int limitMs, qsizetype keptOutput = platform::remote::kKeptOutputBytes) {
+                       int limitMs, qsizetype keptOutput = platform::remote::kKeptOutputBytes,
+                       const QByteArray& input = {}) {
     CommandResult result;
     const Mark mark;
-    std::unique_ptr<Command> running = startScript(session, options, as, body, mark, keptOutput);
+    std::unique_ptr<Command> running =
+        input.isEmpty() ? startScript(session, options, as, body, mark, keptOutput)
+                        : session.start(QStringLiteral("sh -c ") + shellQuote(mark.script(body, true)), mark,
+                                        input, keptOutput);
     if (!running) {
         result.error = session.lastError();
         return result;
@@ -135,6 +145,42 @@ CommandResult runToEnd(Session& session, const RunOptions& options, RunAs as, co
     result.finished = running->waitForEnd(limitMs);
     result.output = running->output();
     return result;
+}
+
+// Puts a local file at a path on the computer; 0 or the error number (53 no such local file, 70
+// refused, 57 anything else, 1460 timed out). The file travels on a command's standard input, not
+// over SFTP: a server that runs its sftp-server through the account's shell (OpenSSH's default)
+// has SFTP broken by whatever the shell's start-up prints. The size that arrived is checked.
+qint32 sendFile(Session& session, const RunOptions& options, const QString& localPath,
+                const QString& remotePath, bool exclusive, qint64& dropped) {
+    QFile source(localPath);
+    if (!source.open(QIODevice::ReadOnly))
+        return source.exists() ? qint32(ErrPermissionDenied) : qint32(ErrFileNotFound);
+    if (source.size() > kMaxPackageBytes)
+        return ErrDeviceIO;
+    const QByteArray bytes = source.readAll();
+    if (source.error() != QFileDevice::NoError || bytes.size() != source.size())
+        return ErrDeviceIO;
+    const QString body = QStringLiteral("umask %1\n%2: > %3 || exit %4\nset +C\ncat >> %3 || exit %5\n"
+                                        "rl_mark size \"$(wc -c < %3)\"")
+                             .arg(exclusive ? QStringLiteral("077") : QStringLiteral("022"),
+                                  exclusive ? QStringLiteral("set -C\n") : QString(), shellQuote(remotePath))
+                             .arg(int(ErrPermissionDenied))
+                             .arg(int(ErrDeviceIO));
+    const CommandResult sent = runToEnd(session, options, RunAs::Account, body, kCopyLimitMs,
+                                        platform::remote::kKeptOutputBytes, bytes);
+    dropped += sent.output.dropped;
+    if (!sent.started)
+        return ErrDeviceIO;
+    if (!sent.finished)
+        return kTimedOut;
+    const std::optional<int> status = sent.output.status();
+    if (status == int(ErrPermissionDenied))
+        return ErrPermissionDenied;
+    if (status != 0 ||
+        sent.output.value("size").value_or(QByteArray()).trimmed() != QByteArray::number(bytes.size()))
+        return ErrDeviceIO;
+    return 0;
 }
 
 // Whether the account may act as root on the computer, as the probe found it.
@@ -679,20 +725,20 @@ qint32 CopyAgent(StatusGrid& grid, int row, const RunOptions& options, const Can
         if (!session)
             return ErrDeviceIO;
         if (session->user() == QStringLiteral("root"))
-            return session->upload(source, kTargetPackage, 0644, false);
+            return sendFile(*session, options, source, kTargetPackage, false, dropped);
         // An ordinary account cannot write into "/": the package goes to a file of its own first
         // and is moved into place as root.
         const QString staging = QStringLiteral("/tmp/RunlineAgent-%1.deb")
                                     .arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0'));
-        const int uploaded = session->upload(source, staging, 0600, true);
-        if (uploaded != 0)
-            return uploaded;
+        const qint32 sent = sendFile(*session, options, source, staging, true, dropped);
+        if (sent != 0)
+            return sent;
         const CommandResult moved =
             runToEnd(*session, options, RunAs::Root,
                      QStringLiteral("install -m 0644 -o root -g root %1 %2; r=$?; rm -f %1; exit $r")
                          .arg(shellQuote(staging), shellQuote(kTargetPackage)),
                      kQuickCommandMs);
-        dropped = moved.output.dropped;
+        dropped += moved.output.dropped;
         if (!moved.started || (moved.finished && !moved.output.status()))
             return ErrDeviceIO;
         if (!moved.finished)

@@ -385,6 +385,58 @@ TEST_F(AgentTabsTest, SlidersLabelsAndHeadings) {
         EXPECT_EQ(countLabel(l.value, QString::fromLatin1(l.unit)), l.text);
 }
 
+TEST_F(AgentTabsTest, ADamagedDefaultProfileOpensOnTheBuiltInSettingsAndIsWrittenOnlyAfterAnEdit) {
+    writeTextLines(path(kDefaultProfileFile),
+                   agentProfileLines("Default", rltest::sampleProfile()).mid(0, 10));
+    const QByteArray damaged = rltest::fileBytes(path(kDefaultProfileFile));
+    frmConfig& d = open();
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_TRUE(
+        boxes.texts()[0].startsWith("ERROR: Unexpected error # 62 (Input past end of file) occurred at line"))
+        << boxes.texts()[0].toStdString();
+    EXPECT_TRUE(boxes.texts()[0].endsWith(" in LoadAgentConfigFile"));
+    // Nothing of the damaged file: the built-in settings, and the headings say so.
+    const AgentSettingsRecord builtIn = builtInAgentSettings();
+    EXPECT_EQ(d.ui->sliderFontSize->value(), builtIn.MESSAGEFONTSIZE);
+    EXPECT_EQ(d.ui->comboFonts->currentText(), builtIn.MESSAGEFONTFAMILY);
+    EXPECT_EQ(d.ui->sliderWidth->value(), builtIn.MESSAGEWIDTHPERCENT);
+    EXPECT_EQ(swatchColour(d.labColourChoose[2]), builtIn.INFORMATIONALBACKGROUND);
+    for (QLabel* heading : d.labAgentSettings)
+        EXPECT_TRUE(heading->text().endsWith(
+            "Active profile 'Default' - its file could not be read, the built-in settings are shown"))
+            << heading->text().toStdString();
+
+    // A change on another tab is saved; the profile stays as it is.
+    d.ui->vScrollSites->setValue(0);
+    d.butSite_Click(2);
+    d.ui->txtSiteName->setText("London West");
+    d.butSite_Click(3);
+    d.butOk_Click();
+    ASSERT_TRUE(closed());
+    EXPECT_TRUE(readTextLines(path(kSitesFileName)).first().startsWith("London West,"));
+    EXPECT_EQ(rltest::fileBytes(path(kDefaultProfileFile)), damaged);
+
+    // After an edit on the agent tabs, OK writes the profile whole.
+    frmConfig& again = open();
+    again.ui->sliderFontSize->setValue(20);
+    again.butOk_Click();
+    ASSERT_TRUE(closed());
+    QString file = kDefaultProfileFile;
+    QString description;
+    AgentSettingsRecord saved;
+    ASSERT_TRUE(LoadAgentConfigFile(file, description, saved));
+    EXPECT_EQ(description, "Default");
+    EXPECT_EQ(saved.MESSAGEFONTSIZE, 20);
+    EXPECT_EQ(saved.MESSAGEWIDTHPERCENT, builtIn.MESSAGEWIDTHPERCENT);
+    EXPECT_EQ(open().labAgentSettings[0]->text(), "Agent 'Look & Feel' - Active profile 'Default'");
+}
+
+TEST_F(AgentTabsTest, TheSuppressionNoteSaysTheMarkerIsReadInTheRootFolder) {
+    const QString note = open().ui->labSuppressNote->text();
+    EXPECT_TRUE(note.contains("\"SuppressRunline.dat\" in the root folder (\"/\")")) << note.toStdString();
+    EXPECT_FALSE(note.contains("C:"));
+}
+
 TEST_F(AgentTabsTest, LogoIsReadBeforeItIsTakenAndClearedOnlyAfterYes) {
     QTemporaryDir pictures;
     const QString notAPicture = pictures.filePath("notes.gif");

@@ -527,8 +527,12 @@ TEST_F(ConfigDialogTest, ProxyBoxesFollowTheTwoOptionPairs) {
 }
 
 TEST_F(ConfigDialogTest, SitesTabNewSaveCancelDeleteWithTheScrollBarAndTheCounts) {
+    QStringList all = sites;
+    for (int i = 4; i <= 42; ++i)
+        all << QStringLiteral("Site %1,/srv/sites/%1,Active,0,,,/srv/sites/%1,AC000000.def").arg(i);
+    write(kSitesFileName, all);
     QPointer<frmConfig> d = open();
-    // All 42 slots in use: New refuses.
+    // All 42 slots hold Sites: New refuses.
     d->butSite_Click(0);
     EXPECT_EQ(boxes.texts(), QStringList{"Sorry, only a maximum of 42 Sites can be managed"});
     EXPECT_FALSE(d->SiteAdding);
@@ -541,7 +545,7 @@ TEST_F(ConfigDialogTest, SitesTabNewSaveCancelDeleteWithTheScrollBarAndTheCounts
     EXPECT_EQ(boxes.texts(), QStringList{"Are you sure you wish to delete Site number 3, 'New York' ?"});
     EXPECT_EQ(boxes.shown().first().defaultButton, 1);
     EXPECT_EQ(d->SiteCount, 41);
-    EXPECT_EQ(d->ui->labSiteNumber->text(), "Site number 3 of 41 - '-'");
+    EXPECT_EQ(d->ui->labSiteNumber->text(), "Site number 3 of 41 - 'Site 4'");
     EXPECT_TRUE(d->SitesChanged);
 
     // New becomes 42 of 42, with its fields open; Cancel goes back to where it was.
@@ -584,6 +588,44 @@ TEST_F(ConfigDialogTest, SitesTabNewSaveCancelDeleteWithTheScrollBarAndTheCounts
     d->butSite_Click(4);
     EXPECT_EQ(d->ui->labSiteNumber->text(), "No Sites Defined");
     delete d.data();
+}
+
+TEST_F(ConfigDialogTest, NewTakesTheFirstFreeSlotAndTheFileKeepsItsFortyTwoLines) {
+    // A free slot between two Sites, and the free slots the dialog shows after the last one.
+    write(kSitesFileName, {sites[0], QStringLiteral("-,,INACTIVE,0,,,,AC000000.def"), sites[2]});
+    QPointer<frmConfig> d = open();
+    d->ui->vScrollSites->setValue(2);
+    d->butSite_Click(0);
+    EXPECT_EQ(boxes.texts(), QStringList{});
+    EXPECT_TRUE(d->SiteAdding);
+    EXPECT_EQ(d->SiteCount, 42);
+    EXPECT_EQ(d->ui->labSiteNumber->text(), "Site number 2 of 42 - ''");
+    EXPECT_FALSE(d->ui->txtSiteName->isReadOnly());
+    // Cancel gives the slot back free, and shows the Site shown before.
+    d->butSite_Click(4);
+    EXPECT_EQ(d->SiteCount, 42);
+    EXPECT_EQ(d->ui->vScrollSites->value(), 2);
+    EXPECT_EQ(d->SiteSlots[1].fields(), QStringList({"-", "", "INACTIVE", "0", "", "", "", "AC000000.def"}));
+    EXPECT_FALSE(d->SitesChanged);
+
+    const auto add = [&d](const QString& name) {
+        d->butSite_Click(0);
+        d->ui->txtSiteName->setText(name);
+        d->ui->txtUploadLocation->setText(QStringLiteral("/srv/sites/") + name);
+        d->txtUploadLocation_LostFocus();
+        d->butSite_Click(3);
+        return d->ui->labSiteNumber->text();
+    };
+    EXPECT_EQ(add(QStringLiteral("Rome")), "Site number 2 of 42 - 'Rome'");
+    EXPECT_EQ(add(QStringLiteral("Oslo")), "Site number 4 of 42 - 'Oslo'");
+    EXPECT_EQ(boxes.texts(), QStringList{});
+    d->butOk_Click();
+    EXPECT_TRUE(closed(d));
+
+    const QStringList lines = QString::fromUtf8(bytes(kSitesFileName)).split("\r\n", Qt::SkipEmptyParts);
+    EXPECT_EQ(lines, QStringList({sites[0], "Rome,/srv/sites/Rome,active,0,,,/srv/sites/Rome,AC000000.def",
+                                  sites[2], "Oslo,/srv/sites/Oslo,active,0,,,/srv/sites/Oslo,AC000000.def"}) +
+                         freeSlots(38));
 }
 
 TEST_F(ConfigDialogTest, SiteSaveRefusesWhatTheSitesFileCannotHold) {
@@ -864,6 +906,31 @@ TEST_F(ConfigDialogTest, TheProfileListOffersEveryReadableProfile) {
     d->butSite_Click(2);
     d->butSite_Click(3);
     EXPECT_EQ(d->SiteSlots[0].AgentProfile, "AC000000.def");
+    delete d.data();
+}
+
+TEST_F(ConfigDialogTest, ASiteKeepsItsOwnProfileWhenTheListLeavesItOut) {
+    // More profiles than the list holds: the last ones by name are not listed.
+    for (int i = 1; i <= 55; ++i)
+        ASSERT_TRUE(SaveAgentConfigFile(QStringLiteral("AC%1.def").arg(600000 + i),
+                                        QStringLiteral("Profile %1").arg(i), testProfile()));
+    write(kSitesFileName, {"Depot,/srv/sites/depot,Active,0,,,/srv/sites/depot,ac600055.DEF", sites[0]});
+    QPointer<frmConfig> d = open();
+    ASSERT_EQ(d->AgentProfileLastRow, 50);
+    EXPECT_EQ(d->ui->comboAgentConfig->currentText(), "ac600055.DEF");
+    d->butSite_Click(2);
+    d->butSite_Click(3);
+    EXPECT_EQ(d->SiteSlots[0].AgentProfile, "ac600055.DEF");
+    // The next Site shows its listed profile, with the list back to its own rows.
+    d->ui->vScrollSites->setValue(1);
+    EXPECT_EQ(d->ui->comboAgentConfig->currentText(), "Default");
+    EXPECT_EQ(d->ui->comboAgentConfig->count(), 51);
+    // Choosing a listed profile for the Site still stores that one.
+    d->ui->vScrollSites->setValue(0);
+    d->butSite_Click(2);
+    d->ui->comboAgentConfig->setCurrentIndex(1);
+    d->butSite_Click(3);
+    EXPECT_EQ(d->SiteSlots[0].AgentProfile, "AC123456.def");
     delete d.data();
 }
 

@@ -181,6 +181,36 @@ TEST_F(PositionTabTest, SwitchingToAbsoluteStartsBoxesWithoutAPlaceWhereTheBarSt
     EXPECT_EQ(saved.XAXISABSOLUTEWIDTH, 870);
 }
 
+TEST_F(PositionTabTest, UnusedPixelBoxesShowTheBarsPixelsWhileTheProfileKeepsItsOwn) {
+    // The default profile places by percentages and holds 0, 800 and 0 in its pixel lines.
+    const QByteArray stored = rltest::fileBytes(path(kDefaultProfileFile));
+    const auto shown = [this] {
+        return QStringList{dialog->ui->txtXPos->text(), dialog->ui->txtXWidth->text(),
+                           dialog->ui->txtYPos->text()};
+    };
+    const auto barPixels = [this](const QSize& screen) {
+        const QRect bar = bannerRect(dialog->positionPlacement(screen));
+        return QStringList{QString::number(bar.left()), QString::number(bar.width()),
+                           QString::number(bar.top())};
+    };
+    setScreen(1); // 1024 x 768
+    dialog->ui->sliderVertical->setValue(20);
+    EXPECT_EQ(shown(), (QStringList{"77", "870", "154"}));
+    EXPECT_EQ(shown(), barPixels(QSize(1024, 768)));
+    EXPECT_FALSE(dialog->ui->txtXPos->isEnabled());
+    // They follow the chosen screen and the sliders.
+    setScreen(2); // 1280 x 1024
+    dialog->ui->sliderWidth->setValue(50);
+    EXPECT_EQ(shown(), barPixels(QSize(1280, 1024)));
+    EXPECT_EQ(dialog->ui->txtXWidth->text(), "640");
+
+    // The choice of a screen changes nothing of the profile: OK writes its own pixel values.
+    dialog->ui->sliderWidth->setValue(85);
+    dialog->ui->sliderVertical->setValue(0);
+    dialog->butOk_Click();
+    EXPECT_EQ(rltest::fileBytes(path(kDefaultProfileFile)), stored);
+}
+
 TEST_F(PositionTabTest, OpeningAnAbsoluteProfileWithoutPixelsChangesNothing) {
     AgentSettingsRecord profile = rltest::defaultProfile();
     profile.XAXISPERCENTAGEMODE = true;

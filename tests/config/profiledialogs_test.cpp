@@ -247,13 +247,17 @@ TEST_F(ProfileDialogsTest, DeleteTakesOnlyAFreeProfileThatIsNotActiveAfterAsking
         load.lstSiteDefinitions->setCurrentRow(0);
         EXPECT_FALSE(load.labDelete->isEnabled());
         EXPECT_TRUE(load.labDelete->styleSheet().contains("128, 128, 128"));
-        // The active profile stays.
+        // The active profile's row: grey as well, and the refusal stands behind it.
         load.lstSiteDefinitions->setCurrentRow(row(load, "Spare"));
-        EXPECT_TRUE(load.labDelete->styleSheet().contains("0, 0, 255"));
+        EXPECT_FALSE(load.labDelete->isEnabled());
+        EXPECT_TRUE(load.labDelete->styleSheet().contains("128, 128, 128"));
         load.labDelete_Click();
         EXPECT_TRUE(QFile::exists(path("AC777777.def")));
-        // Another free one: No keeps it, Yes deletes it and the list follows.
+        // Not active, it is free: No keeps it, Yes deletes it and the list follows.
         dialog->ActiveProfileFile = kDefaultProfileFile;
+        load.RefreshButtons();
+        EXPECT_TRUE(load.labDelete->isEnabled());
+        EXPECT_TRUE(load.labDelete->styleSheet().contains("0, 0, 255"));
         load.labDelete_Click();
         EXPECT_TRUE(QFile::exists(path("AC777777.def")));
         load.labDelete_Click();

@@ -12,8 +12,12 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <deque>
+#include <functional>
 #include <tuple>
+
+#include <sys/resource.h>
 
 using namespace rl;
 
@@ -377,4 +381,117 @@ TEST_F(ConfigBackupTest, TheWindowKeepsAnsweringWhileTheArchiveIsExtracted) {
     EXPECT_TRUE(answered);
     EXPECT_EQ(rltest::fileBytes(dataFile("RunlineSites.ini")), "new sites");
     QCoreApplication::processEvents();
+}
+
+namespace {
+
+// Marks every member named name as a symbolic link made on a Unix system, as a ZIP tool that
+// keeps links stores one: its data is the text of the link's target.
+void markAsLink(const QString& archivePath, const QByteArray& name) {
+    QByteArray bytes = rltest::fileBytes(archivePath);
+    const QByteArray central("PK\x01\x02", 4);
+    const auto get16 = [&bytes](qsizetype at) {
+        return static_cast<quint8>(bytes[at]) | (static_cast<quint8>(bytes[at + 1]) << 8);
+    };
+    int patched = 0;
+    for (qsizetype at = bytes.indexOf(central); at >= 0; at = bytes.indexOf(central, at + 4)) {
+        if (bytes.mid(at + 46, get16(at + 28)) != name)
+            continue;
+        bytes[at + 5] = 3; // made by: Unix
+        const quint32 attributes = quint32(0120777) << 16;
+        for (int i = 0; i < 4; ++i)
+            bytes[at + 38 + i] = static_cast<char>((attributes >> (8 * i)) & 0xFF);
+        ++patched;
+    }
+    ASSERT_EQ(patched, 1) << name.toStdString();
+    ASSERT_TRUE(rltest::putBytes(archivePath, bytes));
+}
+
+} // namespace
+
+TEST_F(ConfigBackupTest, ImportRefusesLinksAndNamesGivenTwice) {
+    const QString linked =
+        archive("linked.zip", {{"AC000001.def", "profile"}, {"RunlineSites.ini", "/etc/passwd"}});
+    markAsLink(linked, "RunlineSites.ini");
+    const struct {
+        const char* name;
+        QString path;
+    } cases[] = {
+        {"a member that is a symbolic link", linked},
+        {"one name twice in different letter case",
+         archive("twice.zip",
+                 {{"RunlineSites.ini", "first"}, {"AC000001.def", "profile"}, {"runlinesites.INI", "last"}})},
+        {"one profile twice", archive("profile.zip", {{"AC000001.def", "first"}, {"ac000001.def", "last"}})},
+    };
+    put("RunlineSites.ini", "kept");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        boxes.clear();
+        dialogs.clear();
+        choose({c.path});
+        ImportConfig();
+        EXPECT_EQ(boxes.texts(),
+                  QStringList{"Sorry - the archive '" + c.path +
+                              "' doesn't appear to be a valid Runline Configuration backup - please "
+                              "choose a different file."});
+        EXPECT_EQ(dialogs.size(), 2);
+        EXPECT_EQ(rltest::fileBytes(dataFile("RunlineSites.ini")), "kept");
+        EXPECT_FALSE(QFile::exists(dataFile("AC000001.def")));
+        // Nor does the restore itself take such an archive, whoever calls it.
+        QString error;
+        const auto zip = platform::zip::Archive::open(c.path, &error);
+        ASSERT_TRUE(zip) << error.toStdString();
+        EXPECT_THROW(extractConfigArchive(*zip, AllUsersDataFolder), DamagedConfigArchive);
+        EXPECT_EQ(rltest::fileBytes(dataFile("RunlineSites.ini")), "kept");
+    }
+}
+
+TEST_F(ConfigBackupTest, ImportThatCannotWriteTheSecondFileLeavesTheFirstUnchanged) {
+    // The second member cannot be written: a folder stands in its place, or the file grows past
+    // what this process may write.
+    const struct {
+        const char* name;
+        std::function<void()> prepare;
+        std::function<void()> undo;
+    } cases[] = {
+        {"a folder in the second file's place",
+         [this] { ASSERT_TRUE(QDir().mkpath(dataFile("RunlineMessages.ini"))); },
+         [this] { ASSERT_TRUE(QDir(dataFile("RunlineMessages.ini")).removeRecursively()); }},
+        {"the second file cannot be written whole",
+         [] {
+             std::signal(SIGXFSZ, SIG_IGN);
+             rlimit limit{};
+             ::getrlimit(RLIMIT_FSIZE, &limit);
+             limit.rlim_cur = 64 * 1024;
+             ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+         },
+         [] {
+             rlimit limit{};
+             ::getrlimit(RLIMIT_FSIZE, &limit);
+             limit.rlim_cur = limit.rlim_max;
+             ::setrlimit(RLIMIT_FSIZE, &limit);
+             std::signal(SIGXFSZ, SIG_DFL);
+         }},
+    };
+    const QString path =
+        archive("RunlineAdminConfig-v1.0.0-20260101-120000.ZIP",
+                {{"RunlineSites.ini", "new sites"}, {"RunlineMessages.ini", QByteArray(200 * 1024, ';')}});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        put("RunlineSites.ini", "old sites");
+        boxes.clear();
+        choose({path});
+        c.prepare();
+        ImportConfig(); // the question is answered Yes
+        c.undo();
+        ASSERT_EQ(boxes.texts().size(), 2) << boxes.texts().join("\n").toStdString();
+        EXPECT_TRUE(boxes.texts()[1].startsWith("ERROR: Unexpected error # "))
+            << boxes.texts()[1].toStdString();
+        EXPECT_TRUE(boxes.texts()[1].endsWith(" in ImportConfig")) << boxes.texts()[1].toStdString();
+        // All or none: the first file is as it was, and no new content is left beside it.
+        EXPECT_EQ(rltest::fileBytes(dataFile("RunlineSites.ini")), "old sites");
+        EXPECT_EQ(
+            QDir(AllUsersDataFolder).entryList({"RunlineSites.ini.*", "RunlineMessages.ini.*"}, QDir::Files),
+            QStringList{});
+    }
 }

@@ -6,8 +6,11 @@
 #include "tests/support/testsupport.h"
 
 #include <QDir>
+#include <QFile>
 
+#include <algorithm>
 #include <array>
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -18,6 +21,29 @@ namespace {
 QStringList message(const QString& caption, const QString& type) {
     return {caption, type, "0", "No", "Global", caption + " text"};
 }
+
+// The lines of count messages "m0", "m1", ..., each of the type that type(i) names.
+QStringList messages(int count, const std::function<QString(int)>& type) {
+    QStringList lines;
+    for (int i = 0; i < count; ++i)
+        lines << message("m" + QString::number(i), type(i));
+    return lines;
+}
+
+// Temporary data folders with the trace log open.
+class MessagesFileTest : public testing::Test {
+protected:
+    void SetUp() override {
+        SetDataFolders();
+        OpenLogFile();
+    }
+    void TearDown() override { CloseLogFile(); }
+
+    static QString path() { return QDir(AllUsersDataFolder).filePath("RunlineMessages.ini"); }
+    static QString logPath() { return QDir(AllUsersDataFolder).filePath(kTraceLogName); }
+
+    rltest::TempDataFolders folders;
+};
 
 } // namespace
 
@@ -85,20 +111,11 @@ TEST(PredefinedMessages, MissingFileHoldsNone) {
     EXPECT_TRUE(boxes.shown().isEmpty());
 }
 
-TEST(PredefinedMessages, ReadingStopsWhereTheTableOrTheFormatEndsAndTracesTheCutOnce) {
-    rltest::TempDataFolders folders;
-    SetDataFolders();
-    OpenLogFile();
-    const QString path = QDir(AllUsersDataFolder).filePath("RunlineMessages.ini");
-    const QString logPath = QDir(AllUsersDataFolder).filePath(kTraceLogName);
-
+TEST_F(MessagesFileTest, ReadingStopsWhereTheTableOrTheFormatEndsAndTracesTheCutOnce) {
     // 103 messages: the lines of the 103rd are never read, and the cut is traced once.
-    QStringList many;
-    for (int i = 0; i < 103; ++i)
-        many << message("m" + QString::number(i), "Info");
-    writeTextLines(path, many);
+    writeTextLines(path(), messages(103, [](int) { return QStringLiteral("Info"); }));
     ReadPredefinedMessages();
-    QString log = QString::fromUtf8(rltest::fileBytes(logPath));
+    QString log = QString::fromUtf8(rltest::fileBytes(logPath()));
     EXPECT_EQ(MessageCount, 101);
     EXPECT_TRUE(log.contains("    Read message 102 part 'm101'\r\n"));
     EXPECT_FALSE(log.contains("m101 text"));
@@ -106,12 +123,12 @@ TEST(PredefinedMessages, ReadingStopsWhereTheTableOrTheFormatEndsAndTracesTheCut
     EXPECT_EQ(log.count("WARNING: More than 101 predefined messages, the rest are ignored"), 1);
 
     // Two messages, then more comment than the file's 101 messages could ever need.
-    const qsizetype logBefore = rltest::fileBytes(logPath).size();
+    const qsizetype logBefore = rltest::fileBytes(logPath()).size();
     QByteArray bytes = joinLinesCrlf(message("a", "Info") + message("b", "Warning"));
     bytes += ";" + QByteArray(300 * 1024, 'x') + "\r\n" + joinLinesCrlf(message("c", "Critical"));
-    ASSERT_TRUE(rltest::putBytes(path, bytes));
+    ASSERT_TRUE(rltest::putBytes(path(), bytes));
     EXPECT_EQ(ReadPredefinedMessages(), (MessageTypesFound{true, true, false}));
-    log = QString::fromUtf8(rltest::fileBytes(logPath).mid(logBefore));
+    log = QString::fromUtf8(rltest::fileBytes(logPath()).mid(logBefore));
     EXPECT_EQ(MessageCount, 2);
     EXPECT_EQ(log.count("WARNING: The predefined messages file is larger than 256 KB, the rest of it is ignored"), 1);
     EXPECT_LT(log.size(), 4096);
@@ -141,4 +158,39 @@ TEST(PredefinedMessages, AnotherTableIsReadAloneAndQuietly) {
     // The start-up traced the lines; the dialog's reading traces none of them.
     EXPECT_EQ(rltest::fileBytes(logPath).size(), logBefore);
     CloseLogFile();
+}
+
+// One reader for both: the dialog's reading keeps what the start-up keeps, and only the start-up
+// traces what it found (a missing file, a table overflow, a file cut short).
+TEST_F(MessagesFileTest, TheQuietReadingTakesWhatTheStartUpTakesAndTracesNothing) {
+    const QStringList many = messages(103, [](int i) { return QString(i % 2 ? "Info" : "Warning"); });
+    const struct {
+        const char* name;
+        QByteArray bytes; // empty: no file at all
+        const char* startUpTrace;
+    } cases[] = {
+        {"no file", {}, "WARNING: No predefined messages file '"},
+        {"more than the table holds", joinLinesCrlf(many), "WARNING: More than 101 predefined messages"},
+        {"more than the messages can fill",
+         joinLinesCrlf(message("a", "Critical")) + ";" + QByteArray(300 * 1024, 'x') + "\r\n",
+         "WARNING: The predefined messages file is larger than 256 KB"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(path());
+        if (!c.bytes.isEmpty()) {
+            ASSERT_TRUE(rltest::putBytes(path(), c.bytes));
+        }
+        const qsizetype before = rltest::fileBytes(logPath()).size();
+        std::array<PredefinedMessage, kMessageTableSlots> table{};
+        qint16 count = -1;
+        const MessageTypesFound quiet = ReadPredefinedMessages(table, count);
+        EXPECT_EQ(rltest::fileBytes(logPath()).size(), before)
+            << rltest::fileBytes(logPath()).mid(before).toStdString();
+
+        EXPECT_EQ(ReadPredefinedMessages(), quiet);
+        EXPECT_EQ(MessageCount, count);
+        EXPECT_TRUE(std::equal(table.begin(), table.end(), PredefinedMessages.begin()));
+        EXPECT_TRUE(QString::fromUtf8(rltest::fileBytes(logPath()).mid(before)).contains(c.startUpTrace));
+    }
 }

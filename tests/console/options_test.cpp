@@ -5,6 +5,7 @@
 #include "tests/support/testsupport.h"
 
 #include <QDir>
+#include <QFile>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
@@ -176,4 +177,52 @@ TEST_F(ReadOptionsTest, TheStartUpTracesEveryLineButNeverAPasswordValue) {
     EXPECT_TRUE(ReadOptions(admin, agent));
     EXPECT_EQ(rltest::fileBytes(QDir(AllUsersDataFolder).filePath(kTraceLogName)).size(), again.toUtf8().size());
     CloseLogFile();
+}
+
+// One reader for both: the dialog's reading takes the same values as the start-up's, and only the
+// start-up traces what it found.
+TEST_F(ReadOptionsTest, TheDialogsReadingTakesWhatTheStartUpTakesAndTracesNothing) {
+    const struct {
+        const char* name;
+        QByteArray file; // empty: no file at all
+        const char* startUpTrace;
+        qint32 speed;
+    } cases[] = {
+        {"no file", {}, "WARNING: 'RunlineAdmin.ini' doesn't exist, using the built-in settings", 0},
+        {"values that would stall the console",
+         "SiteRefreshPeriod=0\r\nDefaultRunlineSpeed=-3\r\nVersion=1\r\n",
+         "WARNING: Site refresh period of 0 minutes taken as 1 minute", 10},
+        {"a speed of the older unit", "DefaultRunlineSpeed=130\r\nAppendMessage=x\r\n",
+         "    Read 'AppendMessage=x'", 20},
+        {"more than its settings can use",
+         "SiteRefreshPeriod=12\r\nAppendMessage=" + QByteArray(70 * 1024, 'x') + "\r\n",
+         "WARNING: 'RunlineAdmin.ini' is larger than 64 KB, the rest of it is ignored", 0},
+    };
+    OpenLogFile();
+    const QString logPath = QDir(AllUsersDataFolder).filePath(kTraceLogName);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = QDir(AllUsersDataFolder).filePath("RunlineAdmin.ini");
+        QFile::remove(file);
+        if (!c.file.isEmpty())
+            writeSettings(c.file);
+
+        SetDefaultOptions();
+        const AdminOptions defaults = currentAdminOptions();
+        const AgentSettingsRecord defaultAgent = AgentSettings;
+        AdminOptions admin = defaults;
+        AgentSettingsRecord agent = defaultAgent;
+        const qsizetype before = rltest::fileBytes(logPath).size();
+        EXPECT_TRUE(ReadOptions(admin, agent));
+        EXPECT_EQ(rltest::fileBytes(logPath).size(), before)
+            << rltest::fileBytes(logPath).mid(before).toStdString();
+        EXPECT_EQ(currentAdminOptions(), defaults);
+
+        EXPECT_TRUE(ReadOptions());
+        EXPECT_EQ(currentAdminOptions(), admin);
+        EXPECT_EQ(AgentSettings, agent);
+        EXPECT_EQ(agent.DEFAULTRUNLINESPEED, c.speed);
+        EXPECT_TRUE(QString::fromUtf8(rltest::fileBytes(logPath).mid(before)).contains(c.startUpTrace));
+        EXPECT_TRUE(boxes.shown().isEmpty());
+    }
 }

@@ -7,6 +7,7 @@
 #include "common/tracelog.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QGroupBox>
 #include <QSignalSpy>
 #include <QTimer>
@@ -524,6 +525,25 @@ TEST_F(ImportTest, RemovingSelectedRowsOfTheConfirmedList) {
     w->butBack[frmDeploy::PageConfirm]->click();
     w->butNext[frmDeploy::PageImport]->click();
     EXPECT_EQ(w->ui->lstSelected->count(), 6);
+}
+
+// The import page at the wizard's own size, before and after an import: the Site line is as high
+// as its text, and the paragraph about the names "shown below" stands above the list it describes.
+TEST_F(ImportTest, SiteLineKeepsItsHeightAndTheParagraphLeadsTheList) {
+    auto w = onImportPage();
+    w->show();
+    for (const bool imported : {false, true}) {
+        SCOPED_TRACE(imported ? "imported" : "empty");
+        if (imported)
+            importBytes(*w, "pc1\r\npc2\r\npc3\r\n");
+        QCoreApplication::processEvents();
+        const QLabel* line = w->labChosenSite[2];
+        ASSERT_TRUE(line->isVisible());
+        EXPECT_LE(line->height(), line->heightForWidth(line->width()));
+    }
+    const QWidget* page = w->ui->tabImport;
+    EXPECT_LE(w->labImport[1]->mapTo(page, QPoint(0, w->labImport[1]->height())).y(),
+              w->ui->lstSample->mapTo(page, QPoint(0, 0)).y());
 }
 
 TEST_F(ImportTest, RefusedFilesSayWhy) {

@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QListWidget>
+#include <QScrollBar>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -69,6 +70,25 @@ TEST_F(WizardDirectoryTest, PageOneBrowsesTheDirectoryAndFillsTheConfirmedList) 
         EXPECT_GE(filter->visualItemRect(filter->item(i)).width(),
                   filter->fontMetrics().horizontalAdvance(filter->item(i)->text()))
             << filter->item(i)->text().toStdString();
+    // ... and takes no more room than they need: the width goes to the computer list beside it,
+    // whose O/S column shows the longest system names whole.
+    const int spare = filter->viewport()->width() - filter->sizeHintForColumn(0);
+    EXPECT_LE(spare, filter->verticalScrollBar()->sizeHint().width()) << spare;
+    QTreeWidgetItem* farm = nullptr;
+    for (int i = 0; i < root->childCount(); ++i)
+        if (root->child(i)->text(0).startsWith(QStringLiteral("Engineering (")))
+            farm = root->child(i)->child(0);
+    ASSERT_NE(farm, nullptr);
+    w->ui->TreeView1->setCurrentItem(farm);
+    QTreeWidget* list = w->ui->ListView1;
+    ASSERT_EQ(list->topLevelItemCount(), 150);
+    for (int i = 0; i < list->topLevelItemCount(); ++i) {
+        const QModelIndex os = list->model()->index(i, 1);
+        const QRect shown =
+            list->visualRect(os).intersected(list->viewport()->rect().adjusted(0, -100000, 0, 100000));
+        EXPECT_GE(shown.width(), list->fontMetrics().horizontalAdvance(os.data().toString()) + 8)
+            << os.data().toString().toStdString() << " in " << shown.width();
+    }
     EXPECT_FALSE(w->butNext[1]->isEnabled());
 
     // Ticking O'Brien's Lab selects its computers that pass the filter; Next lists them.

@@ -182,6 +182,35 @@ TEST_F(WizardLab, RetryOfAFailedConnectionMovesOneFailureToSuccess) {
     EXPECT_EQ(w->ui->labNotOnline->text(), QStringLiteral("0"));
 }
 
+// A Site folder the agent cannot be given is refused when Start is pressed: no computer is logged
+// on to and nothing is copied to it. One that ends in a blank would have been installed, and the
+// agent, which trims its argument, would poll another folder than the one CHECK reads back.
+TEST_F(WizardLab, StartRefusesASiteFolderTheAgentCannotBeGivenBeforeAnyLogon) {
+    const QString pc = lab->computers()[0];
+    // The Sites file's field as written (a blank at its end needs the quotes), and the folder.
+    for (const auto& [field, folder] :
+         {std::pair{QStringLiteral("\"/mnt/trail \""), QStringLiteral("/mnt/trail ")},
+          std::pair{QStringLiteral("/mnt/sites/a\"b"), QStringLiteral("/mnt/sites/a\"b")}}) {
+        SCOPED_TRACE(folder.toStdString());
+        ASSERT_EQ(lab->run(pc, QStringLiteral("rm -f /RunlineAgent.deb")), 0);
+        writeSites({"Odd," + field + ",active,0,,,," + "AC000000.def"});
+        auto w = openWizard();
+        ASSERT_EQ(w->DeploySites.sites.value(0).downloadFolder, folder);
+        confirmByHand(*w, {pc}, QStringLiteral("Odd"));
+        useLabAccount(*w);
+        w->butNext[4]->click();
+        ASSERT_EQ(boxes.shown().size(), 1);
+        EXPECT_TRUE(
+            boxes.shown()[0].text.endsWith(QStringLiteral("Please correct the Site's MCF Download Location "
+                                                          "in the configuration, then open the wizard again "
+                                                          "to deploy the Agent")));
+        EXPECT_EQ(w->gridStatus->rowCount(), 0);
+        EXPECT_EQ(w->ui->SSTab1->currentIndex(), 4);
+        EXPECT_EQ(lab->run(pc, QStringLiteral("test ! -e /RunlineAgent.deb")), 0) << "the package was copied";
+        boxes.clear();
+    }
+}
+
 // A REMOVE with a mistyped password fails at the connection; the password is corrected on the
 // confirmation page, and Resume and the retry use it. A computer without the agent is as the
 // administrator wants it: its removal counts as a success.
