@@ -7,7 +7,6 @@
 #include "admin/data/filebox.h"
 #include "admin/deploy/computerlist.h"
 #include "admin/deploy/importlist.h"
-#include "admin/support/userinputhold.h"
 #include "common/blockingjobs.h"
 #include "common/errors.h"
 #include "common/eventhook.h"
@@ -16,6 +15,7 @@
 #include "common/seams.h"
 #include "common/textfile.h"
 #include "common/tracelog.h"
+#include "common/userinputhold.h"
 
 #include <QDir>
 #include <QLabel>
