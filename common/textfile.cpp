@@ -259,18 +259,68 @@ QStringList splitListFields(const QString& line) {
     return fields;
 }
 
+namespace {
+
+bool isLineEnd(char c) {
+    return c == '\n' || c == '\r';
+}
+
+// Where the first line that begins at from or after it begins in an open file (its size when none
+// does). The byte before from tells whether a line begins at from itself.
+qint64 lineStartFrom(QFile& file, const QString& path, qint64 from) {
+    const qint64 size = file.size();
+    if (from <= 0)
+        return 0;
+    if (from >= size)
+        return size;
+    if (!file.seek(from - 1))
+        throw fileError(file, path);
+    qint64 at = from - 1;
+    for (;;) {
+        const QByteArray piece = file.read(kFilePieceBytes);
+        if (file.error() != QFileDevice::NoError)
+            throw fileError(file, path);
+        if (piece.isEmpty())
+            return size;
+        const auto end = std::find_if(piece.begin(), piece.end(), isLineEnd);
+        if (end == piece.end()) {
+            at += piece.size();
+            continue;
+        }
+        at += (end - piece.begin()) + 1;
+        // A CR LF ends one line: the next begins after both.
+        if (*end == '\r' && at < size) {
+            char next = 0;
+            if (end + 1 != piece.end())
+                next = *(end + 1);
+            else if (!file.getChar(&next))
+                throw fileError(file, path);
+            if (next == '\n')
+                ++at;
+        }
+        return at;
+    }
+}
+
+} // namespace
+
 void writeFileBytes(const QString& path, const QByteArray& bytes) {
     WholeFileWriter file(path);
     file.write(bytes);
     file.commit();
 }
 
-void copyFileWhole(const QString& from, const QString& to) {
+qint64 copyFileWhole(const QString& from, const QString& to, qint64 newestBytes) {
     QFile source;
     openForReadingNoLink(source, from);
+    const qint64 size = source.size();
+    const qint64 start =
+        newestBytes >= 0 && newestBytes < size ? lineStartFrom(source, from, size - newestBytes) : 0;
+    if (!source.seek(start))
+        throw fileError(source, from);
     WholeFileWriter copy(to);
     for (;;) {
-        const QByteArray piece = source.read(1 << 20);
+        const QByteArray piece = source.read(kFilePieceBytes);
         if (source.error() != QFileDevice::NoError)
             throw fileError(source, from);
         if (piece.isEmpty())
@@ -278,6 +328,7 @@ void copyFileWhole(const QString& from, const QString& to) {
         copy.write(piece);
     }
     copy.commit();
+    return start;
 }
 
 void writeTextLines(const QString& path, const QStringList& lines) {
@@ -367,14 +418,16 @@ QString localPath(const QString& stored, const QString& base) {
     return path;
 }
 
-TextLinePieces::TextLinePieces(const QString& path, qint64 pieceBytes)
-    : path_(path), pieceBytes_(qMax<qint64>(pieceBytes, 1)) {
-    openForReading(file_, path);
+LinePieceReader::LinePieceReader(const QString& path, qint64 from) : path_(path) {
+    openForReadingNoLink(file_, path);
     size_ = file_.size();
+    start_ = lineStartFrom(file_, path, from);
+    if (!file_.seek(start_))
+        throw fileError(file_, path_);
 }
 
-bool TextLinePieces::next(QStringList& lines) {
-    lines.clear();
+bool LinePieceReader::next(QByteArray& piece) {
+    piece.clear();
     for (;;) {
         qsizetype cut = buffer_.size();
         if (!atEnd_) {
@@ -382,18 +435,18 @@ bool TextLinePieces::next(QStringList& lines) {
             qsizetype i = buffer_.size() - 1;
             if (i >= 0 && buffer_[i] == '\r')
                 --i;
-            while (i >= 0 && buffer_[i] != '\n' && buffer_[i] != '\r')
+            while (i >= 0 && !isLineEnd(buffer_[i]))
                 --i;
             cut = i + 1;
         }
         if (cut > 0) {
-            lines = splitLines(decodeText(buffer_.first(cut)));
+            piece = buffer_.first(cut);
             buffer_.remove(0, cut);
             return true;
         }
         if (atEnd_)
             return false;
-        const QByteArray more = file_.read(pieceBytes_);
+        const QByteArray more = file_.read(kFilePieceBytes);
         if (file_.error() != QFileDevice::NoError)
             throw fileError(file_, path_);
         if (more.isEmpty())
@@ -401,6 +454,18 @@ bool TextLinePieces::next(QStringList& lines) {
         else
             buffer_ += more;
     }
+}
+
+bool TextLinePieces::next(QStringList& lines) {
+    lines.clear();
+    QByteArray piece;
+    if (!reader_.next(piece))
+        return false;
+    const QList<LineSpan> spans = lineSpans(QByteArrayView(piece));
+    lines.reserve(spans.size());
+    for (const LineSpan& span : spans)
+        lines << decodeText(piece.sliced(span.start, span.length));
+    return true;
 }
 
 WholeFileWriter::WholeFileWriter(const QString& path) : file_(std::make_unique<platform::SaveFile>(path)) {

@@ -95,9 +95,11 @@ void writeFileBytes(const QString& path, const QByteArray& bytes);
 void writeTextLines(const QString& path, const QStringList& lines);
 
 /// Copies a file a piece at a time (a large one is never held whole), not through a symbolic link
-/// in its place, storing the copy whole or not at all. Throws RunlineError as readFileBytesNoLink
-/// and writeFileBytes do.
-void copyFileWhole(const QString& from, const QString& to);
+/// in its place, storing the copy whole or not at all. With newestBytes 0 or more only the newest
+/// lines that fit in it are copied, from the first line that begins within the file's last
+/// newestBytes. Returns where in the file the copy begins (0: it is whole). Throws RunlineError as
+/// readFileBytesNoLink and writeFileBytes do.
+qint64 copyFileWhole(const QString& from, const QString& to, qint64 newestBytes = -1);
 
 /// A file to write: its path and its bytes.
 struct FileContent {
@@ -153,24 +155,46 @@ QString localPath(const QString& stored, const QString& base = {});
 // Text files too big to hold whole: read a piece of whole lines at a time, or written a piece at a
 // time and still stored whole or not at all.
 
-/// Reads a text file's lines a piece at a time (about pieceBytes each), each piece ending at a line
-/// end, with the line rules of splitLines and each piece decoded as decodeText does. A line longer
-/// than a piece makes its piece longer. Throws RunlineError as readFileBytes does.
-class TextLinePieces {
+/// How much the piece readers read at a time.
+inline constexpr qint64 kFilePieceBytes = 256 * 1024;
+
+/// Reads a file's bytes a piece of whole lines at a time (about kFilePieceBytes each): every piece
+/// ends at a line end (CR LF, LF or a lone CR) or at the file's end, so no line is divided between
+/// two pieces; a line longer than a piece makes its piece longer. Never reads through a symbolic
+/// link in the file's place. Throws RunlineError as readFileBytesNoLink does.
+class LinePieceReader {
 public:
-    explicit TextLinePieces(const QString& path, qint64 pieceBytes = 1 << 20);
+    /// Reads from the first line that begins at from or after it (0: the whole file).
+    explicit LinePieceReader(const QString& path, qint64 from = 0);
     /// The file's size when it was opened.
     qint64 size() const { return size_; }
-    /// The next piece's lines into lines; false (lines empty) once the file is read.
-    bool next(QStringList& lines);
+    /// Where the first piece begins.
+    qint64 start() const { return start_; }
+    /// The next piece into piece; false (piece empty) once the file is read.
+    bool next(QByteArray& piece);
 
 private:
     QString path_;
     QFile file_;
-    qint64 pieceBytes_;
     qint64 size_ = 0;
+    qint64 start_ = 0;
     QByteArray buffer_;
     bool atEnd_ = false;
+};
+
+/// A text file's lines a piece at a time, with the line rules of splitLines. Each line is decoded
+/// on its own as decodeText does, so a file that mixes Windows-1252 lines with UTF-8 ones reads
+/// every line right. Throws RunlineError as LinePieceReader does.
+class TextLinePieces {
+public:
+    explicit TextLinePieces(const QString& path, qint64 from = 0) : reader_(path, from) {}
+    qint64 size() const { return reader_.size(); }
+    qint64 start() const { return reader_.start(); }
+    /// The next piece's lines into lines; false (lines empty) once the file is read.
+    bool next(QStringList& lines);
+
+private:
+    LinePieceReader reader_;
 };
 
 /// A file written a piece at a time and stored only by commit(), whole, as writeFileBytes stores

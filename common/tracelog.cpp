@@ -1,5 +1,6 @@
 #include "common/tracelog.h"
 
+#include "common/blockingjobs.h"
 #include "common/errors.h"
 #include "common/globals.h"
 #include "common/seams.h"
@@ -58,19 +59,23 @@ void CloseLogFile() {
     TraceLogFileNumber = 0;
 }
 
-void CopyTraceLog(const QString& destination) {
+qint64 CopyTraceLog(const QString& destination, qint64 newestBytes) {
     CloseLogFile();
+    qint64 start = 0;
     try {
         const QFileInfo old(destination);
         if (old.isDir() || ((old.exists() || old.isSymLink()) && !QFile::remove(destination)))
             throw RunlineError(ErrPathFileAccess);
-        copyFileWhole(QDir(AllUsersDataFolder).filePath(kTraceLogName), destination);
+        // A large log takes a while to copy and store: the window goes on meanwhile.
+        start = waitOffThread([log = QDir(AllUsersDataFolder).filePath(kTraceLogName), destination,
+                               newestBytes] { return copyFileWhole(log, destination, newestBytes); });
     } catch (...) {
         // Tracing goes on whatever the copy met.
         OpenLogFile();
         throw;
     }
     OpenLogFile();
+    return start;
 }
 
 void WriteTrace(const QString& message) {

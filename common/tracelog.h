@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 
 namespace rl {
 
@@ -22,9 +23,12 @@ void WriteTrace(const QString& message);
 void CloseLogFile();
 
 /// Copies the trace log to destination while the log is closed (a file there is removed first),
-/// then opens the log again for appending, whatever happened. Throws RunlineError when the copy
-/// cannot be made (53 when there is no log).
-void CopyTraceLog(const QString& destination);
+/// then opens the log again for appending, whatever happened. The copy is made away from the
+/// window's thread, whose events run meanwhile. With newestBytes 0 or more only the log's newest
+/// lines that fit in it are copied. Returns where in the log the copy begins (0: it is whole).
+/// Throws RunlineError when the copy cannot be made (53 when there is no log), WaitAbandoned when
+/// the program ends first.
+qint64 CopyTraceLog(const QString& destination, qint64 newestBytes = -1);
 
 /// The trace line for a message at a local time (time stamp, blank, indent, text).
 QString traceLine(const QString& timeStamp, const QString& message);

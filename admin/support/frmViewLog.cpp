@@ -18,22 +18,20 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTextDocument>
 #include <QPlainTextEdit>
+#include <QPointer>
+#include <QTextDocument>
 #include <QThread>
 
 #include <cmath>
+#include <functional>
 #include <memory>
-#include <utility>
 
 namespace rl {
 namespace {
 
-// How often the conversion lets the window handle its events, and how often it shows its progress.
-constexpr qint64 kPumpEveryMs = 40;
+// How often the conversion shows its progress.
 constexpr qint64 kReportEveryMs = 500;
-// The copy is rendered a piece of this size at a time.
-constexpr qint64 kPieceBytes = 256 * 1024;
 
 QString perUserFile(const QString& name) {
     return QDir(PerUserDataFolder).filePath(name);
@@ -74,61 +72,35 @@ private:
     UserInputHold input_;
 };
 
-/// The newest part of the rendering, as a rendering of its own: the header, the line saying where
-/// the rest is (note), and the last lines that fit in maxBytes; the whole rendering when it fits.
-/// It is read a piece of whole lines at a time, so its bytes are never held whole beside the
-/// document they become.
-class ShownPartOfRendering {
-public:
-    ShownPartOfRendering(const QString& rtfPath, qint64 maxBytes, const QString& note)
-        : path_(rtfPath), file_(rtfPath) {
-        if (!file_.open(QIODevice::ReadOnly))
-            throw fileError(file_, path_);
-        const qint64 size = file_.size();
-        if (size <= maxBytes)
-            return;
-        if (!file_.seek(size - maxBytes))
-            throw fileError(file_, path_);
-        // The part starts after the first line end it holds, at a whole line of the rendering.
-        const QByteArray cut = file_.readLine();
-        check();
-        if (!cut.endsWith('\n'))
-            carry_ = cut;
-        opening_ = traceLogRtfHeaderBytes() + traceLogRtfLine(note) + "\r\n";
-    }
+QString earlierLinesNote() {
+    return QStringLiteral("(Earlier lines are not shown here: the whole log is in '") +
+           QDir::toNativeSeparators(QDir(AllUsersDataFolder).filePath(kTraceLogName)) + QStringLiteral("')");
+}
 
-    bool next(QByteArray& piece) {
-        if (!opening_.isEmpty()) {
-            piece = std::exchange(opening_, QByteArray());
-            return true;
+/// Renders the copy into the rendering's file, stored whole or not at all; read is told the
+/// characters read so far (line ends not counted) after each piece.
+void renderTraceLogCopy(const QString& copyPath, const QString& rtfPath, const QString& note,
+                        const std::function<void(qint64 read, qint64 length)>& read) {
+    TextLinePieces copy(copyPath);
+    WholeFileWriter rtf(rtfPath);
+    rtf.write(traceLogRtfHeaderBytes());
+    if (!note.isEmpty())
+        rtf.write(traceLogRtfLine(note) + "\r\n");
+    qint64 characters = 0;
+    QStringList lines;
+    QByteArray piece;
+    while (copy.next(lines)) {
+        piece.clear();
+        for (const QString& line : lines) {
+            characters += line.size();
+            piece += traceLogRtfLine(line) + "\r\n";
         }
-        piece = std::exchange(carry_, QByteArray());
-        while (!file_.atEnd()) {
-            piece += file_.read(kShownPieceBytes);
-            check();
-            const qsizetype lineEnd = piece.lastIndexOf('\n');
-            if (lineEnd >= 0) {
-                carry_ = piece.sliced(lineEnd + 1);
-                piece.truncate(lineEnd + 1);
-                return true;
-            }
-        }
-        return !piece.isEmpty();
+        rtf.write(piece);
+        read(characters, copy.size());
     }
-
-private:
-    static constexpr qint64 kShownPieceBytes = 64 * 1024;
-
-    void check() {
-        if (file_.error() != QFileDevice::NoError)
-            throw fileError(file_, path_);
-    }
-
-    QString path_;
-    QFile file_;
-    QByteArray opening_;
-    QByteArray carry_;
-};
+    rtf.write("}\r\n");
+    rtf.commit();
+}
 
 } // namespace
 
@@ -151,10 +123,14 @@ void frmViewLog::Form_Load() {
         // The status text is painted before the work begins.
         seams().pumpEvents();
         try {
-            CopyTraceLog(perUserFile(kTraceLogCopyName));
+            CopyStart = CopyTraceLog(perUserFile(kTraceLogCopyName), kShownLogBytes);
             WriteTrace(QStringLiteral("Copy of log file taken successfully"));
         } catch (const RunlineError& e) {
             failure = viewLogFailureText(e);
+        } catch (const WaitAbandoned&) {
+            // The program is ending: nothing to show.
+            ConsoleUpdateStatus(QString(), 0);
+            return;
         }
     }
     // A failed rendering leaves the earlier ".rt$" in place: showing it would pass an old log off as
@@ -182,15 +158,12 @@ void frmViewLog::showRendering() {
     const QString rtfPath = perUserFile(kTraceLogRtfName);
     const QFont font = ui->RichTextBox1->font();
     QThread* const windowThread = thread();
-    const QString note = QStringLiteral("(Earlier lines are not shown here: the whole log is in '") +
-                         QDir::toNativeSeparators(QDir(AllUsersDataFolder).filePath(kTraceLogName)) +
-                         QStringLiteral("')");
-    const std::shared_ptr<QTextDocument> document = waitOffThread([rtfPath, font, windowThread, note] {
+    const std::shared_ptr<QTextDocument> document = waitOffThread([rtfPath, font, windowThread] {
         auto built = std::make_unique<QTextDocument>();
         built->setUndoRedoEnabled(false);
         built->setDefaultFont(font);
-        ShownPartOfRendering shown(rtfPath, kShownRenderingBytes, note);
-        readRtf([&shown](QByteArray& piece) { return shown.next(piece); }, *built);
+        LinePieceReader rendering(rtfPath);
+        readRtf([&rendering](QByteArray& piece) { return rendering.next(piece); }, *built);
         built->setDocumentLayout(new QPlainTextDocumentLayout(built.get()));
         built->moveToThread(windowThread);
         // A document the box never took (the wait was abandoned) goes on the window's thread.
@@ -207,48 +180,40 @@ void frmViewLog::showRendering() {
 
 bool frmViewLog::GenerateRTF() {
     QString failure;
+    bool abandoned = false;
     {
         PreparationHold hold;
-        try {
-            TextLinePieces copy(perUserFile(kTraceLogCopyName), kPieceBytes);
-            WholeFileWriter rtf(perUserFile(kTraceLogRtfName));
-            rtf.write(traceLogRtfHeaderBytes());
-            // The copy took its moment: the window catches up before the rendering starts.
-            seams().pumpEvents();
-            const qint64 length = copy.size();
-            qsizetype read = 0;
-            qint64 lastReport = seams().monotonicMs();
-            qint64 lastPump = lastReport;
-            QStringList lines;
-            QByteArray piece;
-            while (copy.next(lines)) {
-                piece.clear();
-                for (const QString& line : lines) {
-                    read += line.size();
-                    piece += traceLogRtfLine(line) + "\r\n";
-                    // The window handles its events several times a second, the progress shows
-                    // twice a second.
+        // The rendering is made and stored away from the window's thread; its progress comes back
+        // a piece at a time and shows twice a second.
+        QPointer<frmViewLog> self(this);
+        auto lastReport = std::make_shared<qint64>(seams().monotonicMs());
+        const std::function<void(qint64, qint64)> progress = [self, lastReport](qint64 read, qint64 length) {
+            QMetaObject::invokeMethod(
+                self,
+                [self, lastReport, read, length] {
                     const qint64 now = seams().monotonicMs();
-                    if (now - lastPump < kPumpEveryMs)
-                        continue;
-                    if (now - lastReport > kReportEveryMs && read > 0 && length > 0) {
-                        ConsoleUpdateStatus(QStringLiteral("Preparing Runline Log file for viewing... ") +
-                                                percentText(read, length),
-                                            0);
-                        lastReport = now;
-                    }
-                    lastPump = now;
-                    seams().pumpEvents();
-                }
-                rtf.write(piece);
-            }
-            rtf.write("}\r\n");
-            rtf.commit();
+                    if (!self || now - *lastReport <= kReportEveryMs || read <= 0 || length <= 0)
+                        return;
+                    ConsoleUpdateStatus(QStringLiteral("Preparing Runline Log file for viewing... ") +
+                                            percentText(read, length),
+                                        0);
+                    *lastReport = now;
+                },
+                Qt::QueuedConnection);
+        };
+        try {
+            waitOffThread([copyPath = perUserFile(kTraceLogCopyName), rtfPath = perUserFile(kTraceLogRtfName),
+                           note = CopyStart > 0 ? earlierLinesNote() : QString(),
+                           progress] { renderTraceLogCopy(copyPath, rtfPath, note, progress); });
         } catch (const RunlineError& e) {
             failure = Str(e.number()) + QStringLiteral(" (") + e.description() +
                       QStringLiteral(") occurred in GenerateRTF routine.");
+        } catch (const WaitAbandoned&) {
+            abandoned = true;
         }
     }
+    if (abandoned)
+        return false;
     // The box comes after the hold on the administrator's input, or it could not be answered.
     if (!failure.isEmpty()) {
         WriteTrace(QStringLiteral("ERROR") + failure);

@@ -369,21 +369,9 @@ void readRtf(const std::function<bool(QByteArray&)>& nextPiece, QTextDocument& d
 }
 
 void readRtf(const QByteArray& rtf, QTextDocument& document) {
-    // A piece of whole lines at a time, so a large document's text is never held whole beside its
-    // bytes.
-    constexpr qsizetype kPiece = 64 * 1024;
-    qsizetype start = 0;
-    readRtf(
-        [&](QByteArray& piece) {
-            if (start >= rtf.size())
-                return false;
-            const qsizetype lineEnd = rtf.indexOf('\n', qMin(start + kPiece, rtf.size() - 1));
-            const qsizetype end = lineEnd < 0 ? rtf.size() : lineEnd + 1;
-            piece = rtf.sliced(start, end - start);
-            start = end;
-            return true;
-        },
-        document);
+    RtfReader reader(document);
+    reader.read(decodeText(rtf));
+    reader.finish();
 }
 
 } // namespace rl

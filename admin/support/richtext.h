@@ -37,9 +37,9 @@ QByteArray traceLogRtf(const QStringList& logLines,
 /// outside the subset's escapes are read as UTF-8 or, when not valid, Windows-1252). Reading a large
 /// document into one that is shown nowhere yet costs no layout.
 void readRtf(const QByteArray& rtf, QTextDocument& document);
-/// The same, a piece at a time, so the bytes are never held whole: nextPiece puts the next piece
-/// into its argument, each ending at a line end (no control word runs across one), and answers
-/// false once there are no more.
+/// The same, a piece at a time (a LinePieceReader's pieces), so the bytes of a large document are
+/// never held whole: nextPiece puts the next piece into its argument, each ending at a line end (no
+/// control word runs across one), and answers false once there are no more.
 void readRtf(const std::function<bool(QByteArray& piece)>& nextPiece, QTextDocument& document);
 
 } // namespace rl

@@ -1,8 +1,9 @@
-// Help > Runline Log File... on a large trace log: 300,000 lines (about 29 MB). Figures: the time
+// Help > Runline Log File... on a large trace log: about 300 MB (3,130,000 lines). Figures: the time
 // until the viewer is up with its document (and until the document is laid out to its end), the
 // longest gap between two events the console processed meanwhile (a 5 ms timer beside the work;
-// the goal is under 100 ms), and the memory the opening took at its peak against the size of the
-// text the window shows (the goal is under 10 times).
+// the goal is under 100 ms), the memory the opening took at its peak against the size of the text
+// the window shows (the goal is under 10 times), and the sizes of the viewer's working files in the
+// per-user folder.
 
 #include "admin/console/frmRunlineAdmin.h"
 #include "admin/support/frmViewLog.h"
@@ -17,6 +18,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QScrollBar>
 #include <QTextDocument>
 #include <QTimer>
@@ -28,11 +30,11 @@ using namespace rl;
 
 namespace {
 
-constexpr int kLines = 300000;
+constexpr int kLines = 3130000;
 
-QByteArray largeLog() {
+// The log is written a piece at a time, so the benchmark's own memory stays out of the figures.
+bool writeLargeLog(QFile& file) {
     QByteArray log;
-    log.reserve(30 * 1024 * 1024);
     for (int i = 0; i < kLines; ++i) {
         const char* kind = i % 50 == 0 ? "ERROR: Unexpected error # 53 (File not found) occurred at line 12 in X"
                            : i % 20 == 0 ? "WARNING: Site 'London Head Office' could not be read back in time"
@@ -44,8 +46,17 @@ QByteArray largeLog() {
                    .arg(QLatin1String(kind))
                    .arg(i, 6, 10, QLatin1Char('0'))
                    .toUtf8();
+        if (log.size() > (1 << 20) || i + 1 == kLines) {
+            if (file.write(log) != log.size())
+                return false;
+            log.clear();
+        }
     }
-    return log;
+    return true;
+}
+
+double fileMb(const QString& name) {
+    return static_cast<double>(QFileInfo(QDir(PerUserDataFolder).filePath(name)).size()) / (1024.0 * 1024.0);
 }
 
 } // namespace
@@ -63,9 +74,8 @@ int main(int argc, char** argv) {
 
     const QString logPath = QDir(AllUsersDataFolder).filePath(kTraceLogName);
     {
-        const QByteArray log = largeLog();
         QFile file(logPath);
-        if (!file.open(QIODevice::WriteOnly) || file.write(log) != log.size())
+        if (!file.open(QIODevice::WriteOnly) || !writeLargeLog(file))
             return 1;
     }
     OpenLogFile();
@@ -114,6 +124,8 @@ int main(int argc, char** argv) {
     std::printf("text shown: %.2f MB (%lld characters); peak memory of the opening: %.1f MB = %.1f x the "
                 "text shown\n",
                 shownMb, static_cast<long long>(shownChars), peakMb, shownMb > 0 ? peakMb / shownMb : 0.0);
+    std::printf("working files in the per-user folder: copy %.1f MB, rendering %.1f MB\n", fileMb(kTraceLogCopyName),
+                fileMb(kTraceLogRtfName));
     CloseLogFile();
     return 0;
 }

@@ -15,6 +15,7 @@
 #include <QFile>
 
 #include <cstdio>
+#include <memory>
 
 using namespace rl;
 
@@ -70,10 +71,14 @@ int main(int argc, char** argv) {
     rlbench::resetPeakMemory();
     QElapsedTimer clock;
     clock.start();
-    frmViewMessageLog browser;
-    std::printf("browser loaded %lld rows in %lld ms; peak memory %.0f MB, held afterwards %.0f MB\n",
+    std::unique_ptr<frmViewMessageLog> loaded;
+    const qint64 loadGap = rltest::longestEventGapWhile([&] { loaded = std::make_unique<frmViewMessageLog>(); });
+    frmViewMessageLog& browser = *loaded;
+    std::printf("browser loaded %lld rows in %lld ms; peak memory %.0f MB, held afterwards %.0f MB, longest gap "
+                "between processed events %lld ms\n",
                 static_cast<long long>(browser.Entries.size()), static_cast<long long>(clock.elapsed()),
-                mb(rlbench::statusKb("VmHWM") - baseKb), mb(rlbench::statusKb("VmRSS") - baseKb));
+                mb(rlbench::statusKb("VmHWM") - baseKb), mb(rlbench::statusKb("VmRSS") - baseKb),
+                static_cast<long long>(loadGap));
     browser.show();
 
     const char* names[] = {"HTML", "CSV", "workbook"};

@@ -253,6 +253,83 @@ TEST(TextFile, AHeadIsTheWholeLinesWithinTheLimit) {
     }
 }
 
+TEST(TextFile, PiecesAreWholeLinesFromTheFirstLineThatBeginsAtTheStart) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("f.txt");
+    // Lines around the piece size: a CR LF divided by a read, a line longer than a read.
+    const QByteArray big =
+        QByteArray(kFilePieceBytes - 1, 'a') + "\r\n" + QByteArray(2 * kFilePieceBytes, 'b') + "\r\nc\rd\ne";
+    const struct {
+        QByteArray bytes;
+        qint64 from;
+        qint64 start;
+    } cases[] = {
+        {"ab\r\ncd\r\n", 0, 0},
+        {"ab\r\ncd\r\n", 1, 4}, // inside a line: the next one
+        {"ab\r\ncd\r\n", 3, 4}, // between CR and LF
+        {"ab\r\ncd\r\n", 4, 4}, // at a line's start
+        {"ab\rcd\nef", 3, 3},   // after a lone CR
+        {"ab\r\ncd", 5, 6},     // in the last line: nothing
+        {"ab\r\ncd", 99, 6},
+        {"", 0, 0},
+        {big, 0, 0},
+        {big, 10, kFilePieceBytes + 1},
+        {big, kFilePieceBytes + 2, 3 * kFilePieceBytes + 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bytes.left(20).toStdString() + " from " + std::to_string(c.from));
+        ASSERT_TRUE(rltest::putBytes(path, c.bytes));
+        LinePieceReader reader(path, c.from);
+        EXPECT_EQ(reader.start(), c.start);
+        QByteArray joined, piece;
+        while (reader.next(piece)) {
+            joined += piece;
+            if (joined.size() < c.bytes.size() - c.start) {
+                EXPECT_TRUE(piece.endsWith('\n') ||
+                            (piece.endsWith('\r') && c.bytes[c.start + joined.size()] != '\n'));
+            }
+        }
+        EXPECT_EQ(joined, c.bytes.mid(c.start));
+        TextLinePieces lines(path, c.from);
+        QStringList all, some;
+        while (lines.next(some))
+            all += some;
+        EXPECT_EQ(all, splitLines(QString::fromLatin1(c.bytes.mid(c.start))));
+    }
+}
+
+TEST(TextFile, EachLineOfAPieceIsDecodedOnItsOwn) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("log.txt");
+    // A line saved by an older Windows program before one written as UTF-8, in one piece.
+    ASSERT_TRUE(rltest::putBytes(path, "Caf\xe9 \x80"
+                                       "5\r\nCaf\xc3\xa9\r\n\xef\xbb\xbf"
+                                       "Caf\xc3\xa9"));
+    TextLinePieces pieces(path);
+    QStringList lines, piece;
+    while (pieces.next(piece))
+        lines += piece;
+    EXPECT_EQ(lines, (QStringList{QString::fromUtf8("Café €5"), QString::fromUtf8("Café"),
+                                  QString::fromUtf8("Café")}));
+}
+
+TEST(TextFile, ACopyOfTheNewestBytesBeginsAtALine) {
+    QTemporaryDir dir;
+    const QString from = dir.filePath("log.txt"), to = dir.filePath("copy.txt");
+    const QByteArray log = "line one\r\nline two\r\nline three\r\n";
+    const struct {
+        qint64 newest;
+        qint64 start;
+    } cases[] = {{-1, 0},  {1000, 0}, {static_cast<qint64>(log.size()), 0}, {14, 20}, {12, 20},
+                 {11, 32}, {0, 32}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.newest);
+        ASSERT_TRUE(rltest::putBytes(from, log));
+        EXPECT_EQ(copyFileWhole(from, to, c.newest), c.start);
+        EXPECT_EQ(fileBytes(to), log.mid(c.start));
+    }
+}
+
 TEST(TextFile, LineSafeBlanksControlCharacters) {
     EXPECT_EQ(lineSafe(QString("a\r\nb\tc") + QChar(0) + "d"), "a  b c d");
 }

@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTextBlock>
 #include <QTimer>
@@ -67,7 +68,7 @@ struct ViewerFixture {
         CloseLogFile();
         QByteArray log;
         int lines = 0;
-        while (log.size() < 2 * kShownRenderingBytes)
+        while (log.size() < 2 * kShownLogBytes)
             log += largeLogLine(++lines).toUtf8() + "\r\n";
         const bool written = rltest::putBytes(logPath(), log + after);
         OpenLogFile();
@@ -143,8 +144,13 @@ TEST(TraceLogViewer, ASecondOpeningReplacesBothFilesWhileTheLogGrows) {
 
 TEST(TraceLogViewer, ReportsProgressHoldsTheTimerAndTheAdministratorsInputMeanwhile) {
     ViewerFixture f;
-    for (int i = 0; i < 40; ++i)
-        WriteTrace(QStringLiteral("Line %1 of a log long enough to report progress").arg(i));
+    // A log of several pieces: the rendering reports its progress after each.
+    CloseLogFile();
+    QByteArray log;
+    for (int i = 0; log.size() < 6 * kFilePieceBytes; ++i)
+        log += ViewerFixture::largeLogLine(i).toUtf8() + "\r\n";
+    ASSERT_TRUE(rltest::putBytes(f.logPath(), log));
+    OpenLogFile();
     f.main.show();
     QApplication::setActiveWindow(&f.main);
     f.main.tmrTick->setEnabled(true);
@@ -153,14 +159,15 @@ TEST(TraceLogViewer, ReportsProgressHoldsTheTimerAndTheAdministratorsInputMeanwh
     f.main.tmrUpdate->setEnabled(true);
     bool exitCalled = false;
     seams().exitProgram = [&](int) { exitCalled = true; };
-    // Every look at the clock finds 300 ms gone, so the conversion reports every second line.
-    qint64 now = 0;
-    seams().monotonicMs = [&] { return now += 300; };
     QStringList progress;
     QList<bool> tickDuringPump;
     QList<bool> refreshDuringPump;
     int boxesDuringPump = -1;
-    seams().pumpEvents = [&] {
+    // What the console is like whenever it handles events during the preparation (the first time
+    // before the work, then as the rendering's progress comes in); the hourglass marks its steps.
+    const auto sample = [&] {
+        if (!f.main.StatusPanel[1]->text().startsWith(kStatusPreparing) || !QApplication::overrideCursor())
+            return;
         progress << f.main.StatusPanel[1]->text();
         tickDuringPump << f.main.tmrTick->isEnabled();
         refreshDuringPump << f.main.tmrUpdate->isEnabled();
@@ -170,7 +177,16 @@ TEST(TraceLogViewer, ReportsProgressHoldsTheTimerAndTheAdministratorsInputMeanwh
         const QList<QAction*> menus = bar->actions();
         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(menus.last()).center());
         boxesDuringPump = static_cast<int>(f.boxes.shown().size());
+    };
+    seams().pumpEvents = [&] {
+        sample();
         QCoreApplication::processEvents();
+    };
+    // Every look at the clock finds 300 ms gone, so the rendering reports after every second piece.
+    qint64 now = 0;
+    seams().monotonicMs = [&] {
+        sample();
+        return now += 300;
     };
 
     frmViewLog viewer;
@@ -183,7 +199,8 @@ TEST(TraceLogViewer, ReportsProgressHoldsTheTimerAndTheAdministratorsInputMeanwh
         EXPECT_TRUE(text == kStatusPreparing || (text.startsWith(kStatusPreparing + QStringLiteral(" ")) &&
                                                  text.endsWith(QLatin1Char('%'))))
             << text.toStdString();
-    EXPECT_TRUE(progress.last().endsWith(QLatin1Char('%')));
+    EXPECT_GE(progress.filter(QRegularExpression(QStringLiteral("\\d%$"))).size(), 2)
+        << progress.join(QLatin1Char('|')).toStdString();
     EXPECT_FALSE(tickDuringPump.contains(true));
     EXPECT_FALSE(refreshDuringPump.contains(true));
     EXPECT_EQ(boxesDuringPump, 0);
@@ -278,20 +295,81 @@ TEST(TraceLogViewer, ALargeLogShowsItsNewestLinesUnderANoteOfWhereTheRestIs) {
     frmViewLog viewer;
 
     EXPECT_TRUE(f.boxes.shown().isEmpty()) << f.boxes.texts().join(QLatin1Char('|')).toStdString();
-    // The rendering on disk holds every line; the window its newest ones.
-    EXPECT_TRUE(rltest::fileBytes(f.rtfPath()).contains("Line 0000001 of a long log"));
+    // Only the part shown is copied and rendered: the working files stay that small.
+    const QByteArray copy = rltest::fileBytes(f.copyPath());
+    EXPECT_LE(copy.size(), kShownLogBytes);
+    EXPECT_GT(copy.size(), kShownLogBytes - 200);
+    EXPECT_TRUE(copy.startsWith("12/12/2026 09:00:00    Line "));
+    EXPECT_FALSE(copy.contains("Line 0000001 of a long log"));
+    EXPECT_TRUE(copy.endsWith("\r\n"));
+    EXPECT_TRUE(f.logText().contains(QString::fromUtf8(copy)));
+    const QString note = QStringLiteral("(Earlier lines are not shown here: the whole log is in '") +
+                         QDir::toNativeSeparators(f.logPath()) + QStringLiteral("')");
+    EXPECT_EQ(rltest::fileBytes(f.rtfPath()),
+              traceLogRtf(QStringList{note} + splitLines(QString::fromUtf8(copy))));
     const QTextDocument* shown = viewer.ui->RichTextBox1->document();
-    EXPECT_EQ(shown->firstBlock().text(),
-              QStringLiteral("(Earlier lines are not shown here: the whole log is in '") +
-                  QDir::toNativeSeparators(f.logPath()) + QStringLiteral("')"));
+    EXPECT_EQ(shown->firstBlock().text(), note);
     const QString last = QStringLiteral("Line %1 of a long log").arg(lines, 7, 10, QLatin1Char('0'));
-    EXPECT_TRUE(shown->lastBlock().previous().text().contains(last) ||
-                shown->toPlainText().contains(last));
-    EXPECT_FALSE(shown->toPlainText().contains(QStringLiteral("Line 0000001 of a long log")));
+    EXPECT_TRUE(shown->lastBlock().previous().text().contains(last) || shown->toPlainText().contains(last));
     EXPECT_LT(shown->blockCount(), lines);
     EXPECT_GT(shown->blockCount(), lines / 4);
     // Every line shown whole: the second block is a line of the log from its start.
     EXPECT_TRUE(shown->findBlockByNumber(1).text().startsWith(QStringLiteral("12/12/2026 09:00:00    Line ")));
+}
+
+TEST(TraceLogViewer, ALogAboutAsLargeAsTheShownPartShowsNoneOfTheRenderingsHeader) {
+    // Logs whose size, or whose rendering's size, lies just past the part shown.
+    struct Case {
+        const char* name;
+        qint64 target;
+        bool ofRendering;
+    };
+    // Sizes as they are when the viewer copies the log, after its own trace line; the second puts
+    // the start of a rendering's newest 4 MB into the header's second line.
+    const Case cases[] = {
+        {"log just past the part", kShownLogBytes + 100, false},
+        {"rendering past the part by a header line", kShownLogBytes + 34, true},
+        {"rendering past the part by less than its header", kShownLogBytes + 300, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ViewerFixture f;
+        CloseLogFile();
+        QStringList lines;
+        qint64 size = 0;
+        // What the log or its rendering grows by with each line (the rendering's "}" line at the end).
+        const auto grows = [&c](const QString& line) {
+            return c.ofRendering ? traceLogRtfLine(line).size() + 2 : line.toUtf8().size() + 2;
+        };
+        const QString committing =
+            traceLine(QStringLiteral("12/12/2026 09:00:00"),
+                      QStringLiteral("Committing current Runline log file in preparation to view"));
+        size = grows(committing) + (c.ofRendering ? traceLogRtfHeaderBytes().size() + 3 : 0);
+        int number = 0;
+        while (size < c.target - 200) {
+            lines << ViewerFixture::largeLogLine(++number);
+            size += grows(lines.last());
+        }
+        // The last line padded to reach the target exactly.
+        lines << ViewerFixture::largeLogLine(++number);
+        lines.last() += QString(c.target - size - grows(lines.last()), QLatin1Char('.'));
+        ASSERT_TRUE(rltest::putBytes(f.logPath(), joinLinesCrlf(lines)));
+        ASSERT_EQ(c.ofRendering ? traceLogRtf(lines + QStringList{committing}).size()
+                                : joinLinesCrlf(lines + QStringList{committing}).size(),
+                  c.target);
+        OpenLogFile();
+
+        frmViewLog viewer;
+
+        const QTextDocument* shown = viewer.ui->RichTextBox1->document();
+        EXPECT_FALSE(shown->toPlainText().contains(QStringLiteral("Verdata")))
+            << shown->firstBlock().text().toStdString();
+        EXPECT_FALSE(shown->toPlainText().contains(QStringLiteral("colortbl")));
+        EXPECT_TRUE(shown->findBlockByNumber(shown->firstBlock().text().startsWith(QLatin1Char('(')) ? 1 : 0)
+                        .text()
+                        .startsWith(QStringLiteral("12/12/2026 09:00:00    Line ")));
+        EXPECT_TRUE(shown->toPlainText().contains(lines.last()));
+    }
 }
 
 TEST(TraceLogViewer, ALargeLogsLinesLongerThanAReadAreShownWhole) {
