@@ -8,10 +8,12 @@
 #include "common/blockingjobs.h"
 #include "common/errors.h"
 #include "common/globals.h"
+#include "common/hourglass.h"
 #include "common/seams.h"
 #include "common/textfile.h"
 #include "common/timeutil.h"
 #include "common/tracelog.h"
+#include "common/userinputhold.h"
 #include "platform/folders.h"
 #include "platform/zip.h"
 
@@ -51,6 +53,38 @@ void reportDamaged(const QString& fileName, const QString& reason) {
     WriteTrace(QStringLiteral("WARNING: The archive '") + fileName + QStringLiteral("' cannot be read: ") +
                reason);
     Message(damagedText(fileName), MsgStyle::Exclamation, true);
+}
+
+// An archive as opening and checking found it.
+struct OpenedArchive {
+    std::unique_ptr<platform::zip::Archive> archive;
+    QString error;
+    ConfigArchiveCheck check = ConfigArchiveCheck::NotABackup;
+};
+
+// The main window's Site refresh countdown stands, as while a box is open: its read-back may ask
+// about an unreachable Site, a question that could not be answered while the input is held.
+class SiteRefreshStands {
+public:
+    SiteRefreshStands() { MessageBoxOpen = true; }
+    ~SiteRefreshStands() { MessageBoxOpen = wasStanding_; }
+    SiteRefreshStands(const SiteRefreshStands&) = delete;
+    SiteRefreshStands& operator=(const SiteRefreshStands&) = delete;
+
+private:
+    bool wasStanding_ = MessageBoxOpen;
+};
+
+// Work on the archive runs off the window's thread, which keeps repainting; the administrator's
+// input is held meanwhile, so no command (a configuration dialog opened on the files as they were,
+// whose OK would write them back over the imported ones) starts in the middle of an import. The
+// import's own boxes come between these waits, each modal over the console: the console takes no
+// command from the choice of the file to the last box.
+template <typename Work> auto heldOffThread(Work work) {
+    UserInputHold hold;
+    SiteRefreshStands refresh;
+    Hourglass hourglass;
+    return waitOffThreadToTheEnd(std::move(work));
 }
 
 void reportError(const RunlineError& error, const QString& procedure) {
@@ -162,13 +196,20 @@ void ImportConfig() {
             const QString fileName = seams().openFileName(request);
             if (fileName.isEmpty())
                 return;
-            QString error;
-            const auto archive = platform::zip::Archive::open(fileName, &error);
+            // Opening reads the archive's whole directory, and the check goes through every member.
+            OpenedArchive opened = heldOffThread([fileName] {
+                OpenedArchive o;
+                o.archive = platform::zip::Archive::open(fileName, &o.error);
+                if (o.archive)
+                    o.check = checkConfigArchive(*o.archive);
+                return o;
+            });
+            const std::unique_ptr<platform::zip::Archive>& archive = opened.archive;
             if (!archive) {
-                reportDamaged(fileName, error);
+                reportDamaged(fileName, opened.error);
                 continue;
             }
-            switch (checkConfigArchive(*archive)) {
+            switch (opened.check) {
             case ConfigArchiveCheck::Empty:
                 Message(QStringLiteral("Sorry - the archive '") + fileName +
                             QStringLiteral(
@@ -193,10 +234,10 @@ void ImportConfig() {
                     fileName + QStringLiteral("'\r\n\r\nAre you sure you wish to continue?"),
                 MsgStyle::YesNo + MsgStyle::Question, false);
             if (answer == MsgAnswer::Yes) {
-                // The window keeps answering while the members are read and written.
                 try {
-                    waitOffThreadToTheEnd(
-                        [&archive, folder = AllUsersDataFolder] { return extractConfigArchive(*archive, folder); });
+                    heldOffThread([&archive, folder = AllUsersDataFolder] {
+                        return extractConfigArchive(*archive, folder);
+                    });
                 } catch (const DamagedConfigArchive& damaged) {
                     reportDamaged(fileName, damaged.reason);
                     continue;

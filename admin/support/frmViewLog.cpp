@@ -3,16 +3,16 @@
 #include "ui_frmViewLog.h"
 
 #include "admin/support/consolelink.h"
-#include "common/hourglass.h"
 #include "admin/support/richtext.h"
-#include "admin/support/userinputhold.h"
 #include "common/blockingjobs.h"
 #include "common/errors.h"
 #include "common/globals.h"
+#include "common/hourglass.h"
 #include "common/numbers.h"
 #include "common/seams.h"
 #include "common/textfile.h"
 #include "common/tracelog.h"
+#include "common/userinputhold.h"
 
 #include <QApplication>
 #include <QDir>

@@ -4,14 +4,13 @@
 
 #include "admin/data/messagelog.h"
 #include "admin/support/consolelink.h"
-#include "common/hourglass.h"
 #include "admin/support/messagelogexport.h"
-#include "admin/support/userinputhold.h"
 #include "common/blockingjobs.h"
 #include "common/colour.h"
 #include "common/environment.h"
 #include "common/errors.h"
 #include "common/globals.h"
+#include "common/hourglass.h"
 #include "common/numbers.h"
 #include "common/seams.h"
 #include "common/shellproc.h"
@@ -20,6 +19,7 @@
 #include "common/tooltip.h"
 #include "common/tracelog.h"
 #include "common/twips.h"
+#include "common/userinputhold.h"
 
 #include <QDir>
 #include <QFontMetrics>

@@ -6,9 +6,12 @@
 #include "platform/zip.h"
 #include "tests/support/testsupport.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QKeyEvent>
+#include <QLineEdit>
 
 #include <gtest/gtest.h>
 
@@ -494,4 +497,46 @@ TEST_F(ConfigBackupTest, ImportThatCannotWriteTheSecondFileLeavesTheFirstUnchang
             QDir(AllUsersDataFolder).entryList({"RunlineSites.ini.*", "RunlineMessages.ini.*"}, QDir::Files),
             QStringList{});
     }
+}
+
+TEST_F(ConfigBackupTest, TheConsoleTakesNoInputWhileTheArchiveIsOpenedOrExtracted) {
+    put("RunlineSites.ini", "old sites");
+    const QString path =
+        archive("RunlineAdminConfig-v1.0.0-20260101-120000.ZIP", {{"RunlineSites.ini", "new sites"}});
+    // A box of the console's window; a key typed at it while the import works must not arrive.
+    QLineEdit console;
+    console.show();
+    QStringList ranWhile;
+    const auto typeLater = [&console, &ranWhile](const QString& when) {
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [&console, &ranWhile, when] {
+                QKeyEvent key(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
+                QApplication::sendEvent(&console, &key);
+                // The Site refresh, whose read-back may ask a question, waits too.
+                ranWhile << when + ": " + console.text() + (MessageBoxOpen ? " (refresh waits)" : "");
+            },
+            Qt::QueuedConnection);
+    };
+    // The first runs while the archive is opened and checked; the second, posted when the
+    // question is answered, while it is extracted.
+    typeLater("opening");
+    const auto scripted = seams().messageBox;
+    seams().messageBox = [&typeLater, scripted](const MessageBoxRequest& request) {
+        if (request.buttons == MsgButtons::YesNo)
+            typeLater("extracting");
+        return scripted(request);
+    };
+    choose({path});
+    MessageBoxOpen = false;
+    ImportConfig();
+    // Both ran with the window answering, in the waits, and neither key reached the box.
+    EXPECT_EQ(ranWhile, (QStringList{"opening:  (refresh waits)", "extracting:  (refresh waits)"}));
+    EXPECT_FALSE(MessageBoxOpen);
+    EXPECT_EQ(rltest::fileBytes(dataFile("RunlineSites.ini")), "new sites");
+    EXPECT_EQ(boxes.texts().size(), 2);
+    // Afterwards the console takes its input again.
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_Y, Qt::NoModifier, QStringLiteral("y"));
+    QApplication::sendEvent(&console, &key);
+    EXPECT_EQ(console.text(), "y");
 }
