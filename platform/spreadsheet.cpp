@@ -18,34 +18,23 @@ QString lxwText(lxw_error code) {
     return QString::fromUtf8(lxw_strerror(code));
 }
 
-// The sheet's limits: a longer text or more rows than the format holds is refused, not cut.
+// The sheet's limits: more rows or columns than the format holds are refused; a longer text is cut.
 constexpr int kMaxCellChars = 32767;
 constexpr qsizetype kMaxRows = 1048576;
 constexpr qsizetype kMaxColumns = 16384;
 
-bool isHexDigit(QChar c) {
-    return (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
-}
-
-// Whether text holds the format's escape "_xHHHH_" at i.
-bool escapeAt(const QString& text, qsizetype i) {
-    if (i + 7 > text.size() || text[i] != u'_' || text[i + 1] != u'x' || text[i + 6] != u'_')
-        return false;
-    for (qsizetype k = i + 2; k < i + 6; ++k)
-        if (!isHexDigit(text[k]))
-            return false;
-    return true;
-}
-
-bool writeRow(lxw_worksheet* sheet, qsizetype r, const QStringList& row, QString* error) {
+bool writeRow(lxw_worksheet* sheet, qsizetype r, const QStringList& row, QString* error, CutCells& cut) {
     if (row.size() > kMaxColumns)
         return fail(error, QStringLiteral("too many columns for one worksheet"));
     for (qsizetype c = 0; c < row.size(); ++c) {
         if (row[c].isEmpty())
             continue;
-        if (row[c].size() > kMaxCellChars)
-            return fail(error, QStringLiteral("a cell holds more than 32767 characters"));
-        const QByteArray text = xlsxCellText(row[c]);
+        bool cellCut = false;
+        const QByteArray text = xlsxCellText(row[c], &cellCut);
+        if (cellCut && cut.count++ == 0) {
+            cut.row = r;
+            cut.column = c;
+        }
         const lxw_error written = worksheet_write_string(
             sheet, static_cast<lxw_row_t>(r), static_cast<lxw_col_t>(c), text.constData(), nullptr);
         if (written != LXW_NO_ERROR)
@@ -56,32 +45,58 @@ bool writeRow(lxw_worksheet* sheet, qsizetype r, const QStringList& row, QString
 
 } // namespace
 
-QByteArray xlsxCellText(const QString& text) {
-    // The library (1.1.4) writes the control characters U+0001 to U+001F but TAB and LF as their
-    // escapes itself; it leaves a text that already reads as an escape alone, and it takes C
-    // strings, which a NUL would end.
-    QString cell;
-    cell.reserve(text.size());
+QByteArray xlsxCellText(const QString& text, bool* cut) {
+    // What XML cannot hold goes first, so the escapes below are decided on the text as it is
+    // written: a character dropped later could join the text around it into an escape.
+    QString kept;
+    kept.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
         if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
-            cell += c;
-            cell += text[++i];
-        } else if (c.isSurrogate() || c.unicode() == 0xFFFE || c.unicode() == 0xFFFF) {
-            continue;
-        } else if (c.unicode() == 0) {
-            cell += QStringLiteral("_x0000_");
-        } else {
-            if (escapeAt(text, i))
-                cell += QStringLiteral("_x005F");
-            cell += c;
+            kept += c;
+            kept += text[++i];
+        } else if (!c.isSurrogate() && c.unicode() != 0xFFFE && c.unicode() != 0xFFFF) {
+            kept += c;
         }
     }
+    // The library takes C strings (a NUL would end one) and escapes control characters itself
+    // without counting them against a cell's length: every escape is written here, and counted.
+    QString cell;
+    cell.reserve(kept.size());
+    qsizetype characters = 0;
+    bool cellCut = false;
+    for (qsizetype i = 0; i < kept.size(); ++i) {
+        const QChar c = kept[i];
+        QString written;
+        qsizetype counted = 0;
+        if (c.isHighSurrogate()) {
+            written = kept.mid(i++, 2);
+            counted = 1;
+        } else if (c == u'_' && i + 1 < kept.size() && kept[i + 1] == u'x') {
+            written = QStringLiteral("_x005F_");
+        } else if (c.unicode() < 0x20 && c != u'\t' && c != u'\n') {
+            written = QStringLiteral("_x%1_").arg(
+                QString::number(c.unicode(), 16).toUpper().rightJustified(4, QLatin1Char('0')));
+        } else {
+            written = c;
+        }
+        if (counted == 0)
+            counted = written.size();
+        if (characters + counted > kMaxCellChars) {
+            cellCut = true;
+            break;
+        }
+        cell += written;
+        characters += counted;
+    }
+    if (cut)
+        *cut = cellCut;
     return cell.toUtf8();
 }
 
 std::optional<QByteArray> textWorkbook(qsizetype rowCount, const std::function<QStringList(qsizetype)>& row,
-                                       QString* error) {
+                                       QString* error, CutCells* cut) {
+    CutCells cutHere;
     if (rowCount > kMaxRows) {
         fail(error, QStringLiteral("too many rows for one worksheet"));
         return std::nullopt;
@@ -108,7 +123,9 @@ std::optional<QByteArray> textWorkbook(qsizetype rowCount, const std::function<Q
     lxw_worksheet* sheet = workbook_add_worksheet(workbook, nullptr);
     bool filled = sheet != nullptr || fail(error, QStringLiteral("no worksheet"));
     for (qsizetype r = 0; filled && r < rowCount; ++r)
-        filled = writeRow(sheet, r, row(r), error);
+        filled = writeRow(sheet, r, row(r), error, cutHere);
+    if (cut)
+        *cut = cutHere;
     const lxw_error closed = workbook_close(workbook);
     if (!filled)
         return std::nullopt;

@@ -16,18 +16,29 @@ namespace platform {
 /// xlsxCellText). The rows are asked for one at a time and not kept, so a large sheet costs little
 /// memory. Returns the bytes of the .xlsx file, or nothing with the reason in error when the
 /// workbook could not be made.
+/// Cells that a sheet could not hold whole are cut to the 32,767 characters a cell holds (see
+/// xlsxCellText); cut, when given, tells how many and the first of them.
+struct CutCells {
+    qsizetype count = 0;
+    qsizetype row = -1;    ///< from 0
+    qsizetype column = -1; ///< from 0
+};
 std::optional<QByteArray> textWorkbook(qsizetype rowCount, const std::function<QStringList(qsizetype)>& row,
-                                       QString* error = nullptr);
+                                       QString* error = nullptr, CutCells* cut = nullptr);
 
 /// The same for rows at hand.
-inline std::optional<QByteArray> textWorkbook(const QList<QStringList>& rows, QString* error = nullptr) {
-    return textWorkbook(rows.size(), [&rows](qsizetype r) { return rows[r]; }, error);
+inline std::optional<QByteArray> textWorkbook(const QList<QStringList>& rows, QString* error = nullptr,
+                                              CutCells* cut = nullptr) {
+    return textWorkbook(
+        rows.size(), [&rows](qsizetype r) { return rows[r]; }, error, cut);
 }
 
-/// A cell's text as the sheet's XML must hold it for a spreadsheet to show it as it is: a text
-/// that reads as the format's escape "_xHHHH_" is escaped itself ("_x005F_xHHHH_"), a NUL is
-/// written as its escape, and characters that XML cannot hold (U+FFFE, U+FFFF, a lone surrogate)
-/// are dropped. The other control characters the library escapes itself.
-QByteArray xlsxCellText(const QString& text);
+/// A cell's text as the sheet's XML must hold it for a spreadsheet to show it as it is. The
+/// characters that XML cannot hold (U+FFFE, U+FFFF, a lone surrogate) are dropped first; then every
+/// "_" that begins "_x" is escaped ("_x005F_"), so nothing in the text reads as the format's escape
+/// "_xHHHH_", and NUL and the other control characters but TAB and LF are written as their escapes.
+/// What is written holds at most the 32,767 characters of a cell: a longer text is cut there, never
+/// inside an escape or a character, and cut (when given) is set.
+QByteArray xlsxCellText(const QString& text, bool* cut = nullptr);
 
 } // namespace platform

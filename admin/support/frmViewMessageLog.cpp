@@ -20,6 +20,7 @@
 #include "common/tracelog.h"
 #include "common/twips.h"
 #include "common/userinputhold.h"
+#include "platform/spreadsheet.h"
 
 #include <QDir>
 #include <QFontMetrics>
@@ -68,6 +69,22 @@ void reportExportFailure(const RunlineError& e) {
 
 QString reportPath(const QString& extension) {
     return QDir(PerUserDataFolder).filePath(reportFileName(localNow(), extension));
+}
+
+/// Long work on the log (reading it, making and storing a report) runs away from the window's
+/// thread, so the window repaints meanwhile; the administrator's input waits, so no export or
+/// close starts in the middle of it.
+template <typename Work> auto awayFromTheWindow(Work work) {
+    Hourglass hourglass;
+    UserInputHold hold;
+    return waitOffThread(std::move(work));
+}
+
+/// A stored report that no program on the desktop could open: where it is.
+void sayWhereTheReportIs(const QString& lead, const QString& path) {
+    showMessageBox({lead + QStringLiteral("\r\n\r\nThe report has been stored as '") +
+                        QDir::toNativeSeparators(path) + QStringLiteral("'."),
+                    AppTitle, MsgIcon::Exclamation, MsgButtons::Ok});
 }
 
 } // namespace
@@ -128,7 +145,10 @@ frmViewMessageLog::~frmViewMessageLog() = default;
 
 void frmViewMessageLog::Form_Load() {
     try {
-        Entries = ReadMessageLog();
+        Entries = awayFromTheWindow([] { return ReadMessageLog(); });
+    } catch (const WaitAbandoned&) {
+        // The program is ending: nothing to show.
+        Entries.clear();
     } catch (const RunlineError& e) {
         Entries.clear();
         const QString text = QStringLiteral("WARNING: The Runline message log '") + messageLogPath() +
@@ -329,58 +349,53 @@ void frmViewMessageLog::butExport_Click(int index) {
     }
 }
 
-namespace {
-
-/// Makes and stores a report away from the window's thread, so the window repaints meanwhile; the
-/// administrator's input waits, so no second export or close starts in the middle of it.
-template <typename Make>
-auto makeReport(Make make) {
-    Hourglass hourglass;
-    UserInputHold hold;
-    return waitOffThread(std::move(make));
-}
-
-} // namespace
-
 void frmViewMessageLog::exportHtml(const QStringList& heads) {
     const QString style = reportStyle();
     const QString path = reportPath(QStringLiteral(".html"));
     const QString generatedOn = defaultDateTimeText(localNow());
     const QString userName = Environ(QStringLiteral("Username"));
-    makeReport([heads, rows = Entries, style, generatedOn, userName, path] {
-        writeFileBytes(path, htmlReport(heads, rows, style, generatedOn, userName));
+    awayFromTheWindow([heads, rows = Entries, style, generatedOn, userName, path] {
+        storeReport(path, [&](const ReportSink& write) {
+            htmlReport(write, heads, rows, style, generatedOn, userName);
+        });
     });
-    ShellOpen(localFileUrl(path));
+    if (!ShellOpen(localFileUrl(path)))
+        sayWhereTheReportIs(QStringLiteral("No program could be found to show the HTML report."), path);
 }
 
 void frmViewMessageLog::exportCsv(const QStringList& heads) {
     const QString path = reportPath(QStringLiteral(".csv"));
-    makeReport([heads, rows = Entries, path] { writeFileBytes(path, csvReport(heads, rows)); });
+    awayFromTheWindow([heads, rows = Entries, path] {
+        storeReport(path, [&](const ReportSink& write) { csvReport(write, heads, rows); });
+    });
     const MsgAnswer answer =
         showMessageBox({QStringLiteral("Standard CSV file '") + path +
                             QStringLiteral("' has been created.\r\n\r\nWould you like to open it now?"),
                         AppTitle, MsgIcon::Information, MsgButtons::YesNo});
-    if (answer == MsgAnswer::Yes)
-        ShellOpen(path);
+    if (answer == MsgAnswer::Yes && !ShellOpen(path))
+        sayWhereTheReportIs(QStringLiteral("No program could be found to open the CSV file."), path);
 }
 
 void frmViewMessageLog::exportWorkbook(const QStringList& heads) {
     const QString path = reportPath(QStringLiteral(".xlsx"));
-    makeReport([heads, rows = Entries, path] {
+    const platform::CutCells cut = awayFromTheWindow([heads, rows = Entries, path] {
         QString reason;
-        const std::optional<QByteArray> bytes = workbookReport(heads, rows, &reason);
+        platform::CutCells cutCells;
+        const std::optional<QByteArray> bytes = workbookReport(heads, rows, &reason, &cutCells);
         if (!bytes)
             throw RunlineError(ErrDeviceIO, reason);
         writeFileBytes(path, *bytes);
+        return cutCells;
     });
-    // The workbook is opened by the desktop's program for it; without one there is nothing to show it.
-    if (!ShellOpen(path)) {
-        showMessageBox(
-            {QStringLiteral("Sorry ... an issue was encountered trying to launch Microsoft Excel - is it "
-                            "definately installed?"),
-             AppTitle, MsgIcon::Exclamation, MsgButtons::Ok});
-        butExport[2]->setEnabled(false);
-    }
+    if (const QString trace = cutCellsTrace(cut); !trace.isEmpty())
+        WriteTrace(trace);
+    // The workbook is opened by the desktop's program for it. Without one it is still there, and the
+    // button stays for another export.
+    if (!ShellOpen(path))
+        sayWhereTheReportIs(
+            QStringLiteral("Sorry ... an issue was encountered trying to launch Microsoft Excel - is "
+                           "it definately installed?"),
+            path);
 }
 
 void frmViewMessageLog::cmdOK_Click() {

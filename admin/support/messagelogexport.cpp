@@ -88,8 +88,22 @@ QString reportStyle() {
     }
 }
 
-QByteArray htmlReport(const QStringList& heads, const QStringList& logRows, const QString& style,
-                      const QString& generatedOn, const QString& userName) {
+void storeReport(const QString& path, const std::function<void(const ReportSink&)>& make) {
+    WholeFileWriter file(path);
+    QByteArray piece;
+    make([&file, &piece](const QByteArray& bytes) {
+        piece += bytes;
+        if (piece.size() >= kFilePieceBytes) {
+            file.write(piece);
+            piece.clear();
+        }
+    });
+    file.write(piece);
+    file.commit();
+}
+
+void htmlReport(const ReportSink& write, const QStringList& heads, const QStringList& logRows,
+                const QString& style, const QString& generatedOn, const QString& userName) {
     QStringList lines;
     lines << QStringLiteral("<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01//EN\" "
                             "\"http://www.w3.org/TR/html4/strict.dtd\">")
@@ -117,7 +131,7 @@ QByteArray htmlReport(const QStringList& heads, const QStringList& logRows, cons
     }
     head += QStringLiteral("</tr></thead>");
     lines << QStringLiteral("<table>") << head << QStringLiteral("<tbody>");
-    QByteArray report = joinLinesCrlf(lines);
+    write(joinLinesCrlf(lines));
     for (qsizetype r = 0; r < logRows.size(); ++r) {
         QString row = r % 2 == 0 ? QStringLiteral("<tr class=\"alt\">") : QStringLiteral("<tr>");
         row += QStringLiteral("<td>") + QString::number(r + 1) + QStringLiteral("</td>");
@@ -126,10 +140,9 @@ QByteArray htmlReport(const QStringList& heads, const QStringList& logRows, cons
                    (cell.isEmpty() ? QStringLiteral("&nbsp") : cell.toHtmlEscaped()) +
                    QStringLiteral("</td>");
         row += QStringLiteral("</tr>");
-        report += joinLinesCrlf({row});
+        write(joinLinesCrlf({row}));
     }
-    report += joinLinesCrlf({QStringLiteral("</tbody>"), QStringLiteral("</table>"), QStringLiteral("</html>")});
-    return report;
+    write(joinLinesCrlf({QStringLiteral("</tbody>"), QStringLiteral("</table>"), QStringLiteral("</html>")}));
 }
 
 QString csvField(const QString& cell) {
@@ -141,7 +154,7 @@ QString csvField(const QString& cell) {
     return kQuote + quoted + kQuote;
 }
 
-QByteArray csvReport(const QStringList& heads, const QStringList& logRows) {
+void csvReport(const ReportSink& write, const QStringList& heads, const QStringList& logRows) {
     const auto join = [](const QStringList& cells) {
         QStringList fields;
         fields.reserve(cells.size());
@@ -149,16 +162,26 @@ QByteArray csvReport(const QStringList& heads, const QStringList& logRows) {
             fields << csvField(cell);
         return fields.join(QLatin1Char(','));
     };
-    QByteArray report = joinLinesCrlf({join(heads)});
+    write(joinLinesCrlf({join(heads)}));
     for (const QString& row : logRows)
-        report += joinLinesCrlf({join(exportRow(row))});
-    return report;
+        write(joinLinesCrlf({join(exportRow(row))}));
 }
 
-std::optional<QByteArray> workbookReport(const QStringList& heads, const QStringList& logRows,
-                                         QString* error) {
+std::optional<QByteArray> workbookReport(const QStringList& heads, const QStringList& logRows, QString* error,
+                                         platform::CutCells* cutCells) {
     return platform::textWorkbook(
-        logRows.size() + 1, [&](qsizetype r) { return r == 0 ? heads : exportRow(logRows[r - 1]); }, error);
+        logRows.size() + 1, [&](qsizetype r) { return r == 0 ? heads : exportRow(logRows[r - 1]); }, error,
+        cutCells);
+}
+
+QString cutCellsTrace(const platform::CutCells& cut) {
+    if (cut.count == 0)
+        return {};
+    // Sheet rows and columns as the spreadsheet numbers them: the heads are row 1.
+    return QStringLiteral("WARNING: ") + QString::number(cut.count) +
+           QStringLiteral(" cell(s) of the workbook would have held more than the 32767 characters a cell "
+                          "holds and were cut there, the first in row ") +
+           QString::number(cut.row + 1) + QStringLiteral(", column ") + QString::number(cut.column + 1);
 }
 
 QString localFileUrl(const QString& path) {

@@ -6,7 +6,12 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
+
+namespace platform {
+struct CutCells;
+}
 
 // The message log's reports: the HTML page, the CSV file and the workbook, built from every row of
 // the log under 49 column heads (the seven fields and one per Site slot). Each report is made a row
@@ -36,22 +41,33 @@ QString builtInReportStyle();
 /// one is put there first; when it cannot be read or put there the built-in one is used.
 QString reportStyle();
 
+/// Where a report's bytes go as it is made, a row at a time.
+using ReportSink = std::function<void(const QByteArray& bytes)>;
+
+/// Stores the report that make writes into its sink at path, whole or not at all, a piece of rows at
+/// a time: the report is never held whole. Throws RunlineError.
+void storeReport(const QString& path, const std::function<void(const ReportSink& write)>& make);
+
 /// The HTML report, lines ending in CR LF. Every text is written with its markup characters as
 /// character references, so a message holding markup is shown, never run.
-QByteArray htmlReport(const QStringList& heads, const QStringList& logRows, const QString& style,
-                      const QString& generatedOn, const QString& userName);
+void htmlReport(const ReportSink& write, const QStringList& heads, const QStringList& logRows,
+                const QString& style, const QString& generatedOn, const QString& userName);
 
 /// One CSV field by RFC 4180: quoted when it holds a comma, a double quote or a line break, with
 /// its quotes doubled.
 QString csvField(const QString& cell);
 
 /// The CSV file: the heads, then one line per row, lines ending in CR LF.
-QByteArray csvReport(const QStringList& heads, const QStringList& logRows);
+void csvReport(const ReportSink& write, const QStringList& heads, const QStringList& logRows);
 
 /// The workbook: the heads, then one row per log row, every cell text. Nothing, with the reason in
-/// error, when it could not be made.
-std::optional<QByteArray> workbookReport(const QStringList& heads, const QStringList& logRows,
-                                         QString* error);
+/// error, when it could not be made. Cells longer than a sheet holds are cut (see
+/// platform::textWorkbook); cutCells tells how many and the first of them.
+std::optional<QByteArray> workbookReport(const QStringList& heads, const QStringList& logRows, QString* error,
+                                         platform::CutCells* cutCells = nullptr);
+
+/// The trace line that says the workbook's cells were cut, or "" when none was.
+QString cutCellsTrace(const platform::CutCells& cut);
 
 /// The address by which the desktop opens a local file.
 QString localFileUrl(const QString& path);

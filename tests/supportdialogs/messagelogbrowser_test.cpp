@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -285,4 +286,53 @@ TEST(MessageLogBrowser, ALogOfMoreSendsThanA16BitIndexHoldsPagesToTheLast) {
     EXPECT_EQ(browser.labDetail[6]->text(), QStringLiteral("Message 40000"));
     EXPECT_EQ(browser.ui->labMessageNumber->text(),
               QStringLiteral("Message log number 40000 of 40000, sent to 3 Sites"));
+}
+
+TEST(MessageLogBrowser, TheLogIsReadWhileTheConsoleRepaintsAndTakesNoInputMeanwhile) {
+    BrowserFixture f;
+    QStringList rows;
+    for (int i = 0; i < 40000; ++i)
+        rows << row(QStringLiteral("Info"), QStringLiteral("5"), QStringLiteral("Message %1").arg(i + 1),
+                    siteCells(42, QStringLiteral("Yes")));
+    f.writeLog(rows);
+    f.main.show();
+    QApplication::setActiveWindow(&f.main);
+    bool exitCalled = false;
+    seams().exitProgram = [&](int) { exitCalled = true; };
+    int ticks = 0;
+    bool hourglass = false;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        ++ticks;
+        hourglass = hourglass || QApplication::overrideCursor() != nullptr;
+        // Ctrl+X is File > Exit: it waits until the log is read.
+        QTest::keyClick(&f.main, Qt::Key_X, Qt::ControlModifier);
+    });
+    ticker.start(0);
+    frmViewMessageLog browser;
+    ticker.stop();
+    EXPECT_GT(ticks, 0);
+    EXPECT_TRUE(hourglass);
+    EXPECT_FALSE(exitCalled);
+    EXPECT_TRUE(f.boxes.shown().isEmpty());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(browser.Entries.size(), 40000);
+}
+
+TEST(MessageLogBrowser, RowsOfAnOlderWindowsReleaseAndUtf8RowsReadRightSideBySide) {
+    BrowserFixture f;
+    f.writeLog({});
+    // A row written by an older release in Windows-1252, then one in UTF-8, in one log.
+    QFile log(messageLogPath());
+    ASSERT_TRUE(log.open(QIODevice::Append));
+    log.write("12/12/2026 10:00:00\tjsmith\tADMINPC\tInfo\tNo\t0\tCaf\xe9 at noon\r\n");
+    log.write(
+        row(QStringLiteral("Info"), QStringLiteral("0"), QStringLiteral("Caf\u00e9 at one"), {}).toUtf8() +
+        "\r\n");
+    log.close();
+    frmViewMessageLog browser;
+    ASSERT_EQ(browser.Entries.size(), 2);
+    EXPECT_EQ(browser.labDetail[6]->text(), QStringLiteral("Caf\u00e9 at noon"));
+    browser.ui->scrollMessage->setValue(1);
+    EXPECT_EQ(browser.labDetail[6]->text(), QStringLiteral("Caf\u00e9 at one"));
 }

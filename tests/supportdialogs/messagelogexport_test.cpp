@@ -88,6 +88,13 @@ QList<QStringList> readBack(const QString& kind, const QString& path) {
     return rows;
 }
 
+/// A report's bytes as its maker writes them.
+QByteArray made(const std::function<void(const ReportSink&)>& make) {
+    QByteArray bytes;
+    make([&bytes](const QByteArray& piece) { bytes += piece; });
+    return bytes;
+}
+
 /// A sheet's rows as wide as the report and as many as expected: a sheet keeps no empty cell, so
 /// trailing empty cells and rows of nothing but empty cells are not in it.
 QList<QStringList> padded(QList<QStringList> rows, qsizetype count) {
@@ -169,9 +176,10 @@ TEST(MessageLogExport, TheHtmlReportEscapesEveryTextAndInlinesTheStyle) {
     const QList<QStringList> grid = exported(hazardousLog());
     QStringList names = siteNames();
     names[3] = QStringLiteral("R&D <Lab>");
-    const QString html =
-        QString::fromUtf8(htmlReport(exportHeads(names), hazardousLog(), QStringLiteral("td { color: red; }"),
-                                     QStringLiteral("12/12/2026 12:00:00"), QStringLiteral("<admin>")));
+    const QString html = QString::fromUtf8(made([&](const ReportSink& write) {
+        htmlReport(write, exportHeads(names), hazardousLog(), QStringLiteral("td { color: red; }"),
+                   QStringLiteral("12/12/2026 12:00:00"), QStringLiteral("<admin>"));
+    }));
     const QStringList lines = html.split(QStringLiteral("\r\n"));
     EXPECT_EQ(lines[0], QStringLiteral("<!DOCTYPE HTML PUBLIC \"-//W3C//DTD HTML 4.01//EN\" "
                                        "\"http://www.w3.org/TR/html4/strict.dtd\">"));
@@ -252,8 +260,16 @@ TEST(MessageLogExport, AWorkbookShowsEveryTextAsItWas) {
          QStringLiteral("before") + QChar(0) + QStringLiteral("after")},
         {QStringLiteral("bell\u0007 and tab\t"), QStringLiteral("bell\u0007 and tab\t")},
         {QStringLiteral("u\ufffev\uffffw"), QStringLiteral("uvw")},
-        {QStringLiteral("lone ") + QChar(0xD800) + QStringLiteral("surrogate"), QStringLiteral("lone surrogate")},
+        {QStringLiteral("lone ") + QChar(0xD800) + QStringLiteral("surrogate"),
+         QStringLiteral("lone surrogate")},
         {QStringLiteral("pair \U0001F600"), QStringLiteral("pair \U0001F600")},
+        // Escapes decided on the text as written: a control character after "_x0041" is escaped
+        // apart from it, and a character dropped from the middle joins no escape.
+        {QStringLiteral("_x0041\u000b"), QStringLiteral("_x0041\u000b")},
+        {QStringLiteral("_x0041\r_"), QStringLiteral("_x0041\r_")},
+        {QStringLiteral("_\uffffx0041_"), QStringLiteral("_x0041_")},
+        {QStringLiteral("_") + QChar(0xDC00) + QStringLiteral("x0041_"), QStringLiteral("_x0041_")},
+        {QStringLiteral("__x0041__x"), QStringLiteral("__x0041__x")},
     };
     QList<QStringList> rows;
     for (const auto& c : cases)
@@ -270,10 +286,44 @@ TEST(MessageLogExport, AWorkbookShowsEveryTextAsItWas) {
         EXPECT_EQ(sheet[static_cast<qsizetype>(i)], QStringList{cases[i].shown}) << i;
 }
 
-TEST(MessageLogExport, AWorkbookRefusesACellLongerThanASheetHolds) {
+TEST(MessageLogExport, AWorkbookCutsACellWhoseWrittenTextPassesWhatASheetHolds) {
+    // A cell holds 32767 characters as written, escapes included: a text that grows past that when
+    // escaped is cut there (never inside an escape), and the rest of the workbook is made.
+    const QString escapes = QString(QStringLiteral("_x0041_")).repeated(4000);
+    const struct {
+        QString cell;
+        QString shown;
+        bool cut;
+    } cases[] = {
+        {QString(32767, QLatin1Char('x')), QString(32767, QLatin1Char('x')), false},
+        {QString(40000, QLatin1Char('x')), QString(32767, QLatin1Char('x')), true},
+        {QString(32000, QChar(0)), QString(32767 / 7, QChar(0)), true},
+        {escapes, escapes.left(32767 / 13 * 7 + 1), true},
+        {QString(32766, QLatin1Char('x')) + QStringLiteral("\U0001F600y"),
+         QString(32766, QLatin1Char('x')) + QStringLiteral("\U0001F600"), true},
+    };
+    QList<QStringList> rows;
+    for (const auto& c : cases)
+        rows << QStringList{QStringLiteral("before"), c.cell};
     QString error;
-    EXPECT_FALSE(platform::textWorkbook({{QString(40000, QLatin1Char('x'))}}, &error).has_value());
-    EXPECT_FALSE(error.isEmpty());
+    platform::CutCells cut;
+    const auto bytes = platform::textWorkbook(rows, &error, &cut);
+    ASSERT_TRUE(bytes.has_value()) << error.toStdString();
+    EXPECT_EQ(cut.count, 4);
+    EXPECT_EQ(cut.row, 1);
+    EXPECT_EQ(cut.column, 1);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("book.xlsx"));
+    ASSERT_TRUE(rltest::putBytes(path, *bytes));
+    const QList<QStringList> sheet = readBack(QStringLiteral("xlsx"), path);
+    ASSERT_EQ(sheet.size(), std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(i);
+        bool cellCut = false;
+        platform::xlsxCellText(cases[i].cell, &cellCut);
+        EXPECT_EQ(cellCut, cases[i].cut);
+        EXPECT_EQ(sheet[static_cast<qsizetype>(i)], (QStringList{QStringLiteral("before"), cases[i].shown}));
+    }
 }
 
 namespace {
@@ -349,7 +399,9 @@ TEST(MessageLogExport, CsvButtonWritesAFileThatReadsBackAndOffersToOpenIt) {
     QTemporaryDir dir;
     const QString own = dir.filePath(QStringLiteral("own.csv"));
     const QList<QStringList> grid = exported(hazardousLog());
-    ASSERT_TRUE(rltest::putBytes(own, csvReport(exportHeads(siteNames()), hazardousLog())));
+    ASSERT_TRUE(rltest::putBytes(own, made([](const ReportSink& write) {
+                                     csvReport(write, exportHeads(siteNames()), hazardousLog());
+                                 })));
     QList<QStringList> ownExpected = QList<QStringList>{exportHeads(siteNames())} + grid;
     ownExpected.last().clear();
     EXPECT_EQ(readBack(QStringLiteral("csv"), own), ownExpected);
@@ -382,17 +434,59 @@ TEST(MessageLogExport, WorkbookButtonWritesEveryRowAndColumnAndOpensIt) {
     EXPECT_EQ(sheet[2][1], QStringLiteral("0800123456"));
 }
 
-TEST(MessageLogExport, WorkbookWithoutAProgramToOpenItIsReportedAndTheButtonDisabled) {
+TEST(MessageLogExport, AReportThatNoProgramCanOpenSaysWhereItIsStored) {
+    const struct {
+        int index;
+        QString extension;
+        QString lead;
+    } cases[] = {
+        {0, QStringLiteral(".html"), QStringLiteral("No program could be found to show the HTML report.")},
+        {1, QStringLiteral(".csv"), QStringLiteral("No program could be found to open the CSV file.")},
+        {2, QStringLiteral(".xlsx"),
+         QStringLiteral(
+             "Sorry ... an issue was encountered trying to launch Microsoft Excel - is it definately "
+             "installed?")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.extension.toStdString());
+        ExportFixture f;
+        QStringList asked;
+        seams().openDocument = [&asked](const QString& target) {
+            asked << target;
+            return false;
+        };
+        f.boxes.answer(MsgAnswer::Yes); // the CSV file's "open it now?"
+        frmViewMessageLog browser;
+        browser.butExport_Click(c.index);
+        const QString path = f.report(c.extension);
+        EXPECT_EQ(asked, QStringList{path});
+        ASSERT_FALSE(f.boxes.shown().isEmpty());
+        EXPECT_EQ(f.boxes.shown().last().text, c.lead +
+                                                   QStringLiteral("\r\n\r\nThe report has been stored as '") +
+                                                   QDir::toNativeSeparators(path) + QStringLiteral("'."));
+        EXPECT_EQ(f.boxes.shown().last().icon, MsgIcon::Exclamation);
+        EXPECT_TRUE(QFileInfo(path).size() > 0);
+        // The export itself worked: its button stays.
+        EXPECT_TRUE(browser.butExport[c.index]->isEnabled());
+    }
+}
+
+TEST(MessageLogExport, AWorkbookCellCutToWhatASheetHoldsIsTraced) {
     ExportFixture f;
-    seams().openDocument = [](const QString&) { return false; };
+    QStringList row = hazardousRows()[0];
+    row[6] = QString(QStringLiteral("_x0041_")).repeated(4000);
+    writeTextLines(messageLogPath(), {tabs(exportHeads(siteNames())), tabs(hazardousRows()[0]), tabs(row)});
     frmViewMessageLog browser;
     browser.butExport_Click(2);
-    ASSERT_EQ(f.boxes.shown().size(), 1);
-    EXPECT_EQ(f.boxes.shown()[0].text,
-              QStringLiteral("Sorry ... an issue was encountered trying to launch Microsoft "
-                             "Excel - is it definately installed?"));
-    EXPECT_EQ(f.boxes.shown()[0].icon, MsgIcon::Exclamation);
-    EXPECT_FALSE(browser.butExport[2]->isEnabled());
+    EXPECT_TRUE(f.boxes.shown().isEmpty()) << f.boxes.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(f.opened, QStringList{f.report(QStringLiteral(".xlsx"))});
+    const QList<QStringList> sheet = readBack(QStringLiteral("xlsx"), f.report(QStringLiteral(".xlsx")));
+    ASSERT_EQ(sheet.size(), 3);
+    EXPECT_TRUE(row[6].startsWith(sheet[2].value(6)));
+    EXPECT_TRUE(QString::fromUtf8(rltest::fileBytes(QDir(AllUsersDataFolder).filePath(kTraceLogName)))
+                    .contains(QStringLiteral(
+                        "WARNING: 1 cell(s) of the workbook would have held more than the 32767 "
+                        "characters a cell holds and were cut there, the first in row 3, column 7")));
 }
 
 TEST(MessageLogExport, AReportThatCannotBeWrittenIsReportedAsAnUnexpectedError) {
