@@ -466,6 +466,15 @@ void frmUpload::sendByFtp(const QString& archivePath) {
                    QStringLiteral("The Quillmere web site refused the directory; nothing was uploaded.");
         break;
     case inet::FtpStage::Put:
+        if (reply.noFinalReply) {
+            // Everything went; only the confirmation did not come back.
+            status = QStringLiteral("No confirmation of the upload came from Quillmere !");
+            question =
+                QStringLiteral("Quillmere did not confirm the upload!") + kCrLf + kCrLf +
+                QStringLiteral("The whole file was sent, but no final reply came from the Quillmere web site "
+                               "in the time allowed, so whether it stored the file is not known.");
+            break;
+        }
         status = QStringLiteral("Failed to upload the compressed data to Quillmere !");
         question = QStringLiteral("Uploading the compressed data to Quillmere failed!") + kCrLf + kCrLf +
                    QStringLiteral("The Quillmere web site did not take the whole file.");
