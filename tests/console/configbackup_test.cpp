@@ -521,8 +521,13 @@ TEST_F(ConfigBackupTest, TheConsoleTakesNoInputWhileTheArchiveIsOpenedOrExtracte
     // The first runs while the archive is opened and checked; the second, posted when the
     // question is answered, while it is extracted.
     typeLater("opening");
+    // The import's own boxes come between the waits: while one is up, the input flows, so the
+    // box can be answered.
+    QLineEdit box;
     const auto scripted = seams().messageBox;
-    seams().messageBox = [&typeLater, scripted](const MessageBoxRequest& request) {
+    seams().messageBox = [&typeLater, &box, scripted](const MessageBoxRequest& request) {
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_Z, Qt::NoModifier, QStringLiteral("z"));
+        QApplication::sendEvent(&box, &key);
         if (request.buttons == MsgButtons::YesNo)
             typeLater("extracting");
         return scripted(request);
@@ -535,6 +540,7 @@ TEST_F(ConfigBackupTest, TheConsoleTakesNoInputWhileTheArchiveIsOpenedOrExtracte
     EXPECT_FALSE(MessageBoxOpen);
     EXPECT_EQ(rltest::fileBytes(dataFile("RunlineSites.ini")), "new sites");
     EXPECT_EQ(boxes.texts().size(), 2);
+    EXPECT_EQ(box.text(), "zz");
     // Afterwards the console takes its input again.
     QKeyEvent key(QEvent::KeyPress, Qt::Key_Y, Qt::NoModifier, QStringLiteral("y"));
     QApplication::sendEvent(&console, &key);
