@@ -378,12 +378,17 @@ void appendTextLines(const QString& path, const QStringList& lines) {
 }
 
 QString trimBlanks(const QString& s) {
+    const QStringView trimmed = trimBlanks(QStringView(s));
+    return trimmed.size() == s.size() ? s : trimmed.toString();
+}
+
+QStringView trimBlanks(QStringView s) {
     qsizetype first = 0, last = s.size();
     while (first < last && s[first] == QLatin1Char(' '))
         ++first;
     while (last > first && s[last - 1] == QLatin1Char(' '))
         --last;
-    return s.mid(first, last - first);
+    return s.sliced(first, last - first);
 }
 
 QString lineSafe(const QString& value) {

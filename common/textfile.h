@@ -140,6 +140,7 @@ QString lineSafe(const QString& value);
 
 /// The text without the blanks at its ends; tabs and line ends are part of the content.
 QString trimBlanks(const QString& s);
+QStringView trimBlanks(QStringView s);
 
 /// Looks a file name up in a folder the way a Windows file system would: the exact name first,
 /// then an entry whose name differs only in case. Returns the path found, or folder + "/" + name
@@ -170,6 +171,8 @@ public:
     qint64 size() const { return size_; }
     /// Where the first piece begins.
     qint64 start() const { return start_; }
+    /// How far into the file the pieces handed out so far reach.
+    qint64 position() const { return file_.pos() - buffer_.size(); }
     /// The next piece into piece; false (piece empty) once the file is read.
     bool next(QByteArray& piece);
 
@@ -190,6 +193,7 @@ public:
     explicit TextLinePieces(const QString& path, qint64 from = 0) : reader_(path, from) {}
     qint64 size() const { return reader_.size(); }
     qint64 start() const { return reader_.start(); }
+    qint64 position() const { return reader_.position(); }
     /// The next piece's lines into lines; false (lines empty) once the file is read.
     bool next(QStringList& lines);
 

@@ -4,18 +4,29 @@
 
 #include "ui_frmDeploy.h"
 
+#include "admin/data/filebox.h"
+#include "admin/deploy/computerlist.h"
 #include "admin/deploy/importlist.h"
+#include "common/blockingjobs.h"
 #include "common/errors.h"
 #include "common/eventhook.h"
 #include "common/globals.h"
+#include "common/hourglass.h"
 #include "common/seams.h"
 #include "common/textfile.h"
 #include "common/tracelog.h"
+#include "common/userinputhold.h"
 
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTimer>
+
+#include <atomic>
+#include <memory>
+#include <optional>
+#include <utility>
 
 namespace rl {
 namespace {
@@ -27,6 +38,9 @@ const QString kImportAdvice =
     QStringLiteral(
         "Where multiple items exist on a single line, the computer name will be assumed to be from the "
         "start of the line to the first non valid filename character.");
+
+/// How often the status line says how far the reading of an import file has come.
+constexpr int kImportProgressMs = 100;
 
 bool refusedInName(QChar c) {
     return c.unicode() < 32 || c == QLatin1Char('"') || kRefusedNameCharacters.contains(c);
@@ -55,6 +69,32 @@ void frmDeploy::connectListHandlers() {
     });
 }
 
+/// Work on the import file, run off the window's thread: the window goes on painting and running
+/// its timers, the administrator's input waits (no second import, page change or close starts in
+/// the middle of it), and the status line says how far the reading has come. Throws what the work
+/// threw, and WaitAbandoned when the program ends meanwhile.
+template <typename Work> auto frmDeploy::importOffThread(const QString& shownName, Work work) {
+    const QString statusBefore = statusText();
+    auto done = std::make_shared<std::atomic<int>>(0);
+    QTimer progress;
+    progress.setInterval(kImportProgressMs);
+    const auto showProgress = [this, shownName, done] {
+        UpdateStatus(QStringLiteral("Reading '") + shownName + QStringLiteral("'... ") +
+                     QString::number(done->load()) + QLatin1Char('%'));
+    };
+    connect(&progress, &QTimer::timeout, this, showProgress);
+    const auto restore = qScopeGuard([this, statusBefore] { UpdateStatus(statusBefore); });
+    Hourglass hourglass;
+    UserInputHold hold;
+    showProgress();
+    progress.start();
+    return waitOffThread([work = std::move(work), done]() mutable {
+        return work([done](qint64 read, qint64 size) {
+            done->store(size > 0 ? static_cast<int>(100 * read / size) : 100);
+        });
+    });
+}
+
 void frmDeploy::butSelect_Click() {
     const QString name = seams().openFileName(
         FileDialogRequest{QStringLiteral("Please select file to import from"), QString(),
@@ -63,7 +103,29 @@ void frmDeploy::butSelect_Click() {
     if (name.isEmpty())
         return;
     const QString shownName = QDir::toNativeSeparators(name);
-    const QString format = CheckImportFile(name);
+    try {
+        importFile(name, shownName);
+    } catch (const WaitAbandoned&) {
+        // The program is ending: the import is left as it is.
+    }
+}
+
+void frmDeploy::importFile(const QString& name, const QString& shownName) {
+    // The classification reads only the first lines, but a file on a slow share may keep it waiting.
+    struct Classified {
+        QString format;
+        std::optional<RunlineError> error;
+    };
+    const Classified classified = importOffThread(shownName, [name](const auto&) {
+        try {
+            return Classified{classifyImportFile(name), std::nullopt};
+        } catch (const RunlineError& error) {
+            return Classified{QStringLiteral("False"), error};
+        }
+    });
+    if (classified.error)
+        reportUnexpectedError(*classified.error, QStringLiteral("CheckImportFile"));
+    const QString& format = classified.format;
     if (format == QLatin1String("notfound")) {
         importMessage(QStringLiteral("The file '") + shownName +
                       QStringLiteral("' couldn't be opened correctly."));
@@ -89,13 +151,26 @@ void frmDeploy::butSelect_Click() {
     ui->chkIgnoreHeader->setEnabled(false);
     butNext[page]->setEnabled(false);
 
-    QStringList lines;
-    try {
-        lines = readTextLines(name);
-    } catch (const RunlineError& error) {
+    struct Read {
+        std::shared_ptr<ComputerNames> names;
+        QList<int> rows;
+        ImportedNames counts;
+        std::optional<RunlineError> error;
+    };
+    Read read = importOffThread(shownName, [name, format](const auto& progress) {
+        try {
+            ImportedNames imported = readComputerNames(name, format, progress);
+            auto names = std::make_shared<ComputerNames>(std::move(imported.names));
+            QList<int> rows = ComputerList::everyRow(names->size());
+            return Read{std::move(names), std::move(rows), std::move(imported), std::nullopt};
+        } catch (const RunlineError& error) {
+            return Read{nullptr, {}, {}, error};
+        }
+    });
+    if (read.error) {
         // The classification has already said why when it could not read the file either.
         WriteTrace(QStringLiteral("WARNING: Import from '") + shownName + QStringLiteral("' failed: ") +
-                   errorDescription(error.number()));
+                   errorDescription(read.error->number()));
         if (format != QLatin1String("False"))
             importMessage(QStringLiteral("The file '") + shownName +
                           QStringLiteral("' couldn't be opened correctly."));
@@ -103,11 +178,11 @@ void frmDeploy::butSelect_Click() {
         refreshStartButton();
         return;
     }
-    const ImportedNames imported = importComputerNames(lines, format);
-    ui->lstSelected->addItems(imported.names);
-    ui->lstSample->addItems(imported.names);
-    if (!imported.names.isEmpty())
-        firstImportedName_ = imported.names.first();
+    const ImportedNames& imported = read.counts;
+    if (!read.names->isEmpty())
+        firstImportedName_ = read.names->at(0);
+    ui->lstSelected->setNames(read.names, read.rows);
+    ui->lstSample->setNames(read.names, read.rows);
 
     if (imported.valid == 0) {
         importMessage(QStringLiteral("The file '") + shownName +
@@ -118,8 +193,8 @@ void frmDeploy::butSelect_Click() {
     }
     ui->chkIgnoreHeader->setEnabled(imported.valid >= 2);
     if (ui->chkIgnoreHeader->isChecked()) {
-        delete ui->lstSample->takeItem(0);
-        delete ui->lstSelected->takeItem(0);
+        ui->lstSample->removeFirst();
+        ui->lstSelected->removeFirst();
     }
     for (const int i : {2, 8, 9, 13})
         labMisc[i]->show();
@@ -138,12 +213,12 @@ void frmDeploy::butSelect_Click() {
 void frmDeploy::chkIgnoreHeader_Click() {
     if (ui->chkIgnoreHeader->isChecked()) {
         if (ui->lstSample->count() > 0)
-            delete ui->lstSample->takeItem(0);
+            ui->lstSample->removeFirst();
         if (ui->lstSelected->count() > 0)
-            delete ui->lstSelected->takeItem(0);
+            ui->lstSelected->removeFirst();
     } else if (!firstImportedName_.isEmpty()) {
-        ui->lstSample->insertItem(0, firstImportedName_);
-        ui->lstSelected->insertItem(0, firstImportedName_);
+        ui->lstSample->insertFirst(firstImportedName_);
+        ui->lstSelected->insertFirst(firstImportedName_);
     }
     refreshStartButton();
 }

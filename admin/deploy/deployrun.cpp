@@ -184,9 +184,7 @@ void frmDeploy::showProgress(int handled, qint64 startMs) {
 
 void frmDeploy::DeployAgent() {
     if (!ResumeRequested) {
-        QStringList computers;
-        for (int i = 0; i < ui->lstSelected->count(); ++i)
-            computers << ui->lstSelected->item(i)->text();
+        const QStringList computers = ui->lstSelected->names();
         ui->labTotal->setText(QString::number(computers.size()));
         ui->labStartTime->setText(localNow().toString(QStringLiteral("HH:mm")));
         ui->labTimeOverall->setText(QStringLiteral("00:00:00"));

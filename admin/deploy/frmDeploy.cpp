@@ -322,16 +322,17 @@ void frmDeploy::butNext_Click(int index) {
         ui->SSTab1->setTabVisible(PageConfirm, true);
         ui->SSTab1->setCurrentIndex(PageConfirm);
         SuccessCount = FailedCount = NotOnlineCount = 0;
-        ui->lstSelected->clear();
         if (index == PageDirectory) {
             UpdateStatus(QString());
-            if (directory_)
-                ui->lstSelected->addItems(directory_->selectedComputers());
+            ui->lstSelected->setNames(directory_ ? directory_->selectedComputers() : QStringList());
             butBack[4]->setEnabled(true);
+        } else if (index == PageImport) {
+            ui->lstSelected->copyFrom(*ui->lstSample);
         } else {
-            const QListWidget* source = index == PageImport ? ui->lstSample : ui->lstComputers;
-            for (int i = 0; i < source->count(); ++i)
-                ui->lstSelected->addItem(source->item(i)->text());
+            QStringList typed;
+            for (int i = 0; i < ui->lstComputers->count(); ++i)
+                typed << ui->lstComputers->item(i)->text();
+            ui->lstSelected->setNames(typed);
         }
         refreshStartButton();
         break;
@@ -398,9 +399,7 @@ void frmDeploy::closeEvent(QCloseEvent* event) {
 
 void frmDeploy::butConfirmRemove_Click() {
     ui->lstSelected->setEnabled(false);
-    for (int i = ui->lstSelected->count() - 1; i >= 0; --i)
-        if (ui->lstSelected->item(i)->isSelected())
-            delete ui->lstSelected->takeItem(i);
+    ui->lstSelected->removeSelected();
     ui->lstSelected->setEnabled(true);
     refreshStartButton();
 }

@@ -165,6 +165,10 @@ private:
     void endRun();
     /// True when the key is swallowed.
     bool txtManualHostname_KeyPress(QKeyEvent* event);
+    /// The import of a file the administrator chose (shown by its native name).
+    void importFile(const QString& name, const QString& shownName);
+    template <typename Work>
+    auto importOffThread(const QString& shownName, Work work);
 
     RunOptions runOptions_;
     QVector<RowOutcome> outcomes_;

@@ -4,13 +4,18 @@
 #include "common/errors.h"
 #include "common/textfile.h"
 
+#include <QFile>
 #include <QFileInfo>
-#include <QSet>
+#include <QHash>
+
+#include <algorithm>
+#include <utility>
 
 namespace rl {
 namespace {
 
 constexpr int kClassifiedLines = 50;
+constexpr qint64 kHeadPieceBytes = 64 * 1024;
 
 /// The lines of raw bytes, split at CR LF, LF or a lone CR.
 QList<QByteArray> byteLines(const QByteArray& bytes, int limit) {
@@ -61,63 +66,187 @@ QString importFileFormat(const QByteArray& bytes) {
     return {};
 }
 
-QString CheckImportFile(const QString& path) {
-    // A folder, a pipe or a device is no file to import; a pipe would hold the window besides.
+QString classifyImportFile(const QString& path) {
+    // A folder, a pipe or a device is no file to import; a pipe would hold the reader besides.
     if (path.isEmpty() || !QFileInfo(path).isFile())
         return QStringLiteral("notfound");
+    // Only the first lines count: the rest of a large file is not read for them.
+    QFile file;
+    openForReading(file, path);
+    QByteArray head;
+    int lineEnds = 0;
+    while (lineEnds < kClassifiedLines) {
+        const QByteArray more = file.read(kHeadPieceBytes);
+        if (file.error() != QFileDevice::NoError)
+            throw fileError(file, path);
+        if (more.isEmpty())
+            break;
+        for (qsizetype i = 0; i < more.size(); ++i) {
+            const char c = more.at(i);
+            const char before = i > 0 ? more.at(i - 1) : (head.isEmpty() ? '\0' : head.back());
+            if (c == '\r' || (c == '\n' && before != '\r'))
+                ++lineEnds;
+        }
+        head += more;
+    }
+    return importFileFormat(head);
+}
+
+QString CheckImportFile(const QString& path) {
     try {
-        return importFileFormat(readFileBytes(path));
+        return classifyImportFile(path);
     } catch (const RunlineError& error) {
         reportUnexpectedError(error, QStringLiteral("CheckImportFile"));
         return QStringLiteral("False");
     }
 }
 
-QString cleanComputerName(const QString& field) {
-    QString name = field;
-    name.remove(QLatin1Char('"'));
-    for (qsizetype i = 0; i < name.size(); ++i) {
-        const QChar c = name.at(i);
+QString cleanComputerName(QStringView field) {
+    QString name;
+    name.reserve(field.size());
+    for (const QChar c : field) {
+        if (c == QLatin1Char('"'))
+            continue;
         if (c.unicode() < 32 || kRefusedNameCharacters.contains(c))
-            return name.left(i);
+            break;
+        name += c;
     }
     return name;
 }
 
-ImportedNames importComputerNames(const QStringList& lines, const QString& format) {
-    QChar delimiter;
-    if (format == QLatin1String("tab"))
-        delimiter = QLatin1Char('\t');
-    else if (format == QLatin1String("semicolon"))
-        delimiter = QLatin1Char(';');
-    else if (format == QLatin1String("comma"))
-        delimiter = QLatin1Char(',');
-
-    ImportedNames result;
-    // The names kept so far, for the duplicate test: the list itself holds each name once, so a
-    // name found here is exactly one earlier copy.
-    QSet<QString> kept;
-    for (const QString& rawLine : lines) {
-        const QString line = trimBlanks(rawLine);
-        if (line.isEmpty())
-            continue;
-        ++result.linesRead;
-        const QString field = delimiter.isNull() ? line : line.section(delimiter, 0, 0);
-        const QString name = cleanComputerName(field);
-        if (name.isEmpty()) {
-            ++result.ignored;
-            continue;
-        }
-        if (kept.contains(name)) {
-            ++result.duplicates;
-            ++result.ignored;
-            continue;
-        }
-        kept.insert(name);
-        ++result.valid;
-        result.names << name;
+int ComputerNames::append(QStringView name) {
+    bytes_ += name.toUtf8();
+    ends_.push_back(bytes_.size());
+    if (name.size() > longestLength_) {
+        longestLength_ = name.size();
+        longest_ = size() - 1;
     }
-    return result;
+    return size() - 1;
+}
+
+QStringList ComputerNames::toStringList() const {
+    QStringList list;
+    list.reserve(size());
+    for (int i = 0; i < size(); ++i)
+        list << at(i);
+    return list;
+}
+
+void ComputerNames::squeeze() {
+    bytes_.squeeze();
+    ends_.shrink_to_fit();
+}
+
+qint64 ComputerNames::bytesHeld() const {
+    return static_cast<qint64>(sizeof(*this)) + bytes_.capacity() +
+           static_cast<qint64>(ends_.capacity() * sizeof(qint64));
+}
+
+namespace {
+
+/// The names taken so far, each once. A name is looked up by its bytes in an open table of name
+/// numbers: a few bytes a name, where a set of texts would take tens.
+class DistinctNames {
+public:
+    explicit DistinctNames(ComputerNames& names) : names_(names) {}
+
+    /// Adds the name unless it is there already; false for a repeat.
+    bool add(QStringView name) {
+        if ((static_cast<std::size_t>(names_.size()) + 1) * 4 > slots_.size() * 3)
+            grow();
+        const QByteArray bytes = name.toUtf8();
+        const std::size_t slot = slotFor(bytes);
+        if (slots_[slot] != 0)
+            return false;
+        slots_[slot] = static_cast<quint32>(names_.append(name)) + 1;
+        return true;
+    }
+
+private:
+    /// The slot that holds the name, or the free one where it belongs.
+    std::size_t slotFor(QByteArrayView bytes) const {
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t slot = qHash(bytes) & mask;; slot = (slot + 1) & mask) {
+            const quint32 entry = slots_[slot];
+            if (entry == 0 || names_.bytesOf(static_cast<int>(entry - 1)) == bytes)
+                return slot;
+        }
+    }
+
+    void grow() {
+        const std::vector<quint32> old =
+            std::exchange(slots_, std::vector<quint32>(std::max<std::size_t>(64, slots_.size() * 2)));
+        for (const quint32 entry : old)
+            if (entry != 0)
+                slots_[slotFor(names_.bytesOf(static_cast<int>(entry - 1)))] = entry;
+    }
+
+    ComputerNames& names_;
+    /// Name number + 1; 0 for a free slot. Never more than three quarters full.
+    std::vector<quint32> slots_;
+};
+
+/// Takes the names of an import's lines one line at a time.
+class NameTaker {
+public:
+    explicit NameTaker(const QString& format) {
+        if (format == QLatin1String("tab"))
+            delimiter_ = QLatin1Char('\t');
+        else if (format == QLatin1String("semicolon"))
+            delimiter_ = QLatin1Char(';');
+        else if (format == QLatin1String("comma"))
+            delimiter_ = QLatin1Char(',');
+    }
+
+    void take(QStringView rawLine) {
+        const QStringView line = trimBlanks(rawLine);
+        if (line.isEmpty())
+            return;
+        ++result_.linesRead;
+        const qsizetype cut = delimiter_.isNull() ? -1 : line.indexOf(delimiter_);
+        const QString name = cleanComputerName(cut < 0 ? line : line.first(cut));
+        if (name.isEmpty()) {
+            ++result_.ignored;
+        } else if (!distinct_.add(name)) {
+            ++result_.duplicates;
+            ++result_.ignored;
+        } else {
+            ++result_.valid;
+        }
+    }
+
+    ImportedNames finish() {
+        result_.names.squeeze();
+        return std::move(result_);
+    }
+
+private:
+    QChar delimiter_;
+    ImportedNames result_;
+    DistinctNames distinct_{result_.names};
+};
+
+} // namespace
+
+ImportedNames importComputerNames(const QStringList& lines, const QString& format) {
+    NameTaker taker(format);
+    for (const QString& line : lines)
+        taker.take(line);
+    return taker.finish();
+}
+
+ImportedNames readComputerNames(const QString& path, const QString& format,
+                                const std::function<void(qint64 done, qint64 size)>& progress) {
+    NameTaker taker(format);
+    TextLinePieces pieces(path);
+    QStringList lines;
+    while (pieces.next(lines)) {
+        for (const QString& line : lines)
+            taker.take(line);
+        if (progress)
+            progress(pieces.position(), pieces.size());
+    }
+    return taker.finish();
 }
 
 QString ignoredCountText(int ignored, int duplicates) {

@@ -1,8 +1,13 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
+
+#include <functional>
+#include <vector>
 
 namespace rl {
 
@@ -15,17 +20,51 @@ inline const QString kRefusedNameCharacters = QStringLiteral(" \\/:*?<>|");
 /// tab outweighs a comma, a comma a semicolon.
 QString importFileFormat(const QByteArray& bytes);
 
-/// "notfound" when path names no regular file, otherwise importFileFormat of its bytes. A file that
-/// cannot be read is reported and traced as an unexpected error, and the answer is "False".
+/// "notfound" when path names no regular file, otherwise importFileFormat of its first lines (no
+/// more of the file is read than they need). Throws RunlineError when the file cannot be read.
+QString classifyImportFile(const QString& path);
+
+/// classifyImportFile, with a file that cannot be read reported and traced as an unexpected error;
+/// the answer is then "False".
 QString CheckImportFile(const QString& path);
 
 /// A field cut down to a computer name: double quotes dropped, then everything from the first
 /// refused character (or control character) on.
-QString cleanComputerName(const QString& field);
+QString cleanComputerName(QStringView field);
+
+/// Computer names kept compactly, as a list of a million of them needs: their UTF-8 bytes one after
+/// another and where each ends. A name keeps its number once added.
+class ComputerNames {
+public:
+    int size() const { return static_cast<int>(ends_.size()); }
+    bool isEmpty() const { return ends_.empty(); }
+    QString at(int index) const { return QString::fromUtf8(bytesOf(index)); }
+    /// Adds the name at the end; its number.
+    int append(QStringView name);
+    /// The names in order, as a list of texts (for a few, or for a test).
+    QStringList toStringList() const;
+    /// The number of the longest name (in characters), -1 when there is none.
+    int longest() const { return longest_; }
+    /// Gives back the room kept for names to come.
+    void squeeze();
+    /// The memory the names take, in bytes.
+    qint64 bytesHeld() const;
+
+    QByteArrayView bytesOf(int index) const {
+        const qint64 start = index == 0 ? 0 : ends_[static_cast<std::size_t>(index) - 1];
+        return QByteArrayView(bytes_).sliced(start, ends_[static_cast<std::size_t>(index)] - start);
+    }
+
+private:
+    QByteArray bytes_;
+    std::vector<qint64> ends_;
+    int longest_ = -1;
+    qsizetype longestLength_ = -1;
+};
 
 /// What one import found: the valid names in file order and the counters shown with them.
 struct ImportedNames {
-    QStringList names;
+    ComputerNames names;
     int linesRead = 0; ///< non-empty lines after trimming
     int valid = 0;     ///< names added
     int ignored = 0;   ///< lines that gave no name or a duplicate
@@ -35,6 +74,12 @@ struct ImportedNames {
 /// Takes the first field of every line (by format, as CheckImportFile gives it), cleans it, and
 /// drops empty names and exact (case-sensitive) duplicates.
 ImportedNames importComputerNames(const QStringList& lines, const QString& format);
+
+/// The same for the lines of a file, read a piece at a time so the file is never held whole.
+/// progress (when given) is told the bytes read so far and the file's size after each piece.
+/// Throws RunlineError when the file cannot be read.
+ImportedNames readComputerNames(const QString& path, const QString& format,
+                                const std::function<void(qint64 done, qint64 size)>& progress = {});
 
 /// "ignored" as the import page shows it: "3", or "3 (1 duplicate)", "4 (2 duplicates)".
 QString ignoredCountText(int ignored, int duplicates);

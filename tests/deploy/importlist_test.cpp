@@ -1,6 +1,7 @@
 // The import's classification of a file and its cleaning of names.
 
 #include "admin/deploy/importlist.h"
+#include "common/textfile.h"
 
 #include "tests/support/testsupport.h"
 
@@ -49,6 +50,12 @@ TEST(ImportFileFormat, CheckImportFileFindsOnlyRegularFiles) {
     const QString file = dir.filePath(QStringLiteral("list.txt"));
     ASSERT_TRUE(rltest::putBytes(file, "pc1;a\r\n"));
     EXPECT_EQ(CheckImportFile(file), QStringLiteral("semicolon"));
+    // Only the first 50 lines are looked at, however large the rest.
+    QByteArray fifty;
+    for (int i = 0; i < 50; ++i)
+        fifty += "pc" + QByteArray::number(i) + (i % 2 ? "\r\n" : "\n");
+    ASSERT_TRUE(rltest::putBytes(file, fifty + QByteArray(300000, '\x01')));
+    EXPECT_EQ(CheckImportFile(file), QString());
     EXPECT_EQ(CheckImportFile(dir.filePath(QStringLiteral("missing.txt"))), QStringLiteral("notfound"));
     EXPECT_EQ(CheckImportFile(dir.path()), QStringLiteral("notfound"));
     EXPECT_EQ(CheckImportFile(QString()), QStringLiteral("notfound"));
@@ -95,12 +102,56 @@ TEST(ImportNames, TakesTheCleanedFirstFieldOfEveryLine) {
     };
     for (const Case& c : cases) {
         const ImportedNames got = importComputerNames(c.lines, QString::fromLatin1(c.format));
-        EXPECT_EQ(got.names, c.names) << c.what;
+        EXPECT_EQ(got.names.toStringList(), c.names) << c.what;
         EXPECT_EQ(got.linesRead, c.linesRead) << c.what;
         EXPECT_EQ(got.valid, c.names.size()) << c.what;
         EXPECT_EQ(got.ignored, c.ignored) << c.what;
         EXPECT_EQ(got.duplicates, c.duplicates) << c.what;
     }
+}
+
+TEST(ImportNames, AFileReadAPieceAtATimeGivesWhatItsLinesGive) {
+    // Several pieces' worth, every kind of line end, repeats and refused lines among them.
+    QByteArray bytes;
+    const char* ends[] = {"\r\n", "\n", "\r"};
+    for (int i = 0; i < 120000; ++i)
+        bytes += (i % 7 == 0 ? "\\\\x" : "  pc" + QByteArray::number(i % 50000) + " is;here") + ends[i % 3];
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("list.txt"));
+    ASSERT_TRUE(rltest::putBytes(path, bytes));
+    qint64 lastDone = 0, lastSize = 0;
+    int calls = 0;
+    const ImportedNames read =
+        readComputerNames(path, QStringLiteral("semicolon"), [&](qint64 done, qint64 size) {
+            EXPECT_GE(done, lastDone);
+            lastDone = done;
+            lastSize = size;
+            ++calls;
+        });
+    const ImportedNames whole = importComputerNames(readTextLines(path), QStringLiteral("semicolon"));
+    EXPECT_EQ(read.names.toStringList(), whole.names.toStringList());
+    EXPECT_EQ(read.linesRead, whole.linesRead);
+    EXPECT_EQ(read.valid, whole.valid);
+    EXPECT_EQ(read.ignored, whole.ignored);
+    EXPECT_EQ(read.duplicates, whole.duplicates);
+    EXPECT_EQ(read.valid, 50000);
+    EXPECT_GT(calls, 1);
+    EXPECT_EQ(lastDone, bytes.size());
+    EXPECT_EQ(lastSize, bytes.size());
+}
+
+TEST(ImportNames, ImportedNamesTakeLessMemoryThanTheirFile) {
+    // Names as a list of texts would take three times the file and more.
+    QByteArray bytes;
+    for (int i = 0; i < 200000; ++i)
+        bytes += "ws" + QByteArray::number(i).rightJustified(8, '0') + ",Floor 2,Linux\r\n";
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("list.csv"));
+    ASSERT_TRUE(rltest::putBytes(path, bytes));
+    const ImportedNames read = readComputerNames(path, QStringLiteral("comma"));
+    ASSERT_EQ(read.valid, 200000);
+    EXPECT_EQ(read.names.at(199999), QStringLiteral("ws00199999"));
+    EXPECT_LT(read.names.bytesHeld(), bytes.size());
 }
 
 TEST(ImportNames, IgnoredTextNamesTheDuplicates) {

@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QGroupBox>
 #include <QSignalSpy>
+#include <QTimer>
 
 using namespace rl;
 
@@ -232,10 +233,10 @@ TEST_F(WizardTest, NextAndBackFollowTheChoices) {
     EXPECT_TRUE(w->butNext[4]->isEnabled());
 
     // Removing entries; removing all of them disables Start.
-    w->ui->lstSelected->item(1)->setSelected(true);
+    w->ui->lstSelected->setRowSelected(1, true);
     w->ui->butConfirmRemove->click();
     ASSERT_EQ(w->ui->lstSelected->count(), 2);
-    EXPECT_EQ(w->ui->lstSelected->item(1)->text(), QStringLiteral("pc3"));
+    EXPECT_EQ(w->ui->lstSelected->text(1), QStringLiteral("pc3"));
     // Back and Next again rebuild the list from the method's own list.
     w->butBack[4]->click();
     EXPECT_EQ(w->ui->SSTab1->currentIndex(), 3);
@@ -270,7 +271,7 @@ TEST_F(WizardTest, RemoveAsksWithTheNumberOfComputersAndNoKeepsThePage) {
     auto w = openWizard();
     w->optionOperation[2]->setChecked(true);
     confirmByHand(*w, {"pc1", "pc2", "pc3"});
-    w->ui->lstSelected->item(0)->setSelected(true);
+    w->ui->lstSelected->setRowSelected(0, true);
     w->ui->butConfirmRemove->click();
     boxes.answer(MsgAnswer::No);
     w->butNext[4]->click();
@@ -437,11 +438,8 @@ protected:
     }
 };
 
-QStringList entries(const QListWidget* list) {
-    QStringList names;
-    for (int i = 0; i < list->count(); ++i)
-        names << list->item(i)->text();
-    return names;
+QStringList entries(const ComputerList* list) {
+    return list->names();
 }
 
 TEST_F(ImportTest, FillsTheListsCountersAndHeaderToggle) {
@@ -471,6 +469,62 @@ TEST_F(ImportTest, FillsTheListsCountersAndHeaderToggle) {
     importBytes(*w, "only\r\n");
     EXPECT_TRUE(entries(w->ui->lstSample).isEmpty());
     EXPECT_FALSE(w->ui->chkIgnoreHeader->isEnabled());
+}
+
+TEST_F(ImportTest, ALargeFileIsReadWhileTheWindowAnswersAndTheInputWaits) {
+    auto w = onImportPage();
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    ASSERT_TRUE(w->butBack[frmDeploy::PageImport]->isEnabled());
+    const QString statusBefore = w->statusText();
+    // Long enough to read that the window's timers come round meanwhile.
+    QByteArray bytes;
+    for (int i = 0; i < 400000; ++i)
+        bytes += "pc" + QByteArray::number(i) + ",Floor 2\r\n";
+    int ticks = 0;
+    int backClicks = 0;
+    QStringList statuses;
+    QObject::connect(w->butBack[frmDeploy::PageImport], &QPushButton::clicked, [&] { ++backClicks; });
+    QTimer ticker;
+    ticker.setInterval(1);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        ++ticks;
+        statuses << w->statusText();
+        QTest::mouseClick(w->butBack[frmDeploy::PageImport], Qt::LeftButton);
+        QTest::keyClick(w.get(), Qt::Key_Escape);
+    });
+    ticker.start();
+    importBytes(*w, bytes);
+    ticker.stop();
+
+    EXPECT_GT(ticks, 0);
+    const QString shown =
+        QDir::toNativeSeparators(QDir(folders.adminPerUser()).filePath(QStringLiteral("computers.txt")));
+    EXPECT_TRUE(!statuses.isEmpty() && statuses.first().startsWith("Reading '" + shown + "'... "))
+        << statuses.join("|").left(200).toStdString();
+    EXPECT_EQ(w->statusText(), statusBefore);
+    // The clicks made while the file was read were never seen.
+    EXPECT_EQ(backClicks, 0);
+    EXPECT_EQ(w->ui->SSTab1->currentIndex(), frmDeploy::PageImport);
+    EXPECT_EQ(w->ui->labValidLines->text(), QStringLiteral("400000"));
+    EXPECT_EQ(w->ui->lstSample->count(), 400000);
+    EXPECT_TRUE(boxes.shown().isEmpty());
+}
+
+TEST_F(ImportTest, RemovingSelectedRowsOfTheConfirmedList) {
+    auto w = onImportPage();
+    importBytes(*w, "pc0\r\npc1\r\npc2\r\npc3\r\npc4\r\npc5\r\n");
+    w->butNext[frmDeploy::PageImport]->click();
+    // Rows apart and rows side by side, one selected twice over.
+    for (const int row : {0, 2, 3, 3, 5})
+        w->ui->lstSelected->setRowSelected(row, true);
+    w->ui->butConfirmRemove->click();
+    EXPECT_EQ(entries(w->ui->lstSelected), (QStringList{"pc1", "pc4"}));
+    // The imported list keeps every name; Next again brings them back.
+    EXPECT_EQ(w->ui->lstSample->count(), 6);
+    w->butBack[frmDeploy::PageConfirm]->click();
+    w->butNext[frmDeploy::PageImport]->click();
+    EXPECT_EQ(w->ui->lstSelected->count(), 6);
 }
 
 // The import page at the wizard's own size, before and after an import: the Site line is as high

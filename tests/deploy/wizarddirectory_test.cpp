@@ -107,9 +107,7 @@ TEST_F(WizardDirectoryTest, PageOneBrowsesTheDirectoryAndFillsTheConfirmedList) 
     ASSERT_FALSE(ticked.isEmpty());
     w->butNext[1]->click();
     EXPECT_EQ(w->ui->SSTab1->currentIndex(), rl::frmDeploy::PageConfirm);
-    QStringList confirmed;
-    for (int i = 0; i < w->ui->lstSelected->count(); ++i)
-        confirmed << w->ui->lstSelected->item(i)->text();
+    QStringList confirmed = w->ui->lstSelected->names();
     ticked.sort();
     confirmed.sort();
     EXPECT_EQ(confirmed, ticked);
