@@ -17,14 +17,16 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
-#include <QTemporaryDir>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRandomGenerator>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QUrlQuery>
 
@@ -609,6 +611,45 @@ QMap<QString, QByteArray> UploadTest::sendByMail() {
     return members(archivePath());
 }
 
+TEST_F(UploadTest, TheBundlesMembersUnpackAsFilesOnlyTheirOwnerMayRead) {
+    const QMap<QString, QByteArray> zipped = sendByMail();
+    ASSERT_FALSE(zipped.isEmpty());
+    // Python's unpacker gives each member the Unix mode the archive records for it.
+    QProcess python;
+    python.start(
+        QStringLiteral("/usr/bin/python3"),
+        {QStringLiteral("-c"),
+         QStringLiteral("import sys, zipfile\n"
+                        "for i in zipfile.ZipFile(sys.argv[1]).infolist():\n"
+                        "    print(i.filename, i.create_system, oct(i.external_attr >> 16), sep='|')"),
+         archivePath()});
+    ASSERT_TRUE(python.waitForFinished(30000));
+    const QStringList lines =
+        QString::fromUtf8(python.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), zipped.size());
+    for (const QString& line : lines)
+        EXPECT_TRUE(line.endsWith(QStringLiteral("|3|0o100600"))) << line.toStdString();
+}
+
+TEST_F(UploadTest, ALongStatusLineWrapsRatherThanWideningTheWindow) {
+    // Without a mail client the status line names the archive's whole path.
+    seams().openDocument = [](const QString&) { return false; };
+    clock.set(QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5), Qt::UTC));
+    Form form;
+    QTest::qWait(100);
+    const int width = form.dialog.width();
+    boxes.answer(MsgAnswer::Yes);
+    QTest::mouseClick(form.upload, Qt::LeftButton);
+    QLabel* status = form.dialog.findChild<QLabel*>(QStringLiteral("labStatus"));
+    ASSERT_TRUE(status->text().startsWith(QStringLiteral("No EMail client could be launched")))
+        << status->text().toStdString();
+    // The window takes its new size from its layout when that next runs.
+    QTest::qWait(100);
+    EXPECT_EQ(form.dialog.width(), width);
+    EXPECT_LE(status->width(), width);
+    EXPECT_GT(status->height(), status->fontMetrics().height() * 3 / 2);
+}
+
 TEST_F(UploadTest, LinksAreNotFollowedAndAreNamedAsNotCopied) {
     // The share and the all-users folder are written by many people: a link there could point
     // at any file of the machine, which the bundle would then carry out.
@@ -717,8 +758,18 @@ TEST_F(UploadTest, AServerSlowWithItsFinalReplyHasTheUploadButADeadOneFails) {
             EXPECT_EQ(ftp.file(QStringLiteral("httpdocs/incoming/") + kArchiveName), rltest::fileBytes(archivePath()));
             EXPECT_FALSE(trace.contains(QStringLiteral("FTPPutFile failed")));
         } else {
-            EXPECT_TRUE(form.statuses.contains(QStringLiteral("Failed to upload the compressed data to Quillmere !")));
-            EXPECT_TRUE(boxes.shown()[1].text.startsWith(QStringLiteral("Uploading the compressed data to Quillmere failed!")));
+            // The server has the file but never said so: the box says that no final reply came.
+            EXPECT_TRUE(
+                form.statuses.contains(QStringLiteral("No confirmation of the upload came from Quillmere !")))
+                << form.statuses.join(QLatin1Char('|')).toStdString();
+            EXPECT_EQ(
+                boxes.shown()[1].text,
+                QStringLiteral("Quillmere did not confirm the upload!\r\n\r\nThe whole file was sent, but no "
+                               "final reply came from the Quillmere web site in the time allowed, so whether "
+                               "it stored the file is not known.\r\n\r\nWould you like to try EMailing the "
+                               "data instead?"));
+            EXPECT_EQ(ftp.file(QStringLiteral("httpdocs/incoming/") + kArchiveName),
+                      rltest::fileBytes(archivePath()));
             EXPECT_TRUE(trace.contains(QStringLiteral("WARNING: FTPPutFile failed, LastDLLError =12002")));
         }
     }
