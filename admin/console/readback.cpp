@@ -319,7 +319,8 @@ QString unreachableTraceText(const Site& site, int stage) {
 
 QString unreachableQuestionText(const Site& site) {
     return QStringLiteral("Unable to query Runline message file for '") + site.Name +
-           QStringLiteral("' - this may be because its defined location ('") + site.DownloadLocation +
+           QStringLiteral("' - this may be because its defined location ('") +
+           withoutUrlPassword(site.DownloadLocation) +
            QStringLiteral(
                "') is not currently contactable.\n\nWould you like to retry querying the message file or "
                "cancel attempting to poll it at all for this Runline session?");

@@ -339,11 +339,23 @@ TEST(ReadBackTexts, FailureQuestionAndTrace) {
     const Site site = Site::fromFields({"Oslo", "/mnt/oslo", "ACTIVE", "0", "", "", "", ""});
     EXPECT_EQ(unreachableTraceText(site, 2),
               "PopulateCurrentOutput: Query of 'Oslo's message file at '/mnt/oslo' failed at stage 2");
-    EXPECT_EQ(
-        unreachableQuestionText(site),
-        "Unable to query Runline message file for 'Oslo' - this may be because its defined location "
-        "('/mnt/oslo') is not currently contactable.\n\nWould you like to retry querying the message file "
-        "or cancel attempting to poll it at all for this Runline session?");
+    // The question is on screen, where a password in the address is as out of place as in the trace.
+    const struct {
+        QString location;
+        QString shown;
+    } questions[] = {
+        {"/mnt/oslo", "/mnt/oslo"},
+        {"http://reader:S3cret#x@127.0.0.1:8080/oslo", "http://reader@127.0.0.1:8080/oslo"},
+    };
+    for (const auto& c : questions) {
+        const Site asked = Site::fromFields({"Oslo", c.location, "ACTIVE", "0", "", "", "", ""});
+        EXPECT_EQ(unreachableQuestionText(asked),
+                  "Unable to query Runline message file for 'Oslo' - this may be because its defined location ('" +
+                      c.shown +
+                      "') is not currently contactable.\n\nWould you like to retry querying the message file "
+                      "or cancel attempting to poll it at all for this Runline session?")
+            << c.location.toStdString();
+    }
     EXPECT_EQ(unreachableReadBack(false).caption, "[ Unable to contact location on last try ]");
     EXPECT_EQ(unreachableReadBack(true).caption,
               "[ Unable to contact location - ignoring for this session ]");
