@@ -1,5 +1,6 @@
 #include "common/seams.h"
 
+#include "common/userinputhold.h"
 #include "platform/shell.h"
 
 #include <QApplication>
@@ -11,6 +12,7 @@
 #include <QPushButton>
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <thread>
@@ -60,11 +62,12 @@ MsgAnswer realMessageBox(const MessageBoxRequest& request) {
     for (const auto& b : buttons)
         if (b.first == clicked)
             return b.second;
-    // Closed with Escape or the close box: the cancelling answer where there is one.
-    for (const auto& b : buttons)
-        if (b.second == MsgAnswer::Cancel || b.second == MsgAnswer::No)
-            return b.second;
-    return buttons.front().second;
+    return closedBoxAnswer(request.buttons);
+}
+
+QList<MessageBoxRequest>& keptBoxes() {
+    static QList<MessageBoxRequest> kept;
+    return kept;
 }
 
 // "Text files (*.txt)|*.txt|All Files (*.*)|*.*" as Qt writes filters: the patterns in brackets
@@ -140,7 +143,35 @@ void resetSeams() {
 }
 
 MsgAnswer showMessageBox(const MessageBoxRequest& request) {
-    return seams().messageBox(request);
+    if (!UserInputHold::active())
+        return seams().messageBox(request);
+    MessageBoxRequest kept = request;
+    kept.buttons = MsgButtons::Ok;
+    kept.defaultButton = 0;
+    QList<MessageBoxRequest>& waiting = keptBoxes();
+    const bool alreadyKept =
+        std::any_of(waiting.cbegin(), waiting.cend(), [&kept](const MessageBoxRequest& k) {
+            return k.text == kept.text && k.title == kept.title && k.icon == kept.icon;
+        });
+    if (!alreadyKept)
+        waiting << kept;
+    return closedBoxAnswer(request.buttons);
+}
+
+void showKeptMessageBoxes() {
+    // A box shown here may let a new hold begin (its event loop runs timers): what is still kept
+    // then waits for that one's end.
+    while (!UserInputHold::active() && !keptBoxes().isEmpty())
+        seams().messageBox(keptBoxes().takeFirst());
+}
+
+MsgAnswer closedBoxAnswer(MsgButtons buttons) {
+    const auto answers = buttonsFor(buttons);
+    for (const MsgAnswer cancelling : {MsgAnswer::Cancel, MsgAnswer::No})
+        for (const auto& b : answers)
+            if (b.second == cancelling)
+                return cancelling;
+    return answers.front().second;
 }
 
 MessageBoxRequest messageBoxRequest(const QString& text, const QString& title, int style) {

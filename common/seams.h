@@ -69,8 +69,21 @@ struct Seams {
 Seams& seams();
 void resetSeams();
 
-/// Shows a message box through the seam.
+/// Shows a message box through the seam. While the administrator's input is held
+/// (UserInputHold) a box could not be answered: it is kept, once however often it is raised, and
+/// shown when the last hold ends, and the caller gets at once the answer of a box closed without a
+/// choice (OK; Cancel or No for a question). A question cannot wait for its answer, so it is shown
+/// then with OK alone, for the administrator to read what was decided; the places that ask keep
+/// out of holds (the console's Site refresh waits while input is held).
 MsgAnswer showMessageBox(const MessageBoxRequest& request);
+
+/// Shows the boxes kept while input was held, in the order they were raised. The end of the last
+/// hold calls it; nothing happens while a hold lives.
+void showKeptMessageBoxes();
+
+/// The answer of a box with these buttons closed with Escape or the close box: Cancel where there
+/// is one, else No, else the first button's.
+MsgAnswer closedBoxAnswer(MsgButtons buttons);
 
 /// A request from the original's combined style number: buttons in the low bits (0 to 5), the
 /// icon in 16/32/48/64, the default button in 0/256/512 (vbDefaultButton1 to 3).

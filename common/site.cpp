@@ -1,8 +1,7 @@
 #include "common/site.h"
 
 #include "common/agentprofile.h"
-
-#include <QRegularExpression>
+#include "common/transfers.h"
 
 namespace rl {
 namespace {
@@ -59,12 +58,26 @@ QString listFileLine(const QStringList& fields) {
 }
 
 QString withoutUrlPassword(const QString& location) {
-    // scheme "://" user ":" password "@": only the password goes, nothing else is rewritten. An
-    // address ends at a blank or a quote, as it does in a trace line.
-    static const QRegularExpression userInfo(
-        QStringLiteral("([A-Za-z][A-Za-z0-9+.-]*://[^/?#@:\\s']*):[^/?#\\s']*@"));
-    QString shown = location;
-    shown.replace(userInfo, QStringLiteral("\\1@"));
+    const AddressAuthority a = addressAuthority(location);
+    if (a.at < 0)
+        return location;
+    const qsizetype colon = location.indexOf(QLatin1Char(':'), a.start);
+    if (colon < 0 || colon > a.at)
+        return location;
+    return location.left(colon) + location.mid(a.at);
+}
+
+QString textWithoutUrlPasswords(const QString& text) {
+    static const QString kSchemeEnd = QStringLiteral("://");
+    qsizetype address = text.indexOf(kSchemeEnd);
+    if (address < 0)
+        return text;
+    QString shown = text.left(address);
+    while (address >= 0) {
+        const qsizetype next = text.indexOf(kSchemeEnd, address + kSchemeEnd.size());
+        shown += withoutUrlPassword(text.mid(address, next < 0 ? -1 : next - address));
+        address = next;
+    }
     return shown;
 }
 

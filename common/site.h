@@ -54,9 +54,17 @@ QString siteFileLine(const Site& site);
 /// The same for any number of fields.
 QString listFileLine(const QStringList& fields);
 
-/// A location, or any text, without the password an address in it may carry
-/// ("ftp://user:secret@host/dir" becomes "ftp://user@host/dir"); everything else as it stands.
-/// For traces and for copies that leave this computer.
+/// An address without the password it may carry, with a scheme or without ("ftp://user:secret@host/dir"
+/// becomes "ftp://user@host/dir", "user:secret@proxy:3128" becomes "user@proxy:3128"); everything
+/// else as it stands. The password is found as the console finds it to log on (splitSiteAddress):
+/// the user information runs to the last "@" of the address's authority, and its password is all
+/// of it after its first ":", whatever characters it holds. For every address that is traced or
+/// leaves this computer.
 QString withoutUrlPassword(const QString& location);
+
+/// A text (a trace line) without the passwords of the "scheme://" addresses in it. Where an
+/// address in a text ends cannot be known, so each is taken to run on to the next address: a
+/// password is never left, at the cost of text after an address that holds ":" and "@".
+QString textWithoutUrlPasswords(const QString& text);
 
 } // namespace rl

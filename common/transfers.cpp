@@ -138,17 +138,23 @@ QString AddNullTerminator(const QString& s) {
     return s.endsWith(QChar(0)) ? s : s + QChar(0);
 }
 
+AddressAuthority addressAuthority(QStringView location) {
+    AddressAuthority a;
+    const qsizetype schemeEnd = location.indexOf(u"://");
+    a.start = schemeEnd < 0 ? 0 : schemeEnd + 3;
+    a.end = location.indexOf(u'/', a.start);
+    if (a.end < 0)
+        a.end = location.size();
+    a.at = location.sliced(a.start, a.end - a.start).lastIndexOf(u'@');
+    if (a.at >= 0)
+        a.at += a.start;
+    return a;
+}
+
 SiteAddress splitSiteAddress(const QString& location) {
-    const qsizetype schemeEnd = location.indexOf(QLatin1String("://"));
-    const qsizetype authorityStart = schemeEnd < 0 ? 0 : schemeEnd + 3;
-    qsizetype pathStart = location.indexOf(QLatin1Char('/'), authorityStart);
-    if (pathStart < 0)
-        pathStart = location.size();
-    QString authority = location.mid(authorityStart, pathStart - authorityStart);
-    const qsizetype at = authority.lastIndexOf(QLatin1Char('@'));
-    if (at >= 0)
-        authority = authority.mid(at + 1);
-    return {authority, location.mid(pathStart)};
+    const AddressAuthority a = addressAuthority(location);
+    const qsizetype hostStart = a.at >= 0 ? a.at + 1 : a.start;
+    return {location.mid(hostStart, a.end - hostStart), location.mid(a.end)};
 }
 
 } // namespace rl

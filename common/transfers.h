@@ -132,4 +132,14 @@ struct SiteAddress {
 };
 SiteAddress splitSiteAddress(const QString& location);
 
+/// Where splitSiteAddress finds the parts of an address, with a scheme or without: its authority
+/// runs from after the scheme's "://" (or from the start) to the first "/" after that (or to the
+/// end), and the user information in it to its last "@" (at; -1 when it has none).
+struct AddressAuthority {
+    qsizetype start = 0;
+    qsizetype end = 0;
+    qsizetype at = -1;
+};
+AddressAuthority addressAuthority(QStringView location);
+
 } // namespace rl

@@ -1,45 +1,32 @@
 #pragma once
 
-#include <QApplication>
-#include <QEvent>
 #include <QObject>
+
+class QEvent;
 
 namespace rl {
 
-/// While a support window lets pending events run in the middle of its work, the administrator's
-/// clicks, keys, shortcuts and the close box are held back: a second window, an exit or any other
-/// command could otherwise start in the middle of it. Timers and painting go on.
+/// While a window lets pending events run in the middle of its work, the administrator's clicks,
+/// keys, shortcuts and the close box are held back: a second window, an exit or any other command
+/// could otherwise start in the middle of it. Timers and painting go on.
+///
+/// A message box raised while any hold lives could not be answered: showMessageBox keeps it and
+/// shows it when the last hold ends, in the order the boxes were raised (see there). Holds may
+/// nest; only the end of the outermost one shows what was kept. Declare a hold before anything
+/// else a scope sets up for the wait (the hourglass, held timers), so that it ends last and the
+/// kept boxes meet a console that is itself again.
 class UserInputHold : public QObject {
 public:
-    UserInputHold() { qApp->installEventFilter(this); }
-    ~UserInputHold() override { qApp->removeEventFilter(this); }
+    UserInputHold();
+    ~UserInputHold() override;
+    UserInputHold(const UserInputHold&) = delete;
+    UserInputHold& operator=(const UserInputHold&) = delete;
+
+    /// Whether any hold lives now.
+    static bool active();
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        switch (event->type()) {
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseButtonRelease:
-        case QEvent::MouseButtonDblClick:
-        case QEvent::KeyPress:
-        case QEvent::KeyRelease:
-        case QEvent::Shortcut:
-        case QEvent::Wheel:
-        case QEvent::ContextMenu:
-        case QEvent::TouchBegin:
-        case QEvent::TouchUpdate:
-        case QEvent::TouchEnd:
-            return true;
-        case QEvent::Close:
-            // Only the window system's close (the close box); the program may still close its own.
-            if (event->spontaneous()) {
-                event->ignore();
-                return true;
-            }
-            return false;
-        default:
-            return QObject::eventFilter(watched, event);
-        }
-    }
+    bool eventFilter(QObject* watched, QEvent* event) override;
 };
 
 } // namespace rl

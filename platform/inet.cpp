@@ -65,6 +65,7 @@ struct Transfer {
     // How long the server may take with its final reply once the last byte has been handed to the
     // socket (see finalReplyMs).
     int finalReplyMs = 0;
+    bool finalReplyOverdue = false;
     const FtpProgress* progress = nullptr;
     curl_off_t reportedSent = -1;
 
@@ -100,6 +101,7 @@ int onProgress(void* userData, curl_off_t, curl_off_t dlnow, curl_off_t, curl_of
     const int limitMs = awaitingFinalReply ? t->finalReplyMs : t->timeoutMs;
     if (now - t->lastActivity >= std::chrono::milliseconds(limitMs)) {
         t->stalled = true;
+        t->finalReplyOverdue = awaitingFinalReply;
         return 1;
     }
     return 0;
@@ -441,6 +443,10 @@ FtpReply ftpPut(Session& session, const QString& host, int port, const QString& 
     reply.stage = t.stage;
     if (code == CURLE_QUOTE_ERROR)
         reply.stage = FtpStage::Folder;
+    // libcurl's own wait for a reply may end first, at much the same moment.
+    reply.noFinalReply =
+        reply.error != ErrNone && reply.stage == FtpStage::Put &&
+        (t.finalReplyOverdue || (code == CURLE_OPERATION_TIMEDOUT && t.uploaded == t.upload.size()));
     return reply;
 }
 

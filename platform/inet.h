@@ -117,6 +117,9 @@ enum class FtpStage {
 struct FtpReply {
     quint32 error = ErrNone;
     FtpStage stage = FtpStage::Connect;
+    /// The whole file was sent, but the server's final reply did not come within the time allowed:
+    /// whether it stored the file is not known.
+    bool noFinalReply = false;
 };
 
 /// What an upload tells while it runs, on the thread that runs it: each stage as it is entered,

@@ -57,6 +57,10 @@ zip_source_t* fileSource(zip_t* archive, const QString& path, std::optional<Writ
     return source;
 }
 
+// A regular file, read and write for its owner alone (rw-------), in the high half where unpackers
+// look for the Unix mode.
+constexpr zip_uint32_t kPrivateFileAttributes = (S_IFREG | S_IRUSR | S_IWUSR) << 16;
+
 zip_t* handle(void* p) {
     return static_cast<zip_t*>(p);
 }
@@ -86,11 +90,14 @@ std::optional<WriteFailure> writeArchive(const QString& path, const QList<NewMem
                                    ? zip_source_buffer(archive, member.bytes->constData(),
                                                        static_cast<zip_uint64_t>(member.bytes->size()), 0)
                                    : fileSource(archive, member.sourcePath, failure);
-        if (!source ||
-            zip_file_add(archive, member.name.toUtf8().constData(), source, ZIP_FL_ENC_UTF_8) < 0) {
+        const zip_int64_t index =
+            source ? zip_file_add(archive, member.name.toUtf8().constData(), source, ZIP_FL_ENC_UTF_8) : -1;
+        // The members hold settings, Sites and logs: they unpack as files only their owner may read.
+        if (index < 0 || zip_file_set_external_attributes(archive, static_cast<zip_uint64_t>(index), 0,
+                                                          ZIP_OPSYS_UNIX, kPrivateFileAttributes) < 0) {
             if (!failure)
                 failure = libraryFailure(zip_get_error(archive), path);
-            if (source)
+            if (source && index < 0)
                 zip_source_free(source);
             zip_discard(archive);
             return failure;

@@ -7,14 +7,15 @@
 
 #include "admin/console/currentoutput.h"
 #include "admin/console/frmStart.h"
-#include "common/makerweb.h"
 #include "common/globals.h"
+#include "common/makerweb.h"
 #include "common/seams.h"
 #include "common/shellproc.h"
 #include "common/timeutil.h"
 #include "common/tooltip.h"
 #include "common/tracelog.h"
 #include "common/twips.h"
+#include "common/userinputhold.h"
 
 #include <QLabel>
 #include <QStatusBar>
@@ -127,7 +128,9 @@ int frmRunlineAdmin::siteRefreshMinutes() const {
 }
 
 void frmRunlineAdmin::tmrUpdate_Timer() {
-    if (MessageBoxOpen)
+    // A read-back may ask about an unreachable Site: not while a box is open, nor while a window's
+    // work holds the administrator's input and the question could not be answered.
+    if (MessageBoxOpen || UserInputHold::active())
         return;
     RefreshCountdown -= 1;
     if (RefreshCountdown < 1) {

@@ -105,23 +105,44 @@ const OptionKey kOptionKeys[] = {
      [](const QString& v, ReadState& s) { s.agent.YAXISABSOLUTEPOSITIONFROMTOP = number32(v); }},
 };
 
-// Keys are matched in any case, as the reading matches them; every key that names a password
-// counts, the ones this release reads and any an older one wrote.
-bool isPasswordKey(const QString& key) {
-    return key.toUpper().contains(QLatin1String("PASSWORD"));
+// A key as the reading compares it, so that every place that looks for a key finds what the
+// reading takes.
+QString optionKey(const QString& key) {
+    return key.toUpper();
 }
 
-// A settings line as the trace may show it: a password's value, scrambled or not, is never
-// written there (the trace log leaves the computer in the diagnostics bundle).
-QString tracedLine(const QString& line) {
+// Every key that names a password counts, the ones this release reads and any an older one wrote.
+bool isPasswordKey(const QString& key) {
+    return optionKey(key).contains(QLatin1String("PASSWORD"));
+}
+
+// Keys whose values are addresses: one may carry a password ("http://user:password@proxy:3128"
+// gives the proxy its credentials).
+bool isAddressKey(const QString& key) {
+    const QString k = optionKey(key);
+    return k.contains(QLatin1String("ADDRESS")) || k.contains(QLatin1String("URL"));
+}
+
+// A settings line as it may leave the console (the trace, the diagnostics bundle): a password's
+// value, scrambled or not, shown as passwordShown, and an address without its password.
+QString lineWithoutPasswords(const QString& line, const QString& passwordShown) {
     const qsizetype p = line.indexOf(QLatin1Char('='));
-    if (p < 0 || p + 1 == line.size() || !isPasswordKey(line.left(p)))
+    if (p < 0)
         return line;
-    return line.left(p + 1) + QStringLiteral("********");
+    const QString key = line.left(p);
+    if (isPasswordKey(key))
+        return p + 1 == line.size() ? line : line.left(p + 1) + passwordShown;
+    if (isAddressKey(key))
+        return line.left(p + 1) + withoutUrlPassword(line.mid(p + 1));
+    return line;
+}
+
+QString tracedLine(const QString& line) {
+    return lineWithoutPasswords(line, QStringLiteral("********"));
 }
 
 void applyOption(const QString& key, const QString& value, ReadState& state) {
-    const QString upper = key.toUpper();
+    const QString upper = optionKey(key);
     for (const OptionKey& option : kOptionKeys) {
         if (upper == QLatin1String(option.key)) {
             option.set(value, state);
@@ -295,26 +316,48 @@ QStringList adminSettingsLines(const AdminOptions& options, const QString& versi
 
 QByteArray settingsFileWithoutPasswords(const QByteArray& bytes) {
     return editLines(bytes, [](const QByteArray& line) -> std::optional<QByteArray> {
-        const qsizetype equals = line.indexOf('=');
-        if (equals < 0 || !isPasswordKey(QString::fromLatin1(line.left(equals))))
+        if (!line.contains('='))
             return std::nullopt;
-        return line.left(equals + 1);
+        // Decoded as the reading decodes the file, so a key it takes is a key found here.
+        const QString text = decodeText(line);
+        const QString shown = lineWithoutPasswords(text, QString());
+        if (shown == text)
+            return std::nullopt;
+        return shown.toUtf8();
     });
 }
 
 QByteArray traceLogWithoutPasswords(const QByteArray& bytes) {
     static const QByteArray kReadLine = " Read '";
+    // The fields in which the console traced a Site's addresses, between their openings and
+    // closings: older releases left passwords in them, in addresses without a scheme too.
+    static const std::pair<QLatin1String, QLatin1String> kAddressFields[] = {
+        {QLatin1String("MCF Path: '"), QLatin1String("', Upload Path: '")},
+        {QLatin1String("', Upload Path: '"), QLatin1String("', Status: '")},
+        {QLatin1String("s message file at '"), QLatin1String("' failed at stage")},
+    };
     return editLines(bytes, [](const QByteArray& line) -> std::optional<QByteArray> {
-        if (!line.contains("://") && !line.toUpper().contains("PASSWORD"))
+        // Only a settings line read can hold a password's value, and only an address with "@" one of
+        // its own; the key is compared once decoded, as the reading compares it.
+        if (!line.contains('@') && !line.contains(kReadLine))
             return std::nullopt;
-        QString text = decodeText(line);
+        const QString original = decodeText(line);
+        QString text = original;
         const qsizetype read = text.indexOf(QLatin1String(kReadLine));
         if (read >= 0 && text.endsWith(QLatin1Char('\''))) {
             const qsizetype start = read + kReadLine.size();
             text = text.left(start) + tracedLine(text.mid(start, text.size() - start - 1)) + QLatin1Char('\'');
         }
-        text = withoutUrlPassword(text);
-        if (text == decodeText(line))
+        for (const auto& [opening, closing] : kAddressFields) {
+            const qsizetype open = text.indexOf(opening);
+            const qsizetype start = open + opening.size();
+            const qsizetype close = open < 0 ? -1 : text.indexOf(closing, start);
+            if (close >= 0)
+                text =
+                    text.left(start) + withoutUrlPassword(text.mid(start, close - start)) + text.mid(close);
+        }
+        text = textWithoutUrlPasswords(text);
+        if (text == original)
             return std::nullopt;
         return text.toUtf8();
     });

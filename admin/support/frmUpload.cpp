@@ -394,6 +394,47 @@ void frmUpload::sendByMail(const QString& archivePath) {
                      QDir::toNativeSeparators(archivePath) + QStringLiteral("' to ") + MakerSupportAddress);
 }
 
+namespace {
+
+/// What the window says about an upload that failed: its status line, and the box's heading and
+/// reason.
+struct FtpFailureText {
+    QString status;
+    QString heading;
+    QString reason;
+};
+
+FtpFailureText ftpFailureText(const platform::inet::FtpReply& reply) {
+    using platform::inet::FtpStage;
+    switch (reply.stage) {
+    case FtpStage::Connect:
+        return {
+            QStringLiteral("Failed to connect to Quillmere !"),
+            QStringLiteral("Connection to Quillmere failed!"),
+            QStringLiteral("This may be due to Firewall restrictions, incorrect Proxy settings or a problem "
+                           "with the Quillmere web site itself.")};
+    case FtpStage::Folder:
+        // Connected but nothing sent: the upload is no success.
+        return {QStringLiteral("Failed to change to the uploads directory on Quillmere !"),
+                QStringLiteral("Changing to the uploads directory on Quillmere failed!"),
+                QStringLiteral("The Quillmere web site refused the directory; nothing was uploaded.")};
+    case FtpStage::Put:
+        break;
+    }
+    // Everything went; only the confirmation did not come back.
+    if (reply.noFinalReply)
+        return {
+            QStringLiteral("No confirmation of the upload came from Quillmere !"),
+            QStringLiteral("Quillmere did not confirm the upload!"),
+            QStringLiteral("The whole file was sent, but no final reply came from the Quillmere web site in "
+                           "the time allowed, so whether it stored the file is not known.")};
+    return {QStringLiteral("Failed to upload the compressed data to Quillmere !"),
+            QStringLiteral("Uploading the compressed data to Quillmere failed!"),
+            QStringLiteral("The Quillmere web site did not take the whole file.")};
+}
+
+} // namespace
+
 void frmUpload::sendByFtp(const QString& archivePath) {
     namespace inet = platform::inet;
     const QByteArray data = readFileBytes(archivePath);
@@ -450,31 +491,12 @@ void frmUpload::sendByFtp(const QString& archivePath) {
     }
     WriteTrace(QStringLiteral("WARNING: ") + failedCall(reply.stage) +
                QStringLiteral(" failed, LastDLLError =") + QString::number(reply.error));
-    QString status, question;
-    switch (reply.stage) {
-    case inet::FtpStage::Connect:
-        status = QStringLiteral("Failed to connect to Quillmere !");
-        question =
-            QStringLiteral("Connection to Quillmere failed!") + kCrLf + kCrLf +
-            QStringLiteral("This may be due to Firewall restrictions, incorrect Proxy settings or a problem "
-                           "with the Quillmere web site itself.");
-        break;
-    case inet::FtpStage::Folder:
-        // Connected but nothing sent: the upload is no success.
-        status = QStringLiteral("Failed to change to the uploads directory on Quillmere !");
-        question = QStringLiteral("Changing to the uploads directory on Quillmere failed!") + kCrLf + kCrLf +
-                   QStringLiteral("The Quillmere web site refused the directory; nothing was uploaded.");
-        break;
-    case inet::FtpStage::Put:
-        status = QStringLiteral("Failed to upload the compressed data to Quillmere !");
-        question = QStringLiteral("Uploading the compressed data to Quillmere failed!") + kCrLf + kCrLf +
-                   QStringLiteral("The Quillmere web site did not take the whole file.");
-        break;
-    }
-    UploadStatus(status);
-    const MsgAnswer answer = showMessageBox(
-        {question + kCrLf + kCrLf + QStringLiteral("Would you like to try EMailing the data instead?"),
-         AppTitle, MsgIcon::Exclamation, MsgButtons::YesNo});
+    const FtpFailureText failure = ftpFailureText(reply);
+    UploadStatus(failure.status);
+    const MsgAnswer answer =
+        showMessageBox({failure.heading + kCrLf + kCrLf + failure.reason + kCrLf + kCrLf +
+                            QStringLiteral("Would you like to try EMailing the data instead?"),
+                        AppTitle, MsgIcon::Exclamation, MsgButtons::YesNo});
     if (answer == MsgAnswer::Yes)
         sendByMail(archivePath);
 }

@@ -7,12 +7,10 @@
 #include "common/blockingjobs.h"
 #include "common/errors.h"
 #include "common/globals.h"
-#include "common/hourglass.h"
 #include "common/numbers.h"
 #include "common/seams.h"
 #include "common/textfile.h"
 #include "common/tracelog.h"
-#include "common/userinputhold.h"
 
 #include <QApplication>
 #include <QDir>
@@ -51,26 +49,6 @@ QString percentText(qsizetype part, qint64 whole) {
     return QString::number(std::lround(100.0 * static_cast<double>(part) / static_cast<double>(whole))) +
            QLatin1Char('%');
 }
-
-/// While the viewer prepares its document the main window goes on painting and running its timers,
-/// but its preview and its Site refresh wait (a read-back could ask a question that the held input
-/// leaves unanswerable), and the administrator's input is held back.
-class PreparationHold {
-public:
-    PreparationHold() : tickWasOn_(ConsoleHoldTick()), refreshWasOn_(ConsoleHoldSiteRefresh()) {}
-    ~PreparationHold() {
-        ConsoleRestoreSiteRefresh(refreshWasOn_);
-        ConsoleRestoreTick(tickWasOn_);
-    }
-    PreparationHold(const PreparationHold&) = delete;
-    PreparationHold& operator=(const PreparationHold&) = delete;
-
-private:
-    bool tickWasOn_;
-    bool refreshWasOn_;
-    Hourglass hourglass_;
-    UserInputHold input_;
-};
 
 QString earlierLinesNote() {
     return QStringLiteral("(Earlier lines are not shown here: the whole log is in '") +
@@ -119,7 +97,7 @@ void frmViewLog::Form_Load() {
     ConsoleUpdateStatus(QStringLiteral("Preparing Runline Log file for viewing..."), 0);
     QString failure;
     {
-        PreparationHold hold;
+        ConsoleWorkHold hold;
         // The status text is painted before the work begins.
         seams().pumpEvents();
         try {
@@ -137,7 +115,7 @@ void frmViewLog::Form_Load() {
     // the current one.
     if (failure.isEmpty() && GenerateRTF()) {
         try {
-            PreparationHold hold;
+            ConsoleWorkHold hold;
             showRendering();
         } catch (const RunlineError& e) {
             failure = viewLogFailureText(e);
@@ -182,7 +160,7 @@ bool frmViewLog::GenerateRTF() {
     QString failure;
     bool abandoned = false;
     {
-        PreparationHold hold;
+        ConsoleWorkHold hold;
         // The rendering is made and stored away from the window's thread; its progress comes back
         // a piece at a time and shows twice a second.
         QPointer<frmViewLog> self(this);

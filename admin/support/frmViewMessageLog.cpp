@@ -10,7 +10,6 @@
 #include "common/environment.h"
 #include "common/errors.h"
 #include "common/globals.h"
-#include "common/hourglass.h"
 #include "common/numbers.h"
 #include "common/seams.h"
 #include "common/shellproc.h"
@@ -19,7 +18,6 @@
 #include "common/tooltip.h"
 #include "common/tracelog.h"
 #include "common/twips.h"
-#include "common/userinputhold.h"
 #include "platform/spreadsheet.h"
 
 #include <QDir>
@@ -73,10 +71,10 @@ QString reportPath(const QString& extension) {
 
 /// Long work on the log (reading it, making and storing a report) runs away from the window's
 /// thread, so the window repaints meanwhile; the administrator's input waits, so no export or
-/// close starts in the middle of it.
+/// close starts in the middle of it, and so does the console's Site refresh, whose questions could
+/// not be answered meanwhile.
 template <typename Work> auto awayFromTheWindow(Work work) {
-    Hourglass hourglass;
-    UserInputHold hold;
+    ConsoleWorkHold hold;
     return waitOffThread(std::move(work));
 }
 

@@ -76,13 +76,19 @@ QString builtInReportStyle() {
 QString reportStyle() {
     const QString folder = QDir(AllUsersDataFolder).filePath(QStringLiteral("styles"));
     const QString path = QDir(folder).filePath(QStringLiteral("default.style"));
+    const QFileInfo folderInfo(folder);
+    if (folderInfo.isSymLink() || (folderInfo.exists() && !folderInfo.isDir()))
+        return builtInReportStyle();
     try {
         if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink()) {
             // Installed as the program would have shipped it, for the administrator to change.
-            QDir().mkpath(folder);
+            QDir(AllUsersDataFolder).mkdir(QStringLiteral("styles"));
             writeTextLines(path, splitLines(builtInReportStyle()));
         }
-        return decodeText(readFileBytes(path));
+        const QByteArray bytes = readFileBytesNoLink(path, kMaxReportStyleBytes + 1);
+        if (bytes.size() > kMaxReportStyleBytes)
+            return builtInReportStyle();
+        return decodeText(bytes);
     } catch (const RunlineError&) {
         return builtInReportStyle();
     }

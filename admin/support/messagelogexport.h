@@ -37,8 +37,14 @@ QString reportFileName(const QDateTime& localTime, const QString& extension);
 /// The style sheet the HTML report inlines when the all-users folder has none.
 QString builtInReportStyle();
 
+/// A style sheet larger than this is no style sheet: the built-in one stands in.
+inline constexpr qint64 kMaxReportStyleBytes = 256 * 1024;
+
 /// The style sheet "styles/default.style" of the all-users folder. When it is missing the built-in
-/// one is put there first; when it cannot be read or put there the built-in one is used.
+/// one is put there first; when it cannot be read or put there, or is larger than
+/// kMaxReportStyleBytes, the built-in one is used. The folder is every user's: a link in the style
+/// sheet's place is not followed, and a "styles" that is no real folder (a link to another one, a
+/// file) is neither read nor written.
 QString reportStyle();
 
 /// Where a report's bytes go as it is made, a row at a time.

@@ -14,8 +14,6 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <sys/resource.h>
 
 using namespace rl;
 
@@ -107,15 +105,7 @@ TEST(TraceLog, WriteFailureBoxDoesNotTraceAgain) {
     OpenLogFile();
     // A file-size limit makes the write itself fail after the log was opened.
     WriteTrace("fits");
-    struct rlimit saved {};
-    getrlimit(RLIMIT_FSIZE, &saved);
-    const auto oldHandler = signal(SIGXFSZ, SIG_IGN);
-    struct rlimit tiny = saved;
-    tiny.rlim_cur = static_cast<rlim_t>(QFileInfo(logPath()).size());
-    setrlimit(RLIMIT_FSIZE, &tiny);
-    WriteTrace("does not fit");
-    setrlimit(RLIMIT_FSIZE, &saved);
-    signal(SIGXFSZ, oldHandler);
+    rltest::withFileSizeLimit(QFileInfo(logPath()).size(), [] { WriteTrace("does not fit"); });
 
     ASSERT_EQ(boxes.shown().size(), 1);
     // The number and its description agree, as the system's other error texts quote them.

@@ -515,14 +515,17 @@ TEST_F(ConfigBackupTest, TheConsoleTakesNoInputWhileTheArchiveIsOpenedOrExtracte
                 QApplication::sendEvent(&console, &key);
                 // The Site refresh, whose read-back may ask a question, waits too.
                 ranWhile << when + ": " + console.text() + (MessageBoxOpen ? " (refresh waits)" : "");
+                // A box some other part of the console raises meanwhile is kept until the input
+                // flows again, and shown then.
+                showMessageBox(messageBoxRequest("Raised while " + when, AppTitle, 48));
             },
             Qt::QueuedConnection);
     };
     // The first runs while the archive is opened and checked; the second, posted when the
     // question is answered, while it is extracted.
     typeLater("opening");
-    // The import's own boxes come between the waits: while one is up, the input flows, so the
-    // box can be answered.
+    // Every box, the import's own between the waits and a kept one after them, is shown while the
+    // input flows, so it can be answered.
     QLineEdit box;
     const auto scripted = seams().messageBox;
     seams().messageBox = [&typeLater, &box, scripted](const MessageBoxRequest& request) {
@@ -539,8 +542,15 @@ TEST_F(ConfigBackupTest, TheConsoleTakesNoInputWhileTheArchiveIsOpenedOrExtracte
     EXPECT_EQ(ranWhile, (QStringList{"opening:  (refresh waits)", "extracting:  (refresh waits)"}));
     EXPECT_FALSE(MessageBoxOpen);
     EXPECT_EQ(rltest::fileBytes(dataFile("RunlineSites.ini")), "new sites");
-    EXPECT_EQ(boxes.texts().size(), 2);
-    EXPECT_EQ(box.text(), "zz");
+    EXPECT_EQ(boxes.texts(),
+              (QStringList{"Raised while opening",
+                           "You are just about to overwrite your current Runline Administrator configuration "
+                           "with that stored in '" +
+                               path + "'\r\n\r\nAre you sure you wish to continue?",
+                           "Raised while extracting",
+                           "Runline Administrator configuration has been updated.\r\n\r\nPlease note that "
+                           "you'll need to restart Runline before the new configuration is active."}));
+    EXPECT_EQ(box.text(), "zzzz");
     // Afterwards the console takes its input again.
     QKeyEvent key(QEvent::KeyPress, Qt::Key_Y, Qt::NoModifier, QStringLiteral("y"));
     QApplication::sendEvent(&console, &key);

@@ -79,6 +79,12 @@ TEST(SiteRecord, AddressesLoseTheirPasswordAndNothingElse) {
         {"\\\\server\\share", "\\\\server\\share"},
         {"/mnt/a:b@c", "/mnt/a:b@c"},
         {"", ""},
+        // Split as the console splits an address to log on: the user part up to the last "@",
+        // the password all of it after its first ":", with a scheme or without.
+        {"ftp://bob@example.com:Secret42@host/london", "ftp://bob@example.com@host/london"},
+        {"http://u:a#b?c d\t'e@h/x", "http://u@h/x"},
+        {"user:secret@proxy:3128", "user@proxy:3128"},
+        {"proxy:3128", "proxy:3128"},
     };
     for (const auto& [in, out] : cases)
         EXPECT_EQ(withoutUrlPassword(in), out) << in;

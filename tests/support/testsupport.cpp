@@ -1,15 +1,20 @@
 #include "tests/support/testsupport.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QMessageBox>
+#include <QTest>
 #include <QTimeZone>
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <fcntl.h>
 #include <future>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -75,6 +80,64 @@ QStringList ScriptedMessageBoxes::texts() const {
     for (const auto& request : shown_)
         list << request.text;
     return list;
+}
+
+KeyAnsweredBoxes::KeyAnsweredBoxes(Qt::Key key) {
+    rl::Seams& s = rl::seams();
+    const rl::Seams scripted = s;
+    rl::resetSeams();
+    const auto real = s.messageBox;
+    s = scripted;
+    s.messageBox = [this, real, key](const rl::MessageBoxRequest& request) {
+        Box box{request};
+        QTimer press;
+        press.setSingleShot(true);
+        QObject::connect(&press, &QTimer::timeout, [&box, &press, key] {
+            auto* shownBox = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!shownBox) {
+                press.start(10);
+                return;
+            }
+            QTest::keyClick(shownBox, key);
+            box.answeredByKey = !shownBox->isVisible();
+            if (!box.answeredByKey) {
+                // Held input refuses even the program's own close: the box is hidden, which ends it.
+                shownBox->done(0);
+                shownBox->hide();
+            }
+        });
+        press.start(0);
+        box.answer = real(request);
+        shown_ << box;
+        return box.answer;
+    };
+}
+
+KeyAnsweredBoxes::~KeyAnsweredBoxes() {
+    rl::seams().messageBox = [](const rl::MessageBoxRequest&) { return rl::MsgAnswer::Ok; };
+}
+
+QStringList KeyAnsweredBoxes::texts() const {
+    QStringList list;
+    for (const Box& box : shown_)
+        list << box.request.text;
+    return list;
+}
+
+bool KeyAnsweredBoxes::allAnsweredByKey() const {
+    return std::all_of(shown_.cbegin(), shown_.cend(), [](const Box& box) { return box.answeredByKey; });
+}
+
+void withFileSizeLimit(qint64 bytes, const std::function<void()>& call) {
+    struct rlimit saved {};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    const auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit = saved;
+    limit.rlim_cur = static_cast<rlim_t>(bytes);
+    setrlimit(RLIMIT_FSIZE, &limit);
+    call();
+    setrlimit(RLIMIT_FSIZE, &saved);
+    signal(SIGXFSZ, oldHandler);
 }
 
 FakeClock::FakeClock(const QDateTime& utc, int localOffsetSeconds) : utc_(utc.toUTC()), localOffset_(localOffsetSeconds) {

@@ -56,6 +56,28 @@ private:
     QList<rl::MessageBoxRequest> shown_;
 };
 
+/// Shows every message box for real and answers it with one key press at the box, as the
+/// administrator would; records each box, whether the key answered it, and the answer. A box the
+/// key could not reach (input held) is closed by the program instead, so the test goes on.
+class KeyAnsweredBoxes {
+public:
+    explicit KeyAnsweredBoxes(Qt::Key key = Qt::Key_Escape);
+    ~KeyAnsweredBoxes();
+
+    struct Box {
+        rl::MessageBoxRequest request;
+        bool answeredByKey = false;
+        rl::MsgAnswer answer = rl::MsgAnswer::Ok;
+    };
+    const QList<Box>& shown() const { return shown_; }
+    QStringList texts() const;
+    /// Whether every box shown was answered by the key.
+    bool allAnsweredByKey() const;
+
+private:
+    QList<Box> shown_;
+};
+
 /// A clock that moves only when told. Local time is UTC plus a fixed offset.
 class FakeClock {
 public:
@@ -90,6 +112,10 @@ QByteArray fileBytes(const QString& path);
 qint64 longestEventGapWhile(const std::function<void()>& work, int tickMs = 5);
 /// Writes bytes to a file as they are (no line-end conversion); false when it cannot.
 bool putBytes(const QString& path, const QByteArray& bytes);
+
+/// Runs call while this process may write no file past bytes (a write beyond fails, with "disk
+/// full" rather than a signal), then lifts the limit.
+void withFileSizeLimit(qint64 bytes, const std::function<void()>& call);
 
 /// A path under tests/fixtures.
 QString fixturePath(const QString& relative);

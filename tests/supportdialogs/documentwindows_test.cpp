@@ -8,6 +8,7 @@
 #include "common/globals.h"
 #include "common/textfile.h"
 #include "common/tracelog.h"
+#include "common/userinputhold.h"
 #include "tests/support/testsupport.h"
 
 #include "ui_frmInfo.h"
@@ -22,6 +23,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextBlock>
 #include <QTimer>
@@ -235,6 +237,32 @@ TEST(TraceLogViewer, APerUserFolderWithoutRoomForTheCopyWarnsAndKeepsTracing) {
     EXPECT_TRUE(f.logText().contains(expected));
     EXPECT_EQ(f.boxAnswerable, QList<bool>{true});
     EXPECT_FALSE(f.main.StatusPanel[1]->text().startsWith(kStatusPreparing));
+}
+
+TEST(TraceLogViewer, ALogThatCannotBeReopenedIsSaidAfterThePreparationInABoxAKeyAnswers) {
+    ViewerFixture f;
+    rltest::KeyAnsweredBoxes boxes;
+    f.main.show();
+    f.main.tmrTick->setEnabled(true);
+    WriteTrace(QStringLiteral("Before the viewer"));
+    // While the log is open, someone who may write the all-users folder puts a link in its place.
+    QTemporaryDir elsewhere;
+    const QString moved = elsewhere.filePath(QStringLiteral("moved.log"));
+    ASSERT_TRUE(QFile::rename(f.logPath(), moved));
+    ASSERT_TRUE(QFile::link(moved, f.logPath()));
+
+    frmViewLog viewer;
+
+    ASSERT_EQ(boxes.shown().size(), 2) << boxes.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(
+        boxes.texts()[0].startsWith(QStringLiteral("Warning, the Runline Log file could not be written to")));
+    EXPECT_TRUE(boxes.texts()[1].startsWith(QStringLiteral("WARNING: A copy of the Runline Log file")));
+    EXPECT_TRUE(boxes.allAnsweredByKey());
+    // The console goes on: its timer runs, its pointer is back, its input reaches it.
+    EXPECT_TRUE(f.main.tmrTick->isEnabled());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    EXPECT_FALSE(UserInputHold::active());
+    EXPECT_TRUE(QFileInfo(f.logPath()).isSymLink());
 }
 
 TEST(TraceLogViewer, AFailedRenderingIsReportedAndNoOlderRenderingIsShown) {

@@ -1,3 +1,4 @@
+#include "admin/console/readback.h"
 #include "admin/data/messagelog.h"
 #include "admin/data/options.h"
 #include "admin/data/sitesfile.h"
@@ -6,6 +7,8 @@
 #include "common/datafolders.h"
 #include "common/globals.h"
 #include "common/makerweb.h"
+#include "common/site.h"
+#include "common/textfile.h"
 #include "common/tracelog.h"
 #include "common/transfers.h"
 #include "platform/zip.h"
@@ -14,14 +17,16 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLabel>
 #include <QLineEdit>
-#include <QTemporaryDir>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRandomGenerator>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QUrlQuery>
 
@@ -199,6 +204,107 @@ TEST(UploadBundleTexts, TheTraceLogCopyLosesThePasswordsOlderReleasesTraced) {
     };
     for (const auto& [in, out] : lines)
         EXPECT_EQ(traceLogWithoutPasswords(in), out) << in.toStdString();
+}
+
+TEST(UploadBundleTexts, PasswordsInEveryAddressAndKeyFormReachNoTraceLineNorBundleMember) {
+    // Passwords of every kind, in addresses with a scheme and without, after a user name that
+    // holds "@" and after none: each is found as the console finds it to log on.
+    const QStringList secrets = {QStringLiteral("S3cr3t#1"), QStringLiteral("S3cr3t?2"),
+                                 QStringLiteral("S3cr3t 3"), QStringLiteral("S3cr3t\t4"),
+                                 QStringLiteral("S3cr3t'5"), QStringLiteral("S3cr3t@6"),
+                                 QStringLiteral("S3cr3t:7")};
+    QStringList addresses;
+    for (const QString& scheme : {QStringLiteral("ftp://"), QStringLiteral("http://"), QString()})
+        for (const QString& user : {QStringLiteral("bob"), QStringLiteral("bob@example.com"), QString()})
+            for (const QString& secret : secrets)
+                for (const QString& host : {QStringLiteral("host/london"), QStringLiteral("proxy:3128")})
+                    addresses << scheme + user + QLatin1Char(':') + secret + QLatin1Char('@') + host;
+    // Every form of the password key that the reading takes as the proxy's password.
+    const QStringList keys = {
+        QStringLiteral("InternetProxyPassword"), QStringLiteral("internetproxypassword"),
+        QStringLiteral("INTERNETPROXYPASSWORD"), QStringLiteral("InternetProxyPa\u017f\u017fword")};
+    const auto leaks = [&secrets](const QByteArray& bytes) {
+        QStringList found;
+        const QString text = decodeText(bytes);
+        for (const QString& secret : secrets)
+            if (text.contains(secret))
+                found << secret;
+        return found.join(QLatin1Char('|')).toStdString();
+    };
+
+    for (qsizetype first = 0; first < addresses.size(); first += kMaxSites) {
+        rltest::TempDataFolders folders;
+        rltest::ScriptedMessageBoxes boxes;
+        SetDataFolders();
+        OpenLogFile();
+        const QStringList round = addresses.mid(first, kMaxSites);
+        SCOPED_TRACE(round.first().toStdString());
+        // What older releases traced of the same files, for the bundle's copy of the trace log.
+        QStringList oldTrace;
+        QStringList settings;
+        for (const QString& key : keys)
+            settings << key + QLatin1Char('=') + secrets[settings.size() % secrets.size()];
+        for (const QString& address : round)
+            settings << QStringLiteral("InternetProxyAddress=") + address;
+        QStringList sites;
+        for (const QString& address : round) {
+            const Site site{QStringLiteral("Site %1").arg(sites.size() + 1),
+                            address,
+                            QStringLiteral("Active"),
+                            QStringLiteral("1"),
+                            QStringLiteral("u"),
+                            QStringLiteral("0A0B0C"),
+                            address,
+                            QStringLiteral("AC000000.def")};
+            sites << siteFileLine(site);
+            oldTrace << traceLine(
+                            QStringLiteral("01/02/2026 03:04:05"),
+                            QStringLiteral(" Read office: '") + site.Name + QStringLiteral("', MCF Path: '") +
+                                address + QStringLiteral("', Upload Path: '") + address +
+                                QStringLiteral("', Status: 'Active', type: '1', UserID: 'u', Agent Config: "
+                                               "'AC000000.def'"))
+                     << traceLine(QStringLiteral("01/02/2026 03:04:05"),
+                                  QStringLiteral("PopulateCurrentOutput: Query of '") + site.Name +
+                                      QStringLiteral("'s message file at '") + address +
+                                      QStringLiteral("' failed at stage 2"));
+        }
+        for (const QString& line : settings)
+            oldTrace << traceLine(QStringLiteral("01/02/2026 03:04:05"),
+                                  QStringLiteral(" Read '") + line + QLatin1Char('\''));
+        const QString settingsPath = QDir(AllUsersDataFolder).filePath(kAdminSettingsFileName);
+        for (const QString& key : keys) {
+            writeTextLines(settingsPath, {key + QLatin1Char('=') + secrets[0]});
+            AdminOptions admin;
+            AgentSettingsRecord agent;
+            ReadOptions(admin, agent);
+            EXPECT_EQ(admin.INTERNETPROXYPASSWORD, secrets[0]) << "the reading takes " << key.toStdString();
+        }
+        writeTextLines(settingsPath, settings);
+        writeTextLines(QDir(AllUsersDataFolder).filePath(kSitesFileName), sites);
+
+        // The start-up reads both files and traces them; a read-back traces each address it fails on.
+        ReadOptions();
+        EXPECT_EQ(INTERNETPROXYADDRESS, round.last());
+        ReadSitesFile();
+        for (int i = 0; i <= SiteCount; ++i)
+            WriteTrace(unreachableTraceText(Sites[i], 2));
+        CloseLogFile();
+        const QByteArray trace = rltest::fileBytes(QDir(AllUsersDataFolder).filePath(kTraceLogName));
+        ASSERT_TRUE(trace.contains("Read office: 'Site 1'"));
+        EXPECT_EQ(leaks(trace), "") << "in the trace log";
+
+        // The bundle's copies: the settings, the Sites, and a trace log older releases wrote.
+        ASSERT_TRUE(rltest::putBytes(QDir(PerUserDataFolder).filePath(kTraceLogCopyName),
+                                     joinLinesCrlf(oldTrace) + trace));
+        const QList<UploadItem> items = uploadItems();
+        for (const int index : {int(kItemTraceLog), int(kItemSettings), int(kItemSites)}) {
+            SCOPED_TRACE(items[index].text.toStdString());
+            const auto member = archiveMember(index, items[index],
+                                              items[index].perUser ? PerUserDataFolder : AllUsersDataFolder);
+            ASSERT_TRUE(member.has_value() && member->bytes.has_value());
+            EXPECT_EQ(leaks(*member->bytes), "");
+        }
+    }
 }
 
 TEST_F(UploadTest, ListHoldsTheFixedItemsAndEveryCacheFileAllTicked) {
@@ -505,6 +611,45 @@ QMap<QString, QByteArray> UploadTest::sendByMail() {
     return members(archivePath());
 }
 
+TEST_F(UploadTest, TheBundlesMembersUnpackAsFilesOnlyTheirOwnerMayRead) {
+    const QMap<QString, QByteArray> zipped = sendByMail();
+    ASSERT_FALSE(zipped.isEmpty());
+    // Python's unpacker gives each member the Unix mode the archive records for it.
+    QProcess python;
+    python.start(
+        QStringLiteral("/usr/bin/python3"),
+        {QStringLiteral("-c"),
+         QStringLiteral("import sys, zipfile\n"
+                        "for i in zipfile.ZipFile(sys.argv[1]).infolist():\n"
+                        "    print(i.filename, i.create_system, oct(i.external_attr >> 16), sep='|')"),
+         archivePath()});
+    ASSERT_TRUE(python.waitForFinished(30000));
+    const QStringList lines =
+        QString::fromUtf8(python.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), zipped.size());
+    for (const QString& line : lines)
+        EXPECT_TRUE(line.endsWith(QStringLiteral("|3|0o100600"))) << line.toStdString();
+}
+
+TEST_F(UploadTest, ALongStatusLineWrapsRatherThanWideningTheWindow) {
+    // Without a mail client the status line names the archive's whole path.
+    seams().openDocument = [](const QString&) { return false; };
+    clock.set(QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5), Qt::UTC));
+    Form form;
+    QTest::qWait(100);
+    const int width = form.dialog.width();
+    boxes.answer(MsgAnswer::Yes);
+    QTest::mouseClick(form.upload, Qt::LeftButton);
+    QLabel* status = form.dialog.findChild<QLabel*>(QStringLiteral("labStatus"));
+    ASSERT_TRUE(status->text().startsWith(QStringLiteral("No EMail client could be launched")))
+        << status->text().toStdString();
+    // The window takes its new size from its layout when that next runs.
+    QTest::qWait(100);
+    EXPECT_EQ(form.dialog.width(), width);
+    EXPECT_LE(status->width(), width);
+    EXPECT_GT(status->height(), status->fontMetrics().height() * 3 / 2);
+}
+
 TEST_F(UploadTest, LinksAreNotFollowedAndAreNamedAsNotCopied) {
     // The share and the all-users folder are written by many people: a link there could point
     // at any file of the machine, which the bundle would then carry out.
@@ -613,8 +758,18 @@ TEST_F(UploadTest, AServerSlowWithItsFinalReplyHasTheUploadButADeadOneFails) {
             EXPECT_EQ(ftp.file(QStringLiteral("httpdocs/incoming/") + kArchiveName), rltest::fileBytes(archivePath()));
             EXPECT_FALSE(trace.contains(QStringLiteral("FTPPutFile failed")));
         } else {
-            EXPECT_TRUE(form.statuses.contains(QStringLiteral("Failed to upload the compressed data to Quillmere !")));
-            EXPECT_TRUE(boxes.shown()[1].text.startsWith(QStringLiteral("Uploading the compressed data to Quillmere failed!")));
+            // The server has the file but never said so: the box says that no final reply came.
+            EXPECT_TRUE(
+                form.statuses.contains(QStringLiteral("No confirmation of the upload came from Quillmere !")))
+                << form.statuses.join(QLatin1Char('|')).toStdString();
+            EXPECT_EQ(
+                boxes.shown()[1].text,
+                QStringLiteral("Quillmere did not confirm the upload!\r\n\r\nThe whole file was sent, but no "
+                               "final reply came from the Quillmere web site in the time allowed, so whether "
+                               "it stored the file is not known.\r\n\r\nWould you like to try EMailing the "
+                               "data instead?"));
+            EXPECT_EQ(ftp.file(QStringLiteral("httpdocs/incoming/") + kArchiveName),
+                      rltest::fileBytes(archivePath()));
             EXPECT_TRUE(trace.contains(QStringLiteral("WARNING: FTPPutFile failed, LastDLLError =12002")));
         }
     }

@@ -1,9 +1,12 @@
 #include "admin/console/frmRunlineAdmin.h"
+#include "admin/console/readback.h"
 #include "admin/data/messagelog.h"
 #include "admin/support/frmViewMessageLog.h"
 #include "admin/support/messagelogexport.h"
 #include "common/datafolders.h"
+#include "common/formtimer.h"
 #include "common/globals.h"
+#include "common/site.h"
 #include "common/textfile.h"
 #include "common/tracelog.h"
 #include "platform/spreadsheet.h"
@@ -12,15 +15,19 @@
 #include "ui_frmViewMessageLog.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace rl;
 
@@ -234,6 +241,54 @@ TEST(MessageLogExport, TheStyleSheetIsInstalledWhenMissingAndTheBuiltInOneStands
     ASSERT_TRUE(QFile::remove(path));
     ASSERT_TRUE(QDir().mkpath(path));
     EXPECT_EQ(reportStyle(), builtInReportStyle());
+}
+
+TEST(MessageLogExport, AStyleSheetReachedThroughALinkOrTooLargeIsNeitherReadNorWritten) {
+    const QString privateText = QStringLiteral("root:$6$private:19000:0:99999:7:::");
+    const struct {
+        const char* name;
+        // Puts the hazard in place under the all-users folder; other is a folder outside it.
+        std::function<bool(const QString& styles, const QString& other)> arrange;
+    } cases[] = {
+        {"a link in the style sheet's place",
+         [&privateText](const QString& styles, const QString& other) {
+             const QString secret = QDir(other).filePath(QStringLiteral("private"));
+             return rltest::putBytes(secret, privateText.toUtf8()) && QDir().mkpath(styles) &&
+                    QFile::link(secret, QDir(styles).filePath(QStringLiteral("default.style")));
+         }},
+        {"a styles folder that is a link to another one",
+         [](const QString& styles, const QString& other) { return QFile::link(other, styles); }},
+        {"a link to another folder's style sheet",
+         [&privateText](const QString& styles, const QString& other) {
+             return rltest::putBytes(QDir(other).filePath(QStringLiteral("default.style")),
+                                     privateText.toUtf8()) &&
+                    QFile::link(other, styles);
+         }},
+        {"a file in the styles folder's place",
+         [](const QString& styles, const QString&) {
+             return rltest::putBytes(styles, "td { color: red; }");
+         }},
+        {"a style sheet larger than one",
+         [](const QString& styles, const QString&) {
+             return QDir().mkpath(styles) &&
+                    rltest::putBytes(QDir(styles).filePath(QStringLiteral("default.style")),
+                                     QByteArray(kMaxReportStyleBytes + 1, 'x'));
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        rltest::TempDataFolders folders;
+        SetDataFolders();
+        QTemporaryDir other;
+        const QString styles = QDir(AllUsersDataFolder).filePath(QStringLiteral("styles"));
+        ASSERT_TRUE(c.arrange(styles, other.path()));
+        const QStringList otherBefore = QDir(other.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+
+        EXPECT_EQ(reportStyle(), builtInReportStyle());
+
+        EXPECT_EQ(QDir(other.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), otherBefore)
+            << "something was made in another folder";
+    }
 }
 
 TEST(MessageLogExport, AWorkbookHoldsEveryCellAsText) {
@@ -536,4 +591,42 @@ TEST(MessageLogExport, TheBrowserRepaintsWhileAReportIsMadeAndTakesNoClickMeanwh
                                                                                       : QStringLiteral(".xlsx");
         EXPECT_TRUE(QFileInfo::exists(f.report(extension)));
     }
+}
+
+TEST(MessageLogExport, ASiteRefreshDueDuringAnExportWaitsForItAndItsQuestionIsAnsweredByAKey) {
+    ExportFixture f;
+    // One Site whose message file cannot be read: a folder stands where it should be.
+    const QString site = QDir(f.folders.common()).filePath(QStringLiteral("site"));
+    ASSERT_TRUE(QDir().mkpath(QDir(site).filePath(QStringLiteral("runlinemessage.rnl"))));
+    Sites[0] =
+        Site::fromFields({QStringLiteral("Site 1"), site, QStringLiteral("ACTIVE"), QStringLiteral("0"),
+                          QString(), QString(), QString(), QStringLiteral("AC000000.def")});
+    SiteCount = 0;
+    const QString question = unreachableQuestionText(Sites[0]);
+    f.main.SiteOutput[0] = QStringLiteral("EMPTY");
+    f.main.show();
+    // The refresh is due at the timer's next tick, and the tick comes as soon as events run.
+    f.main.RefreshCountdown = 1;
+    f.main.tmrUpdate->setInterval(1);
+    f.main.tmrUpdate->setEnabled(true);
+    // Escape answers the question: the Site is left alone for the session.
+    rltest::KeyAnsweredBoxes boxes;
+    frmViewMessageLog browser;
+
+    browser.butExport_Click(0);
+
+    EXPECT_TRUE(boxes.shown().isEmpty()) << "asked during the export";
+    EXPECT_TRUE(QFileInfo::exists(f.report(QStringLiteral(".html"))));
+    EXPECT_TRUE(f.main.tmrUpdate->isEnabled());
+    // Then the refresh runs, and its question can be answered.
+    QElapsedTimer waited;
+    waited.start();
+    while (boxes.shown().isEmpty() && waited.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    f.main.tmrUpdate->setEnabled(false);
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_EQ(boxes.texts()[0], question);
+    EXPECT_TRUE(boxes.allAnsweredByKey());
+    EXPECT_EQ(boxes.shown()[0].answer, MsgAnswer::Cancel);
+    EXPECT_EQ(Sites[0].Status, QStringLiteral("IGNORED"));
 }

@@ -1,0 +1,108 @@
+#include "common/datafolders.h"
+#include "common/globals.h"
+#include "common/seams.h"
+#include "common/tracelog.h"
+#include "common/userinputhold.h"
+#include "tests/support/testsupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace rl;
+
+namespace {
+
+QString logPath() {
+    return QDir(AllUsersDataFolder).filePath(kTraceLogName);
+}
+
+// The trace log can no longer be opened: a link stands in its place.
+void reopenThroughALink(const QString& target) {
+    CloseLogFile();
+    ASSERT_TRUE(QFile::remove(logPath()));
+    ASSERT_TRUE(QFile::link(target, logPath()));
+    OpenLogFile();
+}
+
+// A file-size limit makes the write itself fail after the log was opened.
+void writeWhatDoesNotFit() {
+    rltest::withFileSizeLimit(QFileInfo(logPath()).size(), [] { WriteTrace(QStringLiteral("does not fit")); });
+}
+
+} // namespace
+
+TEST(UserInputHold, ATraceFailureInsideHoldsIsShownWhenTheLastOneEndsAndAKeyAnswersIt) {
+    QTemporaryDir elsewhere;
+    const QString target = elsewhere.filePath(QStringLiteral("target"));
+    ASSERT_TRUE(rltest::putBytes(target, "someone else's file\n"));
+    const struct {
+        const char* name;
+        std::function<void()> fail;
+        QString text;
+    } cases[] = {
+        {"a log that cannot be reopened", [&target] { reopenThroughALink(target); },
+         QStringLiteral("Warning, the Runline Log file could not be written to")},
+        {"a write that fails", writeWhatDoesNotFit, QStringLiteral("An unexpected error '61' (Disk full)")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        rltest::TempDataFolders folders;
+        rltest::KeyAnsweredBoxes boxes;
+        SetDataFolders();
+        OpenLogFile();
+        WriteTrace(QStringLiteral("fits"));
+        {
+            UserInputHold outer;
+            {
+                UserInputHold inner;
+                c.fail();
+                // The same failure again is said once.
+                c.fail();
+            }
+            EXPECT_TRUE(boxes.shown().isEmpty()) << "a box shown while the input is held";
+        }
+        ASSERT_EQ(boxes.shown().size(), 1) << boxes.texts().join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(boxes.shown()[0].request.text.startsWith(c.text)) << boxes.texts()[0].toStdString();
+        EXPECT_TRUE(boxes.allAnsweredByKey());
+        EXPECT_FALSE(UserInputHold::active());
+        // The console goes on: a box raised now is shown at once.
+        showMessageBox({QStringLiteral("After"), AppTitle, MsgIcon::Information, MsgButtons::Ok});
+        EXPECT_EQ(boxes.texts().last(), QStringLiteral("After"));
+        EXPECT_TRUE(boxes.allAnsweredByKey());
+        CloseLogFile();
+    }
+}
+
+TEST(UserInputHold, AQuestionInsideAHoldTakesTheAnswerOfAClosedBoxAndIsShownAfterwardsToRead) {
+    const struct {
+        MsgButtons buttons;
+        MsgAnswer answer;
+    } cases[] = {
+        {MsgButtons::YesNo, MsgAnswer::No},
+        {MsgButtons::YesNoCancel, MsgAnswer::Cancel},
+        {MsgButtons::RetryCancel, MsgAnswer::Cancel},
+        {MsgButtons::AbortRetryIgnore, MsgAnswer::Abort},
+        {MsgButtons::Ok, MsgAnswer::Ok},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.buttons));
+        rltest::ScriptedMessageBoxes boxes;
+        const MessageBoxRequest question{QStringLiteral("Retry?"), QStringLiteral("Runline"),
+                                         MsgIcon::Question, c.buttons, 1};
+        {
+            UserInputHold hold;
+            EXPECT_EQ(showMessageBox(question), c.answer);
+            EXPECT_TRUE(boxes.shown().isEmpty());
+        }
+        ASSERT_EQ(boxes.shown().size(), 1);
+        EXPECT_EQ(boxes.shown()[0].text, question.text);
+        EXPECT_EQ(boxes.shown()[0].icon, MsgIcon::Question);
+        EXPECT_EQ(boxes.shown()[0].buttons, MsgButtons::Ok);
+    }
+}
