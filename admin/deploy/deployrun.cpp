@@ -189,7 +189,7 @@ void frmDeploy::DeployAgent() {
         ui->labStartTime->setText(localNow().toString(QStringLiteral("HH:mm")));
         ui->labTimeOverall->setText(QStringLiteral("00:00:00"));
         ui->pbar->setValue(0);
-        gridStatus->reset(computers);
+        gridStatus->reset(computers, [] { seams().pumpEvents(); });
         outcomes_ = QVector<RowOutcome>(computers.size(), RowOutcome::Waiting);
         FailedCount = 0;
         showCounters();

@@ -2,6 +2,7 @@
 
 #include "common/twips.h"
 
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QHeaderView>
 #include <QPainter>
@@ -18,6 +19,8 @@ namespace {
 // by pixels.
 constexpr int kPictureRole = Qt::UserRole + 1;
 constexpr int kColourRole = Qt::UserRole + 2;
+/// How many rows are built or dropped between two looks at the clock.
+constexpr int kRowsBetweenLooks = 256;
 
 // Pictures sit centred in their cells.
 class CentredPictureDelegate : public QStyledItemDelegate {
@@ -145,11 +148,25 @@ void StatusGrid::fitStatusColumn() {
     table_->setColumnWidth(kStatusColumn, qMax(least, table_->viewport()->width() - others));
 }
 
-void StatusGrid::reset(const QStringList& computers) {
+void StatusGrid::reset(const QStringList& computers, const std::function<void()>& between) {
+    // A list of a hundred thousand computers takes seconds to drop and to build: the window gets
+    // its turn every so often meanwhile.
+    QElapsedTimer slice;
+    slice.start();
+    const auto turn = [&](int row) {
+        if (between && row % kRowsBetweenLooks == 0 && slice.elapsed() >= kSliceMs) {
+            between();
+            slice.restart();
+        }
+    };
     table_->setVisible(false);
-    table_->clearContents();
+    for (int rows = table_->rowCount(); rows > 0; rows = table_->rowCount()) {
+        table_->setRowCount(qMax(0, rows - kRowsBetweenLooks));
+        turn(0);
+    }
     table_->setRowCount(int(computers.size()));
     for (int row = 0; row < computers.size(); ++row) {
+        turn(row);
         // A cell's tip is its whole text: a long name is cut in its column.
         cell(table_, row, kNumberColumn)->setText(QString::number(row + 1));
         cell(table_, row, kNumberColumn)->setToolTip(QString::number(row + 1));

@@ -7,6 +7,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class QTableWidget;
 
 namespace rl {
@@ -34,6 +36,8 @@ public:
     static constexpr int kColumnTwips[5] = {350, 380, 3400, 5000, 800};
     /// The height of a row in twips, by which a click position is turned into a row.
     static constexpr int kRowTwips = 300;
+    /// How long a slice of a long grid's filling keeps the window waiting, at most.
+    static constexpr qint64 kSliceMs = 40;
 
     /// Sets the table up as the status grid (five columns, no headers, no editing, the widths in
     /// twips of the table's screen, the status column widened to the grid's free width whenever the
@@ -43,8 +47,10 @@ public:
     QTableWidget* table() const { return table_; }
 
     /// A fresh grid, one row per computer: the running number from 1, the computer name, empty
-    /// status and retry cells, the grey ball. The table is hidden while it is filled.
-    void reset(const QStringList& computers);
+    /// status and retry cells, the grey ball. The table is hidden while it is filled. A long list
+    /// is dropped and built a slice at a time, with between called after each slice of about
+    /// kSliceMs (to let the window process its events).
+    void reset(const QStringList& computers, const std::function<void()>& between = {});
 
     int rowCount() const;
     QString computerName(int row) const;

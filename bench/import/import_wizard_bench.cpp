@@ -1,10 +1,12 @@
 // The import page of the wizard on large files: 1,000,000 names (25 MB) and 5,200,000 names
-// (about 100 MB). Figures for the import (a file chosen with Select) and for Next to the
-// confirmation page: the time until done, the longest gap between two events the window processed
-// meanwhile (a 5 ms timer beside the work; the goal is under 100 ms), and the memory at its peak
-// and held afterwards against the file's size (the goal is a small multiple).
+// (about 100 MB). Figures for the import (a file chosen with Select), for Next to the confirmation
+// page and for the status grid Start builds of 190,000 of the names: the time until done, the
+// longest gap between two events the window processed meanwhile (a 5 ms timer beside the work; the
+// goal is under 100 ms), and the memory at its peak and held afterwards against the file's size
+// (the goal is a small multiple).
 
 #include "admin/deploy/frmDeploy.h"
+#include "admin/deploy/statusgrid.h"
 #include "bench/benchsupport.h"
 #include "common/globals.h"
 #include "common/seams.h"
@@ -24,6 +26,9 @@
 using namespace rl;
 
 namespace {
+
+constexpr int kGridFile = 1000000;
+constexpr int kGridRows = 190000;
 
 /// A list of names, each on a line of its own with more fields after it.
 bool writeList(const QString& path, int names, const char* rest) {
@@ -112,6 +117,14 @@ int main(int argc, char** argv) {
             print("import", measure([&] { wizard.ui->butSelect->click(); }), fileMb);
             std::printf("  (%s valid names)\n", qPrintable(wizard.ui->labValidLines->text()));
             print("Next", measure([&] { wizard.butNext[frmDeploy::PageImport]->click(); }), fileMb);
+            if (list.names == kGridFile) {
+                // Start builds the status grid of the confirmed computers before the first one.
+                const QStringList computers = wizard.ui->lstSelected->names().mid(0, kGridRows);
+                print("grid",
+                      measure([&] { wizard.gridStatus->reset(computers, [] { seams().pumpEvents(); }); }),
+                      fileMb);
+                std::printf("  (grid of %d rows, as Start builds it)\n", kGridRows);
+            }
             wizard.hide();
         }
         QApplication::processEvents();

@@ -15,6 +15,7 @@
 #include <QTimer>
 
 #include <functional>
+#include <utility>
 
 using namespace rl;
 
@@ -103,6 +104,41 @@ TEST_F(RunTest, CountsEveryComputerAndEstimatesFromTheFifthRowOn) {
     EXPECT_FALSE(w->RunInProgress);
     EXPECT_EQ(w->ui->butCancel->text(), QStringLiteral("&Close"));
     EXPECT_FALSE(w->butNext[5]->isEnabled());
+}
+
+TEST_F(RunTest, ALongListsGridIsBuiltWhileTheWindowAnswers) {
+    // CHECK of 100,000 imported computers, cancelled as soon as the window answers.
+    const QString path = QDir(folders.adminPerUser()).filePath(QStringLiteral("computers.txt"));
+    QByteArray bytes;
+    for (int i = 0; i < 100000; ++i)
+        bytes += "pc" + QByteArray::number(i) + "\r\n";
+    ASSERT_TRUE(rltest::putBytes(path, bytes));
+    seams().openFileName = [path](const FileDialogRequest&) { return path; };
+    auto w = openWizard();
+    w->optionOperation[1]->setChecked(true);
+    w->optionMode[1]->setChecked(true);
+    w->butNext[frmDeploy::PageMode]->click();
+    w->ui->butSelect->click();
+    w->butNext[frmDeploy::PageImport]->click();
+    w->ui->chkPing->setChecked(false);
+    int ticksWhileBuilt = 0;
+    bool cancelled = false;
+    QTimer ticker;
+    ticker.setInterval(1);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        ticksWhileBuilt += w->ui->gridStatus->isHidden() ? 1 : 0;
+        if (!std::exchange(cancelled, true))
+            w->ui->butCancel->click();
+    });
+    ticker.start();
+    w->butNext[frmDeploy::PageConfirm]->click();
+    ticker.stop();
+    EXPECT_GT(ticksWhileBuilt, 0);
+    EXPECT_EQ(w->gridStatus->rowCount(), 100000);
+    EXPECT_EQ(w->gridStatus->computerName(99999), QStringLiteral("pc99999"));
+    EXPECT_EQ(greyRows(*w), 100000);
+    EXPECT_TRUE(boxes.texts().contains(QStringLiteral("Cancelling Runline Agent operation as requested..")))
+        << boxes.texts().join("|").toStdString();
 }
 
 TEST_F(RunTest, FourComputersNeverShowAnEstimate) {
