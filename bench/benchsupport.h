@@ -2,12 +2,14 @@
 
 #include "common/datafolders.h"
 #include "common/globals.h"
+#include "common/seams.h"
 #include "tests/support/testsupport.h"
 
 #include <QApplication>
 #include <QtGlobal>
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <numeric>
 #include <string>
@@ -40,6 +42,14 @@ private:
     QApplication app_;
     rltest::TempDataFolders folders_;
 };
+
+/// Boxes a measured window raises are printed and answered OK, so no box stops a benchmark.
+inline void printMessageBoxes() {
+    rl::seams().messageBox = [](const rl::MessageBoxRequest& request) {
+        std::printf("message box: %s\n", qPrintable(request.text));
+        return rl::MsgAnswer::Ok;
+    };
+}
 
 /// The best and the mean of the figures of several rounds (none: both 0).
 struct BestAndMean {

@@ -90,10 +90,7 @@ void print(const char* what, const Figures& f, double fileMb) {
 
 int main(int argc, char** argv) {
     const rlbench::Session session(argc, argv);
-    seams().messageBox = [](const MessageBoxRequest& request) {
-        std::printf("message box: %s\n", qPrintable(request.text));
-        return MsgAnswer::Ok;
-    };
+    rlbench::printMessageBoxes();
     const QString path = QDir(PerUserDataFolder).filePath(QStringLiteral("computers.csv"));
     seams().openFileName = [path](const FileDialogRequest&) { return path; };
 

@@ -63,10 +63,7 @@ double fileMb(const QString& name) {
 
 int main(int argc, char** argv) {
     const rlbench::Session session(argc, argv);
-    seams().messageBox = [](const MessageBoxRequest& request) {
-        std::printf("message box: %s\n", qPrintable(request.text));
-        return MsgAnswer::Ok;
-    };
+    rlbench::printMessageBoxes();
     frmRunlineAdmin main;
     main.resize(1000, 700);
     main.show();
