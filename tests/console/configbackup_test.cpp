@@ -69,6 +69,13 @@ protected:
             return next;
         };
     }
+    // One import of this archive, with no box or file dialog left over from an earlier one.
+    void importAfresh(const QString& path) {
+        boxes.clear();
+        dialogs.clear();
+        choose({path});
+        ImportConfig();
+    }
 
     rltest::TempDataFolders folders;
     rltest::ScriptedMessageBoxes boxes;
@@ -196,10 +203,7 @@ TEST_F(ConfigBackupTest, ImportRefusesWhatIsNotABackupAndAsksAgain) {
     put("RunlineSites.ini", "kept");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        boxes.clear();
-        dialogs.clear();
-        choose({c.path});
-        ImportConfig();
+        importAfresh(c.path);
         EXPECT_EQ(boxes.texts(), QStringList{c.text});
         EXPECT_EQ(boxes.shown().first().icon, MsgIcon::Exclamation);
         const QString log = QString::fromUtf8(rltest::fileBytes(dataFile("Runline Administrator.log")));
@@ -322,10 +326,7 @@ TEST_F(ConfigBackupTest, ImportRefusesMembersLargerThanTheConsoleEverReads) {
         SCOPED_TRACE(f.name);
         // One byte over the limit: refused before the question, and nothing is written.
         const QString tooLarge = archive("large.zip", {{"AC000002.def", "small"}, {f.name, QByteArray(f.limit + 1, ';')}});
-        boxes.clear();
-        dialogs.clear();
-        choose({tooLarge});
-        ImportConfig();
+        importAfresh(tooLarge);
         EXPECT_EQ(boxes.texts(), QStringList{"Sorry - the archive '" + tooLarge +
                                              "' doesn't appear to be a valid Runline Configuration backup - please "
                                              "choose a different file."});
@@ -429,10 +430,7 @@ TEST_F(ConfigBackupTest, ImportRefusesLinksAndNamesGivenTwice) {
     put("RunlineSites.ini", "kept");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        boxes.clear();
-        dialogs.clear();
-        choose({c.path});
-        ImportConfig();
+        importAfresh(c.path);
         EXPECT_EQ(boxes.texts(),
                   QStringList{"Sorry - the archive '" + c.path +
                               "' doesn't appear to be a valid Runline Configuration backup - please "
