@@ -410,7 +410,7 @@ bool frmConfig::mayLeave(const std::function<bool()>& andThen) {
         butHide->setFocus(Qt::OtherFocusReason);
     else
         focused = nullptr;
-    if (settleOpenRecords() && andThen())
+    if (settleOpenRecords() && settleTypedRange() && andThen())
         return true;
     if (focused && focused->isVisible() && focused->isEnabled())
         focused->setFocus(Qt::OtherFocusReason);

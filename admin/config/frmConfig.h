@@ -325,12 +325,17 @@ private:
     bool saveChanges();
     /// Every way out (OK, Close, the window's close command, Escape) goes through here before it
     /// acts: the box that holds the focus is applied as when it loses the focus, each open record
-    /// is saved or dropped as the administrator answers, then `andThen` decides. False when the
+    /// and a typed IP range not yet added are saved or dropped as the administrator answers, then
+    /// `andThen` decides. False when the
     /// dialog stays open, with the focus back where it was.
     bool mayLeave(const std::function<bool()>& andThen);
     /// Asks about each record open for editing: Yes saves it (false when its checks refuse, the
     /// dialog then stays on it), No drops it as its Cancel does, Cancel keeps the dialog (false).
     bool settleOpenRecords();
+    /// Asks about a whole, valid IP range typed in the two address boxes but not added: Yes adds it
+    /// as the add button does (false when its checks refuse), No leaves it unadded, Cancel keeps
+    /// the dialog (false).
+    bool settleTypedRange();
     /// The window's minimum height: as high as its wrapped texts need at its width.
     void fitHeightToTexts();
     /// Unloads the dialog after OK or Close: nothing more is asked or saved.
