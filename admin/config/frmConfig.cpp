@@ -278,8 +278,9 @@ void frmConfig::Form_Load() {
     ui->SSTab1->setCurrentIndex(0);
     FormLoading = false;
     RefreshSettingsFields(false);
+    savedProfileLines_ = profileLinesFromControls(ActiveProfileDescription);
     if (showsBuiltInProfile())
-        builtInProfileLines_ = profileLinesFromControls(ActiveProfileDescription);
+        builtInProfileLines_ = savedProfileLines_;
     tmrSampleTick->start();
 }
 

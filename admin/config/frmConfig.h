@@ -255,9 +255,19 @@ public:
 
     // Agent profile menu (configprofiles.cpp) and its two dialogs.
     void mnuAgentSettings_Click(int index);
-    /// Reads the whole profile fileName and, only when it reads whole, makes it the active profile
-    /// shown in the agent tabs. False after a message saying why nothing changed.
+    /// Reads the whole profile fileName and, only when it reads whole and the edits of the active
+    /// profile are settled (settleAgentTabEdits), makes it the active profile shown in the agent
+    /// tabs. False when nothing changed: after a message saying why, or the administrator's Cancel.
     bool loadAgentProfile(const QString& fileName);
+    /// When the agent tabs differ from the active profile as it was loaded or last saved, asks
+    /// whether to save them to it first: Yes saves (false when that fails, after saying so), No
+    /// drops them, Cancel keeps everything (false).
+    bool settleAgentTabEdits();
+    /// Writes the agent tabs over the active profile; false (traced) when it cannot.
+    bool saveActiveProfile();
+    /// The agent tabs' lines as the active profile was loaded (or the built-in settings that stand
+    /// in for it) or last saved from them.
+    QStringList savedProfileLines_;
     /// The Sites that name the profile, compared without regard to case: in the dialog's table
     /// (a Site being edited with the profile it shows) or in the Sites file, whichever names more.
     int profileUseCount(const QString& fileName) const;
