@@ -135,7 +135,12 @@ QStringList extractConfigArchive(const platform::zip::Archive& archive, const QS
             throw DamagedConfigArchive{QStringLiteral("member '") + name + QStringLiteral("': ") + error};
         files.append({findFileNoCase(dataFolder, name), *bytes});
     }
-    writeFilesTogether(files);
+    QString failedPath;
+    try {
+        writeFilesTogether(files, &failedPath);
+    } catch (const RunlineError& error) {
+        throw UnwrittenConfigFile{failedPath, error};
+    }
     QStringList written;
     for (const FileContent& file : std::as_const(files))
         written << file.path;
@@ -162,12 +167,25 @@ void ExportConfig() {
     }
 }
 
+bool importRefusedWhileConfigOpen() {
+    if (!ConfigDialogOpen)
+        return false;
+    WriteTrace(QStringLiteral("Import of a configuration refused: the configuration dialog is open"));
+    Message(QStringLiteral("Please close the Runline Configuration dialog before importing a configuration - "
+                           "the dialog's OK would otherwise write the settings it holds over the imported "
+                           "ones."),
+            MsgStyle::Exclamation, false);
+    return true;
+}
+
 // Work on the archive runs off the window's thread, which keeps repainting, under the console's
 // hold: no command (a configuration dialog opened on the files as they were, whose OK would write
 // them back over the imported ones) starts in the middle of an import. The import's own boxes come
 // between these waits, each modal over the console: the console takes no command from the choice
 // of the file to the last box.
 void ImportConfig() {
+    if (importRefusedWhileConfigOpen())
+        return;
     try {
         const FileDialogRequest request{kImportDialogTitle, platform::desktopFolder(), kImportDialogFilter,
                                         1};
@@ -220,6 +238,15 @@ void ImportConfig() {
                 } catch (const DamagedConfigArchive& damaged) {
                     reportDamaged(fileName, damaged.reason);
                     continue;
+                } catch (const UnwrittenConfigFile& unwritten) {
+                    Message(QStringLiteral("WARNING: The configuration could not be imported, as the file '") +
+                                QDir::toNativeSeparators(unwritten.path) + QStringLiteral("' could not be written (") +
+                                unwritten.error.description() +
+                                QStringLiteral(").\r\n\r\nPlease ensure that you have permission to Modify files "
+                                               "within the Runline directory ('") +
+                                QDir::toNativeSeparators(AllUsersDataFolder) + QStringLiteral("')"),
+                            MsgStyle::Exclamation, true);
+                    return;
                 }
                 Message(QStringLiteral(
                             "Runline Administrator configuration has been updated.\r\n\r\nPlease note that "
