@@ -213,6 +213,12 @@ public:
     /// The dialog opens on the default profile; when it does not read whole, on the built-in
     /// settings instead.
     void openDefaultProfile();
+    /// What stands in for a default profile that cannot be read: the built-in settings, with
+    /// readable colours and a speed (from the settings file where it gives them).
+    AgentSettingsRecord standInProfile() const;
+    /// The agent display values of "RunlineAdmin.ini" (older files hold colours and a speed), as
+    /// the dialog read the file when it opened.
+    AgentSettingsRecord settingsFileAgent_;
     /// The active profile is one whose file could not be read: the built-in settings stand in.
     bool showsBuiltInProfile() const;
     /// Whether the save writes the active profile's lines: always, except the built-in settings
