@@ -15,6 +15,9 @@
 #include <memory>
 #include <vector>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace rl {
 namespace {
 
@@ -367,14 +370,15 @@ void writeZipArchive(const QString& path, const QList<platform::zip::NewMember>&
 }
 
 void appendTextLines(const QString& path, const QStringList& lines) {
-    QFile file(path);
-    if (!platform::openRegularFile(file, QIODevice::WriteOnly | QIODevice::Append)) {
+    const int fd = platform::openRegularFile(path, O_WRONLY | O_APPEND | O_CREAT);
+    if (fd < 0) {
         const int err = errno;
         throw errorFromErrno(err, path);
     }
-    const QByteArray bytes = joinLinesCrlf(lines);
-    if (file.write(bytes) != bytes.size() || !file.flush())
-        throw fileError(file, path);
+    const int err = platform::appendWhole(fd, joinLinesCrlf(lines));
+    ::close(fd);
+    if (err != 0)
+        throw errorFromErrno(err, path);
 }
 
 QString trimBlanks(const QString& s) {

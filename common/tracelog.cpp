@@ -82,12 +82,11 @@ void WriteTrace(const QString& message) {
     if (TraceLogFileNumber <= 0 || !traceFile())
         return;
     const QByteArray bytes = (traceLine(formatDateTime(localNow()), message) + QStringLiteral("\r\n")).toUtf8();
-    QFile& file = *traceFile();
-    errno = 0;
-    if (file.write(bytes) == bytes.size() && file.flush())
+    // Whole or not at all: a line cut by a full disk would have the next one glued onto it.
+    const int err = platform::appendWhole(traceFile()->handle(), bytes);
+    if (err == 0)
         return;
-    const int number = errno ? errorNumberFromErrno(errno) : ErrDeviceIO;
-    file.unsetError();
+    const int number = errorNumberFromErrno(err);
     // Straight to the message-box seam: a wrapper that traces would call us again.
     showMessageBox({QStringLiteral("An unexpected error '") + QString::number(number) + QStringLiteral("' (") +
                         errorDescription(number) +

@@ -30,7 +30,31 @@ int writeAll(int fd, const QByteArray& bytes) {
     return 0;
 }
 
+// Writes every byte at the file's end, or, when that fails part-way, cuts the file back to the size
+// it had before (the bytes written so far removed); 0, or the errno value of the failure.
+int writeAllOrCutBack(int fd, const QByteArray& bytes) {
+    struct stat before {};
+    if (::fstat(fd, &before) != 0)
+        return errno;
+    const int error = writeAll(fd, bytes);
+    if (error == 0)
+        return 0;
+    // A descriptor without O_APPEND writes at its offset: put it back where the cut leaves the end.
+    if (::ftruncate(fd, before.st_size) == 0)
+        ::lseek(fd, before.st_size, SEEK_SET);
+    return error;
+}
+
 } // namespace
+
+int appendWhole(int fd, const QByteArray& bytes) {
+    while (::flock(fd, LOCK_EX) != 0)
+        if (errno != EINTR)
+            return errno;
+    const int error = writeAllOrCutBack(fd, bytes);
+    ::flock(fd, LOCK_UN);
+    return error;
+}
 
 std::optional<int> refusedPlace(const QString& path) {
     struct stat info {};
@@ -164,7 +188,7 @@ bool ExclusiveLogFile::open(const QString& path) {
 bool ExclusiveLogFile::write(const QByteArray& bytes) {
     if (fd_ < 0)
         return false;
-    return writeAll(fd_, bytes) == 0 && ::fdatasync(fd_) == 0;
+    return writeAllOrCutBack(fd_, bytes) == 0 && ::fdatasync(fd_) == 0;
 }
 
 void ExclusiveLogFile::close() {

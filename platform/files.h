@@ -30,6 +30,13 @@ int openRegularFile(const QString& path, int flags, mode_t mode = 0666);
 /// empties; ReadOnly reads). False with errno set when refused or failed.
 bool openRegularFile(QFile& file, QIODevice::OpenMode mode);
 
+/// Appends bytes to the file open on fd (opened with O_APPEND) whole or not at all: under an
+/// exclusive lock that every append of ours takes, so that no other append of ours comes between,
+/// and when the write fails part-way (a full disk) the file is cut back to its size before the
+/// append, so that earlier lines stay as they were and the next append starts a line of its own.
+/// Returns 0, or the errno value of the failure.
+int appendWhole(int fd, const QByteArray& bytes);
+
 /// A file written whole or not at all, as QSaveFile writes one, except that nothing in the
 /// file's place is followed: QSaveFile writes through a symbolic link into the file it points
 /// at, while this refuses whatever refusedPlace refuses. The bytes go to a new temporary file
@@ -69,7 +76,8 @@ public:
 
     bool open(const QString& path);
     bool isOpen() const { return fd_ >= 0; }
-    /// Writes all the bytes and flushes them to the disk; false when that fails.
+    /// Writes all the bytes and flushes them to the disk; false when that fails, the file then
+    /// cut back to its size before the write.
     bool write(const QByteArray& bytes);
     void close();
 

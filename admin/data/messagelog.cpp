@@ -93,7 +93,8 @@ void AppendMessageLogRow(const QStringList& siteNames, const MessageComposition&
     } catch (const RunlineError& e) {
         if (!message)
             return;
-        if (e.number() == ErrPathFileAccess || e.number() == ErrPathNotFound || e.number() == ErrDeviceIO)
+        if (e.number() == ErrPathFileAccess || e.number() == ErrPathNotFound || e.number() == ErrDeviceIO ||
+            e.number() == ErrDiskFull)
             message(QStringLiteral("Warning, unable to update the Runline message log file with the detail of this "
                                    "message\r\n\r\nPlease ensure you have the appropriate permissions within the "
                                    "Runline Administrator directory to Modify the message file."),

@@ -116,6 +116,20 @@ TEST(TraceLog, WriteFailureBoxDoesNotTraceAgain) {
     EXPECT_TRUE(logBytes().endsWith("   after\r\n")) << "the log stays open";
 }
 
+TEST(TraceLog, ALineThatDoesNotFitLeavesNoPartOfItselfForTheNextToJoin) {
+    rltest::TempDataFolders folders;
+    rltest::FakeClock clock(QDateTime(QDate(2026, 3, 9), QTime(21, 5, 7), Qt::UTC), 3600);
+    rltest::ScriptedMessageBoxes boxes;
+    SetDataFolders();
+    OpenLogFile();
+    WriteTrace("fits");
+    // Room for a part of the next line only, as a disk that fills up part-way through the write.
+    rltest::withFileSizeLimit(QFileInfo(logPath()).size() + 10, [] { WriteTrace("E-mail will be unavailable"); });
+    EXPECT_EQ(boxes.shown().size(), 1);
+    WriteTrace("after");
+    EXPECT_EQ(logBytes(), QByteArray("09/03/2026 22:05:07    fits\r\n09/03/2026 22:05:07    after\r\n"));
+}
+
 TEST(TraceLog, ANamedPipeInTheLogsPlaceIsRefusedNotWaitedOn) {
     rltest::TempDataFolders folders;
     rltest::ScriptedMessageBoxes boxes;

@@ -369,6 +369,38 @@ TEST_F(SendTest, AMessageLogThatCannotBeWrittenIsReportedAndTheSendStillFinishes
     EXPECT_EQ(progress, QList<bool>({true, false}));
 }
 
+TEST_F(SendTest, ARowThatDoesNotFitOnTheDiskLeavesTheLogAsItWas) {
+    const QString path = QDir(AllUsersDataFolder).filePath("MessageLog.txt");
+    const QStringList siteNames{"A"};
+    // The row's type and text come from the file the send built.
+    const auto sent = [](const QString& text) {
+        SendOutcome outcome;
+        outcome.cells = {"Yes"};
+        outcome.lines = {"Info", text};
+        return outcome;
+    };
+    AppendMessageLogRow(siteNames, message(), sent("First"), hooks.message);
+    const QByteArray before = fileBytes(path);
+    ASSERT_TRUE(before.endsWith("\tFirst\tYes\r\n"));
+
+    // The disk fills part-way through the row: a file-size limit a few bytes past the log's end.
+    rltest::withFileSizeLimit(before.size() + 20, [&] {
+        AppendMessageLogRow(siteNames, message(), sent("Canteen closed today. E-mail will be unavailable"),
+                            hooks.message);
+    });
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_TRUE(boxes.shown()[0].text.startsWith("Warning, unable to update the Runline message log file"))
+        << boxes.shown()[0].text.toStdString();
+    EXPECT_EQ(fileBytes(path), before);
+
+    // Space again: the next row is a record of its own.
+    AppendMessageLogRow(siteNames, message(), sent("Third"), hooks.message);
+    const QStringList log = logLines();
+    ASSERT_EQ(log.size(), 3);
+    EXPECT_TRUE(log[2].endsWith("\tThird\tYes")) << log[2].toStdString();
+    EXPECT_EQ(log[2].count('\t'), 7);
+}
+
 TEST_F(SendTest, AnUnexpectedErrorAtOneSiteDoesNotStopTheSend) {
     std::vector<Site> sites = {shareSite("A", shareFolder("a")), shareSite("B", shareFolder("b"))};
     hooks.populateCurrentOutput = [this](int first, int) {

@@ -5,7 +5,9 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include <cerrno>
 #include <fcntl.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
 namespace {
@@ -47,6 +49,33 @@ TEST(PlatformFiles, AnExclusiveLogIsEmptiedOnlyOnceLocked) {
     first.close();
     EXPECT_TRUE(second.open(path));
     EXPECT_EQ(QFile(path).size(), 0);
+}
+
+TEST(PlatformFiles, AnAppendThatDoesNotFitLeavesNoPartOfItself) {
+    // A file-size limit stands in for a full disk: the write stops part-way, as on a full disk.
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("MessageLog.txt"));
+    const int fd = platform::openRegularFile(path, O_WRONLY | O_APPEND | O_CREAT);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(platform::appendWhole(fd, "row one\r\n"), 0);
+    int error = 0;
+    rltest::withFileSizeLimit(14, [&] { error = platform::appendWhole(fd, "row two, too long\r\n"); });
+    EXPECT_EQ(error, EFBIG);
+    ASSERT_EQ(platform::appendWhole(fd, "row three\r\n"), 0);
+    ::close(fd);
+    EXPECT_EQ(rltest::fileBytes(path), QByteArray("row one\r\nrow three\r\n"));
+
+    // The agent's own log, written at its offset rather than appended, keeps its lines whole too.
+    const QString logPath = dir.filePath(QStringLiteral("agent.log"));
+    platform::ExclusiveLogFile log;
+    ASSERT_TRUE(log.open(logPath));
+    ASSERT_TRUE(log.write("line one\r\n"));
+    bool written = true;
+    rltest::withFileSizeLimit(15, [&] { written = log.write("line two, too long\r\n"); });
+    EXPECT_FALSE(written);
+    ASSERT_TRUE(log.write("line three\r\n"));
+    log.close();
+    EXPECT_EQ(rltest::fileBytes(logPath), QByteArray("line one\r\nline three\r\n"));
 }
 
 TEST(PlatformFiles, AnExclusiveLogIsNeverAFolderOrALink) {
