@@ -9,6 +9,9 @@
 #include <QThreadPool>
 #include <QWaitCondition>
 
+#include <algorithm>
+#include <vector>
+
 namespace rl {
 namespace {
 
@@ -20,6 +23,15 @@ public:
     JobPool() { setMaxThreadCount(64); }
 };
 Q_GLOBAL_STATIC(JobPool, jobPool)
+
+// The ways to end blocking work that finishAll turns on; added on the window's thread.
+std::vector<void (*)(bool)>& enders() {
+    static std::vector<void (*)(bool)> list;
+    return list;
+}
+
+// How often finishAll ends again what began since it last did, while it waits.
+constexpr int kEndAgainMs = 50;
 
 } // namespace
 
@@ -175,9 +187,20 @@ void BlockingJobs::cancelAndWait() {
 void BlockingJobs::finishAll() {
     // Nothing new starts meanwhile: batches start their next job only on this thread, which waits here.
     platform::inet::abandonTransfers(true);
+    for (const auto end : enders())
+        end(true);
     if (jobPool.exists())
-        jobPool()->waitForDone();
+        while (!jobPool()->waitForDone(kEndAgainMs))
+            for (const auto end : enders())
+                end(true);
+    for (const auto end : enders())
+        end(false);
     platform::inet::abandonTransfers(false);
+}
+
+void BlockingJobs::endOnFinish(void (*end)(bool on)) {
+    if (std::find(enders().begin(), enders().end(), end) == enders().end())
+        enders().push_back(end);
 }
 
 } // namespace rl

@@ -102,6 +102,10 @@ public:
     /// that nothing runs while the program's static data is torn down. Then transfers work
     /// again (tests go on after a replaced exit).
     static void finishAll();
+    /// Adds a way to end one kind of blocking work at once (it makes a waiting call return, as
+    /// abandonTransfers does for transfers): finishAll turns it on before it waits, again while it
+    /// waits (for work that began meanwhile), and off at its end. Adding it again changes nothing.
+    static void endOnFinish(void (*end)(bool on));
 
 private:
     struct Link;

@@ -12,6 +12,21 @@ QString quotedWhenNeeded(const QString& field) {
     return field;
 }
 
+// The address that begins at start, without its password: from the first ":" after start to the
+// last "@" after that. A user name holds no "/", so that ":" comes before any "/"; the password
+// after it may hold "/" (the authority's end cannot be trusted) and "@", and the host comes after
+// the last "@". Taking too much away is harmless; leaving a password is not.
+QString withoutPasswordFrom(const QString& address, qsizetype start) {
+    const qsizetype colon = address.indexOf(QLatin1Char(':'), start);
+    const qsizetype slash = address.indexOf(QLatin1Char('/'), start);
+    if (colon < 0 || (slash >= 0 && slash < colon))
+        return address;
+    const qsizetype at = address.lastIndexOf(QLatin1Char('@'));
+    if (at < colon)
+        return address;
+    return address.left(colon) + address.mid(at);
+}
+
 } // namespace
 
 Site Site::vacant() {
@@ -58,13 +73,7 @@ QString listFileLine(const QStringList& fields) {
 }
 
 QString withoutUrlPassword(const QString& location) {
-    const AddressAuthority a = addressAuthority(location);
-    if (a.at < 0)
-        return location;
-    const qsizetype colon = location.indexOf(QLatin1Char(':'), a.start);
-    if (colon < 0 || colon > a.at)
-        return location;
-    return location.left(colon) + location.mid(a.at);
+    return withoutPasswordFrom(location, addressStart(location));
 }
 
 QString textWithoutUrlPasswords(const QString& text) {
@@ -72,10 +81,13 @@ QString textWithoutUrlPasswords(const QString& text) {
     qsizetype address = text.indexOf(kSchemeEnd);
     if (address < 0)
         return text;
-    QString shown = text.left(address);
+    QString shown = text.left(address + kSchemeEnd.size());
     while (address >= 0) {
-        const qsizetype next = text.indexOf(kSchemeEnd, address + kSchemeEnd.size());
-        shown += withoutUrlPassword(text.mid(address, next < 0 ? -1 : next - address));
+        const qsizetype start = address + kSchemeEnd.size();
+        const qsizetype next = text.indexOf(kSchemeEnd, start);
+        shown += withoutPasswordFrom(text.mid(start, next < 0 ? -1 : next - start), 0);
+        if (next >= 0)
+            shown += kSchemeEnd;
         address = next;
     }
     return shown;

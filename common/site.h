@@ -55,11 +55,11 @@ QString siteFileLine(const Site& site);
 QString listFileLine(const QStringList& fields);
 
 /// An address without the password it may carry, with a scheme or without ("ftp://user:secret@host/dir"
-/// becomes "ftp://user@host/dir", "user:secret@proxy:3128" becomes "user@proxy:3128"); everything
-/// else as it stands. The password is found as the console finds it to log on (splitSiteAddress):
-/// the user information runs to the last "@" of the address's authority, and its password is all
-/// of it after its first ":", whatever characters it holds. For every address that is traced or
-/// leaves this computer.
+/// becomes "ftp://user@host/dir", "user:secret@proxy:3128" becomes "user@proxy:3128"). The password
+/// is taken to run from the first ":" after the scheme (letters, digits, "+", "-", "." before "://"),
+/// when no "/" comes before it, to the last "@" of the address, whatever it holds between ("/" and
+/// "@" included): a little more than the password goes when the path holds "@", but no password is
+/// ever left. For every address that is traced or leaves this computer.
 QString withoutUrlPassword(const QString& location);
 
 /// A text (a trace line) without the passwords of the "scheme://" addresses in it. Where an

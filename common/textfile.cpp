@@ -338,18 +338,26 @@ void writeTextLines(const QString& path, const QStringList& lines) {
     writeFileBytes(path, joinLinesCrlf(lines));
 }
 
-void writeFilesTogether(const QList<FileContent>& files) {
+void writeFilesTogether(const QList<FileContent>& files, QString* failedPath) {
+    const auto failed = [failedPath](const QString& path) {
+        if (failedPath)
+            *failedPath = path;
+    };
     // Every new content is written out beside its file first; an error there discards them all
     // (an uncommitted writer removes its new file) and the old files stay as they were.
     std::vector<std::unique_ptr<WholeFileWriter>> staged;
     for (const FileContent& f : files) {
+        failed(f.path);
         auto file = std::make_unique<WholeFileWriter>(f.path);
         file->write(f.bytes);
         staged.push_back(std::move(file));
     }
     // Then each replaces its file by a rename, which leaves no file short.
-    for (const auto& file : staged)
-        file->commit();
+    for (qsizetype i = 0; i < files.size(); ++i) {
+        failed(files[i].path);
+        staged[static_cast<size_t>(i)]->commit();
+    }
+    failed({});
 }
 
 void writeTextFilesTogether(const QList<TextFileContent>& files) {

@@ -108,8 +108,9 @@ struct FileContent {
 };
 /// Writes several files as one change, as far as one folder allows: every new content is written
 /// beside its file before any file is replaced, so an error while writing leaves every old file as
-/// it was; then each file is replaced by a rename in turn. Throws RunlineError.
-void writeFilesTogether(const QList<FileContent>& files);
+/// it was; then each file is replaced by a rename in turn. Throws RunlineError, with the path of
+/// the file that could not be written in *failedPath when given.
+void writeFilesTogether(const QList<FileContent>& files, QString* failedPath = nullptr);
 
 /// A text file to write: its path and its lines.
 struct TextFileContent {

@@ -6,6 +6,8 @@
 
 #include <QUrl>
 
+#include <algorithm>
+
 // The transfers both programs carry. The console's own (its session settings, the uploads and
 // the update check) are in consoletransfers.cpp, so that the agent links none of the console's state.
 
@@ -138,10 +140,20 @@ QString AddNullTerminator(const QString& s) {
     return s.endsWith(QChar(0)) ? s : s + QChar(0);
 }
 
+qsizetype addressStart(QStringView location) {
+    // Only letters, digits, "+", "-" and "." make a scheme: "bob:pw@host/x://y" has none.
+    const qsizetype schemeEnd = location.indexOf(u"://");
+    if (schemeEnd <= 0)
+        return 0;
+    const bool scheme = std::all_of(location.begin(), location.begin() + schemeEnd, [](QChar c) {
+        return (c.unicode() < 128 && c.isLetterOrNumber()) || c == u'+' || c == u'-' || c == u'.';
+    });
+    return scheme ? schemeEnd + 3 : 0;
+}
+
 AddressAuthority addressAuthority(QStringView location) {
     AddressAuthority a;
-    const qsizetype schemeEnd = location.indexOf(u"://");
-    a.start = schemeEnd < 0 ? 0 : schemeEnd + 3;
+    a.start = addressStart(location);
     a.end = location.indexOf(u'/', a.start);
     if (a.end < 0)
         a.end = location.size();

@@ -132,9 +132,13 @@ struct SiteAddress {
 };
 SiteAddress splitSiteAddress(const QString& location);
 
+/// Where an address begins after its scheme: after the "://" of a scheme (letters, digits, "+",
+/// "-" and "." only), or at 0 when it has none.
+qsizetype addressStart(QStringView location);
+
 /// Where splitSiteAddress finds the parts of an address, with a scheme or without: its authority
-/// runs from after the scheme's "://" (or from the start) to the first "/" after that (or to the
-/// end), and the user information in it to its last "@" (at; -1 when it has none).
+/// runs from addressStart to the first "/" after that (or to the end), and the user information
+/// in it to its last "@" (at; -1 when it has none).
 struct AddressAuthority {
     qsizetype start = 0;
     qsizetype end = 0;

@@ -2,15 +2,19 @@
 
 #include "platform/identity.h"
 
+#include <QMutex>
 #include <QRandomGenerator>
 
 #include <libssh/libssh.h>
 
 #include <poll.h>
+#include <sys/socket.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 namespace platform::remote {
 
@@ -25,7 +29,34 @@ void initialiseOnce() {
     (void)initialised;
 }
 
+const QString kAbandoned = QStringLiteral("the program is ending");
+
+// Every library session from its making to its freeing, so that the way out can end them from
+// another thread: the library has no call for that, but a socket shut down makes whatever waits on
+// it return. A session leaves the list before it is freed, under the same lock.
+std::atomic<bool> g_abandoned{false};
+QMutex liveSessionsLock;
+std::vector<ssh_session>& liveSessions() {
+    static std::vector<ssh_session> sessions;
+    return sessions;
+}
+
+void shutDownConnection(ssh_session ssh) {
+    const socket_t fd = ssh_get_fd(ssh);
+    if (fd != SSH_INVALID_SOCKET)
+        ::shutdown(fd, SHUT_RDWR);
+}
+
 } // namespace
+
+void abandonSessions(bool on) {
+    g_abandoned.store(on);
+    if (!on)
+        return;
+    QMutexLocker lock(&liveSessionsLock);
+    for (ssh_session ssh : liveSessions())
+        shutDownConnection(ssh);
+}
 
 struct Session::Impl {
     ssh_session ssh = nullptr;
@@ -46,10 +77,18 @@ Session::~Session() {
 int Session::connect(const QString& host, int port, const Credentials& credentials,
                      const QString& knownHostsFile, int timeoutSeconds) {
     disconnect();
+    if (g_abandoned.load()) {
+        d->error = kAbandoned;
+        return kConnectionFailed;
+    }
     d->ssh = ssh_new();
     if (!d->ssh) {
         d->error = QStringLiteral("out of memory");
         return kConnectionFailed;
+    }
+    {
+        QMutexLocker lock(&liveSessionsLock);
+        liveSessions().push_back(d->ssh);
     }
     d->user = credentials.user.isEmpty() ? platform::loginName() : credentials.user;
     d->host = host;
@@ -76,6 +115,12 @@ int Session::connect(const QString& host, int port, const Credentials& credentia
             error == ECONNREFUSED || d->error == QString::fromLocal8Bit(std::strerror(ECONNREFUSED));
         disconnect();
         return refused ? kConnectionRefused : kComputerNotFound;
+    }
+    // The way out may have begun while the connection was being made, before it could be ended.
+    if (g_abandoned.load()) {
+        d->error = kAbandoned;
+        disconnect();
+        return kConnectionFailed;
     }
 
     switch (ssh_session_is_known_server(d->ssh)) {
@@ -109,6 +154,11 @@ int Session::connect(const QString& host, int port, const Credentials& credentia
         disconnect();
         return code;
     }
+    if (g_abandoned.load()) {
+        d->error = kAbandoned;
+        disconnect();
+        return kConnectionFailed;
+    }
     d->connected = true;
     return kSessionOk;
 }
@@ -119,6 +169,10 @@ bool Session::isConnected() const {
 
 void Session::disconnect() {
     if (d->ssh) {
+        {
+            QMutexLocker lock(&liveSessionsLock);
+            std::erase(liveSessions(), d->ssh);
+        }
         if (d->connected)
             ssh_disconnect(d->ssh);
         ssh_free(d->ssh);
@@ -160,6 +214,10 @@ std::unique_ptr<Command> Session::start(const QString& command, const Mark& mark
                                         qsizetype keptOutput) {
     if (!d->connected)
         return nullptr;
+    if (g_abandoned.load()) {
+        d->error = kAbandoned;
+        return nullptr;
+    }
     ssh_channel channel = ssh_channel_new(d->ssh);
     if (!channel)
         return nullptr;
@@ -261,7 +319,7 @@ bool Command::waitForEnd(int maxWaitMs) {
             break;
         }
         const qint64 left = maxWaitMs - clock.elapsed();
-        if (left <= 0)
+        if (left <= 0 || g_abandoned.load())
             break;
         // Input still to go waits for the computer to take more, which a window adjustment (read
         // as input from the connection) tells, or for the library's own buffer to empty.

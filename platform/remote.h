@@ -40,6 +40,12 @@ struct Credentials {
 
 class Command;
 
+/// While on, every session is ended where it stands: a call waiting on a computer (a connect, a
+/// logon, a command's output) returns at once as a lost connection, and no session connects or
+/// starts a command. For the program's way out, so that no wait on a computer outlives the window;
+/// calling it again ends what began connecting since.
+void abandonSessions(bool on);
+
 /// What a command keeps of each stream by default: the steps read a line or two, and a computer
 /// must not be able to fill the console's memory.
 inline constexpr qsizetype kKeptOutputBytes = 4096;

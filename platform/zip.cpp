@@ -148,15 +148,18 @@ qint64 Archive::size(int index) const {
 }
 
 bool Archive::isRegularFile(int index) const {
-    zip_uint8_t system = 0;
     zip_uint32_t attributes = 0;
-    if (zip_file_get_external_attributes(handle(handle_), static_cast<zip_uint64_t>(index), 0, &system,
+    if (zip_file_get_external_attributes(handle(handle_), static_cast<zip_uint64_t>(index), 0, nullptr,
                                          &attributes) != 0)
         return false;
-    // Only an archive made on a Unix system says what kind of file a member was (in the high half
-    // of its attributes); the others know no links, and give no kind or that of a plain file.
-    if (system != ZIP_OPSYS_UNIX)
-        return true;
+    // The high half of the attributes holds a Unix file mode for archives made on Unix, and also for
+    // many made elsewhere (Amiga, Atari, VFAT, OS X, BeOS...): unzip believes a mode whatever system
+    // the archive names, so any mode that says link, folder or special file is refused. The low
+    // half holds MS-DOS attributes: a folder, or a Windows reparse point (a link).
+    constexpr zip_uint32_t kDosFolder = 0x10;
+    constexpr zip_uint32_t kWindowsReparsePoint = 0x400;
+    if (attributes & (kDosFolder | kWindowsReparsePoint))
+        return false;
     const mode_t kind = static_cast<mode_t>(attributes >> 16) & S_IFMT;
     return kind == 0 || kind == S_IFREG;
 }

@@ -254,8 +254,8 @@ void frmConfig::butSite_Click(int index) {
     const int i = siteRow();
     switch (index) {
     case EditorNew: {
-        // Every slot is shown, the free ones too: New takes the first free one, and adds a row
-        // only when rows were deleted and none is free.
+        // Every slot is shown, the free ones too (a deleted Site leaves one): New takes the first
+        // free one.
         int freeSlot = -1;
         for (int k = 0; k < SiteCount && freeSlot < 0; ++k)
             if (SiteSlots[k].isFreeSlot())
@@ -314,8 +314,11 @@ void frmConfig::deleteSite(int row) {
                 moved.Password = *again;
         SiteSlots[k] = moved;
     }
-    siteEditor_->removed();
+    // The Sites file always holds its 42 lines: the row the others left becomes a free slot, as
+    // the file writes free slots, and the count of rows stays.
+    SiteSlots[last] = Site::vacantRecord();
     SitesChanged = true;
+    RefreshSiteFields();
 }
 
 void frmConfig::saveSite(int row) {

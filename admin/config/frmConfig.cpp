@@ -21,6 +21,7 @@
 #include <QCloseEvent>
 #include <QDir>
 #include <QFrame>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -80,9 +81,10 @@ void frmConfig::buildControlArrays() {
     tmrSampleTick->setObjectName(QStringLiteral("tmrSampleTick"));
     tmrSampleTick->setInterval(250);
 
+    // The record's Cancel has a key of its own: Alt+C is the dialog's Close.
     const QString editorButtons[] = {QStringLiteral("&New"), QStringLiteral("&Delete"),
                                      QStringLiteral("&Edit"), QStringLiteral("&Save"),
-                                     QStringLiteral("&Cancel")};
+                                     QStringLiteral("C&ancel")};
     for (int i = 0; i < 5; ++i) {
         butSite[i] = new QPushButton(editorButtons[i], ui->tabSites);
         butSite[i]->setObjectName(QStringLiteral("butSite(%1)").arg(i));
@@ -496,6 +498,20 @@ void frmConfig::fitHeightToTexts() {
     const int need = std::max(top->totalMinimumSize().height(), top->totalHeightForWidth(width()));
     if (need != minimumHeight())
         setMinimumHeight(need);
+}
+
+void frmConfig::keyPressEvent(QKeyEvent* event) {
+    // The dialog has no default button, so that Enter in a box goes no further than the box; Enter
+    // on a button that holds the focus (Close, OK, a record's buttons) presses that button.
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    const auto modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    auto* button = qobject_cast<QPushButton*>(QApplication::focusWidget());
+    if (enter && modifiers == Qt::NoModifier && button && button != butHide && button->window() == this &&
+        button->isEnabled()) {
+        button->click();
+        return;
+    }
+    QDialog::keyPressEvent(event);
 }
 
 void frmConfig::reject() {

@@ -161,7 +161,12 @@ QStringList extractConfigArchive(const platform::zip::Archive& archive, const QS
             throw DamagedConfigArchive{QStringLiteral("member '") + name + QStringLiteral("': ") + error};
         files.append({findFileNoCase(dataFolder, name), *bytes});
     }
-    writeFilesTogether(files);
+    QString failedPath;
+    try {
+        writeFilesTogether(files, &failedPath);
+    } catch (const RunlineError& error) {
+        throw UnwrittenConfigFile{failedPath, error};
+    }
     QStringList written;
     for (const FileContent& file : std::as_const(files))
         written << file.path;
@@ -188,7 +193,20 @@ void ExportConfig() {
     }
 }
 
+bool importRefusedWhileConfigOpen() {
+    if (!ConfigDialogOpen)
+        return false;
+    WriteTrace(QStringLiteral("Import of a configuration refused: the configuration dialog is open"));
+    Message(QStringLiteral("Please close the Runline Configuration dialog before importing a configuration - "
+                           "the dialog's OK would otherwise write the settings it holds over the imported "
+                           "ones."),
+            MsgStyle::Exclamation, false);
+    return true;
+}
+
 void ImportConfig() {
+    if (importRefusedWhileConfigOpen())
+        return;
     try {
         const FileDialogRequest request{kImportDialogTitle, platform::desktopFolder(), kImportDialogFilter,
                                         1};
@@ -241,6 +259,15 @@ void ImportConfig() {
                 } catch (const DamagedConfigArchive& damaged) {
                     reportDamaged(fileName, damaged.reason);
                     continue;
+                } catch (const UnwrittenConfigFile& unwritten) {
+                    Message(QStringLiteral("WARNING: The configuration could not be imported, as the file '") +
+                                QDir::toNativeSeparators(unwritten.path) + QStringLiteral("' could not be written (") +
+                                unwritten.error.description() +
+                                QStringLiteral(").\r\n\r\nPlease ensure that you have permission to Modify files "
+                                               "within the Runline directory ('") +
+                                QDir::toNativeSeparators(AllUsersDataFolder) + QStringLiteral("')"),
+                            MsgStyle::Exclamation, true);
+                    return;
                 }
                 Message(QStringLiteral(
                             "Runline Administrator configuration has been updated.\r\n\r\nPlease note that "

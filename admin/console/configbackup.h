@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/errors.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -43,12 +45,19 @@ struct DamagedConfigArchive {
     QString reason;
 };
 
+/// Thrown by extractConfigArchive when a file of the data folder cannot be written: its path and
+/// why.
+struct UnwrittenConfigFile {
+    QString path;
+    RunlineError error;
+};
+
 /// Restores every member of a valid backup into dataFolder, replacing files of the same name
 /// (the name compared without regard to case) and leaving the others. Every member is read, no
 /// further than its size limit whatever the archive says, before the first file is written, and
 /// the files are then replaced together, so an archive that turns out damaged or larger than it
 /// said changes nothing: DamagedConfigArchive is thrown then. Returns the files written. Throws
-/// RunlineError when a file cannot be written. Needs no window: the import runs it off the
+/// UnwrittenConfigFile when a file cannot be written. Needs no window: the import runs it off the
 /// window's thread.
 QStringList extractConfigArchive(const platform::zip::Archive& archive, const QString& dataFolder);
 
@@ -63,8 +72,13 @@ inline const QString kImportDialogFilter = QStringLiteral(
 
 /// The whole export: the archive on the desktop, then the report to the administrator.
 void ExportConfig();
+/// The import would write the files the open configuration dialog holds, and the dialog's OK would
+/// then write its own tables back over them: while the dialog is open the import is refused, with
+/// a box that says to close the dialog first. True when it was refused.
+bool importRefusedWhileConfigOpen();
+
 /// The whole import: choose an archive (again until a valid one is chosen or the dialog is
-/// cancelled), confirm, restore, report.
+/// cancelled), confirm, restore, report. Refused while the configuration dialog is open.
 void ImportConfig();
 
 } // namespace rl

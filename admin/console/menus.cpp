@@ -4,6 +4,7 @@
 
 #include "ui_frmRunlineAdmin.h"
 
+#include "admin/console/configbackup.h"
 #include "admin/console/consolemenus.h"
 #include "admin/console/formregistry.h"
 #include "admin/console/frmVariableMenu.h"
@@ -199,6 +200,8 @@ void frmRunlineAdmin::mnuToolsItem_Click(int index) {
     case 7: ReEnableWelcomeScreen(); break;
     case 9:
     case 10: {
+        if (index == 10 && importRefusedWhileConfigOpen())
+            break;
         const QString question =
             index == 9
                 ? QStringLiteral("The Export Configuration menu choice allows you to backup this Runline Administrator's "

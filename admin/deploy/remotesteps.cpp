@@ -84,6 +84,12 @@ platform::remote::Credentials credentialsOf(const RunOptions& options) {
     return credentials;
 }
 
+// Called on the window's thread before a step opens a session: the program's way out ends the
+// sessions, so that no wait on a computer outlives the window.
+void endSessionsOnExit() {
+    BlockingJobs::endOnFinish(&platform::remote::abandonSessions);
+}
+
 QString knownHostsFile() {
     const QString folder = PerUserDataFolder.isEmpty() ? QDir::homePath() : PerUserDataFolder;
     return QDir(folder).filePath(QStringLiteral("known_hosts"));
@@ -232,6 +238,30 @@ OpenedSession openSession(const QString& computer, const RunOptions& options) {
     return opened;
 }
 
+// The operation's session opened off the window's thread, with the first work over it done there
+// too; the caller ends the session with endOffThread.
+template <typename Work>
+auto openSessionAnd(const QString& computer, const RunOptions& options, Work work) {
+    struct Opened {
+        OpenedSession opened;
+        std::invoke_result_t<Work&, Session&> result{};
+    };
+    return waitOffThreadToTheEnd([&] {
+        Opened o;
+        o.opened = openSession(computer, options);
+        if (o.opened.code == 0)
+            o.result = work(*o.opened.session);
+        return o;
+    });
+}
+
+// Closing a channel or a session may wait for the network: it is done off the window's thread,
+// and the object goes there too.
+template <typename Owner>
+void endOffThread(Owner& owner) {
+    waitOffThreadToTheEnd([&owner] { owner.reset(); });
+}
+
 // Waits for a remote process while the window answers: its output is read off the window's thread
 // as fast as it comes, and the row shows the seconds once a second. False when the limit passed
 // first.
@@ -374,20 +404,12 @@ QString siteNameFor(const RunOptions& options, const ReadBack& back) {
 }
 
 qint32 performCheck(StatusGrid& grid, int row, const QString& name, const RunOptions& options) {
-    struct Outcome {
-        OpenedSession opened;
-        ReadBack back;
-    };
-    Outcome outcome = waitOffThreadToTheEnd([&] {
-        Outcome o;
-        o.opened = openSession(name, options);
-        if (o.opened.code == 0)
-            o.back = readBackAgent(*o.opened.session, options);
-        return o;
-    });
+    auto outcome =
+        openSessionAnd(name, options, [&](Session& session) { return readBackAgent(session, options); });
+    endOffThread(outcome.opened.session);
     if (outcome.opened.code != 0)
         return operationFailed(grid, row, name, outcome.opened.code, outcome.opened.error);
-    const ReadBack& back = outcome.back;
+    const ReadBack& back = outcome.result;
     traceDroppedOutput(name, back.dropped);
     if (back.error != 0)
         return operationFailed(grid, row, name, back.error, back.errorText);
@@ -431,7 +453,7 @@ RemoteRun runRemote(StatusGrid& grid, int row, Session& session, const RunOption
     run.finished = waitForRemoteProcess(grid, row, *running, waitText, limitSeconds);
     run.output = running->output();
     // Closing the channel of a process that goes on may wait for the network.
-    waitOffThreadToTheEnd([&] { running.reset(); });
+    endOffThread(running);
     return run;
 }
 
@@ -479,32 +501,14 @@ OperationEnd operationEnd(const RemoteRun& run, bool deploy, int limitSeconds) {
     return end;
 }
 
-qint32 performDeployOrRemove(StatusGrid& grid, int row, const QString& name, const RunOptions& options) {
-    const bool deploy = options.operationMode == QStringLiteral("DEPLOY");
-    std::optional<QString> siteFolder;
-    if (deploy) {
-        siteFolder = installableSiteFolder(options.siteFolder);
-        if (!siteFolder)
-            return operationFailed(grid, row, name, ErrInvalidCall, refusedSiteFolderReason());
-    }
+// The removal, and for a deployment the install, over the operation's open session.
+qint32 deployOrRemoveOver(StatusGrid& grid, int row, const QString& name, const RunOptions& options,
+                          const std::optional<QString>& siteFolder, Session& session,
+                          const PrivilegeCheck& privilege) {
+    const bool deploy = siteFolder.has_value();
+    qint64 dropped = privilege.dropped;
 
-    struct Opened {
-        OpenedSession opened;
-        PrivilegeCheck privilege;
-    };
-    Opened opened = waitOffThreadToTheEnd([&] {
-        Opened o;
-        o.opened = openSession(name, options);
-        if (o.opened.code == 0)
-            o.privilege = checkPrivilege(*o.opened.session, options);
-        return o;
-    });
-    if (opened.opened.code != 0)
-        return operationFailed(grid, row, name, opened.opened.code, opened.opened.error);
-    Session& session = *opened.opened.session;
-    qint64 dropped = opened.privilege.dropped;
-
-    switch (opened.privilege.privilege) {
+    switch (privilege.privilege) {
     case Privilege::Granted:
         break;
     case Privilege::Refused:
@@ -568,6 +572,24 @@ qint32 performDeployOrRemove(StatusGrid& grid, int row, const QString& name, con
         WriteTrace(QStringLiteral("...Installation of Agent timed out"));
 
     return writeOutcome(grid, row, name, operationEnd(installed, true, kInstallLimitSeconds));
+}
+
+qint32 performDeployOrRemove(StatusGrid& grid, int row, const QString& name, const RunOptions& options) {
+    std::optional<QString> siteFolder;
+    if (options.operationMode == QStringLiteral("DEPLOY")) {
+        siteFolder = installableSiteFolder(options.siteFolder);
+        if (!siteFolder)
+            return operationFailed(grid, row, name, ErrInvalidCall, refusedSiteFolderReason());
+    }
+
+    auto opened =
+        openSessionAnd(name, options, [&](Session& session) { return checkPrivilege(session, options); });
+    if (opened.opened.code != 0)
+        return operationFailed(grid, row, name, opened.opened.code, opened.opened.error);
+    const qint32 result =
+        deployOrRemoveOver(grid, row, name, options, siteFolder, *opened.opened.session, opened.result);
+    endOffThread(opened.opened.session);
+    return result;
 }
 
 // The open session of MapDrive, with the output its commands dropped.
@@ -636,6 +658,7 @@ bool CheckAvailability(StatusGrid& grid, int row, const RunOptions& /*options*/,
 }
 
 qint32 ConnectToMachine(StatusGrid& grid, int row, const RunOptions& options, const CancelFlag& /*cancel*/) {
+    endSessionsOnExit();
     const QString name = grid.computerName(row);
     WriteTrace(QStringLiteral("Attempting connection to '") + name + QStringLiteral("'..."));
     grid.setStatus(row, QStringLiteral("Attempting Connection..."), grid.statusColour(row));
@@ -675,10 +698,7 @@ qint32 UnMapDrive(StatusGrid& grid, int row) {
     }
     if (!session)
         return kNotConnected;
-    waitOffThreadToTheEnd([&] {
-        session->disconnect();
-        return 0;
-    });
+    endOffThread(session);
     return 0;
 }
 
@@ -735,6 +755,7 @@ qint32 CopyAgent(StatusGrid& grid, int row, const RunOptions& options, const Can
 
 qint32 PerformAgentOperation(StatusGrid& grid, int row, const RunOptions& options,
                              const CancelFlag& /*cancel*/) {
+    endSessionsOnExit();
     const QString name = grid.computerName(row);
     const QString& mode = options.operationMode;
     const QString preparing =

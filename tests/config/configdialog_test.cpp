@@ -6,6 +6,8 @@
 
 #include "ui_frmConfig.h"
 
+#include "admin/config/recordeditor.h"
+#include "admin/console/configbackup.h"
 #include "admin/console/formregistry.h"
 #include "admin/console/frmRunlineAdmin.h"
 #include "admin/data/messagesfile.h"
@@ -18,6 +20,7 @@
 #include "common/textfile.h"
 #include "common/tracelog.h"
 #include "tests/config/dialogfixture.h"
+#include "platform/zip.h"
 #include "tests/support/testsupport.h"
 
 #include <QDir>
@@ -26,10 +29,13 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace rl;
 
@@ -537,18 +543,21 @@ TEST_F(ConfigDialogTest, SitesTabNewSaveCancelDeleteWithTheScrollBarAndTheCounts
     EXPECT_EQ(boxes.texts(), QStringList{"Sorry, only a maximum of 42 Sites can be managed"});
     EXPECT_FALSE(d->SiteAdding);
 
-    // Delete Site 3 of 42: the later ones move up and the position stays.
+    // Delete Site 3 of 42: the later ones move up, the last row becomes a free slot and the
+    // position stays.
     d->ui->vScrollSites->setValue(2);
     boxes.clear();
     boxes.answer(MsgAnswer::Yes);
     d->butSite_Click(1);
     EXPECT_EQ(boxes.texts(), QStringList{"Are you sure you wish to delete Site number 3, 'New York' ?"});
     EXPECT_EQ(boxes.shown().first().defaultButton, 1);
-    EXPECT_EQ(d->SiteCount, 41);
-    EXPECT_EQ(d->ui->labSiteNumber->text(), "Site number 3 of 41 - 'Site 4'");
+    EXPECT_EQ(d->SiteCount, 42);
+    EXPECT_EQ(d->ui->labSiteNumber->text(), "Site number 3 of 42 - 'Site 4'");
+    EXPECT_TRUE(d->SiteSlots[41].isFreeSlot());
     EXPECT_TRUE(d->SitesChanged);
 
-    // New becomes 42 of 42, with its fields open; Cancel goes back to where it was.
+    // New takes that free slot, 42 of 42, with its fields open; Cancel gives it back free and goes
+    // back to where it was.
     d->butSite_Click(0);
     EXPECT_EQ(d->SiteCount, 42);
     EXPECT_EQ(d->ui->labSiteNumber->text(), "Site number 42 of 42 - ''");
@@ -558,7 +567,8 @@ TEST_F(ConfigDialogTest, SitesTabNewSaveCancelDeleteWithTheScrollBarAndTheCounts
     EXPECT_TRUE(d->butSite[3]->isEnabled());
     EXPECT_EQ(d->SiteSlots[41].Status, "Active");
     d->butSite_Click(4);
-    EXPECT_EQ(d->SiteCount, 41);
+    EXPECT_EQ(d->SiteCount, 42);
+    EXPECT_TRUE(d->SiteSlots[41].isFreeSlot());
     EXPECT_EQ(d->ui->vScrollSites->value(), 2);
     EXPECT_TRUE(d->ui->vScrollSites->isEnabled());
     EXPECT_TRUE(d->ui->txtSiteName->isReadOnly());
@@ -574,20 +584,39 @@ TEST_F(ConfigDialogTest, SitesTabNewSaveCancelDeleteWithTheScrollBarAndTheCounts
     EXPECT_EQ(d->SiteSlots[41].fields(), (QStringList{"  Berlin", "/srv/sites/berlin", "active", "0", "", "",
                                                       "/srv/sites/berlin", "AC000000.def"}));
 
-    // Deleting down to no Site leaves New working.
-    while (d->SiteCount > 0) {
+    // Deleting every Site leaves 42 free slots, and New working on the first.
+    d->ui->vScrollSites->setValue(0);
+    for (int k = 0; k < 42; ++k) {
         boxes.answer(MsgAnswer::Yes);
         d->butSite_Click(1);
     }
-    EXPECT_EQ(d->ui->labSiteNumber->text(), "No Sites Defined");
-    EXPECT_FALSE(d->butSite[1]->isEnabled());
-    EXPECT_FALSE(d->butSite[2]->isEnabled());
-    EXPECT_FALSE(d->ui->vScrollSites->isEnabled());
+    EXPECT_EQ(d->SiteCount, 42);
+    EXPECT_TRUE(std::all_of(d->SiteSlots.begin(), d->SiteSlots.begin() + 42,
+                            [](const Site& site) { return site.isFreeSlot(); }));
     d->butSite_Click(0);
-    EXPECT_EQ(d->ui->labSiteNumber->text(), "Site number 1 of 1 - ''");
+    EXPECT_EQ(d->ui->labSiteNumber->text(), "Site number 1 of 42 - ''");
     d->butSite_Click(4);
-    EXPECT_EQ(d->ui->labSiteNumber->text(), "No Sites Defined");
+    EXPECT_TRUE(d->SiteSlots[0].isFreeSlot());
     delete d.data();
+}
+
+// A deleted Site leaves a free slot: the tab counts 42 and the file keeps its 42 lines, the Sites
+// behind it moved up with their passwords still readable.
+TEST_F(ConfigDialogTest, DeleteLeavesAFreeSlotAndTheFileKeepsItsFortyTwoLines) {
+    QPointer<frmConfig> d = open();
+    d->ui->vScrollSites->setValue(0);
+    boxes.answer(MsgAnswer::Yes);
+    d->butSite_Click(EditorDelete);
+    EXPECT_EQ(d->ui->labSiteNumber->text(), "Site number 1 of 42 - 'Paris'");
+    d->butOk_Click();
+    EXPECT_TRUE(closed(d));
+
+    const QStringList lines = QString::fromUtf8(bytes(kSitesFileName)).split("\r\n", Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 42);
+    const QStringList paris = lines[0].split(QLatin1Char(','));
+    EXPECT_EQ(paris.value(0), "Paris");
+    EXPECT_EQ(UnscrambleString(paris.value(5), 0), QString::fromLatin1(kSitePassword));
+    EXPECT_EQ(lines.mid(1), QStringList{sites[2]} + freeSlots(40));
 }
 
 TEST_F(ConfigDialogTest, NewTakesTheFirstFreeSlotAndTheFileKeepsItsFortyTwoLines) {
@@ -969,6 +998,62 @@ TEST_F(ConfigDialogTest, EditPreferencesOpensTheDialogAndTheMainWindowHandsTheFo
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_TRUE(config.isNull());
         EXPECT_FALSE(ConfigDialogOpen);
+    }
+    unregisterForm(QStringLiteral("frmConfig"));
+}
+
+// While the dialog is open, Tools > Import Configuration... would write the files the dialog holds
+// and its OK would then write its own tables back over them: the import is refused with a box that
+// says to close the dialog, and goes ahead once it is closed.
+TEST_F(ConfigDialogTest, ImportIsRefusedWhileTheDialogIsOpenAndItsOkUndoesNothing) {
+    const QString sources = QDir(folders.local()).filePath("sources");
+    QDir().mkpath(sources);
+    rltest::putBytes(QDir(sources).filePath("sites"), "Imported,/srv/imported,Active,0,,,/srv/imported,AC000000.def\r\n");
+    const QString backup = QDir(folders.local()).filePath("RunlineAdminConfig-v1.0.0-20260101-120000.ZIP");
+    ASSERT_FALSE(platform::zip::writeArchive(backup, {{kSitesFileName, QDir(sources).filePath("sites")}}));
+    int fileDialogs = 0;
+    const auto keep = qScopeGuard([previous = seams().openFileName] { seams().openFileName = previous; });
+    seams().openFileName = [&](const FileDialogRequest&) { return ++fileDialogs == 1 ? backup : QString(); };
+    const QString refusal = QStringLiteral(
+        "Please close the Runline Configuration dialog before importing a configuration - the dialog's OK "
+        "would otherwise write the settings it holds over the imported ones.");
+
+    registerForm(QStringLiteral("frmConfig"), [] { return new frmConfig; });
+    {
+        frmRunlineAdmin window;
+        window.updateMenuAvailability();
+        window.menuItem(QStringLiteral("mnuEditPreferences"), 1)->trigger();
+        QPointer<frmConfig> d = static_cast<frmConfig*>(window.openForm(QStringLiteral("frmConfig")));
+        ASSERT_FALSE(d.isNull());
+        d->ui->txtAppend->setText(QStringLiteral("- Call 5555"));
+        const QByteArray sitesBefore = bytes(kSitesFileName);
+        ASSERT_EQ(QString::fromUtf8(sitesBefore).split("\r\n").mid(0, 3), sites);
+
+        boxes.answer(MsgAnswer::Yes);
+        window.menuItem(QStringLiteral("mnuToolsItem"), 10)->trigger();
+        EXPECT_EQ(boxes.texts(), QStringList{refusal});
+        EXPECT_EQ(boxes.shown().value(0).icon, MsgIcon::Exclamation);
+        EXPECT_EQ(fileDialogs, 0);
+        EXPECT_EQ(bytes(kSitesFileName), sitesBefore);
+        // Nor does the import itself write, however it is reached.
+        boxes.clear();
+        ImportConfig();
+        EXPECT_EQ(boxes.texts(), QStringList{refusal});
+        EXPECT_EQ(fileDialogs, 0);
+
+        // OK saves the dialog's own change over files that nobody else wrote.
+        boxes.clear();
+        d->butOk_Click();
+        EXPECT_TRUE(closed(d));
+        EXPECT_TRUE(bytes(kAdminSettingsFileName).contains("AppendMessage=- Call 5555"));
+        EXPECT_EQ(QString::fromUtf8(bytes(kSitesFileName)).split("\r\n").mid(0, 3), sites);
+
+        // Closed, the import goes ahead.
+        boxes.clear();
+        boxes.answer(MsgAnswer::Yes);
+        window.menuItem(QStringLiteral("mnuToolsItem"), 10)->trigger();
+        EXPECT_EQ(fileDialogs, 1);
+        EXPECT_TRUE(bytes(kSitesFileName).startsWith("Imported,"));
     }
     unregisterForm(QStringLiteral("frmConfig"));
 }

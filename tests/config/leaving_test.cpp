@@ -11,15 +11,17 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <functional>
+#include <optional>
 
 using namespace rl;
 
 namespace {
 
-enum class Way { AltO, Enter, AltC, Escape, CloseBox, CloseButton };
+enum class Way { AltO, Enter, AltC, Escape, CloseBox, CloseButton, EnterOnClose };
 
 const char* wayName(Way way) {
     switch (way) {
@@ -35,6 +37,8 @@ const char* wayName(Way way) {
         return "close box";
     case Way::CloseButton:
         return "Close clicked";
+    case Way::EnterOnClose:
+        return "Enter on the focused Close";
     }
     return "";
 }
@@ -78,9 +82,25 @@ protected:
         return true;
     }
 
+    void TearDown() override {
+        closeIfOpen();
+        DialogFixture::TearDown();
+    }
+
+    /// A dialog a case left open (by design, or when the case failed) is closed as the program's
+    /// end closes it, after its focused box was left while the dialog still stands: deleted with the
+    /// focus in a box, that box's leave handler would run on a dialog half destroyed.
+    void closeIfOpen() {
+        if (dialog.isNull())
+            return;
+        dialog->butHide->setFocus();
+        dialog->close();
+        ASSERT_TRUE(closed());
+    }
+
     /// A fresh dialog, the active window, on files as they were at the start.
     frmConfig& reopen() {
-        delete dialog.data();
+        closeIfOpen();
         for (const auto& [name, content] : original) {
             QFile file(path(name));
             EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
@@ -130,15 +150,8 @@ protected:
             EXPECT_TRUE(accessKey(dialog->ui->butOk, Qt::Key_O));
             break;
         case Way::AltC:
-            if (!accessKey(dialog->ui->butCancel, Qt::Key_C)) {
-                // Only where an open record's "&Cancel" shares the key: Qt then clicks neither
-                // button and moves the focus to one of them, which applies the box by itself.
-                // Nothing is lost; Escape then leaves.
-                ASSERT_TRUE(dialog->SiteEditing || dialog->MessageAdding);
-                ASSERT_FALSE(closed());
-                ASSERT_TRUE(qobject_cast<QPushButton*>(QApplication::focusWidget()));
-                QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
-            }
+            // Close's key alone, even while a record is open with its own Cancel.
+            EXPECT_TRUE(accessKey(dialog->ui->butCancel, Qt::Key_C));
             break;
         case Way::Escape:
             QTest::keyClick(focus, Qt::Key_Escape);
@@ -148,6 +161,13 @@ protected:
             break;
         case Way::CloseButton:
             QTest::mouseClick(dialog->ui->butCancel, Qt::LeftButton);
+            break;
+        case Way::EnterOnClose:
+            // Tab-like: the focus moves to Close (the box is left as any move of the focus leaves
+            // it), and Enter presses the button that holds it.
+            dialog->ui->butCancel->setFocus(Qt::TabFocusReason);
+            ASSERT_TRUE(dialog->ui->butCancel->hasFocus());
+            QTest::keyClick(dialog->ui->butCancel, Qt::Key_Return);
             break;
         }
     }
@@ -244,6 +264,33 @@ TEST_F(LeavingTest, AnOpenRecordIsAskedAboutOnEveryWayOut) {
             }
 }
 
+// While a record is open, its Cancel (Alt+A) and the dialog's Close (Alt+C) each have a key of their
+// own: Alt+A drops the record and the dialog stays, Alt+C then closes it.
+TEST_F(LeavingTest, TheRecordsCancelAndCloseHaveAKeyEach) {
+    for (bool sites : {true, false}) {
+        SCOPED_TRACE(sites ? "Sites" : "Messages");
+        frmConfig& d = reopen();
+        QPushButton* cancel = nullptr;
+        if (sites) {
+            QTest::mouseClick(d.butSite[EditorEdit], Qt::LeftButton);
+            typeInto(d.ui->txtSiteName, QStringLiteral("Londres"));
+            cancel = d.butSite[EditorCancel];
+        } else {
+            d.ui->SSTab1->setCurrentWidget(d.ui->tabMessages);
+            QTest::mouseClick(d.butMessage[EditorNew], Qt::LeftButton);
+            typeInto(d.ui->txtCategory, QStringLiteral("Mail"));
+            cancel = d.butMessage[EditorCancel];
+        }
+        EXPECT_TRUE(accessKey(cancel, Qt::Key_A));
+        ASSERT_FALSE(closed());
+        EXPECT_FALSE(d.SiteEditing || d.MessageAdding);
+        EXPECT_TRUE(accessKey(d.ui->butCancel, Qt::Key_C));
+        ASSERT_TRUE(closed());
+        EXPECT_EQ(boxes.texts(), QStringList{});
+        EXPECT_TRUE(unchanged());
+    }
+}
+
 // The box that holds the focus when a way out is taken is applied as when it loses the focus: the
 // position boxes' checks and percentages, the location boxes' scheme, the password boxes'
 // scrambling, the validity clamp.
@@ -253,6 +300,9 @@ TEST_F(LeavingTest, TheFocusedBoxIsAppliedOnEveryWayOut) {
         std::function<QLineEdit*(frmConfig&)> focus; // opens what the box needs; the box typed into
         const char* typed;
         std::function<void()> check; // what the files hold afterwards
+        // What the box shows when the first box of the way out is asked: the value the box itself
+        // applies, where the save would otherwise make up for a box left unapplied.
+        std::function<void(const QString&)> applied = {};
     };
     const auto loaded = [this] {
         QString file = kDefaultProfileFile;
@@ -301,6 +351,10 @@ TEST_F(LeavingTest, TheFocusedBoxIsAppliedOnEveryWayOut) {
              const QByteArray sites = bytes(kSitesFileName);
              EXPECT_FALSE(sites.contains("site-pass"));
              EXPECT_EQ(UnscrambleString(siteField(sites, 1, 5), 1), "site-pass");
+         },
+         [](const QString& shown) {
+             EXPECT_NE(shown, "site-pass");
+             EXPECT_EQ(UnscrambleString(shown, 1), "site-pass");
          }},
         {"proxy password", onTab(&Ui::frmConfig::tabAdministrator, &Ui::frmConfig::txtProxyPassword),
          "proxy-pass",
@@ -312,6 +366,10 @@ TEST_F(LeavingTest, TheFocusedBoxIsAppliedOnEveryWayOut) {
                                       .filter("InternetProxyPassword=")
                                       .value(0);
              EXPECT_EQ(UnscrambleString(line.mid(line.indexOf('=') + 1), 0), "proxy-pass");
+         },
+         [](const QString& shown) {
+             EXPECT_NE(shown, "proxy-pass");
+             EXPECT_EQ(UnscrambleString(shown, 0), "proxy-pass");
          }},
         {"validity",
          [](frmConfig& d) {
@@ -320,18 +378,32 @@ TEST_F(LeavingTest, TheFocusedBoxIsAppliedOnEveryWayOut) {
              d.ui->txtCategory->setText(QStringLiteral("Mail"));
              return d.ui->txtValidity;
          },
-         "999", [&] { EXPECT_TRUE(bytes(kMessagesFileName).contains("Mail\r\nInfo\r\n720\r\n")); }},
+         "999", [&] { EXPECT_TRUE(bytes(kMessagesFileName).contains("Mail\r\nInfo\r\n720\r\n")); },
+         [](const QString& shown) { EXPECT_EQ(shown, "720"); }},
     };
     for (const Box& c : cases)
-        for (Way way : {Way::AltO, Way::Enter, Way::AltC, Way::Escape, Way::CloseBox}) {
+        for (Way way : {Way::AltO, Way::Enter, Way::AltC, Way::Escape, Way::CloseBox, Way::EnterOnClose}) {
             SCOPED_TRACE(std::string(c.name) + ", " + wayName(way));
             frmConfig& d = reopen();
             QLineEdit* box = c.focus(d);
             typeInto(box, QString::fromLatin1(c.typed));
-            // Every question is answered Yes: save the record, save the changes.
+            // Every question is answered Yes: save the record, save the changes. The box is looked
+            // at when the first box shows.
+            std::optional<QString> shownAtFirstBox;
+            const auto answer = seams().messageBox;
+            const auto restore = qScopeGuard([&] { seams().messageBox = answer; });
+            seams().messageBox = [&](const MessageBoxRequest& request) {
+                if (!shownAtFirstBox)
+                    shownAtFirstBox = box->text();
+                return answer(request);
+            };
             leave(way);
-            EXPECT_TRUE(closed());
+            ASSERT_TRUE(closed()) << "the dialog stayed open";
             c.check();
+            if (c.applied && way != Way::EnterOnClose) {
+                ASSERT_TRUE(shownAtFirstBox.has_value());
+                c.applied(*shownAtFirstBox);
+            }
         }
 }
 

@@ -389,9 +389,9 @@ TEST_F(ConfigBackupTest, TheWindowKeepsAnsweringWhileTheArchiveIsExtracted) {
 
 namespace {
 
-// Marks every member named name as a symbolic link made on a Unix system, as a ZIP tool that
-// keeps links stores one: its data is the text of the link's target.
-void markAsLink(const QString& archivePath, const QByteArray& name) {
+// Stores into the member named name the system that made it and its attributes (the high half a
+// Unix file mode, the low half MS-DOS attributes), as a ZIP tool of that system keeps them.
+void markMember(const QString& archivePath, const QByteArray& name, quint8 madeBy, quint32 attributes) {
     QByteArray bytes = rltest::fileBytes(archivePath);
     const QByteArray central("PK\x01\x02", 4);
     const auto get16 = [&bytes](qsizetype at) {
@@ -401,14 +401,18 @@ void markAsLink(const QString& archivePath, const QByteArray& name) {
     for (qsizetype at = bytes.indexOf(central); at >= 0; at = bytes.indexOf(central, at + 4)) {
         if (bytes.mid(at + 46, get16(at + 28)) != name)
             continue;
-        bytes[at + 5] = 3; // made by: Unix
-        const quint32 attributes = quint32(0120777) << 16;
+        bytes[at + 5] = static_cast<char>(madeBy);
         for (int i = 0; i < 4; ++i)
             bytes[at + 38 + i] = static_cast<char>((attributes >> (8 * i)) & 0xFF);
         ++patched;
     }
     ASSERT_EQ(patched, 1) << name.toStdString();
     ASSERT_TRUE(rltest::putBytes(archivePath, bytes));
+}
+
+// A symbolic link made on a Unix system: its data is the text of the link's target.
+void markAsLink(const QString& archivePath, const QByteArray& name) {
+    markMember(archivePath, name, 3, quint32(0120777) << 16);
 }
 
 } // namespace
@@ -444,6 +448,43 @@ TEST_F(ConfigBackupTest, ImportRefusesLinksAndNamesGivenTwice) {
         ASSERT_TRUE(zip) << error.toStdString();
         EXPECT_THROW(extractConfigArchive(*zip, AllUsersDataFolder), DamagedConfigArchive);
         EXPECT_EQ(rltest::fileBytes(dataFile("RunlineSites.ini")), "kept");
+    }
+}
+
+// Whatever system an archive says made a member, a stored mode that says link, folder or special
+// file is believed (as unzip believes it), and so are the MS-DOS folder and reparse-point marks;
+// an ordinary file's marks pass.
+TEST_F(ConfigBackupTest, ImportRefusesMembersMarkedAsLinkFolderOrSpecialByAnySystem) {
+    constexpr quint32 link = quint32(0120777) << 16;
+    const struct {
+        const char* name;
+        quint8 madeBy;
+        quint32 attributes;
+        bool refused;
+    } cases[] = {
+        {"a link made on an Amiga", 1, link, true},
+        {"a link made on OpenVMS", 2, link, true},
+        {"a link made on an Atari ST", 5, link, true},
+        {"a link made on BeOS", 16, link, true},
+        {"a link made on OS X", 19, link, true},
+        {"a link made by a system the format does not name", 30, link, true},
+        {"a folder made on Unix", 3, quint32(040755) << 16, true},
+        {"a named pipe made on VFAT", 14, quint32(010644) << 16, true},
+        {"a device made on BeOS", 16, quint32(020644) << 16, true},
+        {"an MS-DOS folder", 0, 0x10, true},
+        {"a Windows reparse point", 10, 0x400 | 0x20, true},
+        {"an ordinary file made on BeOS", 16, (quint32(0100644) << 16) | 0x20, false},
+        {"an ordinary MS-DOS file, read-only and archived", 0, 0x21, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = archive("marked.zip", {{"AC000001.def", "profile"}, {"RunlineSites.ini", "sites"}});
+        markMember(path, "RunlineSites.ini", c.madeBy, c.attributes);
+        QString error;
+        const auto zip = platform::zip::Archive::open(path, &error);
+        ASSERT_TRUE(zip) << error.toStdString();
+        EXPECT_EQ(checkConfigArchive(*zip),
+                  c.refused ? ConfigArchiveCheck::NotABackup : ConfigArchiveCheck::Valid);
     }
 }
 
@@ -486,9 +527,12 @@ TEST_F(ConfigBackupTest, ImportThatCannotWriteTheSecondFileLeavesTheFirstUnchang
         ImportConfig(); // the question is answered Yes
         c.undo();
         ASSERT_EQ(boxes.texts().size(), 2) << boxes.texts().join("\n").toStdString();
-        EXPECT_TRUE(boxes.texts()[1].startsWith("ERROR: Unexpected error # "))
+        // The box names the file that could not be written.
+        EXPECT_TRUE(boxes.texts()[1].startsWith(
+            "WARNING: The configuration could not be imported, as the file '" +
+            QDir::toNativeSeparators(dataFile("RunlineMessages.ini")) + "' could not be written ("))
             << boxes.texts()[1].toStdString();
-        EXPECT_TRUE(boxes.texts()[1].endsWith(" in ImportConfig")) << boxes.texts()[1].toStdString();
+        EXPECT_EQ(boxes.shown()[1].icon, MsgIcon::Exclamation);
         // All or none: the first file is as it was, and no new content is left beside it.
         EXPECT_EQ(rltest::fileBytes(dataFile("RunlineSites.ini")), "old sites");
         EXPECT_EQ(

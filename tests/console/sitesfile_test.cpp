@@ -85,9 +85,36 @@ TEST(SiteRecord, AddressesLoseTheirPasswordAndNothingElse) {
         {"http://u:a#b?c d\t'e@h/x", "http://u@h/x"},
         {"user:secret@proxy:3128", "user@proxy:3128"},
         {"proxy:3128", "proxy:3128"},
+        // A password may hold "/", which would end the authority before its "@": the password runs
+        // to the last "@" whatever it holds.
+        {"http://u:Site/Pass8@127.0.0.1:1/post.php", "http://u@127.0.0.1:1/post.php"},
+        {"http://bob:Ab/9xQ@proxy:3128", "http://bob@proxy:3128"},
+        {"bob:Ab/9@x/Q@proxy:3128", "bob@proxy:3128"},
+        // Only letters, digits, "+", "-" and "." before "://" make a scheme.
+        {"bob:Secret42@host/x://y", "bob@host/x://y"},
+        {"svn+ssh://u:pw@host/r", "svn+ssh://u@host/r"},
     };
     for (const auto& [in, out] : cases)
         EXPECT_EQ(withoutUrlPassword(in), out) << in;
+}
+
+TEST(SiteRecord, FreeTextLosesThePasswordOfEveryAddressInIt) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"Read 'InternetProxyAddress=http://bob:Ab/9xQ@proxy:3128'",
+         "Read 'InternetProxyAddress=http://bob@proxy:3128'"},
+        {"Sent to ftp://u:pw@h/dir and http://v:q/r@w/x, done", "Sent to ftp://u@h/dir and http://v@w/x, done"},
+        {"'http://a:b@h1','ftp://c:d@h2'", "'http://a@h1','ftp://c@h2'"},
+        {"ERROR at x ://u:p@h", "ERROR at x ://u@h"},
+        // A port before a path that holds "@" looks like a password: taking it away is harmless.
+        {"Fetched http://h:8080/x:y@z", "Fetched http://h@z"},
+        // What holds no password stays as it is.
+        {"Fetched http://h/x:y@z", "Fetched http://h/x:y@z"},
+        {"Query of 'Paris' at 'http://h/p' failed", "Query of 'Paris' at 'http://h/p' failed"},
+        {"no address: a:b@c", "no address: a:b@c"},
+        {"", ""},
+    };
+    for (const auto& [in, out] : cases)
+        EXPECT_EQ(textWithoutUrlPasswords(in), out) << in;
 }
 
 TEST_F(SitesFileTest, TheStartUpTracesNoPasswordNotEvenOneInAnAddress) {

@@ -29,31 +29,6 @@ namespace {
 
 rltest::Lab* lab = nullptr;
 
-// The account's shell start-up files (~/.bashrc, ~/.profile) on a computer hold the given script
-// while the guard lives, as a computer set up with a login banner has them.
-class ShellStartUp {
-public:
-    ShellStartUp(const QString& computer, const QString& script) : computer_(computer) {
-        EXPECT_EQ(
-            lab->run(computer_, QStringLiteral("cd %1 && for f in .bashrc .profile; do [ -e $f ] && cp -p $f "
-                                               "$f.lab-saved; printf '%s\\n' %2 > $f || exit 1; done; true")
-                                    .arg(home(), rl::shellQuote(script))),
-            0);
-    }
-    ~ShellStartUp() {
-        lab->run(computer_,
-                 QStringLiteral("cd %1 && for f in .bashrc .profile; do if [ -e $f.lab-saved ]; then mv "
-                                "$f.lab-saved $f; else rm -f $f; fi; done")
-                     .arg(home()));
-    }
-    ShellStartUp(const ShellStartUp&) = delete;
-    ShellStartUp& operator=(const ShellStartUp&) = delete;
-
-private:
-    static QString home() { return QStringLiteral("/home/") + rltest::Lab::user(); }
-    QString computer_;
-};
-
 // Another process holds dpkg's lock on a computer while the guard lives, as unattended upgrades do.
 class PackageManagerBusy {
 public:
@@ -456,7 +431,7 @@ TEST_F(DeployLab, ShellStartUpOutputIsNeverAResult) {
     };
     for (const QString& startUp : startUps) {
         SCOPED_TRACE(startUp.toStdString());
-        const ShellStartUp noisy(computer, startUp);
+        const rltest::ShellStartUp noisy(*lab, computer, startUp);
         ASSERT_EQ(runOn(computer, QStringLiteral("DEPLOY")), Outcome::Success)
             << grid->statusText(0).toStdString();
         ASSERT_EQ(runOn(computer, QStringLiteral("CHECK")), Outcome::Success)
@@ -510,7 +485,8 @@ TEST_F(DeployLab, LoudScriptsAreReadAsFastAsTheyPrint) {
     const QString computer = lab->computers()[2];
     {
         // 50 MB from the login script before each command: the privilege check still ends in time.
-        const ShellStartUp loud(computer, QStringLiteral("head -c 50000000 /dev/zero | tr '\\0' '#'"));
+        const rltest::ShellStartUp loud(*lab, computer,
+                                        QStringLiteral("head -c 50000000 /dev/zero | tr '\\0' '#'"));
         grid->reset({computer});
         EXPECT_EQ(rl::ConnectToMachine(*grid, 0, options, cancel), 0) << grid->statusText(0).toStdString();
         rl::UnMapDrive(*grid, 0);
@@ -541,7 +517,7 @@ TEST_F(DeployLab, LoudScriptsAreReadAsFastAsTheyPrint) {
 
     // A login script that takes longer than the privilege check may wait: a time-out, not "Access
     // denied".
-    const ShellStartUp slow(computer, QStringLiteral("sleep 45"));
+    const rltest::ShellStartUp slow(*lab, computer, QStringLiteral("sleep 45"));
     grid->reset({computer});
     EXPECT_EQ(rl::ConnectToMachine(*grid, 0, options, cancel), 1460);
     EXPECT_EQ(grid->statusText(0), QStringLiteral("Connection failed - Error 1460"));

@@ -6,14 +6,17 @@
 #include "admin/console/sitesend.h"
 #include "admin/deploy/statusgrid.h"
 #include "common/agentprofile.h"
+#include "tests/console/consoletestwindow.h"
 #include "tests/support/lab.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
 
 using namespace rl;
 
@@ -158,6 +161,46 @@ TEST_F(WizardLab, ImportDeployCancelResumeRetryAndCheck) {
             << status->text().toStdString();
         EXPECT_EQ(status->toolTip(), status->text());
     }
+}
+
+// File > Exit while a computer's logon keeps a CHECK waiting (its login script sleeps far longer
+// than the check of the account's privilege may take): the sessions are ended, so the waiting work
+// returns at once and the program ends without waiting for the computer.
+TEST_F(WizardLab, ExitDuringARemoteWaitEndsTheSessionsAtOnce) {
+    const QString pc = lab->computers()[0];
+    const rltest::ShellStartUp slow(*lab, pc, QStringLiteral("sleep 45"));
+    RecordingWindow console;
+    QElapsedTimer sinceYes;
+    qint64 endedAfterMs = -1;
+    seams().exitProgram = [&](int) {
+        if (endedAfterMs < 0)
+            endedAfterMs = sinceYes.elapsed();
+    };
+    console.Form_Load();
+    auto w = openWizard();
+    w->optionOperation[1]->setChecked(true);
+    confirmByHand(*w, {pc});
+    useLabAccount(*w);
+
+    // Two seconds into the wait on the computer's logon, File > Exit, and Yes.
+    int waited = 0;
+    QTimer exitWhileWaiting;
+    QObject::connect(&exitWhileWaiting, &QTimer::timeout, [&] {
+        if (w->gridStatus->statusText(0) != QStringLiteral("Attempting Connection...") || ++waited < 10)
+            return;
+        exitWhileWaiting.stop();
+        boxes.answer(MsgAnswer::Yes);
+        sinceYes.start();
+        console.mnuFileExit_Click(1);
+    });
+    exitWhileWaiting.start(200);
+    w->butNext[4]->click();
+    ASSERT_TRUE(sinceYes.isValid()) << "the run never waited on the computer's logon: "
+                                    << w->gridStatus->statusText(0).toStdString();
+    ASSERT_GE(endedAfterMs, 0) << "the program did not end";
+    // Without the sessions ended the way out waits for the privilege check's 30 s limit.
+    EXPECT_LT(endedAfterMs, 10000);
+    EXPECT_FALSE(console.isVisible());
 }
 
 TEST_F(WizardLab, RetryOfAFailedConnectionMovesOneFailureToSuccess) {

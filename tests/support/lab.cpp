@@ -1,5 +1,7 @@
 #include "tests/support/lab.h"
 
+#include "common/agentpackage.h"
+
 #include <QDir>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -11,6 +13,8 @@
 #include <sys/file.h>
 #include <sys/mount.h>
 #include <unistd.h>
+
+#include <gtest/gtest.h>
 
 namespace rltest {
 
@@ -132,6 +136,30 @@ int Lab::run(const QString& computer, const QString& command, QByteArray* output
     return runScript(
         {QStringLiteral("exec"), computer, QStringLiteral("/bin/sh"), QStringLiteral("-c"), command}, output,
         originalMounts_, 60000);
+}
+
+namespace {
+
+QString labUserHome() {
+    return QStringLiteral("/home/") + Lab::user();
+}
+
+} // namespace
+
+ShellStartUp::ShellStartUp(const Lab& lab, const QString& computer, const QString& script)
+    : lab_(lab), computer_(computer) {
+    EXPECT_EQ(
+        lab_.run(computer_, QStringLiteral("cd %1 && for f in .bashrc .profile; do [ -e $f ] && cp -p $f "
+                                           "$f.lab-saved; printf '%s\\n' %2 > $f || exit 1; done; true")
+                                .arg(labUserHome(), rl::shellQuote(script))),
+        0);
+}
+
+ShellStartUp::~ShellStartUp() {
+    lab_.run(computer_,
+             QStringLiteral("cd %1 && for f in .bashrc .profile; do if [ -e $f.lab-saved ]; then mv "
+                            "$f.lab-saved $f; else rm -f $f; fi; done")
+                 .arg(labUserHome()));
 }
 
 } // namespace rltest

@@ -46,4 +46,18 @@ private:
     int lock_ = -1;
 };
 
+/// The account's shell start-up files (~/.bashrc, ~/.profile) on a computer hold the given script
+/// while the guard lives, as a computer set up with a login banner has them.
+class ShellStartUp {
+public:
+    ShellStartUp(const Lab& lab, const QString& computer, const QString& script);
+    ~ShellStartUp();
+    ShellStartUp(const ShellStartUp&) = delete;
+    ShellStartUp& operator=(const ShellStartUp&) = delete;
+
+private:
+    const Lab& lab_;
+    QString computer_;
+};
+
 } // namespace rltest

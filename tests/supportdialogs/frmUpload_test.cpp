@@ -212,12 +212,13 @@ TEST(UploadBundleTexts, PasswordsInEveryAddressAndKeyFormReachNoTraceLineNorBund
     const QStringList secrets = {QStringLiteral("S3cr3t#1"), QStringLiteral("S3cr3t?2"),
                                  QStringLiteral("S3cr3t 3"), QStringLiteral("S3cr3t\t4"),
                                  QStringLiteral("S3cr3t'5"), QStringLiteral("S3cr3t@6"),
-                                 QStringLiteral("S3cr3t:7")};
+                                 QStringLiteral("S3cr3t:7"), QStringLiteral("S3cr3t/8")};
     QStringList addresses;
     for (const QString& scheme : {QStringLiteral("ftp://"), QStringLiteral("http://"), QString()})
         for (const QString& user : {QStringLiteral("bob"), QStringLiteral("bob@example.com"), QString()})
             for (const QString& secret : secrets)
-                for (const QString& host : {QStringLiteral("host/london"), QStringLiteral("proxy:3128")})
+                for (const QString& host :
+                     {QStringLiteral("host/london"), QStringLiteral("proxy:3128"), QStringLiteral("host/x://y")})
                     addresses << scheme + user + QLatin1Char(':') + secret + QLatin1Char('@') + host;
     // Every form of the password key that the reading takes as the proxy's password.
     const QStringList keys = {
@@ -267,6 +268,10 @@ TEST(UploadBundleTexts, PasswordsInEveryAddressAndKeyFormReachNoTraceLineNorBund
                                   QStringLiteral("PopulateCurrentOutput: Query of '") + site.Name +
                                       QStringLiteral("'s message file at '") + address +
                                       QStringLiteral("' failed at stage 2"));
+            // An address with a scheme anywhere in a line, outside the fields known to hold one.
+            if (address.startsWith(QLatin1String("ftp://")) || address.startsWith(QLatin1String("http://")))
+                oldTrace << traceLine(QStringLiteral("01/02/2026 03:04:05"),
+                                      QStringLiteral("WARNING: no answer from ") + address + QStringLiteral(" in time"));
         }
         for (const QString& line : settings)
             oldTrace << traceLine(QStringLiteral("01/02/2026 03:04:05"),
