@@ -9,11 +9,14 @@
 #include "admin/support/frmViewLog.h"
 #include "admin/support/frmViewMessageLog.h"
 #include "admin/support/frmWelcome.h"
+#include "platform/qtplatform.h"
 
 #include <QApplication>
 
 int main(int argc, char* argv[]) {
-    QApplication app(argc, argv);
+    // The live preview and the windows that place themselves need an X window manager.
+    platform::QtPlatformArguments qtArguments(argc, argv);
+    QApplication app(qtArguments.argc(), qtArguments.argv());
     // The windows of the other parts of the console register here; a window that is not
     // registered leaves its menu item disabled.
     rl::registerForm(QStringLiteral("frmInfo"), [] { return new rl::frmInfo; });

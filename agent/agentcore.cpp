@@ -18,6 +18,7 @@
 #include "common/transfers.h"
 #include "platform/files.h"
 #include "platform/folders.h"
+#include "platform/qtplatform.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -143,6 +144,9 @@ bool AgentCore::start(const QStringList& arguments) {
         WriteAgentLog(QString(AppTitle.size(), QLatin1Char('-')));
     }
     WriteAgentLog(QStringLiteral("Command line parameters: '") + commandLine + QStringLiteral("'"));
+    if (!platform::windowsPlaceThemselves())
+        WriteAgentLog(QStringLiteral("Note: this session offers no X display, only Wayland: the banner is shown, but "
+                                     "it can neither place itself nor stay above other windows"));
 
     if (!parsed.hasMessageFile) {
         MessageBoxRequest box;

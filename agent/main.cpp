@@ -1,5 +1,6 @@
 #include "agent/agentcore.h"
 #include "agent/frmRunlineAgent.h"
+#include "platform/qtplatform.h"
 
 #include <QApplication>
 
@@ -12,7 +13,8 @@ int main(int argc, char* argv[]) {
         qputenv("QT_XCB_NO_MITSHM", "1");
     if (!qEnvironmentVariableIsSet("QT_NO_GLIB"))
         qputenv("QT_NO_GLIB", "1");
-    QApplication app(argc, argv);
+    platform::QtPlatformArguments qtArguments(argc, argv);
+    QApplication app(qtArguments.argc(), qtArguments.argv());
     app.setQuitOnLastWindowClosed(false);
     rl::agent::frmRunlineAgent banner;
     if (!banner.core().start(app.arguments().mid(1)))

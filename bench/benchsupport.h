@@ -43,11 +43,12 @@ private:
     rltest::TempDataFolders folders_;
 };
 
-/// Boxes a measured window raises are printed and answered OK, so no box stops a benchmark.
-inline void printMessageBoxes() {
-    rl::seams().messageBox = [](const rl::MessageBoxRequest& request) {
+/// Boxes a measured window raises are printed and answered (OK unless told), so no box stops a
+/// benchmark.
+inline void printMessageBoxes(rl::MsgAnswer answer = rl::MsgAnswer::Ok) {
+    rl::seams().messageBox = [answer](const rl::MessageBoxRequest& request) {
         std::printf("message box: %s\n", qPrintable(request.text));
-        return rl::MsgAnswer::Ok;
+        return answer;
     };
 }
 

@@ -138,6 +138,28 @@ void frmConfig::butRange_Click(int index) {
     }
 }
 
+bool frmConfig::settleTypedRange() {
+    // A whole, valid range typed in the two boxes but not added is an edit like an open record: a
+    // way out asks about it rather than dropping it. What is not yet a range is nothing to add.
+    const QString start = addressBoxText(mskIP[0]->text());
+    const QString end = addressBoxText(mskIP[1]->text());
+    if (checkIPRange(start, end) != RangeCheck::Valid)
+        return true;
+    ui->SSTab1->setCurrentWidget(ui->tabAdditional);
+    const MsgAnswer answer = additionalBox(
+        QStringLiteral("The IP range '") + rangeItem(start, end) +
+            QStringLiteral("' has been entered but not added to the Suppressed IP Ranges list!\n\nDo you "
+                           "wish to add it before closing this dialog?"),
+        MsgStyle::YesNoCancel + MsgStyle::Question);
+    if (answer == MsgAnswer::Yes) {
+        // The add button's own way, checks included.
+        const int listed = ui->lstSuppressedIPRanges->count();
+        butRange_Click(0);
+        return ui->lstSuppressedIPRanges->count() > listed;
+    }
+    return answer == MsgAnswer::No;
+}
+
 void frmConfig::chkFullScreenSuppress_Click() {
     flagClicked(ui->chkFullScreenSuppress, Working.SUPPRESSAGENTONFULLSCREENAPP);
 }

@@ -194,8 +194,43 @@ void frmConfig::openDefaultProfile() {
     // The profile did not read whole (the message has said why): nothing of it is shown, and it
     // is not written over until the agent tabs change (SaveCurrentConfig).
     ActiveProfileDescription = QStringLiteral("Default");
-    Working = builtInAgentSettings();
+    Working = standInProfile();
     unreadProfileFile_ = ActiveProfileFile;
+}
+
+AgentSettingsRecord frmConfig::standInProfile() const {
+    // The built-in settings hold no colours and no speed: a profile saved from them would scroll
+    // black on black on every agent. Each message type takes the colours the settings file gives
+    // it, when they differ (older files hold a pair per type), or else plain readable ones; the
+    // speed is the file's when the slider holds it.
+    AgentSettingsRecord s = builtInAgentSettings();
+    using Colour = qint32 AgentSettingsRecord::*;
+    const struct {
+        Colour back;
+        Colour fore;
+        quint32 readableBack;
+        quint32 readableFore;
+    } types[] = {
+        {&AgentSettingsRecord::INFORMATIONALBACKGROUND, &AgentSettingsRecord::INFORMATIONALFOREGROUND,
+         RGB(255, 255, 255), RGB(0, 0, 0)},
+        {&AgentSettingsRecord::WARNINGBACKGROUND, &AgentSettingsRecord::WARNINGFOREGROUND, RGB(255, 255, 0),
+         RGB(0, 0, 0)},
+        {&AgentSettingsRecord::CRITICALBACKGROUND, &AgentSettingsRecord::CRITICALFOREGROUND, RGB(255, 0, 0),
+         RGB(255, 255, 255)},
+    };
+    const AgentSettingsRecord& file = settingsFileAgent_;
+    for (const auto& type : types) {
+        const bool readable = file.*type.back != file.*type.fore;
+        s.*type.back = readable ? file.*type.back : static_cast<qint32>(type.readableBack);
+        s.*type.fore = readable ? file.*type.fore : static_cast<qint32>(type.readableFore);
+    }
+    const int slowest = ui->sliderSpeed->maximum();
+    const int fastest = ui->sliderSpeed->minimum();
+    constexpr int kStandInSpeedMs = 20;
+    s.DEFAULTRUNLINESPEED = file.DEFAULTRUNLINESPEED >= fastest && file.DEFAULTRUNLINESPEED <= slowest
+                                ? file.DEFAULTRUNLINESPEED
+                                : kStandInSpeedMs;
+    return s;
 }
 
 bool frmConfig::profileToBeWritten(const QStringList& lines) const {

@@ -64,12 +64,14 @@ void frmConfig::mnuAgentSettings_Click(int index) {
     switch (index) {
     case 1: {
         frmAgentProfileLoad dialog(*this);
-        dialog.exec();
+        const bool loaded = dialog.exec() == QDialog::Accepted;
         // After the load dialog, loaded or cancelled, the agent settings count as changed, as they
         // always have.
         markSettingsChanged();
         refreshProfileList();
         RefreshSettingsFields(false);
+        if (loaded)
+            savedProfileLines_ = profileLinesFromControls(ActiveProfileDescription);
         break;
     }
     case 3: {
@@ -77,16 +79,7 @@ void frmConfig::mnuAgentSettings_Click(int index) {
                            QStringLiteral("' with the current Agent-specific settings?"),
                        MsgStyle::YesNo + MsgStyle::Question) != MsgAnswer::Yes)
             return;
-        bool saved = false;
-        try {
-            saveProfileFromControls(ActiveProfileFile, ActiveProfileDescription);
-            saved = true;
-            unreadProfileFile_.clear();
-            showProfileHeadings();
-        } catch (const RunlineError& error) {
-            WriteTrace(QStringLiteral("WARNING: Agent profile '") + ActiveProfileFile +
-                       QStringLiteral("' could not be saved (") + error.description() + QLatin1Char(')'));
-        }
+        const bool saved = saveActiveProfile();
         profileBox(QStringLiteral("Agent configuration profile, '") + ActiveProfileDescription +
                        (saved ? QStringLiteral("' has been successfully updated")
                               : QStringLiteral("' wasn't successfully saved")),
@@ -94,15 +87,53 @@ void frmConfig::mnuAgentSettings_Click(int index) {
         break;
     }
     case 4: {
+        const QString before = ActiveProfileFile;
         frmAgentProfileSave dialog(*this);
         dialog.exec();
         refreshProfileList();
         RefreshSettingsFields(false);
+        if (ActiveProfileFile != before)
+            savedProfileLines_ = profileLinesFromControls(ActiveProfileDescription);
         break;
     }
     default:
         break;
     }
+}
+
+bool frmConfig::saveActiveProfile() {
+    try {
+        const QStringList lines = profileLinesFromControls(ActiveProfileDescription);
+        saveProfileFromControls(ActiveProfileFile, ActiveProfileDescription);
+        savedProfileLines_ = lines;
+        unreadProfileFile_.clear();
+        showProfileHeadings();
+        return true;
+    } catch (const RunlineError& error) {
+        WriteTrace(QStringLiteral("WARNING: Agent profile '") + ActiveProfileFile +
+                   QStringLiteral("' could not be saved (") + error.description() + QLatin1Char(')'));
+        return false;
+    }
+}
+
+bool frmConfig::settleAgentTabEdits() {
+    if (profileLinesFromControls(ActiveProfileDescription) == savedProfileLines_)
+        return true;
+    const MsgAnswer answer = profileBox(
+        QStringLiteral("The Agent settings have been changed since the profile '") + ActiveProfileDescription +
+            QStringLiteral("' was loaded!\n\nDo you wish to save the changes to that profile before loading "
+                           "another one?"),
+        MsgStyle::YesNoCancel + MsgStyle::Question);
+    if (answer == MsgAnswer::No)
+        return true;
+    if (answer != MsgAnswer::Yes)
+        return false;
+    if (saveActiveProfile())
+        return true;
+    profileBox(QStringLiteral("Agent configuration profile, '") + ActiveProfileDescription +
+                   QStringLiteral("' wasn't successfully saved"),
+               MsgStyle::Exclamation);
+    return false;
 }
 
 bool frmConfig::loadAgentProfile(const QString& fileName) {
@@ -125,6 +156,9 @@ bool frmConfig::loadAgentProfile(const QString& fileName) {
         return false;
     }
 
+    // The profile reads whole; the edits made to the active one are settled before it goes.
+    if (!settleAgentTabEdits())
+        return false;
     ActiveProfileFile = fileName;
     ActiveProfileDescription = description;
     Working = settings;

@@ -101,8 +101,8 @@ void frmConfig::readAdminSettings() {
     // A missing file leaves the settings the console started with; a file that cannot be read has
     // been reported by the reader.
     WorkingOptions = currentAdminOptions();
-    AgentSettingsRecord legacy;
-    ReadOptions(WorkingOptions, legacy);
+    settingsFileAgent_ = AgentSettingsRecord{};
+    ReadOptions(WorkingOptions, settingsFileAgent_);
     AppendText = WorkingOptions.APPENDMESSAGE;
     SiteRefreshMinutes = WorkingOptions.SITEREFRESHPERIOD;
     UpdateCheckWeeks = WorkingOptions.UPDATECHECKFREQUENCY;

@@ -227,13 +227,16 @@ void frmConfig::Form_Load() {
     FormLoading = true;
     butHide->setGeometry(-500, -500, 1, 1);
 
+    // 6: the administrator settings as the file holds them now, not as the console read them at
+    // its start: a second opening after a save must show what was saved. Read first, as the
+    // settings that stand in for an unreadable default profile take their colours from it.
+    readAdminSettings();
+
     // 4, 5: the profile list, and the default profile, whichever profile was edited last.
     GetAgentProfileList();
     openDefaultProfile();
 
-    // 6, 7: the administrator settings as the file holds them now, not as the console read them
-    // at its start: a second opening after a save must show what was saved.
-    readAdminSettings();
+    // 7.
     showAdminSettings();
 
     // 8 to 17: the profile's values into the agent tabs.
@@ -278,8 +281,9 @@ void frmConfig::Form_Load() {
     ui->SSTab1->setCurrentIndex(0);
     FormLoading = false;
     RefreshSettingsFields(false);
+    savedProfileLines_ = profileLinesFromControls(ActiveProfileDescription);
     if (showsBuiltInProfile())
-        builtInProfileLines_ = profileLinesFromControls(ActiveProfileDescription);
+        builtInProfileLines_ = savedProfileLines_;
     tmrSampleTick->start();
 }
 
@@ -410,7 +414,7 @@ bool frmConfig::mayLeave(const std::function<bool()>& andThen) {
         butHide->setFocus(Qt::OtherFocusReason);
     else
         focused = nullptr;
-    if (settleOpenRecords() && andThen())
+    if (settleOpenRecords() && settleTypedRange() && andThen())
         return true;
     if (focused && focused->isVisible() && focused->isEnabled())
         focused->setFocus(Qt::OtherFocusReason);

@@ -213,6 +213,12 @@ public:
     /// The dialog opens on the default profile; when it does not read whole, on the built-in
     /// settings instead.
     void openDefaultProfile();
+    /// What stands in for a default profile that cannot be read: the built-in settings, with
+    /// readable colours and a speed (from the settings file where it gives them).
+    AgentSettingsRecord standInProfile() const;
+    /// The agent display values of "RunlineAdmin.ini" (older files hold colours and a speed), as
+    /// the dialog read the file when it opened.
+    AgentSettingsRecord settingsFileAgent_;
     /// The active profile is one whose file could not be read: the built-in settings stand in.
     bool showsBuiltInProfile() const;
     /// Whether the save writes the active profile's lines: always, except the built-in settings
@@ -255,9 +261,19 @@ public:
 
     // Agent profile menu (configprofiles.cpp) and its two dialogs.
     void mnuAgentSettings_Click(int index);
-    /// Reads the whole profile fileName and, only when it reads whole, makes it the active profile
-    /// shown in the agent tabs. False after a message saying why nothing changed.
+    /// Reads the whole profile fileName and, only when it reads whole and the edits of the active
+    /// profile are settled (settleAgentTabEdits), makes it the active profile shown in the agent
+    /// tabs. False when nothing changed: after a message saying why, or the administrator's Cancel.
     bool loadAgentProfile(const QString& fileName);
+    /// When the agent tabs differ from the active profile as it was loaded or last saved, asks
+    /// whether to save them to it first: Yes saves (false when that fails, after saying so), No
+    /// drops them, Cancel keeps everything (false).
+    bool settleAgentTabEdits();
+    /// Writes the agent tabs over the active profile; false (traced) when it cannot.
+    bool saveActiveProfile();
+    /// The agent tabs' lines as the active profile was loaded (or the built-in settings that stand
+    /// in for it) or last saved from them.
+    QStringList savedProfileLines_;
     /// The Sites that name the profile, compared without regard to case: in the dialog's table
     /// (a Site being edited with the profile it shows) or in the Sites file, whichever names more.
     int profileUseCount(const QString& fileName) const;
@@ -325,12 +341,17 @@ private:
     bool saveChanges();
     /// Every way out (OK, Close, the window's close command, Escape) goes through here before it
     /// acts: the box that holds the focus is applied as when it loses the focus, each open record
-    /// is saved or dropped as the administrator answers, then `andThen` decides. False when the
+    /// and a typed IP range not yet added are saved or dropped as the administrator answers, then
+    /// `andThen` decides. False when the
     /// dialog stays open, with the focus back where it was.
     bool mayLeave(const std::function<bool()>& andThen);
     /// Asks about each record open for editing: Yes saves it (false when its checks refuse, the
     /// dialog then stays on it), No drops it as its Cancel does, Cancel keeps the dialog (false).
     bool settleOpenRecords();
+    /// Asks about a whole, valid IP range typed in the two address boxes but not added: Yes adds it
+    /// as the add button does (false when its checks refuse), No leaves it unadded, Cancel keeps
+    /// the dialog (false).
+    bool settleTypedRange();
     /// The window's minimum height: as high as its wrapped texts need at its width.
     void fitHeightToTexts();
     /// Unloads the dialog after OK or Close: nothing more is asked or saved.

@@ -118,6 +118,14 @@ QStringList ComputerList::names() const {
     return list;
 }
 
+std::shared_ptr<ComputerNames> ComputerList::store() const {
+    return model_->store();
+}
+
+QList<int> ComputerList::rows() const {
+    return model_->rows();
+}
+
 void ComputerList::clear() {
     model_->reset(std::make_shared<ComputerNames>(), {});
 }

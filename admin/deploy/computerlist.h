@@ -25,6 +25,9 @@ public:
     int count() const;
     QString text(int row) const;
     QStringList names() const;
+    /// The names the rows are numbers of, and the rows as those numbers: shared, never copied.
+    std::shared_ptr<ComputerNames> store() const;
+    QList<int> rows() const;
 
     void clear();
     /// The names of these numbers, in this order: everyRow(names->size()) shows them all.

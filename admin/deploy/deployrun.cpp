@@ -19,7 +19,6 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
-#include <QTableWidget>
 
 #include <cmath>
 
@@ -184,12 +183,12 @@ void frmDeploy::showProgress(int handled, qint64 startMs) {
 
 void frmDeploy::DeployAgent() {
     if (!ResumeRequested) {
-        const QStringList computers = ui->lstSelected->names();
+        const QList<int> computers = ui->lstSelected->rows();
         ui->labTotal->setText(QString::number(computers.size()));
         ui->labStartTime->setText(localNow().toString(QStringLiteral("HH:mm")));
         ui->labTimeOverall->setText(QStringLiteral("00:00:00"));
         ui->pbar->setValue(0);
-        gridStatus->reset(computers, [] { seams().pumpEvents(); });
+        gridStatus->reset(ui->lstSelected->store(), computers);
         outcomes_ = QVector<RowOutcome>(computers.size(), RowOutcome::Waiting);
         FailedCount = 0;
         showCounters();

@@ -1,26 +1,21 @@
 #include "admin/deploy/statusgrid.h"
 
+#include "admin/deploy/computerlist.h"
+#include "admin/deploy/importlist.h"
 #include "common/twips.h"
 
-#include <QElapsedTimer>
+#include <QBrush>
 #include <QEvent>
 #include <QHeaderView>
 #include <QPainter>
 #include <QPainterPath>
 #include <QRadialGradient>
 #include <QStyledItemDelegate>
-#include <QTableWidget>
+#include <QTableView>
 
 namespace rl {
 
 namespace {
-
-// Which picture a cell shows, kept beside the drawn pixmap so rows are compared by picture, never
-// by pixels.
-constexpr int kPictureRole = Qt::UserRole + 1;
-constexpr int kColourRole = Qt::UserRole + 2;
-/// How many rows are built or dropped between two looks at the clock.
-constexpr int kRowsBetweenLooks = 256;
 
 // Pictures sit centred in their cells.
 class CentredPictureDelegate : public QStyledItemDelegate {
@@ -30,7 +25,7 @@ public:
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override {
         QStyledItemDelegate::paint(painter, option, index);
-        const auto kind = static_cast<GridPicture>(index.data(kPictureRole).toInt());
+        const auto kind = static_cast<GridPicture>(index.data(StatusGridModel::kPictureRole).toInt());
         if (kind == GridPicture::None)
             return;
         const int side = qMax(8, qMin(option.rect.height(), option.rect.width()) - 4);
@@ -94,47 +89,100 @@ QPixmap drawRetry(bool down, int size) {
     return pixmap;
 }
 
-QTableWidgetItem* cell(QTableWidget* table, int row, int column) {
-    QTableWidgetItem* item = table->item(row, column);
-    if (!item) {
-        item = new QTableWidgetItem;
-        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-        table->setItem(row, column, item);
-    }
-    return item;
-}
-
-GridPicture pictureOf(const QTableWidget* table, int row, int column) {
-    const QTableWidgetItem* item = table->item(row, column);
-    return item ? static_cast<GridPicture>(item->data(kPictureRole).toInt()) : GridPicture::None;
-}
-
-void setPicture(QTableWidget* table, int row, int column, GridPicture kind) {
-    QTableWidgetItem* item = cell(table, row, column);
-    item->setData(kPictureRole, static_cast<int>(kind));
-}
-
 } // namespace
 
-StatusGrid::StatusGrid(QTableWidget* table, QObject* parent) : QObject(parent), table_(table) {
-    table_->setColumnCount(5);
-    table_->horizontalHeader()->hide();
-    table_->verticalHeader()->hide();
-    table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    table_->setSelectionMode(QAbstractItemView::SingleSelection);
-    table_->setSelectionBehavior(QAbstractItemView::SelectItems);
-    table_->setItemDelegate(new CentredPictureDelegate(table_));
+int StatusGridModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+}
+
+int StatusGridModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : 5;
+}
+
+Qt::ItemFlags StatusGridModel::flags(const QModelIndex& index) const {
+    return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::NoItemFlags;
+}
+
+QVariant StatusGridModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= rowCount())
+        return {};
+    const Row& r = rows_[static_cast<std::size_t>(index.row())];
+    const int column = index.column();
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::ToolTipRole: {
+        // A cell's tip is its whole text, which its column may cut; the status text's tells more
+        // about a failure on a line of its own.
+        QString text;
+        if (column == StatusGrid::kNumberColumn)
+            text = QString::number(index.row() + 1);
+        else if (column == StatusGrid::kNameColumn)
+            text = names_->at(r.name);
+        else if (column == StatusGrid::kStatusColumn)
+            text = role == Qt::ToolTipRole && !r.detail.isEmpty() ? r.status + QLatin1Char('\n') + r.detail
+                                                                  : r.status;
+        else
+            return {};
+        return role == Qt::ToolTipRole && text.isEmpty() ? QVariant() : QVariant(text);
+    }
+    case Qt::TextAlignmentRole:
+        return column == StatusGrid::kRetryColumn ? QVariant() : QVariant(int(Qt::AlignCenter));
+    case Qt::ForegroundRole:
+        return column == StatusGrid::kStatusColumn ? QVariant(QBrush(StatusGrid::paletteColour(r.colour)))
+                                                   : QVariant();
+    case kPictureRole:
+        if (column == StatusGrid::kBallColumn)
+            return int(r.ball);
+        if (column == StatusGrid::kRetryColumn)
+            return int(r.retry);
+        return int(GridPicture::None);
+    case kColourRole:
+        return column == StatusGrid::kStatusColumn ? QVariant(int(r.colour)) : QVariant();
+    default:
+        return {};
+    }
+}
+
+void StatusGridModel::reset(std::shared_ptr<const ComputerNames> names, const QList<int>& rows) {
+    beginResetModel();
+    // The old rows go first, so the two grids are never held at once.
+    std::vector<Row>().swap(rows_);
+    names_ = std::move(names);
+    rows_.resize(static_cast<std::size_t>(rows.size()));
+    for (qsizetype i = 0; i < rows.size(); ++i)
+        rows_[static_cast<std::size_t>(i)].name = rows.at(i);
+    endResetModel();
+}
+
+QString StatusGridModel::name(int row) const {
+    return row >= 0 && row < rowCount() ? names_->at(rows_[static_cast<std::size_t>(row)].name) : QString();
+}
+
+const StatusGridModel::Row& StatusGridModel::row(int row) const {
+    static const Row none{};
+    return row >= 0 && row < rowCount() ? rows_[static_cast<std::size_t>(row)] : none;
+}
+
+StatusGrid::StatusGrid(QTableView* view, QObject* parent)
+    : QObject(parent), view_(view), model_(new StatusGridModel(this)) {
+    view_->setModel(model_);
+    view_->horizontalHeader()->hide();
+    view_->verticalHeader()->hide();
+    view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view_->setSelectionMode(QAbstractItemView::SingleSelection);
+    view_->setSelectionBehavior(QAbstractItemView::SelectItems);
+    view_->setItemDelegate(new CentredPictureDelegate(view_));
     for (int column = 0; column < 5; ++column)
-        table_->setColumnWidth(column, pixelsFromTwipsX(kColumnTwips[column], *table_));
-    table_->verticalHeader()->setDefaultSectionSize(pixelsFromTwipsY(kRowTwips, *table_));
+        view_->setColumnWidth(column, pixelsFromTwipsX(kColumnTwips[column], *view_));
+    view_->verticalHeader()->setDefaultSectionSize(pixelsFromTwipsY(kRowTwips, *view_));
     // A CHECK result is longer than the design's column; the grid's spare width goes to it. The
-    // filter goes with this object, which may end before the form's table does.
-    table_->viewport()->installEventFilter(this);
+    // filter goes with this object, which may end before the form's view does.
+    view_->viewport()->installEventFilter(this);
     fitStatusColumn();
 }
 
 bool StatusGrid::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == table_->viewport() && event->type() == QEvent::Resize)
+    if (watched == view_->viewport() && event->type() == QEvent::Resize)
         fitStatusColumn();
     return QObject::eventFilter(watched, event);
 }
@@ -143,78 +191,52 @@ void StatusGrid::fitStatusColumn() {
     int others = 0;
     for (int column = 0; column < 5; ++column)
         if (column != kStatusColumn)
-            others += table_->columnWidth(column);
-    const int least = pixelsFromTwipsX(kColumnTwips[kStatusColumn], *table_);
-    table_->setColumnWidth(kStatusColumn, qMax(least, table_->viewport()->width() - others));
+            others += view_->columnWidth(column);
+    const int least = pixelsFromTwipsX(kColumnTwips[kStatusColumn], *view_);
+    view_->setColumnWidth(kStatusColumn, qMax(least, view_->viewport()->width() - others));
 }
 
-void StatusGrid::reset(const QStringList& computers, const std::function<void()>& between) {
-    // A list of a hundred thousand computers takes seconds to drop and to build: the window gets
-    // its turn every so often meanwhile.
-    QElapsedTimer slice;
-    slice.start();
-    const auto turn = [&](int row) {
-        if (between && row % kRowsBetweenLooks == 0 && slice.elapsed() >= kSliceMs) {
-            between();
-            slice.restart();
-        }
-    };
-    table_->setVisible(false);
-    for (int rows = table_->rowCount(); rows > 0; rows = table_->rowCount()) {
-        table_->setRowCount(qMax(0, rows - kRowsBetweenLooks));
-        turn(0);
-    }
-    table_->setRowCount(int(computers.size()));
-    for (int row = 0; row < computers.size(); ++row) {
-        turn(row);
-        // A cell's tip is its whole text: a long name is cut in its column.
-        cell(table_, row, kNumberColumn)->setText(QString::number(row + 1));
-        cell(table_, row, kNumberColumn)->setToolTip(QString::number(row + 1));
-        cell(table_, row, kNameColumn)->setText(computers.at(row));
-        cell(table_, row, kNameColumn)->setToolTip(computers.at(row));
-        for (int column = kNumberColumn; column <= kStatusColumn; ++column)
-            cell(table_, row, column)->setTextAlignment(Qt::AlignCenter);
-        setStatus(row, QString(), kGridBlack);
-        setRetry(row, GridPicture::None);
-        setBall(row, GridPicture::GreyBall);
-    }
-    table_->setVisible(true);
+void StatusGrid::reset(std::shared_ptr<const ComputerNames> names, const QList<int>& rows) {
+    model_->reset(std::move(names), rows);
+}
+
+void StatusGrid::reset(const QStringList& computers) {
+    auto names = std::make_shared<ComputerNames>();
+    for (const QString& name : computers)
+        names->append(name);
+    model_->reset(std::move(names), ComputerList::everyRow(int(computers.size())));
 }
 
 int StatusGrid::rowCount() const {
-    return table_->rowCount();
+    return model_->rowCount();
 }
 
 QString StatusGrid::computerName(int row) const {
-    const QTableWidgetItem* item = table_->item(row, kNameColumn);
-    return item ? item->text() : QString();
+    return model_->name(row);
 }
 
 GridPicture StatusGrid::ball(int row) const {
-    return pictureOf(table_, row, kBallColumn);
+    return model_->row(row).ball;
 }
 
 void StatusGrid::setBall(int row, GridPicture ball) {
-    setPicture(table_, row, kBallColumn, ball);
+    model_->update(row, [ball](StatusGridModel::Row& r) { r.ball = ball; });
 }
 
 QString StatusGrid::statusText(int row) const {
-    const QTableWidgetItem* item = table_->item(row, kStatusColumn);
-    return item ? item->text() : QString();
+    return model_->row(row).status;
 }
 
 int StatusGrid::statusColour(int row) const {
-    const QTableWidgetItem* item = table_->item(row, kStatusColumn);
-    return item ? item->data(kColourRole).toInt() : kGridBlack;
+    return model_->row(row).colour;
 }
 
 void StatusGrid::setStatus(int row, const QString& text, int colour) {
-    QTableWidgetItem* item = cell(table_, row, kStatusColumn);
-    item->setText(text);
-    // However narrow the window, the whole text can be read.
-    item->setToolTip(text);
-    item->setData(kColourRole, colour);
-    item->setForeground(paletteColour(colour));
+    model_->update(row, [&](StatusGridModel::Row& r) {
+        r.status = text;
+        r.detail.clear();
+        r.colour = static_cast<quint8>(colour);
+    });
 }
 
 void StatusGrid::setFailure(int row, const QString& text) {
@@ -223,56 +245,54 @@ void StatusGrid::setFailure(int row, const QString& text) {
 }
 
 void StatusGrid::setStatusDetail(int row, const QString& detail) {
-    QTableWidgetItem* item = cell(table_, row, kStatusColumn);
-    item->setToolTip(detail.isEmpty() ? item->text() : item->text() + QLatin1Char('\n') + detail);
+    model_->update(row, [&](StatusGridModel::Row& r) { r.detail = detail; });
 }
 
 QString StatusGrid::statusToolTip(int row) const {
-    const QTableWidgetItem* item = table_->item(row, kStatusColumn);
-    return item ? item->toolTip() : QString();
+    return model_->index(row, kStatusColumn).data(Qt::ToolTipRole).toString();
 }
 
 GridPicture StatusGrid::retry(int row) const {
-    return pictureOf(table_, row, kRetryColumn);
+    return model_->row(row).retry;
 }
 
 void StatusGrid::setRetry(int row, GridPicture picture) {
-    setPicture(table_, row, kRetryColumn, picture);
+    model_->update(row, [picture](StatusGridModel::Row& r) { r.retry = picture; });
 }
 
 void StatusGrid::selectRow(int row) {
-    table_->setCurrentCell(row, kBallColumn);
+    view_->setCurrentIndex(model_->index(row, kBallColumn));
 }
 
 void StatusGrid::bringIntoView(int row) {
-    const int top = table_->rowAt(0);
-    const int bottom = table_->rowAt(table_->viewport()->height() - 1);
+    const int top = view_->rowAt(0);
+    const int bottom = view_->rowAt(view_->viewport()->height() - 1);
     const bool visible = top >= 0 && row >= top && (bottom < 0 || row <= bottom);
     if (visible || top < 0)
         return;
     // A run moves on row by row, so four rows down brings the next ones in sight; a row that is
     // still out of sight after that (a retry far above or below) is scrolled to directly.
-    const int shown = bottom < 0 ? table_->rowCount() - top : bottom - top + 1;
-    const int newTop = qMin(top + 4, table_->rowCount() - 1);
+    const int shown = bottom < 0 ? rowCount() - top : bottom - top + 1;
+    const int newTop = qMin(top + 4, rowCount() - 1);
     if (row >= newTop && row < newTop + shown)
-        table_->scrollToItem(cell(table_, newTop, kNumberColumn), QAbstractItemView::PositionAtTop);
+        view_->scrollTo(model_->index(newTop, kNumberColumn), QAbstractItemView::PositionAtTop);
     else
-        table_->scrollToItem(cell(table_, row, kNumberColumn), QAbstractItemView::EnsureVisible);
+        view_->scrollTo(model_->index(row, kNumberColumn), QAbstractItemView::EnsureVisible);
 }
 
 void StatusGrid::repaintNow() {
-    table_->viewport()->repaint();
+    view_->viewport()->repaint();
 }
 
 int StatusGrid::retryRowAt(double xTwips, double yTwips) const {
     // Where the retry column is now: the status column before it follows the grid's width.
-    const QWidget& view = *table_->viewport();
-    const int left = table_->columnViewportPosition(kRetryColumn);
+    const QWidget& view = *view_->viewport();
+    const int left = view_->columnViewportPosition(kRetryColumn);
     const double leftTwips = twipsFromPixelsX(left, view);
-    const double rightTwips = twipsFromPixelsX(left + table_->columnWidth(kRetryColumn), view);
+    const double rightTwips = twipsFromPixelsX(left + view_->columnWidth(kRetryColumn), view);
     if (xTwips < leftTwips || xTwips >= rightTwips)
         return -1;
-    const int top = qMax(0, table_->rowAt(0));
+    const int top = qMax(0, view_->rowAt(0));
     const int row = top + int(qRound64(yTwips)) / kRowTwips;
     return row >= 0 && row < rowCount() ? row : -1;
 }

@@ -12,7 +12,7 @@
 #include "tests/support/testsupport.h"
 
 #include <QElapsedTimer>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTimer>
 
 #include <algorithm>
@@ -31,7 +31,7 @@ int main(int argc, char** argv) {
         return lab.failed() ? 1 : 0;
     }
 
-    QTableWidget table;
+    QTableView table;
     StatusGrid grid(&table);
     RunOptions options;
     options.operationMode = QStringLiteral("DEPLOY");

@@ -1,9 +1,11 @@
 // The import page of the wizard on large files: 1,000,000 names (25 MB) and 5,200,000 names
-// (about 100 MB). Figures for the import (a file chosen with Select), for Next to the confirmation
-// page and for the status grid Start builds of 190,000 of the names: the time until done, the
-// longest gap between two events the window processed meanwhile (a 5 ms timer beside the work; the
-// goal is under 100 ms), and the memory at its peak and held afterwards against the file's size
-// (the goal is a small multiple).
+// (about 100 MB). Figures for the import (a file chosen with Select) and for Next to the
+// confirmation page: the time until done, the longest gap between two events the window processed
+// meanwhile (a 5 ms timer beside the work; the goal is under 100 ms), and the memory at its peak and
+// held afterwards against the file's size (the goal is a small multiple). Over the 1,000,000 names
+// also Start (CHECK), with Cancel pressed at the window's first turn, before the first computer, and
+// then Close (Yes), which drops the wizard with its grid: their times, longest gaps, and the memory
+// the grid holds a row (the goal is under 200 bytes above the names).
 
 #include "admin/deploy/frmDeploy.h"
 #include "admin/deploy/statusgrid.h"
@@ -18,9 +20,11 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 
+#include <algorithm>
 #include <cstdio>
 
 using namespace rl;
@@ -28,7 +32,6 @@ using namespace rl;
 namespace {
 
 constexpr int kGridFile = 1000000;
-constexpr int kGridRows = 190000;
 
 /// A list of names, each on a line of its own with more fields after it.
 bool writeList(const QString& path, int names, const char* rest) {
@@ -103,27 +106,53 @@ int main(int argc, char** argv) {
             return 1;
         const double fileMb = mb(QFile(path).size());
         std::printf("%d names, %.1f MB\n", list.names, fileMb);
-        {
-            frmDeploy wizard;
-            wizard.resize(800, 600);
-            wizard.show();
-            wizard.optionOperation[1]->setChecked(true);
-            wizard.optionMode[1]->setChecked(true);
-            wizard.butNext[0]->click();
-            QApplication::processEvents();
-            print("import", measure([&] { wizard.ui->butSelect->click(); }), fileMb);
-            std::printf("  (%s valid names)\n", qPrintable(wizard.ui->labValidLines->text()));
-            print("Next", measure([&] { wizard.butNext[frmDeploy::PageImport]->click(); }), fileMb);
-            if (list.names == kGridFile) {
-                // Start builds the status grid of the confirmed computers before the first one.
-                const QStringList computers = wizard.ui->lstSelected->names().mid(0, kGridRows);
-                print("grid",
-                      measure([&] { wizard.gridStatus->reset(computers, [] { seams().pumpEvents(); }); }),
-                      fileMb);
-                std::printf("  (grid of %d rows, as Start builds it)\n", kGridRows);
-            }
-            wizard.hide();
+        // As the console opens it: the window deletes itself when closed.
+        QPointer<frmDeploy> wizard = new frmDeploy;
+        wizard->setAttribute(Qt::WA_DeleteOnClose);
+        wizard->resize(800, 600);
+        wizard->show();
+        wizard->optionOperation[1]->setChecked(true);
+        wizard->optionMode[1]->setChecked(true);
+        wizard->butNext[0]->click();
+        QApplication::processEvents();
+        print("import", measure([&] { wizard->ui->butSelect->click(); }), fileMb);
+        std::printf("  (%s valid names)\n", qPrintable(wizard->ui->labValidLines->text()));
+        print("Next", measure([&] { wizard->butNext[frmDeploy::PageImport]->click(); }), fileMb);
+        if (list.names == kGridFile) {
+            // The administrator presses Cancel as soon as the window answers; the run stops before
+            // its first computer, so no name is looked up.
+            QElapsedTimer sinceStart;
+            qint64 cancelAtMs = -1;
+            const auto pump = seams().pumpEvents;
+            seams().pumpEvents = [&] {
+                if (cancelAtMs < 0 && wizard->RunInProgress) {
+                    cancelAtMs = sinceStart.elapsed();
+                    wizard->ui->butCancel->click();
+                }
+                QApplication::processEvents();
+            };
+            const Figures start = measure([&] {
+                sinceStart.start();
+                wizard->butNext[frmDeploy::PageConfirm]->click();
+            });
+            seams().pumpEvents = pump;
+            const int rows = wizard->gridStatus->rowCount();
+            print("Start", start, fileMb);
+            std::printf(
+                "  (grid of %d rows; Cancel pressed at the window's first turn after %lld ms, the run "
+                "stopped after %lld ms; the grid holds %.0f bytes a row)\n",
+                rows, static_cast<long long>(cancelAtMs), static_cast<long long>(start.ms),
+                start.heldMb * 1024 * 1024 / std::max(rows, 1));
+            rlbench::printMessageBoxes(MsgAnswer::Yes);
+            const Figures close = measure([&] {
+                wizard->ui->butCancel->click();
+                QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            });
+            rlbench::printMessageBoxes();
+            print("Close", close, fileMb);
+            std::printf("  (the wizard and its grid %s)\n", wizard ? "are still there" : "are gone");
         }
+        delete wizard.data();
         QApplication::processEvents();
     }
     QFile::remove(path);

@@ -13,6 +13,7 @@
 #include "tests/support/testsupport.h"
 #include "tests/support/pictures.h"
 #include "tests/support/virtualdisplay.h"
+#include "tests/support/waylanddesktop.h"
 
 #include <QDir>
 #include <QStandardPaths>
@@ -21,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <vector>
 
@@ -46,15 +48,11 @@ int count(const QImage& image, const QRect& area, const QColor& colour) {
     return n;
 }
 
-class SystemTest : public testing::Test {
+// A share Site the console sends to, and a RunlineAgent process in a desktop session that the
+// fixtures below provide.
+class AgentSession : public testing::Test {
 protected:
     void SetUp() override {
-        display = std::make_unique<rltest::VirtualDisplay>(kScreenWidth, kScreenHeight);
-        if (!display->running())
-            GTEST_SKIP() << display->problem().toStdString();
-        if (QStandardPaths::findExecutable(QStringLiteral("import")).isEmpty() ||
-            QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
-            GTEST_SKIP() << "ImageMagick's import or xdotool is not installed";
         SetDataFolders();
         AppTitle = QStringLiteral("Runline v1.0.0");
         SaveAgentConfigFile(kDefaultProfileFile, QStringLiteral("Default"), rltest::demoProfile());
@@ -93,16 +91,31 @@ protected:
         EXPECT_EQ(SendToSites(c, sites, {true}, hooks).cells, QStringList({QStringLiteral("Yes")}));
     }
 
+    /// The environment of a program in the session's desktop, and the session's runtime folder
+    /// (where a Wayland desktop keeps its socket; the agent's instance lock lives there too).
+    virtual QProcessEnvironment sessionEnvironment() const = 0;
+    virtual QString runtimeFolder() const { return agentFiles.path(); }
+
     void startAgent(const QString& location) {
-        QProcessEnvironment env = display->environment();
+        QProcessEnvironment env = sessionEnvironment();
         env.insert(QStringLiteral("RUNLINE_COMMON_APPDATA"), agentFiles.filePath(QStringLiteral("common")));
         env.insert(QStringLiteral("RUNLINE_LOCAL_APPDATA"), agentFiles.filePath(QStringLiteral("local")));
         env.insert(QStringLiteral("TMPDIR"), agentFiles.path());
         env.insert(QStringLiteral("SystemDrive"), agentFiles.path());
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), agentFiles.path());
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeFolder());
         agent = std::make_unique<QProcess>();
         agent->setProcessEnvironment(env);
         agent->setProcessChannelMode(QProcess::ForwardedChannels);
+        if (keepAgentErrors) {
+            // What Qt says still goes to the test's output, and is kept for the test to read.
+            agent->setProcessChannelMode(QProcess::ForwardedOutputChannel);
+            agent->setReadChannel(QProcess::StandardError);
+            QObject::connect(agent.get(), &QProcess::readyReadStandardError, [this] {
+                const QByteArray bytes = agent->readAllStandardError();
+                agentErrors += bytes;
+                std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stderr);
+            });
+        }
         agent->start(QStringLiteral(RUNLINE_AGENT_BIN),
                      {QStringLiteral("/MESSAGEFILE=") + location, QStringLiteral("/DEBUG")});
         ASSERT_TRUE(agent->waitForStarted(10000));
@@ -114,6 +127,38 @@ protected:
             agent->waitForFinished(5000);
         }
     }
+
+    bool waitForExit(int ms = 20000) {
+        return agent->waitForFinished(ms) && agent->exitStatus() == QProcess::NormalExit && agent->exitCode() == 0;
+    }
+
+    QString agentLog() const {
+        QFile log(agentFiles.filePath(QStringLiteral("common/Quillmere/Runline Agent/RunlineAgent.log")));
+        return log.open(QIODevice::ReadOnly) ? QString::fromUtf8(log.readAll()) : QString();
+    }
+
+    rltest::TempDataFolders folders;
+    QTemporaryDir agentFiles;
+    QString share;
+    SendHooks hooks;
+    std::unique_ptr<QProcess> agent;
+    bool keepAgentErrors = false;
+    QByteArray agentErrors;
+};
+
+class SystemTest : public AgentSession {
+protected:
+    void SetUp() override {
+        display = std::make_unique<rltest::VirtualDisplay>(kScreenWidth, kScreenHeight);
+        if (!display->running())
+            GTEST_SKIP() << display->problem().toStdString();
+        if (QStandardPaths::findExecutable(QStringLiteral("import")).isEmpty() ||
+            QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+            GTEST_SKIP() << "ImageMagick's import or xdotool is not installed";
+        AgentSession::SetUp();
+    }
+
+    QProcessEnvironment sessionEnvironment() const override { return display->environment(); }
 
     /// The menu's Refresh: a right click on the banner, then its key.
     void refresh() {
@@ -142,9 +187,7 @@ protected:
         }
         // What the screen showed, and what the agent wrote, for the person reading the failure.
         shot.save(QDir(QDir::tempPath()).filePath(QStringLiteral("runline-desktop-failure.png")));
-        QFile log(agentFiles.filePath(QStringLiteral("common/Quillmere/Runline Agent/RunlineAgent.log")));
-        if (log.open(QIODevice::ReadOnly))
-            ADD_FAILURE() << log.readAll().toStdString();
+        ADD_FAILURE() << agentLog().toStdString();
         return false;
     }
 
@@ -162,16 +205,7 @@ protected:
         shot.save(QDir(QDir::tempPath()).filePath(QStringLiteral("runline-desktop-test.png")));
     }
 
-    bool waitForExit(int ms = 20000) {
-        return agent->waitForFinished(ms) && agent->exitStatus() == QProcess::NormalExit && agent->exitCode() == 0;
-    }
-
     std::unique_ptr<rltest::VirtualDisplay> display;
-    rltest::TempDataFolders folders;
-    QTemporaryDir agentFiles;
-    QString share;
-    SendHooks hooks;
-    std::unique_ptr<QProcess> agent;
     QImage shot;
 };
 
@@ -263,6 +297,89 @@ TEST_F(TrayTest, SendToTrayDocksTheIconAndOnlyADoubleClickRestores) {
 
     display->click(trayIconArea().center().x(), trayIconArea().center().y(), 1, 2);
     EXPECT_TRUE(waitForBanner(true)) << "a double-click did not bring the banner back";
+}
+
+// ---------------------------------------------------------------------------------------------
+// A Wayland desktop (weston), with and without an X display for X programs
+
+template <rltest::WaylandDesktop::XDisplay X>
+class WaylandSession : public AgentSession {
+protected:
+    void SetUp() override {
+        desktop = std::make_unique<rltest::WaylandDesktop>(kScreenWidth, kScreenHeight, X);
+        if (!desktop->running())
+            GTEST_SKIP() << desktop->problem().toStdString();
+        keepAgentErrors = true;
+        AgentSession::SetUp();
+    }
+
+    QProcessEnvironment sessionEnvironment() const override { return desktop->environment(); }
+    QString runtimeFolder() const override { return desktop->runtimeFolder(); }
+
+    /// Waits while the agent runs, taking in what it writes to its error output.
+    void wait(int ms) {
+        const QDeadlineTimer deadline(ms);
+        while (!deadline.hasExpired() && agent->state() == QProcess::Running)
+            agent->waitForReadyRead(50);
+    }
+
+    int opacityWarnings() const { return agentErrors.count("does not support setting window opacity"); }
+    int waylandNotes() const { return agentLog().count(QStringLiteral("can neither place itself nor stay above")); }
+
+    std::unique_ptr<rltest::WaylandDesktop> desktop;
+};
+
+using OnWaylandWithXWayland = WaylandSession<rltest::WaylandDesktop::WithXWayland>;
+using OnWaylandOnly = WaylandSession<rltest::WaylandDesktop::WaylandOnly>;
+
+TEST_F(OnWaylandWithXWayland, TheBannerIsAnXWindowOnTheXWaylandDisplay) {
+    send(shareSite(), QStringLiteral("Info"), QStringLiteral("Shown through XWayland"));
+    startAgent(share);
+    QString window;
+    const QDeadlineTimer deadline(20000);
+    while (!deadline.hasExpired() && !window.contains(QStringLiteral("IsViewable"))) {
+        wait(200);
+        window = desktop->run(QStringLiteral("xwininfo"), {QStringLiteral("-display"), desktop->xDisplay(),
+                                                           QStringLiteral("-name"), QStringLiteral("Runline Agent")});
+    }
+    EXPECT_TRUE(window.contains(QStringLiteral("Map State: IsViewable")))
+        << "no banner window on the X display " << desktop->xDisplay().toStdString() << "\n"
+        << window.toStdString() << agentLog().toStdString();
+    // As wide as the profile makes it on this screen.
+    EXPECT_TRUE(window.contains(QStringLiteral("Width: %1\n").arg(kBannerRight - kBannerLeft))) << window.toStdString();
+    wait(2000);
+    EXPECT_EQ(waylandNotes(), 0);
+    EXPECT_EQ(opacityWarnings(), 0);
+    EXPECT_EQ(agent->state(), QProcess::Running);
+}
+
+TEST_F(OnWaylandOnly, TheMessageShowsAndTheAgentNotesOnceThatTheBannerCannotPlaceItself) {
+    send(shareSite(), QStringLiteral("Info"), QStringLiteral("Shown without an X display"));
+    startAgent(share);
+    // The compositor places the window; somewhere on the output, the banner in its colours.
+    QImage shot;
+    bool shown = false;
+    const QDeadlineTimer deadline(20000);
+    while (!deadline.hasExpired() && !shown) {
+        wait(300);
+        shot = desktop->screenshot();
+        // The navy strip, and the text scrolled into it from its right end (the poll's lamp left out).
+        QRect strip;
+        for (int y = 0; y < shot.height(); y += 2)
+            for (int x = 0; x < shot.width(); x += 2)
+                if (shot.pixelColor(x, y) == kNavy)
+                    strip |= QRect(x, y, 1, 1);
+        shown = strip.width() >= kBannerRight - kBannerLeft - 2 &&
+                countNear(shot, strip.adjusted(0, 0, -30, 0), kYellow) > 20;
+    }
+    if (!shot.isNull())
+        shot.save(QDir(QDir::tempPath()).filePath(QStringLiteral("runline-wayland-test.png")));
+    EXPECT_TRUE(shown) << "no banner on the output\n" << agentLog().toStdString();
+    // The fade up is behind it; a few more steps of the scroll.
+    wait(2000);
+    EXPECT_EQ(waylandNotes(), 1) << agentLog().toStdString();
+    EXPECT_EQ(opacityWarnings(), 0);
+    EXPECT_EQ(agent->state(), QProcess::Running);
 }
 
 } // namespace

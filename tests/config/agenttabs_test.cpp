@@ -22,6 +22,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <array>
+
 using namespace rl;
 
 namespace {
@@ -34,6 +36,16 @@ protected:
         box->clear();
         box->setCursorPosition(0);
         QTest::keyClicks(box, text);
+    }
+    /// The default profile as its file holds it now.
+    static AgentSettingsRecord savedDefaultProfile(QString* description = nullptr) {
+        QString file = kDefaultProfileFile;
+        QString read;
+        AgentSettingsRecord saved;
+        EXPECT_TRUE(LoadAgentConfigFile(file, read, saved));
+        if (description)
+            *description = read;
+        return saved;
     }
     QStringList ranges() {
         QStringList items;
@@ -400,7 +412,7 @@ TEST_F(AgentTabsTest, ADamagedDefaultProfileOpensOnTheBuiltInSettingsAndIsWritte
     EXPECT_EQ(d.ui->sliderFontSize->value(), builtIn.MESSAGEFONTSIZE);
     EXPECT_EQ(d.ui->comboFonts->currentText(), builtIn.MESSAGEFONTFAMILY);
     EXPECT_EQ(d.ui->sliderWidth->value(), builtIn.MESSAGEWIDTHPERCENT);
-    EXPECT_EQ(swatchColour(d.labColourChoose[2]), builtIn.INFORMATIONALBACKGROUND);
+    EXPECT_NE(swatchColour(d.labColourChoose[2]), swatchColour(d.labColourChoose[3]));
     for (QLabel* heading : d.labAgentSettings)
         EXPECT_TRUE(heading->text().endsWith(
             "Active profile 'Default' - its file could not be read, the built-in settings are shown"))
@@ -421,14 +433,64 @@ TEST_F(AgentTabsTest, ADamagedDefaultProfileOpensOnTheBuiltInSettingsAndIsWritte
     again.ui->sliderFontSize->setValue(20);
     again.butOk_Click();
     ASSERT_TRUE(closed());
-    QString file = kDefaultProfileFile;
     QString description;
-    AgentSettingsRecord saved;
-    ASSERT_TRUE(LoadAgentConfigFile(file, description, saved));
+    const AgentSettingsRecord saved = savedDefaultProfile(&description);
     EXPECT_EQ(description, "Default");
     EXPECT_EQ(saved.MESSAGEFONTSIZE, 20);
     EXPECT_EQ(saved.MESSAGEWIDTHPERCENT, builtIn.MESSAGEWIDTHPERCENT);
     EXPECT_EQ(open().labAgentSettings[0]->text(), "Agent 'Look & Feel' - Active profile 'Default'");
+}
+
+// A default profile that cannot be read opens on settings that show a message: each type's colours
+// from the settings file where it gives a readable pair, plain readable ones otherwise, and a
+// speed; an edit and OK write a profile whose banner can be read.
+TEST_F(AgentTabsTest, ADamagedDefaultProfileOpensOnReadableColoursAndASaneSpeed) {
+    const qint32 white = 0xFFFFFF, black = 0, yellow = 0x00FFFF, red = 0x0000FF;
+    const struct {
+        const char* name;
+        QStringList settingsFile; // empty: none
+        std::array<qint32, 6> colours; // Info back, fore, Warning back, fore, Critical back, fore
+        qint32 speed;
+    } cases[] = {
+        {"no settings file", {}, {white, black, yellow, black, red, white}, 20},
+        {"a settings file of the ten current keys",
+         {"AppendMessage=", "SiteRefreshPeriod=5", "Version=v1.0.0"},
+         {white, black, yellow, black, red, white},
+         20},
+        {"an older settings file with a pair per type and a speed",
+         {"InformationalBackground=9192960", "InformationalForeground=16777215", "WarningBackground=49407",
+          "WarningForeground=0", "CriticalBackground=192", "CriticalForeground=16777215",
+          "DefaultRunlineSpeed=35", "Version=v1.0.0"},
+         {9192960, 16777215, 49407, 0, 192, 16777215},
+         35},
+        {"an older file whose warning pair is one colour and whose speed is out of range",
+         {"InformationalBackground=9192960", "InformationalForeground=16777215", "WarningBackground=0",
+          "WarningForeground=0", "CriticalBackground=192", "CriticalForeground=16777215",
+          "DefaultRunlineSpeed=5000", "Version=v1.0.0"},
+         {9192960, 16777215, yellow, black, 192, 16777215},
+         20},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(path(kAdminSettingsFileName));
+        if (!c.settingsFile.isEmpty())
+            writeTextLines(path(kAdminSettingsFileName), c.settingsFile);
+        writeTextLines(path(kDefaultProfileFile), agentProfileLines("Default", rltest::sampleProfile()).mid(0, 10));
+        boxes.clear();
+        frmConfig& d = open();
+        ASSERT_EQ(boxes.shown().size(), 1);
+        EXPECT_TRUE(d.showsBuiltInProfile());
+        // One unrelated edit on the agent tabs, and OK.
+        d.ui->sliderFontSize->setValue(d.ui->sliderFontSize->value() + 1);
+        d.butOk_Click();
+        ASSERT_TRUE(closed());
+        const AgentSettingsRecord saved = savedDefaultProfile();
+        const std::array<qint32, 6> colours = {saved.INFORMATIONALBACKGROUND, saved.INFORMATIONALFOREGROUND,
+                                               saved.WARNINGBACKGROUND,       saved.WARNINGFOREGROUND,
+                                               saved.CRITICALBACKGROUND,      saved.CRITICALFOREGROUND};
+        EXPECT_EQ(colours, c.colours);
+        EXPECT_EQ(saved.DEFAULTRUNLINESPEED, c.speed);
+    }
 }
 
 TEST_F(AgentTabsTest, TheSuppressionNoteSaysTheMarkerIsReadInTheRootFolder) {

@@ -264,6 +264,61 @@ TEST_F(LeavingTest, AnOpenRecordIsAskedAboutOnEveryWayOut) {
             }
 }
 
+// A whole, valid IP range typed in the two address boxes but not added with ">" is asked about on
+// every way out: Yes adds it as ">" does, No leaves it out, Cancel keeps the dialog with the boxes
+// as typed.
+TEST_F(LeavingTest, ATypedRangeNotAddedIsAskedAboutOnEveryWayOut) {
+    enum Outcome { Yes, No, Cancel };
+    const QString question = QStringLiteral(
+        "The IP range '10.0.0.1-10.0.0.9' has been entered but not added to the Suppressed IP Ranges "
+        "list!\n\nDo you wish to add it before closing this dialog?");
+    const auto ranges = [] {
+        QString file = kDefaultProfileFile;
+        QString description;
+        AgentSettingsRecord s;
+        EXPECT_TRUE(LoadAgentConfigFile(file, description, s));
+        return s.SUPPRESSAGENTONIPRANGES;
+    };
+    for (Way way : {Way::AltO, Way::AltC, Way::Escape, Way::CloseBox, Way::CloseButton})
+        for (Outcome outcome : {Yes, No, Cancel}) {
+            const char* const outcomes[] = {"Yes", "No", "Cancel"};
+            SCOPED_TRACE(std::string(wayName(way)) + ", " + outcomes[outcome]);
+            frmConfig& d = reopen();
+            d.ui->SSTab1->setCurrentWidget(d.ui->tabAdditional);
+            for (int i = 0; i < 2; ++i) {
+                d.mskIP[i]->setFocus();
+                d.mskIP[i]->clear();
+                d.mskIP[i]->setCursorPosition(0);
+                QTest::keyClicks(d.mskIP[i], i == 0 ? QStringLiteral("10.0.0.1") : QStringLiteral("10.0.0.9"));
+            }
+            // The question brings the tab to the front.
+            d.ui->SSTab1->setCurrentWidget(d.ui->tabAdministrator);
+            d.ui->txtAppend->setFocus();
+            boxes.answer(outcome == Yes ? MsgAnswer::Yes : outcome == No ? MsgAnswer::No : MsgAnswer::Cancel);
+            leave(way);
+
+            const QStringList shown = boxes.texts();
+            ASSERT_FALSE(shown.isEmpty());
+            EXPECT_EQ(shown[0], question);
+            if (outcome == Cancel) {
+                ASSERT_FALSE(closed());
+                EXPECT_EQ(shown.size(), 1);
+                EXPECT_EQ(d.ui->SSTab1->currentWidget(), d.ui->tabAdditional);
+                EXPECT_EQ(d.mskIP[0]->text(), "10.0.0.1");
+                EXPECT_EQ(d.mskIP[1]->text(), "10.0.0.9");
+                EXPECT_TRUE(unchanged());
+                continue;
+            }
+            ASSERT_TRUE(closed());
+            if (outcome == Yes) {
+                EXPECT_EQ(ranges(), "10.0.0.1-10.0.0.254|10.0.0.1-10.0.0.9");
+            } else {
+                EXPECT_EQ(shown.size(), 1) << "nothing else changed: " << shown.join('|').toStdString();
+                EXPECT_TRUE(unchanged());
+            }
+        }
+}
+
 // While a record is open, its Cancel (Alt+A) and the dialog's Close (Alt+C) each have a key of their
 // own: Alt+A drops the record and the dialog stays, Alt+C then closes it.
 TEST_F(LeavingTest, TheRecordsCancelAndCloseHaveAKeyEach) {

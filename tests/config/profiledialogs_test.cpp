@@ -150,6 +150,61 @@ TEST_F(ProfileDialogsTest, LoadRestoresEveryControlAndCountsAsAChange) {
     EXPECT_EQ(readTextLines(path("AC123456.def")), agentProfileLines("Reception", receptionProfile()));
 }
 
+// Loading another profile while the agent tabs differ from the active profile as it was loaded
+// asks first: Yes saves the tabs over the active profile, No drops them, Cancel keeps everything
+// (the list stays open). Tabs as loaded are not asked about.
+TEST_F(ProfileDialogsTest, LoadAsksAboutUnsavedEditsOfTheActiveProfile) {
+    enum Outcome { Yes, No, Cancel };
+    const QString question = QStringLiteral(
+        "The Agent settings have been changed since the profile 'Default' was loaded!\n\nDo you wish to "
+        "save the changes to that profile before loading another one?");
+    const QString loaded = QStringLiteral("Agent configuration profile 'Reception' successfully loaded");
+    const QStringList defaultLines = readTextLines(path(kDefaultProfileFile));
+    for (Outcome outcome : {Yes, No, Cancel}) {
+        SCOPED_TRACE(outcome == Yes ? "Yes" : outcome == No ? "No" : "Cancel");
+        writeTextLines(path(kDefaultProfileFile), defaultLines);
+        delete dialog.data();
+        dialog = new frmConfig;
+        dialog->show();
+        boxes.clear();
+        // One option ticked on the agent tabs, not saved.
+        ASSERT_FALSE(dialog->ui->chkRemoveSendToTrayFromAgent->isChecked());
+        dialog->ui->chkRemoveSendToTrayFromAgent->click();
+        boxes.answer(outcome == Yes ? MsgAnswer::Yes : outcome == No ? MsgAnswer::No : MsgAnswer::Cancel);
+        withDialog<frmAgentProfileLoad>(1, [&](frmAgentProfileLoad& load) {
+            load.lstSiteDefinitions->setCurrentRow(row(load, "Reception"));
+            load.butOk->click();
+            EXPECT_EQ(QApplication::activeModalWidget() == &load, outcome == Cancel);
+        });
+        const QStringList shown = boxes.texts();
+        ASSERT_FALSE(shown.isEmpty());
+        EXPECT_EQ(shown[0], question);
+        EXPECT_EQ(boxes.shown()[0].buttons, MsgButtons::YesNoCancel);
+        if (outcome == Cancel) {
+            EXPECT_EQ(shown.size(), 1);
+            EXPECT_EQ(dialog->ActiveProfileFile, kDefaultProfileFile);
+            EXPECT_TRUE(dialog->ui->chkRemoveSendToTrayFromAgent->isChecked());
+            EXPECT_EQ(readTextLines(path(kDefaultProfileFile)), defaultLines);
+            continue;
+        }
+        EXPECT_EQ(shown.mid(1), QStringList{loaded});
+        EXPECT_EQ(dialog->ActiveProfileFile, "AC123456.def");
+        EXPECT_EQ(dialog->profileFromControls(), receptionProfile());
+        AgentSettingsRecord ticked = defaultProfile();
+        ticked.REMOVESENDTOTRAYFUNCTIONALITYFROMAGENT = 1;
+        EXPECT_EQ(readTextLines(path(kDefaultProfileFile)),
+                  outcome == Yes ? agentProfileLines("Default", ticked) : defaultLines);
+
+        // The tabs as the profile was loaded: the next load asks nothing.
+        boxes.clear();
+        withDialog<frmAgentProfileLoad>(1, [&](frmAgentProfileLoad& load) {
+            load.lstSiteDefinitions->setCurrentRow(row(load, "Warehouse"));
+            load.butOk->click();
+        });
+        EXPECT_EQ(boxes.texts(), QStringList{"Agent configuration profile 'Warehouse' successfully loaded"});
+    }
+}
+
 TEST_F(ProfileDialogsTest, ADamagedOrMissingProfileChangesNothing) {
     QStringList shortFile = agentProfileLines("Half", receptionProfile()).mid(0, 20);
     writeTextLines(path("AC333333.def"), shortFile);

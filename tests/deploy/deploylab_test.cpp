@@ -16,7 +16,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
@@ -101,7 +101,7 @@ protected:
     }
 
     rltest::TempDataFolders folders;
-    QTableWidget table;
+    QTableView table;
     std::unique_ptr<rl::StatusGrid> grid;
     rl::RunOptions options;
     rl::CancelFlag cancel;

@@ -11,7 +11,8 @@
 #include <QHeaderView>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QTableWidget>
+#include <QBrush>
+#include <QTableView>
 
 #include <gtest/gtest.h>
 
@@ -301,13 +302,18 @@ TEST(AgentTexts, ConnectionFailuresInTheirWords) {
         EXPECT_EQ(rl::connectionFailureText(c.code), QString::fromLatin1(c.text));
 }
 
+// A cell of the grid as its view reads it.
+QVariant cellData(const rl::StatusGrid& grid, int row, int column, int role = Qt::DisplayRole) {
+    return grid.model()->index(row, column).data(role);
+}
+
 TEST(StatusGrid, FreshGridHasOneGreyRowPerComputer) {
-    QTableWidget table;
+    QTableView table;
     rl::StatusGrid grid(&table);
     grid.reset({QStringLiteral("pc-a"), QStringLiteral("pc-b")});
     ASSERT_EQ(grid.rowCount(), 2);
-    EXPECT_EQ(table.columnCount(), 5);
-    EXPECT_EQ(table.item(1, rl::StatusGrid::kNumberColumn)->text(), QStringLiteral("2"));
+    EXPECT_EQ(table.model()->columnCount(), 5);
+    EXPECT_EQ(cellData(grid, 1, rl::StatusGrid::kNumberColumn).toString(), QStringLiteral("2"));
     EXPECT_EQ(grid.computerName(1), QStringLiteral("pc-b"));
     EXPECT_EQ(grid.ball(0), rl::GridPicture::GreyBall);
     EXPECT_EQ(grid.retry(0), rl::GridPicture::None);
@@ -317,13 +323,70 @@ TEST(StatusGrid, FreshGridHasOneGreyRowPerComputer) {
     grid.setRetry(1, rl::GridPicture::Retry);
     EXPECT_EQ(grid.ball(1), rl::GridPicture::RedBall);
     EXPECT_EQ(grid.statusColour(1), rl::kGridRed);
-    EXPECT_EQ(table.item(1, rl::StatusGrid::kStatusColumn)->foreground().color(), QColor(128, 0, 0));
+    EXPECT_EQ(cellData(grid, 1, rl::StatusGrid::kStatusColumn, Qt::ForegroundRole).value<QBrush>().color(),
+              QColor(128, 0, 0));
     EXPECT_EQ(grid.retry(1), rl::GridPicture::Retry);
 
     // A new run starts every row grey again.
     grid.reset({QStringLiteral("pc-a"), QStringLiteral("pc-b")});
     EXPECT_EQ(grid.ball(1), rl::GridPicture::GreyBall);
     EXPECT_EQ(grid.retry(1), rl::GridPicture::None);
+}
+
+// What each cell shows of its row, as the view reads it: texts, tips, alignment, the status text's
+// colour and the pictures, through a row's states.
+TEST(StatusGrid, CellsAreDrawnFromTheirRow) {
+    QTableView table;
+    rl::StatusGrid grid(&table);
+    grid.reset({QStringLiteral("pc-a"), QStringLiteral("a-long-computer-name.example.com")});
+    grid.setFailure(1, QStringLiteral("Install Failed - Error 2"));
+    grid.setStatusDetail(1, QStringLiteral("dpkg: error: dpkg frontend lock was locked by another process"));
+    grid.setRetry(1, rl::GridPicture::Retry);
+    using G = rl::StatusGrid;
+    using M = rl::StatusGridModel;
+    const int centre = int(Qt::AlignCenter);
+    const int none = int(rl::GridPicture::None);
+    const struct {
+        int row, column, role;
+        QVariant expected;
+    } cases[] = {
+        {0, G::kNumberColumn, Qt::DisplayRole, QStringLiteral("1")},
+        {0, G::kNumberColumn, Qt::ToolTipRole, QStringLiteral("1")},
+        {0, G::kNumberColumn, Qt::TextAlignmentRole, centre},
+        {0, G::kBallColumn, M::kPictureRole, int(rl::GridPicture::GreyBall)},
+        {0, G::kBallColumn, Qt::DisplayRole, QVariant()},
+        {0, G::kNameColumn, Qt::DisplayRole, QStringLiteral("pc-a")},
+        {0, G::kStatusColumn, Qt::DisplayRole, QString()},
+        {0, G::kStatusColumn, Qt::ToolTipRole, QVariant()},
+        {0, G::kStatusColumn, M::kColourRole, int(rl::kGridBlack)},
+        {0, G::kRetryColumn, M::kPictureRole, none},
+        {1, G::kNumberColumn, Qt::DisplayRole, QStringLiteral("2")},
+        {1, G::kBallColumn, M::kPictureRole, int(rl::GridPicture::RedBall)},
+        {1, G::kNameColumn, Qt::ToolTipRole, QStringLiteral("a-long-computer-name.example.com")},
+        {1, G::kNameColumn, Qt::TextAlignmentRole, centre},
+        {1, G::kNameColumn, M::kPictureRole, none},
+        {1, G::kStatusColumn, Qt::DisplayRole, QStringLiteral("Install Failed - Error 2")},
+        {1, G::kStatusColumn, Qt::ToolTipRole,
+         QStringLiteral("Install Failed - Error 2\ndpkg: error: dpkg frontend lock was locked by another process")},
+        {1, G::kStatusColumn, Qt::TextAlignmentRole, centre},
+        {1, G::kStatusColumn, M::kColourRole, int(rl::kGridRed)},
+        {1, G::kRetryColumn, M::kPictureRole, int(rl::GridPicture::Retry)},
+        {1, G::kRetryColumn, Qt::DisplayRole, QVariant()},
+        {2, G::kNameColumn, Qt::DisplayRole, QVariant()}, // no such row
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(cellData(grid, c.row, c.column, c.role), c.expected)
+            << c.row << "," << c.column << " role " << c.role;
+    EXPECT_EQ(grid.statusToolTip(1), cellData(grid, 1, G::kStatusColumn, Qt::ToolTipRole).toString());
+    EXPECT_EQ(table.model()->flags(table.model()->index(1, G::kStatusColumn)),
+              Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+
+    // A new status text ends the old one's tip.
+    grid.setStatus(1, QStringLiteral("Attempting Connection..."), rl::kGridBlack);
+    EXPECT_EQ(grid.statusToolTip(1), QStringLiteral("Attempting Connection..."));
+    // Changes outside the grid change nothing.
+    grid.setStatus(5, QStringLiteral("x"), rl::kGridRed);
+    EXPECT_TRUE(grid.statusText(5).isEmpty());
 }
 
 TEST(StatusGrid, PaletteAndPictures) {
@@ -345,7 +408,7 @@ TEST(StatusGrid, PaletteAndPictures) {
 }
 
 TEST(StatusGrid, ARowOutOfSightIsBroughtIntoView) {
-    QTableWidget table;
+    QTableView table;
     rl::StatusGrid grid(&table);
     QStringList names;
     for (int i = 0; i < 40; ++i)
@@ -376,14 +439,14 @@ TEST(StatusGrid, ARowOutOfSightIsBroughtIntoView) {
 struct RetrySpan {
     double left, right;
 };
-RetrySpan retrySpan(const QTableWidget& table) {
+RetrySpan retrySpan(const QTableView& table) {
     const int left = table.columnViewportPosition(rl::StatusGrid::kRetryColumn);
     const int right = left + table.columnWidth(rl::StatusGrid::kRetryColumn);
     return {rl::twipsFromPixelsX(left, *table.viewport()), rl::twipsFromPixelsX(right, *table.viewport())};
 }
 
 TEST(StatusGrid, RetryClicksCountOnlyInTheRetryColumnAndOnRows) {
-    QTableWidget table;
+    QTableView table;
     rl::StatusGrid grid(&table);
     grid.reset({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")});
     const RetrySpan span = retrySpan(table);
@@ -404,7 +467,7 @@ TEST(StatusGrid, RetryClicksCountOnlyInTheRetryColumnAndOnRows) {
 // A CHECK result is read whole in a grid wider than the design's columns, and the retry icon is
 // hit where it is drawn.
 TEST(StatusGrid, TheStatusColumnTakesTheFreeWidthAndTheRetryIconFollows) {
-    QTableWidget table;
+    QTableView table;
     rl::StatusGrid grid(&table);
     grid.reset({QStringLiteral("lab-pc1"), QStringLiteral("lab-pc2")});
     const int designStatus = table.columnWidth(rl::StatusGrid::kStatusColumn);
@@ -423,14 +486,13 @@ TEST(StatusGrid, TheStatusColumnTakesTheFreeWidthAndTheRetryIconFollows) {
     EXPECT_EQ(sum, table.viewport()->width());
     EXPECT_GT(table.columnWidth(rl::StatusGrid::kStatusColumn), designStatus);
     for (int row = 0; row < 2; ++row) {
-        const QTableWidgetItem* item = table.item(row, rl::StatusGrid::kStatusColumn);
-        EXPECT_LT(table.fontMetrics().horizontalAdvance(item->text()) + 8,
-                  table.columnWidth(rl::StatusGrid::kStatusColumn))
-            << item->text().toStdString();
+        const QString text = cellData(grid, row, rl::StatusGrid::kStatusColumn).toString();
+        EXPECT_LT(table.fontMetrics().horizontalAdvance(text) + 8, table.columnWidth(rl::StatusGrid::kStatusColumn))
+            << text.toStdString();
         // However narrow the window, the tip shows the whole text.
-        EXPECT_EQ(item->toolTip(), item->text());
+        EXPECT_EQ(cellData(grid, row, rl::StatusGrid::kStatusColumn, Qt::ToolTipRole).toString(), text);
     }
-    EXPECT_EQ(table.item(1, rl::StatusGrid::kNameColumn)->toolTip(), QStringLiteral("lab-pc2"));
+    EXPECT_EQ(cellData(grid, 1, rl::StatusGrid::kNameColumn, Qt::ToolTipRole).toString(), QStringLiteral("lab-pc2"));
 
     // The retry icon's cell is where the click counts; the design's fixed place (9500 twips) now
     // lies in the status column.

@@ -13,7 +13,7 @@
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QImage>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
@@ -62,7 +62,7 @@ protected:
 
     /// A click on the retry column of a row, through the grid's own widget.
     static void clickRetry(frmDeploy& w, int row) {
-        QTableWidget* table = w.gridStatus->table();
+        QTableView* table = w.gridStatus->view();
         const QRect cell = table->visualRect(table->model()->index(row, StatusGrid::kRetryColumn));
         QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, cell.center());
     }
@@ -152,14 +152,15 @@ TEST_F(WizardLab, ImportDeployCancelResumeRetryAndCheck) {
                              "remember that the Wizard can be ran at any time to check the "
                              "Agent status."));
     // At the wizard's own size every result is read whole, and its tip is the whole text.
-    QTableWidget* table = w->gridStatus->table();
+    QTableView* table = w->gridStatus->view();
     ASSERT_TRUE(table->isVisible());
     for (int row = 0; row < 3; ++row) {
-        const QTableWidgetItem* status = table->item(row, StatusGrid::kStatusColumn);
-        EXPECT_LE(table->fontMetrics().horizontalAdvance(status->text()) + 8,
+        const QModelIndex status = table->model()->index(row, StatusGrid::kStatusColumn);
+        const QString text = status.data().toString();
+        EXPECT_LE(table->fontMetrics().horizontalAdvance(text) + 8,
                   table->columnWidth(StatusGrid::kStatusColumn))
-            << status->text().toStdString();
-        EXPECT_EQ(status->toolTip(), status->text());
+            << text.toStdString();
+        EXPECT_EQ(status.data(Qt::ToolTipRole).toString(), text);
     }
 }
 

@@ -11,7 +11,7 @@
 #include <QCoreApplication>
 #include <QProgressBar>
 #include <QRegularExpression>
-#include <QTableWidget>
+#include <QTableView>
 #include <QTimer>
 
 #include <functional>
@@ -52,7 +52,7 @@ protected:
 
     /// A click in the middle of a row's retry cell, where the grid shows it.
     static void clickRetry(frmDeploy& w, int row) {
-        QTableWidget* table = w.gridStatus->table();
+        QTableView* table = w.gridStatus->view();
         const QRect icon = table->visualRect(table->model()->index(row, StatusGrid::kRetryColumn));
         w.gridStatus_MouseUp(twipsFromPixelsX(icon.center().x(), *table->viewport()),
                              twipsFromPixelsY(icon.center().y(), *table->viewport()));
@@ -121,21 +121,31 @@ TEST_F(RunTest, ALongListsGridIsBuiltWhileTheWindowAnswers) {
     w->ui->butSelect->click();
     w->butNext[frmDeploy::PageImport]->click();
     w->ui->chkPing->setChecked(false);
-    int ticksWhileBuilt = 0;
     bool cancelled = false;
+    bool shownWhenCancelled = false;
+    QString lastRowWhenCancelled;
     QTimer ticker;
     ticker.setInterval(1);
     QObject::connect(&ticker, &QTimer::timeout, [&] {
-        ticksWhileBuilt += w->ui->gridStatus->isHidden() ? 1 : 0;
-        if (!std::exchange(cancelled, true))
+        if (!std::exchange(cancelled, true)) {
+            shownWhenCancelled = w->ui->gridStatus->isVisible();
+            lastRowWhenCancelled = w->gridStatus->computerName(99999);
             w->ui->butCancel->click();
+        }
     });
     ticker.start();
     w->butNext[frmDeploy::PageConfirm]->click();
     ticker.stop();
-    EXPECT_GT(ticksWhileBuilt, 0);
+    // The window's first turn comes with the grid whole and shown: Cancel acts before the first
+    // computer.
+    EXPECT_TRUE(cancelled);
+    EXPECT_TRUE(shownWhenCancelled);
+    EXPECT_EQ(lastRowWhenCancelled, QStringLiteral("pc99999"));
     EXPECT_EQ(w->gridStatus->rowCount(), 100000);
     EXPECT_EQ(w->gridStatus->computerName(99999), QStringLiteral("pc99999"));
+    const QAbstractItemModel& cells = *w->ui->gridStatus->model();
+    EXPECT_EQ(cells.index(99999, StatusGrid::kNumberColumn).data().toString(), QStringLiteral("100000"));
+    EXPECT_EQ(cells.index(99999, StatusGrid::kNameColumn).data().toString(), QStringLiteral("pc99999"));
     EXPECT_EQ(greyRows(*w), 100000);
     EXPECT_TRUE(boxes.texts().contains(QStringLiteral("Cancelling Runline Agent operation as requested..")))
         << boxes.texts().join("|").toStdString();
