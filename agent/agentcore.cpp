@@ -300,7 +300,7 @@ void AgentCore::httpFetched(const Fetched& fetched) {
         // Only a file the console wrote counts: an error page or a portal's answer is no message.
         if (!mcf::isMessageFileText(text)) {
             WriteAgentLog(QStringLiteral("Warning: Invalid content returned from GetHTTP file"));
-        } else if (!fetched.cutAtLimit && !mcf::readsWhole(text)) {
+        } else if (!mcf::readsWhole(text, fetched.cutAtLimit)) {
             // The first lines of a file (an upload caught half-way, a reply broken off) would
             // put up a message made of defaults, or take the shown one down.
             WriteAgentLog(QStringLiteral("Warning: Incomplete content returned from GetHTTP file"));

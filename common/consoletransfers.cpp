@@ -92,20 +92,26 @@ QString UpdateFTPSite(const QString& localFile, const QString& host, const QStri
 QString UpdateFTPSite(const InternetContext& context, const QString& localFile, const QString& host,
                       const QString& remoteDir, const QString& remoteFile, const QString& user,
                       const QString& password) {
+    QByteArray content;
+    try {
+        content = readFileBytes(localPath(localFile));
+    } catch (const RunlineError&) {
+        constexpr quint32 kFileNotFound = 2;
+        warn(context, failedWarning(QStringLiteral("FTPPutFile"), kFileNotFound));
+        return QStringLiteral("ERROR|PUT FILE FAILED");
+    }
+    return UpdateFTPSiteBytes(context, content, host, remoteDir, remoteFile, user, password);
+}
+
+QString UpdateFTPSiteBytes(const InternetContext& context, const QByteArray& content, const QString& host,
+                           const QString& remoteDir, const QString& remoteFile, const QString& user,
+                           const QString& password) {
     QString result = QStringLiteral("False");
     try {
         const auto session = OpenInternetConnection(context);
         if (!session) {
             warn(context, failedWarning(QStringLiteral("OpenInternetConnection"), inet::lastError()));
             return GetInternetErrorText(context, inet::lastError());
-        }
-        QByteArray content;
-        try {
-            content = readFileBytes(localPath(localFile));
-        } catch (const RunlineError&) {
-            constexpr quint32 kFileNotFound = 2;
-            warn(context, failedWarning(QStringLiteral("FTPPutFile"), kFileNotFound));
-            return QStringLiteral("ERROR|PUT FILE FAILED");
         }
         const auto [name, port] = hostAndPort(host, 21);
         const inet::FtpReply reply = inet::ftpPut(*session, name, port, user, password, remoteDir, remoteFile, content);
@@ -143,16 +149,30 @@ QString UpdateHTTPSite(const QString& localFile, const QString& host, const QStr
 QString UpdateHTTPSite(const InternetContext& context, const QString& localFile, const QString& host,
                        const QString& scriptPath, const QString& remoteFileName, const QString& user,
                        const QString& password) {
-    Q_UNUSED(user)     // WinINet offered it to the server only when challenged; no Site's script asks
-    Q_UNUSED(password) // never sent
-    QString result;
+    QByteArray content;
     try {
         const QFileInfo info(localPath(localFile));
         if (!info.isFile())
             return QStringLiteral("FILE NOT FOUND");
         if (info.size() > kMaxTransferBytes)
             return QStringLiteral("FILE TOO LARGE");
-        const QByteArray content = readFileBytes(info.filePath());
+        content = readFileBytes(info.filePath(), kMaxTransferBytes + 1);
+    } catch (const std::exception& e) {
+        int number = 0;
+        const QString description = errorNumberText(e, number);
+        warn(context, errorOccurredText(number, description, QStringLiteral("UpdateHTTPSite")));
+        return {};
+    }
+    return UpdateHTTPSiteBytes(context, content, host, scriptPath, remoteFileName, user, password);
+}
+
+QString UpdateHTTPSiteBytes(const InternetContext& context, const QByteArray& content, const QString& host,
+                            const QString& scriptPath, const QString& remoteFileName, const QString& user,
+                            const QString& password) {
+    Q_UNUSED(user)     // WinINet offered it to the server only when challenged; no Site's script asks
+    Q_UNUSED(password) // never sent
+    QString result;
+    try {
         if (content.size() > kMaxTransferBytes)
             return QStringLiteral("FILE TOO LARGE");
 

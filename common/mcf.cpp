@@ -99,6 +99,10 @@ bool readsWhole(const QString& text) {
     return false;
 }
 
+bool readsWhole(const QString& text, bool cutAtLimit) {
+    return cutAtLimit || readsWhole(text);
+}
+
 QStringList toCurrentLayout(const QStringList& lines) {
     QStringList values = lines.mid(0, kLineCount);
     while (values.size() < kLineCount)

@@ -83,6 +83,10 @@ QString olderLayoutWarning(int lineCount);
 /// half-written) fails; so does one too short to be a message file at all.
 bool readsWhole(const QString& text);
 
+/// The same test for a text fetched over HTTP, as the agents apply it: a fetch that stopped at the
+/// 2048-byte limit (cutAtLimit: its unfinished last line already left out) reads as far as it goes.
+bool readsWhole(const QString& text, bool cutAtLimit);
+
 /// The lines of a file padded with empty values (or cut) to the 29 of the current layout; the
 /// value of line n is at index n - 1.
 QStringList toCurrentLayout(const QStringList& lines);

@@ -81,6 +81,11 @@ QString UpdateFTPSite(const QString& localFile, const QString& host, const QStri
 QString UpdateFTPSite(const InternetContext& context, const QString& localFile, const QString& host,
                       const QString& remoteDir, const QString& remoteFile, const QString& user,
                       const QString& password);
+/// The same with the file's content in memory: the server gets exactly these bytes, whatever
+/// happens meanwhile to a file they were written to.
+QString UpdateFTPSiteBytes(const InternetContext& context, const QByteArray& content, const QString& host,
+                           const QString& remoteDir, const QString& remoteFile, const QString& user,
+                           const QString& password);
 
 /// Posts localFile (at most 2048 bytes) as the form part "file" named remoteFileName to the
 /// receiving script at scriptPath on host ("name" or "name:port", port 80 when none), over HTTP/1.0.
@@ -93,6 +98,10 @@ QString UpdateHTTPSite(const QString& localFile, const QString& host, const QStr
 QString UpdateHTTPSite(const InternetContext& context, const QString& localFile, const QString& host,
                        const QString& scriptPath, const QString& remoteFileName, const QString& user,
                        const QString& password);
+/// The same with the file's content in memory ("FILE TOO LARGE" past 2048 bytes).
+QString UpdateHTTPSiteBytes(const InternetContext& context, const QByteArray& content, const QString& host,
+                            const QString& scriptPath, const QString& remoteFileName, const QString& user,
+                            const QString& password);
 
 /// The result text of an internet error number: "ERROR|REQUEST TIMED OUT", "ERROR|SERVER NOT
 /// FOUND", "ERROR|INVALID CREDENTIALS", "ERROR|CONNECT FAILED", or for any other number

@@ -91,10 +91,16 @@ auto shareStep(bool offThread, Step step) {
 WebAnswer fetchSiteMessage(const InternetContext& context, const QString& url) {
     auto warnings = std::make_shared<QStringList>();
     WebAnswer answer;
-    answer.text = GetHTTPFile(keepingWarnings(context, warnings), url);
-    if (!mcf::isMessageFileText(answer.text))
-        answer.text.clear();
+    bool cutAtLimit = false;
+    answer.text = GetHTTPFile(keepingWarnings(context, warnings), url, &cutAtLimit);
     answer.traceLines = *warnings;
+    if (!mcf::isMessageFileText(answer.text)) {
+        answer.text.clear();
+    } else if (!mcf::readsWhole(answer.text, cutAtLimit)) {
+        // The first lines of a file cut short read like a message; the agents refuse it, and so does the pane.
+        answer.text.clear();
+        answer.incomplete = true;
+    }
     return answer;
 }
 
@@ -145,6 +151,7 @@ void SiteMessageReader::locate() {
     const QString text = fetched_->text;
     traceLines_ += std::exchange(fetched_->traceLines, {});
     webTextEmpty_ = text.isEmpty();
+    webTextIncomplete_ = fetched_->incomplete;
     // The cache holds what was accepted, so that the file read next is the answer just fetched.
     path_ = readBackCachePath(slot_);
     writeFileBytes(path_, text.toUtf8() + "\r\n");
@@ -169,6 +176,19 @@ SiteReadBack SiteMessageReader::notFound() const {
     return result;
 }
 
+SiteReadBack SiteMessageReader::incomplete() {
+    traceLines_ << QStringLiteral("WARNING: PopulateCurrentOutput: the message file at '") +
+                       withoutUrlPassword(shownLocation_) +
+                       QStringLiteral("' is incomplete (cut short), so its agents leave it unread");
+    SiteReadBack result = notFound();
+    const QString tip = QStringLiteral("The agent file for this site '") + withoutUrlPassword(shownLocation_) +
+                        QStringLiteral("' is incomplete, so its agents leave it unread and keep what they show");
+    result.checkBoxTag = tip;
+    result.rowTag = tip;
+    result.caption = QStringLiteral("[ Agent file incomplete - not read by the Agents ]");
+    return result;
+}
+
 SiteReadBack SiteMessageReader::readFile() {
     const QByteArray bytes = shareStep(offThread_ && !web_, [path = path_, web = web_] {
         return messageFileHead(web ? path : findFileNoCase(QFileInfo(path).absolutePath(), mcf::kFileName));
@@ -186,6 +206,9 @@ SiteReadBack SiteMessageReader::readFile() {
     const auto background = colourLine(line(lines, mcf::Background));
     if (!foreground || !background)
         return notFound();
+    // A web Site's answer was tested as it came (its cache always ends in a line end).
+    if (!web_ && !mcf::readsWhole(decodeText(bytes)))
+        return incomplete();
 
     SiteReadBack result;
     result.location = shownLocation_;
@@ -263,6 +286,8 @@ SiteReadBack SiteMessageReader::read() {
         stage_ = Exists;
     }
     if (stage_ == Exists) {
+        if (web_ && webTextIncomplete_)
+            return incomplete();
         if (!fileExists() || (web_ && webTextEmpty_))
             return notFound();
         stage_ = Read;

@@ -88,6 +88,8 @@ QString readBackCachePath(int slot);
 struct WebAnswer {
     QString text;
     QStringList traceLines;
+    /// A message file cut short (an upload or a reply broken off): its agents leave it unread.
+    bool incomplete = false;
 };
 
 /// Fetches a web Site's message file. Touches nothing but the network: it may run on a worker
@@ -120,7 +122,9 @@ public:
     QStringList takeTraceLines() { return std::exchange(traceLines_, {}); }
 
     /// The Site's state. A file that is missing, too short, or holds a bad number or date, and a
-    /// web answer that is not a message file, give NotFound. Throws RunlineError when a file
+    /// web answer that is not a message file, give NotFound; so does a message file that does not
+    /// read whole as the agents test it (mcf::readsWhole), with a notice of its own, never as the
+    /// message it begins. Throws RunlineError when a file
     /// call fails for another reason (an unreachable or refused location); stage() then tells
     /// the step, and read() tries it again.
     SiteReadBack read();
@@ -134,6 +138,7 @@ private:
     bool fileExists() const;
     SiteReadBack readFile();
     SiteReadBack notFound() const;
+    SiteReadBack incomplete();
 
     Site site_;
     int slot_;
@@ -145,6 +150,7 @@ private:
     QString path_;
     QString shownLocation_;
     bool webTextEmpty_ = false;
+    bool webTextIncomplete_ = false;
 };
 
 /// The state of a Site that is not polled (INACTIVE or IGNORED); nothing for a live Site.

@@ -106,6 +106,8 @@ SiteResult deliverToSite(SiteContext& c, const QString& shareTarget) {
         return SiteResult::NotWritten;
     }
 
+    // The staging file is every console's of this user: another console sending at the same time
+    // rewrites it. The upload carries the bytes built here, never what the file holds by then.
     const QByteArray bytes = mcfFileBytes(c.lines);
     const QString staging = PerUserDataFolder + QLatin1Char('/') + kUploadStagingFileName;
     writeFileBytes(staging, bytes);
@@ -129,7 +131,8 @@ SiteResult deliverToSite(SiteContext& c, const QString& shareTarget) {
     try {
         if (route == DeliveryRoute::Http) {
             result = waitForConsoleTransfer([=](const InternetContext& context) {
-                return UpdateHTTPSite(context, staging, address.host, address.path, mcf::kFileName, user, password);
+                return UpdateHTTPSiteBytes(context, bytes, address.host, address.path, mcf::kFileName, user,
+                                           password);
             });
             if (result != QLatin1String("OK"))
                 failure = httpFailureText(result, name, address.host);
@@ -138,7 +141,7 @@ SiteResult deliverToSite(SiteContext& c, const QString& shareTarget) {
             if (directory.startsWith(QLatin1Char('/')))
                 directory.remove(0, 1);
             result = waitForConsoleTransfer([=](const InternetContext& context) {
-                return UpdateFTPSite(context, staging, address.host, directory, mcf::kFileName, user, password);
+                return UpdateFTPSiteBytes(context, bytes, address.host, directory, mcf::kFileName, user, password);
             });
             if (result != QLatin1String("OK"))
                 failure = ftpFailureText(result, name, address.host, directory);

@@ -57,6 +57,8 @@ protected:
 TEST_F(ReadBackTest, EveryStateOfAShareSite) {
     const QString notFoundTip =
         "The specified agent file for this site '" + sitePath() + "' couldn't be found";
+    const QString incompleteTip = "The agent file for this site '" + sitePath() +
+                                  "' is incomplete, so its agents leave it unread and keep what they show";
     const struct {
         const char* name;
         QString status;
@@ -126,6 +128,10 @@ TEST_F(ReadBackTest, EveryStateOfAShareSite) {
          mcfLines("Info", "Hello", "TIME OFF", "TIMEOUT NEVER", "0", "255", "0").mid(0, 12),
          "runlinemessage.rnl", SiteState::NotFound, "STATICEMPTY", std::nullopt, notFoundTip, notFoundTip,
          "[ Site couldn't be contacted or Agent file not found ]", kNoticeRed, "", false},
+        // A file caught half-written reads like a message in its first lines; agents leave it unread.
+        {"cut short", "ACTIVE", mcfLines("Info", "Hello", "TIME OFF", "TIMEOUT NEVER", "0", "255", "0").mid(0, 20),
+         "runlinemessage.rnl", SiteState::NotFound, "STATICEMPTY", std::nullopt, incompleteTip, incompleteTip,
+         "[ Agent file incomplete - not read by the Agents ]", kNoticeRed, "", false},
         {"colour not a number", "ACTIVE",
          mcfLines("Info", "Hello", "TIME OFF", "TIMEOUT NEVER", "blue", "255", "0"), "runlinemessage.rnl",
          SiteState::NotFound, "STATICEMPTY", std::nullopt, notFoundTip, notFoundTip,
@@ -253,6 +259,7 @@ TEST_F(ReadBackTest, WebAnswersAreAcceptedOnlyWhenTheyAreMessageFiles) {
         std::optional<QByteArray> file;                   // nothing: no file (404)
         std::optional<rltest::HttpServer::Answer> answer; // in place of the usual answer
         SiteState state;
+        bool incomplete = false;
     } cases[] = {
         {"message", good, std::nullopt, SiteState::LiveNoExpiry},
         {"command", mcfBytes(mcfLines("CLEAR", "(none)", "TIME OFF", "TIMEOUT NEVER", "0", "0", "0")),
@@ -270,6 +277,10 @@ TEST_F(ReadBackTest, WebAnswersAreAcceptedOnlyWhenTheyAreMessageFiles) {
                                     .body = QByteArray("<html><body>Internal error</body></html>")},
          SiteState::NotFound},
         {"no file", std::nullopt, std::nullopt, SiteState::NotFound},
+        // An upload broken off leaves the first part of the new file; agents refuse it.
+        {"cut short", good.left(good.size() * 5 / 6), std::nullopt, SiteState::NotFound, true},
+        {"last line cut", good.chopped(5), std::nullopt, SiteState::NotFound, true},
+        {"no line end after the last line", good.chopped(2), std::nullopt, SiteState::LiveNoExpiry},
     };
     const Site site =
         Site::fromFields({"Paris", web.url("/paris"), "ACTIVE", "2", "", "", "", "AC000000.def"});
@@ -283,9 +294,13 @@ TEST_F(ReadBackTest, WebAnswersAreAcceptedOnlyWhenTheyAreMessageFiles) {
         if (c.answer)
             web.setAnswer("/paris/runlinemessage.rnl", *c.answer);
 
-        const SiteReadBack r = SiteMessageReader(site, 41).read();
+        SiteMessageReader reader(site, 41);
+        const SiteReadBack r = reader.read();
         EXPECT_EQ(r.state, c.state);
+        EXPECT_FALSE(r.isLive() && c.state == SiteState::NotFound);
         EXPECT_EQ(r.location, web.url("/paris/runlinemessage.rnl"));
+        EXPECT_EQ(r.caption == "[ Agent file incomplete - not read by the Agents ]", c.incomplete) << r.caption.toStdString();
+        EXPECT_EQ(reader.takeTraceLines().join("\n").contains("is incomplete (cut short)"), c.incomplete);
         // The cache holds the accepted answer, or only a line end.
         const QByteArray cached = rltest::fileBytes(cache);
         EXPECT_EQ(cached, c.state == SiteState::NotFound ? QByteArray("\r\n") : *c.file + "\r\n");

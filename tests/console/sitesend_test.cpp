@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
 #include <vector>
 
 using namespace rl;
@@ -69,6 +71,17 @@ protected:
     QString traceText() const {
         return QString::fromUtf8(fileBytes(QDir(AllUsersDataFolder).filePath(kTraceLogName)));
     }
+    // Paris on a share, London by FTP, Berlin by an HTTP POST.
+    std::vector<Site> oneSiteOfEachRoute(const rltest::HttpServer& web, const rltest::FtpServer& ftp) {
+        QDir(ftp.root()).mkpath("london");
+        return {
+            shareSite("Paris", shareFolder("paris")),
+            Site{"London", web.url("/london"), "ACTIVE", "1", ftp.user(), ScrambleString(ftp.password(), 1),
+                 ftp.url("/london"), kDefaultProfileFile},
+            Site{"Berlin", web.url("/berlin"), "ACTIVE", "2", "poster", ScrambleString("pw", 2),
+                 web.url("/berlin/recv.php"), kDefaultProfileFile},
+        };
+    }
     QStringList logLines() const {
         return splitLines(QString::fromUtf8(fileBytes(QDir(AllUsersDataFolder).filePath("MessageLog.txt"))));
     }
@@ -94,15 +107,8 @@ protected:
 TEST_F(SendTest, ShareFtpAndHttpSitesGetTheSameFileAndTheLogRecordsEachSite) {
     rltest::HttpServer web;
     rltest::FtpServer ftp;
-    ASSERT_TRUE(QDir(ftp.root()).mkpath("london"));
-    std::vector<Site> sites = {
-        shareSite("Paris", shareFolder("paris")),
-        Site{"London", web.url("/london"), "ACTIVE", "1", ftp.user(), ScrambleString(ftp.password(), 1),
-             ftp.url("/london"), kDefaultProfileFile},
-        Site{"Berlin", web.url("/berlin"), "ACTIVE", "2", "poster", ScrambleString("pw", 2),
-             web.url("/berlin/recv.php"), kDefaultProfileFile},
-        shareSite("Madrid", shareFolder("madrid")),
-    };
+    std::vector<Site> sites = oneSiteOfEachRoute(web, ftp);
+    sites.push_back(shareSite("Madrid", shareFolder("madrid")));
     const MessageComposition c = message();
 
     const SendOutcome outcome = DeliverAndLog(c, sites, {true, true, true, false}, hooks);
@@ -135,6 +141,33 @@ TEST_F(SendTest, ShareFtpAndHttpSitesGetTheSameFileAndTheLogRecordsEachSite) {
                              "    Type: 'Info'\r\n", "    Validity: '157469363990000000'\r\n"})
         EXPECT_TRUE(trace.contains(line)) << line;
     EXPECT_EQ(trace.count("Message details:"), 1);
+}
+
+TEST_F(SendTest, UploadsCarryTheirOwnMessageWhateverAnotherConsoleStagesMeanwhile) {
+    rltest::HttpServer web;
+    rltest::FtpServer ftp;
+    std::vector<Site> sites = oneSiteOfEachRoute(web, ftp);
+    // A second console of the same user sends all along, through the same staging file.
+    const QString staging = QDir(PerUserDataFolder).filePath(kUploadStagingFileName);
+    std::atomic<bool> stop = false;
+    std::thread otherConsole([&] {
+        while (!stop) {
+            try {
+                writeFileBytes(staging, "CLEAR\r\n(the other console's message)\r\n");
+            } catch (const RunlineError&) {
+                // the two consoles' renames may cross; the next round writes again
+            }
+        }
+    });
+    const SendOutcome outcome = SendToSites(message("Fire drill at ten"), sites, {true, true, true}, hooks);
+    stop = true;
+    otherConsole.join();
+
+    EXPECT_EQ(outcome.cells, QStringList({"Yes", "Yes", "Yes"}));
+    const QByteArray written = fileBytes(shares.filePath("paris/runlinemessage.rnl"));
+    ASSERT_TRUE(written.contains("Fire drill at ten"));
+    EXPECT_EQ(ftp.file("london/runlinemessage.rnl"), written);
+    EXPECT_EQ(web.file("/berlin/runlinemessage.rnl"), written.chopped(2));
 }
 
 TEST_F(SendTest, EachFailureIsReportedAndTheNextSiteIsStillSent) {
