@@ -16,6 +16,7 @@
 
 #include <cerrno>
 #include <memory>
+#include <optional>
 
 namespace rl {
 namespace {
@@ -24,6 +25,20 @@ std::unique_ptr<QFile>& traceFile() {
     static std::unique_ptr<QFile> file;
     return file;
 }
+
+// A line traced while the log is closed for its copy, kept with the time it was traced.
+struct KeptLine {
+    QString timeStamp;
+    QString message;
+};
+
+// While the log is copied: the lines traced meanwhile, written after it when the log is open again.
+std::optional<QList<KeptLine>>& linesKeptDuringCopy() {
+    static std::optional<QList<KeptLine>> kept;
+    return kept;
+}
+
+void writeTraceAt(const QString& timeStamp, const QString& message);
 
 } // namespace
 
@@ -61,6 +76,15 @@ void CloseLogFile() {
 
 qint64 CopyTraceLog(const QString& destination, qint64 newestBytes) {
     CloseLogFile();
+    linesKeptDuringCopy().emplace();
+    // The lines traced during the copy follow it in the log, whatever happened to the copy.
+    const auto reopen = [] {
+        OpenLogFile();
+        const QList<KeptLine> kept = linesKeptDuringCopy().value_or(QList<KeptLine>());
+        linesKeptDuringCopy().reset();
+        for (const KeptLine& line : kept)
+            writeTraceAt(line.timeStamp, line.message);
+    };
     qint64 start = 0;
     try {
         const QFileInfo old(destination);
@@ -71,17 +95,27 @@ qint64 CopyTraceLog(const QString& destination, qint64 newestBytes) {
                                newestBytes] { return copyFileWhole(log, destination, newestBytes); });
     } catch (...) {
         // Tracing goes on whatever the copy met.
-        OpenLogFile();
+        reopen();
         throw;
     }
-    OpenLogFile();
+    reopen();
     return start;
 }
 
 void WriteTrace(const QString& message) {
+    writeTraceAt(formatDateTime(localNow()), message);
+}
+
+namespace {
+
+void writeTraceAt(const QString& timeStamp, const QString& message) {
+    if (linesKeptDuringCopy()) {
+        linesKeptDuringCopy()->append({timeStamp, message});
+        return;
+    }
     if (TraceLogFileNumber <= 0 || !traceFile())
         return;
-    const QByteArray bytes = (traceLine(formatDateTime(localNow()), message) + QStringLiteral("\r\n")).toUtf8();
+    const QByteArray bytes = (traceLine(timeStamp, message) + QStringLiteral("\r\n")).toUtf8();
     // Whole or not at all: a line cut by a full disk would have the next one glued onto it.
     const int err = platform::appendWhole(traceFile()->handle(), bytes);
     if (err == 0)
@@ -95,6 +129,8 @@ void WriteTrace(const QString& message) {
                         message + QLatin1Char('\''),
                     AppTitle, MsgIcon::Exclamation, MsgButtons::Ok});
 }
+
+} // namespace
 
 void UnloadOtherForms(const QString& formName) {
     const auto windows = QApplication::topLevelWidgets();

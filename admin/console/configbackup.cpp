@@ -8,7 +8,6 @@
 #include "common/blockingjobs.h"
 #include "common/errors.h"
 #include "common/globals.h"
-#include "common/hourglass.h"
 #include "common/seams.h"
 #include "common/textfile.h"
 #include "common/timeutil.h"
@@ -61,31 +60,6 @@ struct OpenedArchive {
     QString error;
     ConfigArchiveCheck check = ConfigArchiveCheck::NotABackup;
 };
-
-// The main window's Site refresh countdown stands, as while a box is open: its read-back may ask
-// about an unreachable Site, a question that could not be answered while the input is held.
-class SiteRefreshStands {
-public:
-    SiteRefreshStands() { MessageBoxOpen = true; }
-    ~SiteRefreshStands() { MessageBoxOpen = wasStanding_; }
-    SiteRefreshStands(const SiteRefreshStands&) = delete;
-    SiteRefreshStands& operator=(const SiteRefreshStands&) = delete;
-
-private:
-    bool wasStanding_ = MessageBoxOpen;
-};
-
-// Work on the archive runs off the window's thread, which keeps repainting; the administrator's
-// input is held meanwhile, so no command (a configuration dialog opened on the files as they were,
-// whose OK would write them back over the imported ones) starts in the middle of an import. The
-// import's own boxes come between these waits, each modal over the console: the console takes no
-// command from the choice of the file to the last box.
-template <typename Work> auto heldOffThread(Work work) {
-    UserInputHold hold;
-    SiteRefreshStands refresh;
-    Hourglass hourglass;
-    return waitOffThreadToTheEnd(std::move(work));
-}
 
 void reportError(const RunlineError& error, const QString& procedure) {
     Message(unexpectedErrorText(error, procedure), MsgStyle::Exclamation, true);
@@ -204,6 +178,11 @@ bool importRefusedWhileConfigOpen() {
     return true;
 }
 
+// Work on the archive runs off the window's thread, which keeps repainting, under the console's
+// hold: no command (a configuration dialog opened on the files as they were, whose OK would write
+// them back over the imported ones) starts in the middle of an import. The import's own boxes come
+// between these waits, each modal over the console: the console takes no command from the choice
+// of the file to the last box.
 void ImportConfig() {
     if (importRefusedWhileConfigOpen())
         return;
@@ -215,7 +194,7 @@ void ImportConfig() {
             if (fileName.isEmpty())
                 return;
             // Opening reads the archive's whole directory, and the check goes through every member.
-            OpenedArchive opened = heldOffThread([fileName] {
+            OpenedArchive opened = waitOffThreadToTheEndHeld([fileName] {
                 OpenedArchive o;
                 o.archive = platform::zip::Archive::open(fileName, &o.error);
                 if (o.archive)
@@ -253,7 +232,7 @@ void ImportConfig() {
                 MsgStyle::YesNo + MsgStyle::Question, false);
             if (answer == MsgAnswer::Yes) {
                 try {
-                    heldOffThread([&archive, folder = AllUsersDataFolder] {
+                    waitOffThreadToTheEndHeld([&archive, folder = AllUsersDataFolder] {
                         return extractConfigArchive(*archive, folder);
                     });
                 } catch (const DamagedConfigArchive& damaged) {

@@ -128,14 +128,24 @@ int frmRunlineAdmin::siteRefreshMinutes() const {
 }
 
 void frmRunlineAdmin::tmrUpdate_Timer() {
-    // A read-back may ask about an unreachable Site: not while a box is open, nor while a window's
-    // work holds the administrator's input and the question could not be answered.
-    if (MessageBoxOpen || UserInputHold::active())
+    // A read-back may ask about an unreachable Site: while a box is open the countdown stands.
+    if (MessageBoxOpen)
         return;
-    RefreshCountdown -= 1;
+    if (RefreshCountdown > 0)
+        RefreshCountdown -= 1;
     if (RefreshCountdown < 1) {
-        RefreshCountdown = siteRefreshMinutes() * 6;
-        PopulateCurrentOutput(0, kSiteSlots - 1);
+        if (UserInputHold::active()) {
+            // A window's work holds the administrator's input, so a question could not be
+            // answered: the countdown goes on meanwhile and the refresh that fell due runs once,
+            // when the hold ends.
+            UserInputHold::runWhenReleased(this, [this] {
+                if (RefreshCountdown < 1)
+                    tmrUpdate_Timer();
+            });
+        } else {
+            RefreshCountdown = siteRefreshMinutes() * 6;
+            PopulateCurrentOutput(0, kSiteSlots - 1);
+        }
     }
     UpdateStatus(QString(), 0);
 }

@@ -11,7 +11,6 @@
 #include "common/errors.h"
 #include "common/eventhook.h"
 #include "common/globals.h"
-#include "common/hourglass.h"
 #include "common/seams.h"
 #include "common/textfile.h"
 #include "common/tracelog.h"
@@ -74,6 +73,7 @@ void frmDeploy::connectListHandlers() {
 /// the middle of it), and the status line says how far the reading has come. Throws what the work
 /// threw, and WaitAbandoned when the program ends meanwhile.
 template <typename Work> auto frmDeploy::importOffThread(const QString& shownName, Work work) {
+    UserInputHold hold;
     const QString statusBefore = statusText();
     auto done = std::make_shared<std::atomic<int>>(0);
     QTimer progress;
@@ -84,8 +84,6 @@ template <typename Work> auto frmDeploy::importOffThread(const QString& shownNam
     };
     connect(&progress, &QTimer::timeout, this, showProgress);
     const auto restore = qScopeGuard([this, statusBefore] { UpdateStatus(statusBefore); });
-    Hourglass hourglass;
-    UserInputHold hold;
     showProgress();
     progress.start();
     return waitOffThread([work = std::move(work), done]() mutable {

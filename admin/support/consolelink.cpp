@@ -12,39 +12,19 @@ void ConsoleUpdateStatus(const QString& text, int holdSeconds) {
         main->UpdateStatus(text, holdSeconds);
 }
 
-namespace {
-
-bool holdTimer(FormTimer* frmRunlineAdmin::*timer) {
+bool ConsoleHoldTick() {
     frmRunlineAdmin* main = frmRunlineAdmin::instance();
-    if (!main || !(main->*timer))
+    if (!main || !main->tmrTick)
         return false;
-    const bool wasOn = (main->*timer)->isEnabled();
-    (main->*timer)->setEnabled(false);
+    const bool wasOn = main->tmrTick->isEnabled();
+    main->tmrTick->setEnabled(false);
     return wasOn;
 }
 
-void restoreTimer(FormTimer* frmRunlineAdmin::*timer, bool wasOn) {
-    frmRunlineAdmin* main = frmRunlineAdmin::instance();
-    if (wasOn && main && main->*timer)
-        (main->*timer)->setEnabled(true);
-}
-
-} // namespace
-
-bool ConsoleHoldTick() {
-    return holdTimer(&frmRunlineAdmin::tmrTick);
-}
-
 void ConsoleRestoreTick(bool wasOn) {
-    restoreTimer(&frmRunlineAdmin::tmrTick, wasOn);
-}
-
-bool ConsoleHoldSiteRefresh() {
-    return holdTimer(&frmRunlineAdmin::tmrUpdate);
-}
-
-void ConsoleRestoreSiteRefresh(bool wasOn) {
-    restoreTimer(&frmRunlineAdmin::tmrUpdate, wasOn);
+    frmRunlineAdmin* main = frmRunlineAdmin::instance();
+    if (wasOn && main && main->tmrTick)
+        main->tmrTick->setEnabled(true);
 }
 
 QString ConsoleSiteName(int slot) {

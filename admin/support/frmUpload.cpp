@@ -3,7 +3,6 @@
 #include "ui_frmUpload.h"
 
 #include "admin/data/sitesfile.h"
-#include "common/hourglass.h"
 #include "common/blockingjobs.h"
 #include "common/errors.h"
 #include "common/globals.h"
@@ -17,6 +16,7 @@
 #include "common/tooltip.h"
 #include "common/tracelog.h"
 #include "common/transfers.h"
+#include "common/userinputhold.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -223,6 +223,8 @@ void frmUpload::sendBundle() {
             ticked << i;
     notCopied_.clear();
 
+    // Copying, fetching and compressing run off the window's thread, the console held meanwhile.
+    std::optional<UserInputHold> hold(std::in_place);
     // 1. The trace log, copied while it is closed.
     if (ticked.contains(kItemTraceLog)) {
         WriteTrace(QStringLiteral("Committing current Runline log file in preparation to upload"));
@@ -242,6 +244,7 @@ void frmUpload::sendBundle() {
         copySiteMessageFiles();
     // 3. and 4. The comments and the archive.
     const QString archivePath = buildArchive(ticked);
+    hold.reset();
     // 5. to 7. Off it goes.
     UploadStatus(QStringLiteral("Please confirm upload..."));
     TotalSize = QFileInfo(archivePath).size();
@@ -444,7 +447,7 @@ void frmUpload::sendByFtp(const QString& archivePath) {
     const int port = server.second;
     const QString user = MakerUploadUser, password = MakerUploadPassword;
     const WorkerContext worker;
-    std::optional<Hourglass> hourglass(std::in_place);
+    std::optional<UserInputHold> hold(std::in_place);
     ui->ProgressBar1->setValue(0);
     UploadStatus(QStringLiteral("Connecting to Quillmere..."));
 
@@ -481,7 +484,7 @@ void frmUpload::sendByFtp(const QString& archivePath) {
         return inet::ftpPut(*session, host, port, user, password, kUploadFolder, name, data, progress);
     });
     worker.trace();
-    hourglass.reset();
+    hold.reset();
 
     if (reply.error == inet::ErrNone) {
         UploadStatus(QStringLiteral("Upload complete - thank you!"));

@@ -11,6 +11,7 @@
 #include "common/seams.h"
 #include "common/textfile.h"
 #include "common/tracelog.h"
+#include "common/userinputhold.h"
 
 #include <QApplication>
 #include <QDir>
@@ -80,6 +81,18 @@ void renderTraceLogCopy(const QString& copyPath, const QString& rtfPath, const Q
     rtf.commit();
 }
 
+// The main window's preview does not compete with the preparation for the window's thread.
+class PreviewStands {
+public:
+    PreviewStands() = default;
+    ~PreviewStands() { ConsoleRestoreTick(wasOn_); }
+    PreviewStands(const PreviewStands&) = delete;
+    PreviewStands& operator=(const PreviewStands&) = delete;
+
+private:
+    bool wasOn_ = ConsoleHoldTick();
+};
+
 } // namespace
 
 frmViewLog::frmViewLog(QWidget* parent) : DocumentWindow(parent), ui(std::make_unique<Ui::frmViewLog>()) {
@@ -97,7 +110,8 @@ void frmViewLog::Form_Load() {
     ConsoleUpdateStatus(QStringLiteral("Preparing Runline Log file for viewing..."), 0);
     QString failure;
     {
-        ConsoleWorkHold hold;
+        UserInputHold hold;
+        const PreviewStands preview;
         // The status text is painted before the work begins.
         seams().pumpEvents();
         try {
@@ -115,7 +129,8 @@ void frmViewLog::Form_Load() {
     // the current one.
     if (failure.isEmpty() && GenerateRTF()) {
         try {
-            ConsoleWorkHold hold;
+            UserInputHold hold;
+            const PreviewStands preview;
             showRendering();
         } catch (const RunlineError& e) {
             failure = viewLogFailureText(e);
@@ -160,7 +175,8 @@ bool frmViewLog::GenerateRTF() {
     QString failure;
     bool abandoned = false;
     {
-        ConsoleWorkHold hold;
+        UserInputHold hold;
+        const PreviewStands preview;
         // The rendering is made and stored away from the window's thread; its progress comes back
         // a piece at a time and shows twice a second.
         QPointer<frmViewLog> self(this);

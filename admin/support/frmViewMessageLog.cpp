@@ -18,6 +18,7 @@
 #include "common/tooltip.h"
 #include "common/tracelog.h"
 #include "common/twips.h"
+#include "common/userinputhold.h"
 #include "platform/spreadsheet.h"
 
 #include <QDir>
@@ -67,15 +68,6 @@ void reportExportFailure(const RunlineError& e) {
 
 QString reportPath(const QString& extension) {
     return QDir(PerUserDataFolder).filePath(reportFileName(localNow(), extension));
-}
-
-/// Long work on the log (reading it, making and storing a report) runs away from the window's
-/// thread, so the window repaints meanwhile; the administrator's input waits, so no export or
-/// close starts in the middle of it, and so does the console's Site refresh, whose questions could
-/// not be answered meanwhile.
-template <typename Work> auto awayFromTheWindow(Work work) {
-    ConsoleWorkHold hold;
-    return waitOffThread(std::move(work));
 }
 
 /// A stored report that no program on the desktop could open: where it is.
@@ -143,7 +135,7 @@ frmViewMessageLog::~frmViewMessageLog() = default;
 
 void frmViewMessageLog::Form_Load() {
     try {
-        Entries = awayFromTheWindow([] { return ReadMessageLog(); });
+        Entries = waitOffThreadHeld([] { return ReadMessageLog(); });
     } catch (const WaitAbandoned&) {
         // The program is ending: nothing to show.
         Entries.clear();
@@ -352,7 +344,7 @@ void frmViewMessageLog::exportHtml(const QStringList& heads) {
     const QString path = reportPath(QStringLiteral(".html"));
     const QString generatedOn = defaultDateTimeText(localNow());
     const QString userName = Environ(QStringLiteral("Username"));
-    awayFromTheWindow([heads, rows = Entries, style, generatedOn, userName, path] {
+    waitOffThreadHeld([heads, rows = Entries, style, generatedOn, userName, path] {
         storeReport(path, [&](const ReportSink& write) {
             htmlReport(write, heads, rows, style, generatedOn, userName);
         });
@@ -363,7 +355,7 @@ void frmViewMessageLog::exportHtml(const QStringList& heads) {
 
 void frmViewMessageLog::exportCsv(const QStringList& heads) {
     const QString path = reportPath(QStringLiteral(".csv"));
-    awayFromTheWindow([heads, rows = Entries, path] {
+    waitOffThreadHeld([heads, rows = Entries, path] {
         storeReport(path, [&](const ReportSink& write) { csvReport(write, heads, rows); });
     });
     const MsgAnswer answer =
@@ -376,7 +368,7 @@ void frmViewMessageLog::exportCsv(const QStringList& heads) {
 
 void frmViewMessageLog::exportWorkbook(const QStringList& heads) {
     const QString path = reportPath(QStringLiteral(".xlsx"));
-    const platform::CutCells cut = awayFromTheWindow([heads, rows = Entries, path] {
+    const platform::CutCells cut = waitOffThreadHeld([heads, rows = Entries, path] {
         QString reason;
         platform::CutCells cutCells;
         const std::optional<QByteArray> bytes = workbookReport(heads, rows, &reason, &cutCells);

@@ -5,14 +5,20 @@
 #include "common/userinputhold.h"
 #include "tests/support/testsupport.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 
 using namespace rl;
 
@@ -105,4 +111,81 @@ TEST(UserInputHold, AQuestionInsideAHoldTakesTheAnswerOfAClosedBoxAndIsShownAfte
         EXPECT_EQ(boxes.shown()[0].icon, MsgIcon::Question);
         EXPECT_EQ(boxes.shown()[0].buttons, MsgButtons::Ok);
     }
+}
+
+TEST(UserInputHold, HoldsKeysAndInputMethodTextAndShowsTheHourglassUntilItEnds) {
+    const struct {
+        const char* name;
+        std::function<void(QLineEdit&)> send;
+        QString typed;
+    } cases[] = {
+        {"a key",
+         [](QLineEdit& box) {
+             QKeyEvent key(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, QStringLiteral("a"));
+             QApplication::sendEvent(&box, &key);
+         },
+         QStringLiteral("a")},
+        {"an input method's text",
+         [](QLineEdit& box) {
+             QInputMethodEvent composed;
+             composed.setCommitString(QStringLiteral("\u00e9t\u00e9"));
+             QApplication::sendEvent(&box, &composed);
+         },
+         QStringLiteral("\u00e9t\u00e9")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QLineEdit box;
+        box.show();
+        box.setFocus();
+        {
+            UserInputHold hold;
+            c.send(box);
+            EXPECT_EQ(box.text(), QString());
+            ASSERT_NE(QApplication::overrideCursor(), nullptr);
+            EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+        }
+        EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+        c.send(box);
+        EXPECT_EQ(box.text(), c.typed);
+    }
+}
+
+TEST(UserInputHold, WhatFellDueMeanwhileRunsOnceFromTheEventLoopAfterTheOutermostHoldEnds) {
+    QObject owner;
+    QStringList ran;
+    const auto fellDue = [&owner, &ran](const QString& what) {
+        UserInputHold::runWhenReleased(&owner, [&ran, what] { ran << what; });
+    };
+    {
+        UserInputHold outer;
+        fellDue(QStringLiteral("first"));
+        {
+            UserInputHold inner;
+            // Due again: it still runs once, and what runs is the latest.
+            fellDue(QStringLiteral("second"));
+        }
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(ran.isEmpty()) << "ran at the end of an inner hold";
+    }
+    EXPECT_TRUE(ran.isEmpty()) << "ran inside the end of the hold, before its scope went on";
+    {
+        // A hold that begins before the event loop comes round keeps it waiting in turn.
+        UserInputHold next;
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(ran.isEmpty());
+    }
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ran, QStringList{QStringLiteral("second")});
+    // Without a hold it runs at once; for an owner gone by the end, not at all.
+    fellDue(QStringLiteral("now"));
+    EXPECT_EQ(ran.last(), QStringLiteral("now"));
+    {
+        UserInputHold hold;
+        auto gone = std::make_unique<QObject>();
+        UserInputHold::runWhenReleased(gone.get(), [&ran] { ran << QStringLiteral("gone"); });
+    }
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(ran.contains(QStringLiteral("gone")));
 }

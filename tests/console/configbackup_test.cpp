@@ -4,6 +4,7 @@
 #include "common/textfile.h"
 #include "common/tracelog.h"
 #include "platform/zip.h"
+#include "tests/console/consoletestwindow.h"
 #include "tests/support/testsupport.h"
 
 #include <QApplication>
@@ -548,15 +549,18 @@ TEST_F(ConfigBackupTest, TheConsoleTakesNoInputWhileTheArchiveIsOpenedOrExtracte
     // A box of the console's window; a key typed at it while the import works must not arrive.
     QLineEdit console;
     console.show();
+    RecordingWindow window;
     QStringList ranWhile;
-    const auto typeLater = [&console, &ranWhile](const QString& when) {
+    const auto typeLater = [&console, &window, &ranWhile](const QString& when) {
         QMetaObject::invokeMethod(
             QCoreApplication::instance(),
-            [&console, &ranWhile, when] {
+            [&console, &window, &ranWhile, when] {
                 QKeyEvent key(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, QStringLiteral("x"));
                 QApplication::sendEvent(&console, &key);
                 // The Site refresh, whose read-back may ask a question, waits too.
-                ranWhile << when + ": " + console.text() + (MessageBoxOpen ? " (refresh waits)" : "");
+                window.RefreshCountdown = 1;
+                window.tmrUpdate_Timer();
+                ranWhile << when + ": " + console.text() + (window.polls.isEmpty() ? " (refresh waits)" : "");
                 // A box some other part of the console raises meanwhile is kept until the input
                 // flows again, and shown then.
                 showMessageBox(messageBoxRequest("Raised while " + when, AppTitle, 48));
@@ -583,6 +587,9 @@ TEST_F(ConfigBackupTest, TheConsoleTakesNoInputWhileTheArchiveIsOpenedOrExtracte
     // Both ran with the window answering, in the waits, and neither key reached the box.
     EXPECT_EQ(ranWhile, (QStringList{"opening:  (refresh waits)", "extracting:  (refresh waits)"}));
     EXPECT_FALSE(MessageBoxOpen);
+    // What fell due in both waits runs once, after the last.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window.polls.size(), 1);
     EXPECT_EQ(rltest::fileBytes(dataFile("RunlineSites.ini")), "new sites");
     EXPECT_EQ(boxes.texts(),
               (QStringList{"Raised while opening",

@@ -1,5 +1,6 @@
 #include "admin/data/message.h"
 #include "common/globals.h"
+#include "common/userinputhold.h"
 #include "tests/console/consoletestwindow.h"
 #include "tests/support/testsupport.h"
 
@@ -71,6 +72,30 @@ TEST(RefreshCountdown, StandsStillWhileAMessageBoxIsOpen) {
     MessageBoxOpen = true;
     window.RefreshSitesNow();
     EXPECT_TRUE(window.polls.isEmpty());
+}
+
+TEST(RefreshCountdown, CountsOnWhileWorkHoldsTheConsoleAndWhatFellDueRunsOnceWhenTheHoldEnds) {
+    LoadedWindow loaded;
+    RecordingWindow& window = loaded.window;
+    window.RefreshCountdown = 2;
+    {
+        UserInputHold hold;
+        // Its read-back may ask about an unreachable Site, which nobody could answer now: it waits,
+        // and the countdown goes on meanwhile.
+        for (int tick = 0; tick < 4; ++tick)
+            window.tmrUpdate_Timer();
+        EXPECT_TRUE(window.polls.isEmpty());
+        EXPECT_EQ(window.StatusPanel[3]->text(), QStringLiteral("Site refresh due in 0 seconds"));
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(window.polls.isEmpty());
+    }
+    // Once the work's scope has gone on, from the event loop.
+    EXPECT_TRUE(window.polls.isEmpty());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window.polls, (QList<QPair<int, int>>{{0, 41}}));
+    EXPECT_EQ(window.RefreshCountdown, 30);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window.polls.size(), 1);
 }
 
 TEST(RefreshCountdown, F5AndPanelThreeRefreshAtOnce) {

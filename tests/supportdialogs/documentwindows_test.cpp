@@ -9,6 +9,7 @@
 #include "common/textfile.h"
 #include "common/tracelog.h"
 #include "common/userinputhold.h"
+#include "tests/console/consoletestwindow.h"
 #include "tests/support/testsupport.h"
 
 #include "ui_frmInfo.h"
@@ -40,7 +41,7 @@ const QString kStatusPreparing = QStringLiteral("Preparing Runline Log file for 
 struct ViewerFixture {
     rltest::TempDataFolders folders;
     rltest::ScriptedMessageBoxes boxes;
-    frmRunlineAdmin main;
+    RecordingWindow main;
 
     /// For every box shown: whether the administrator could answer it (keys reach a window and
     /// the pointer is no hourglass).
@@ -157,14 +158,15 @@ TEST(TraceLogViewer, ReportsProgressHoldsTheTimerAndTheAdministratorsInputMeanwh
     QApplication::setActiveWindow(&f.main);
     f.main.tmrTick->setEnabled(true);
     // The Site refresh would start a read-back whose questions (an unreachable Site) nobody could
-    // answer while the input is held: it waits for the conversion too.
-    f.main.tmrUpdate->setEnabled(true);
+    // answer while the input is held: it waits for the conversion too, and runs once afterwards.
+    f.main.RefreshCountdown = 1;
     bool exitCalled = false;
     seams().exitProgram = [&](int) { exitCalled = true; };
     QStringList progress;
     QList<bool> tickDuringPump;
     QList<bool> refreshDuringPump;
     int boxesDuringPump = -1;
+    bool ticking = false;
     // What the console is like whenever it handles events during the preparation (the first time
     // before the work, then as the rendering's progress comes in); the hourglass marks its steps.
     const auto sample = [&] {
@@ -172,7 +174,13 @@ TEST(TraceLogViewer, ReportsProgressHoldsTheTimerAndTheAdministratorsInputMeanwh
             return;
         progress << f.main.StatusPanel[1]->text();
         tickDuringPump << f.main.tmrTick->isEnabled();
-        refreshDuringPump << f.main.tmrUpdate->isEnabled();
+        // The refresh's tick reads the clock, which samples again.
+        if (!ticking) {
+            ticking = true;
+            f.main.tmrUpdate_Timer();
+            ticking = false;
+        }
+        refreshDuringPump << !f.main.polls.isEmpty();
         // Ctrl+X is File > Exit, and a click on the menu bar opens a menu: both wait.
         QTest::keyClick(&f.main, Qt::Key_X, Qt::ControlModifier);
         QMenuBar* bar = f.main.ui->menubar;
@@ -209,7 +217,8 @@ TEST(TraceLogViewer, ReportsProgressHoldsTheTimerAndTheAdministratorsInputMeanwh
     EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
     EXPECT_FALSE(exitCalled);
     EXPECT_TRUE(f.main.tmrTick->isEnabled());
-    EXPECT_TRUE(f.main.tmrUpdate->isEnabled());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(f.main.polls.size(), 1);
 
     // Afterwards the same key reaches the exit question again.
     f.boxes.answer(MsgAnswer::No);

@@ -12,6 +12,7 @@
 #include "common/tracelog.h"
 #include "common/transfers.h"
 #include "platform/zip.h"
+#include "tests/console/consoletestwindow.h"
 #include "tests/support/servers.h"
 #include "tests/support/testsupport.h"
 
@@ -28,11 +29,13 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QUrlQuery>
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <optional>
 #include <unistd.h>
 
 using namespace rl;
@@ -781,3 +784,48 @@ TEST_F(UploadTest, AServerSlowWithItsFinalReplyHasTheUploadButADeadOneFails) {
 }
 
 } // namespace
+
+TEST_F(UploadTest, LinesTracedWhileTheLogIsCopiedFollowItAndTheSiteRefreshWaitsForTheCopy) {
+    // Enough log that its copy is a wait of its own, in which the console's timers run.
+    QByteArray older;
+    while (older.size() < 8 * 1024 * 1024)
+        older += "01/01/2026 00:00:00    An older line of the log, padded to some length ..........\r\n";
+    CloseLogFile();
+    put(AllUsersDataFolder, kTraceLogName, older);
+    OpenLogFile();
+    RecordingWindow console;
+    console.RefreshCountdown = 1;
+    struct During {
+        bool logClosed = false;
+        bool refreshed = false;
+    };
+    std::optional<During> during;
+    // The first tick of the console's timers after the copy began: a line is traced and the
+    // refresh falls due.
+    QTimer timers;
+    QObject::connect(&timers, &QTimer::timeout, [&] {
+        if (during || TraceLogFileNumber != 0)
+            return;
+        WriteTrace(QStringLiteral("Traced while the log is copied"));
+        console.tmrUpdate_Timer();
+        during = During{true, !console.polls.isEmpty()};
+    });
+    timers.start(0);
+    Form form;
+    boxes.answer(MsgAnswer::No);
+    QTest::mouseClick(form.upload, Qt::LeftButton);
+    timers.stop();
+    QCoreApplication::processEvents();
+
+    ASSERT_TRUE(during) << "no tick came while the log was closed for its copy";
+    EXPECT_FALSE(during->refreshed);
+    EXPECT_EQ(console.polls.size(), 1);
+    const QByteArray log = rltest::fileBytes(QDir(AllUsersDataFolder).filePath(kTraceLogName));
+    const qsizetype committing = log.indexOf("Committing current Runline log file in preparation to upload");
+    const qsizetype traced = log.indexOf("Traced while the log is copied\r\n");
+    const qsizetype copied = log.indexOf("Copy of log file taken successfully");
+    EXPECT_LT(committing, traced);
+    EXPECT_LT(traced, copied);
+    // The copy is of the log as it was when the copy began.
+    EXPECT_FALSE(rltest::fileBytes(perUser(kTraceLogCopyName)).contains("Traced while the log is copied"));
+}

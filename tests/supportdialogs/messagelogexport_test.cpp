@@ -10,6 +10,7 @@
 #include "common/textfile.h"
 #include "common/tracelog.h"
 #include "platform/spreadsheet.h"
+#include "tests/console/consoletestwindow.h"
 #include "tests/support/testsupport.h"
 
 #include "ui_frmViewMessageLog.h"
@@ -629,4 +630,28 @@ TEST(MessageLogExport, ASiteRefreshDueDuringAnExportWaitsForItAndItsQuestionIsAn
     EXPECT_TRUE(boxes.allAnsweredByKey());
     EXPECT_EQ(boxes.shown()[0].answer, MsgAnswer::Cancel);
     EXPECT_EQ(Sites[0].Status, QStringLiteral("IGNORED"));
+}
+
+TEST(MessageLogExport, TheSiteRefreshStillRunsDuringBackToBackExports) {
+    ExportFixture f;
+    f.boxes.answer(MsgAnswer::No);
+    frmViewMessageLog browser;
+    // The console, its refresh due at its timer's next tick; the tick is longer than an export and
+    // than the moment between two, as the real ten seconds are to a quick export.
+    RecordingWindow console;
+    console.RefreshCountdown = 1;
+    console.tmrUpdate->setInterval(200);
+    console.tmrUpdate->setEnabled(true);
+    int exports = 0;
+    QElapsedTimer exporting;
+    exporting.start();
+    while (console.polls.isEmpty() && exporting.elapsed() < 5000) {
+        browser.butExport_Click(1);
+        ++exports;
+        // The administrator's next click.
+        QCoreApplication::processEvents();
+    }
+    console.tmrUpdate->setEnabled(false);
+    EXPECT_EQ(console.polls, (QList<QPair<int, int>>{{0, 41}})) << exports << " exports";
+    EXPECT_GT(console.RefreshCountdown, 1);
 }
