@@ -22,16 +22,27 @@ QString underBase(const QString& base, const QString& programLevel, const QStrin
 
 DataFolders resolveDataFolders(const QString& programLevel) {
     const QString fallback = platform::programFolder();
+    const QString commonBase = platform::commonAppDataFolder();
     DataFolders folders;
     folders.perUser = underBase(platform::localAppDataFolder(), programLevel, fallback);
-    folders.allUsers = underBase(platform::commonAppDataFolder(), programLevel, fallback);
+    folders.allUsers = underBase(commonBase, programLevel, fallback);
+    folders.allUsersOnBase = !commonBase.isEmpty();
     return folders;
 }
 
-void SetDataFolders() {
+QString SetDataFolders() {
     const DataFolders folders = resolveDataFolders(kAdminFolder);
     PerUserDataFolder = folders.perUser;
     AllUsersDataFolder = folders.allUsers;
+    if (folders.allUsersOnBase && platform::isWritableFolder(AllUsersDataFolder))
+        return {};
+    // Run by an ordinary account where root made no shared folder for it (or made one for others):
+    // the all-users files go where this account can keep them, rather than nowhere.
+    if (!platform::isWritableFolder(PerUserDataFolder))
+        return {};
+    AllUsersDataFolder = PerUserDataFolder;
+    return QDir::cleanPath(
+        QDir(platform::commonAppDataBase()).filePath(kMakerFolder + QLatin1Char('/') + kAdminFolder));
 }
 
 } // namespace rl

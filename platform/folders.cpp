@@ -2,8 +2,11 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+
+#include <unistd.h>
 
 namespace platform {
 namespace {
@@ -25,9 +28,18 @@ QString fromEnv(const char* name) {
 
 } // namespace
 
-QString commonAppDataFolder() {
+QString commonAppDataBase() {
     const QString overridden = fromEnv("RUNLINE_COMMON_APPDATA");
-    return ensureFolder(overridden.isEmpty() ? QStringLiteral("/var/lib") : overridden);
+    return overridden.isEmpty() ? QStringLiteral("/var/lib") : overridden;
+}
+
+QString commonAppDataFolder() {
+    return ensureFolder(commonAppDataBase());
+}
+
+bool isWritableFolder(const QString& path) {
+    // access() asks the file system itself: modes, ACLs and a read-only mount alike.
+    return !path.isEmpty() && QFileInfo(path).isDir() && ::access(QFile::encodeName(path).constData(), W_OK | X_OK) == 0;
 }
 
 QString localAppDataFolder() {

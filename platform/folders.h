@@ -9,6 +9,13 @@ namespace platform {
 /// which callers treat as "the shell query failed".
 QString commonAppDataFolder();
 
+/// Where the machine-wide application-data folder is (RUNLINE_COMMON_APPDATA, else /var/lib),
+/// whether or not it exists.
+QString commonAppDataBase();
+
+/// True when path is a folder that this account may create and replace files in.
+bool isWritableFolder(const QString& path);
+
 /// The current user's local application-data folder. RUNLINE_LOCAL_APPDATA overrides it;
 /// otherwise $XDG_DATA_HOME, else ~/.local/share. Created when missing; empty when it cannot be had.
 QString localAppDataFolder();

@@ -32,6 +32,8 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDialog>
+#include <QDir>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QRadioButton>
@@ -44,6 +46,25 @@ namespace {
 
 const QString kFreeTextPrompt = QStringLiteral(
     "(Please enter your custom message or use the 'Free-text' button to copy a predefined message into this text box)");
+
+// The all-users files are in this account's own folder: every start traces it, and the first start
+// there tells the administrator, with the one step that lets several administrators share a folder.
+void reportOwnAllUsersFolder(const QString& unusable, bool firstStart) {
+    WriteTrace(QStringLiteral("Warning: The all-users folder '") + unusable +
+               QStringLiteral("' could not be made or written to by this account; the all-users files are kept in '") +
+               AllUsersDataFolder + QStringLiteral("'"));
+    if (!firstStart)
+        return;
+    Message(QStringLiteral("The all-users folder '") + unusable +
+                QStringLiteral("' could not be made or written to by this account.\r\n\r\nRunline keeps its settings, "
+                               "Sites, messages, agent profiles and logs in your own folder instead:\r\n'") +
+                AllUsersDataFolder +
+                QStringLiteral("'\r\n\r\nOther administrators of this computer do not see them there. To share one "
+                               "folder, have it made once as root for your administrators' group, for example:\r\n"
+                               "install -d -m 2775 -g <group> '") +
+                unusable + QStringLiteral("'\r\nor name a shared folder in RUNLINE_COMMON_APPDATA."),
+            MsgStyle::Information, false);
+}
 
 } // namespace
 
@@ -69,7 +90,7 @@ void frmRunlineAdmin::Form_Load() {
         repaint();
 
         // 5. Data folders.
-        SetDataFolders();
+        const QString unusableAllUsers = SetDataFolders();
 
         // 6. Old data files from the program's folder, before the trace log (one of them) opens.
         const QString programFolder = platform::programFolder();
@@ -82,8 +103,11 @@ void frmRunlineAdmin::Form_Load() {
         }
 
         // 7. The trace log.
+        const bool firstStartHere = !QFileInfo::exists(QDir(AllUsersDataFolder).filePath(kTraceLogName));
         OpenLogFile();
         TraceStartBanner(QApplication::arguments().mid(1).join(QLatin1Char(' ')));
+        if (!unusableAllUsers.isEmpty())
+            reportOwnAllUsersFolder(unusableAllUsers, firstStartHere);
 
         // 8. The administrator's settings.
         ReadOptions();
