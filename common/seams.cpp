@@ -1,7 +1,7 @@
 #include "common/seams.h"
 
 #include "common/userinputhold.h"
-#include "platform/shell.h"
+#include "common/shellproc.h"
 
 #include <QApplication>
 #include <QColorDialog>
@@ -122,7 +122,7 @@ Seams realSeams() {
         if (QCoreApplication::instance())
             QCoreApplication::processEvents();
     };
-    s.openDocument = platform::openWithDesktop;
+    s.openDocument = openWithDesktopProgram;
     s.random = [] { return QRandomGenerator::global()->generateDouble(); };
     s.exitProgram = [](int code) { std::exit(code); };
     s.popupMenu = [](QMenu& menu, const QPoint& globalPos) { return menu.exec(globalPos); };

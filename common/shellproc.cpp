@@ -1,8 +1,12 @@
 #include "common/shellproc.h"
 
+#include "common/blockingjobs.h"
 #include "common/numbers.h"
 #include "common/seams.h"
 #include "common/textfile.h"
+#include "platform/shell.h"
+
+#include <QCoreApplication>
 
 #include <QFileInfo>
 #include <QUrl>
@@ -22,6 +26,17 @@ bool ShellOpen(const QString& target) {
         return seams().openDocument(path);
     }
     return seams().openDocument(target);
+}
+
+bool openWithDesktopProgram(const QString& target) {
+    // Qt's own desktop services (no opener installed) stay on the window's thread.
+    if (!platform::hasDesktopOpener() || !QCoreApplication::instance())
+        return platform::openWithDesktop(target);
+    try {
+        return waitOffThread([target] { return platform::openWithDesktop(target); });
+    } catch (const WaitAbandoned&) {
+        return false; // the program is ending
+    }
 }
 
 void SleepSeconds(float seconds) {

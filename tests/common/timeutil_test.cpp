@@ -79,6 +79,39 @@ TEST(ShellOpen, MissingLocalTargetsOpenNothing) {
     EXPECT_FALSE(ShellOpen(dir.filePath("there.txt"))) << "a refusal of the desktop is passed on";
 }
 
+TEST(ShellOpen, TheOpenersExitStatusTellsWhetherAProgramTookTheDocument) {
+    // The desktop's opener, as a desktop without a program for the document has it, and as one
+    // that hands the document on or stays with the program it started.
+    QTemporaryDir bin;
+    QTemporaryDir dir;
+    const QString document = dir.filePath("Runline Message Log File.html");
+    ASSERT_TRUE(rltest::putBytes(document, "<html></html>"));
+    const QString asked = dir.filePath("asked");
+    const QByteArray oldPath = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(bin.path()) + ":" + oldPath);
+    seams().openDocument = openWithDesktopProgram;
+    const struct {
+        const char* name;
+        QByteArray script;
+        bool opened;
+    } cases[] = {
+        {"no program", "echo 'xdg-open: no method available for opening' >&2\nexit 3\n", false},
+        {"handed on", "exit 0\n", true},
+        {"still with its program", "exec sleep 4\n", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(asked);
+        ASSERT_TRUE(rltest::putBytes(bin.filePath("xdg-open"),
+                                     "#!/bin/sh\nprintf '%s' \"$1\" > '" + QFile::encodeName(asked) + "'\n" + c.script));
+        QFile::setPermissions(bin.filePath("xdg-open"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        EXPECT_EQ(ShellOpen(document), c.opened);
+        EXPECT_EQ(rltest::fileBytes(asked), QFile::encodeName(document));
+    }
+    qputenv("PATH", oldPath);
+    seams().openDocument = [](const QString&) { return true; };
+}
+
 TEST(SleepSeconds, RoundsToWholeMillisecondsHalvesToEven) {
     QList<int> slept;
     seams().sleepMs = [&](int ms) { slept << ms; };
