@@ -9,6 +9,8 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace rl {
 namespace {
 
@@ -106,6 +108,21 @@ void readAgentProfileLines(const QStringList& lines, QString& description, Agent
 
 TextFileHead readAgentProfileHead(const QString& path) {
     return readTextHead(path, kMaxAgentProfileBytes);
+}
+
+QString readShownProfileDescription(const QString& path) {
+    // A character takes at most four bytes; one more character tells whether the line goes on.
+    const QByteArray head = readFileBytes(path, 4 * (kShownProfileDescriptionChars + 1));
+    QString line = decodeCutText(head);
+    const auto end = std::find_if(line.cbegin(), line.cend(),
+                                  [](QChar c) { return c == QLatin1Char('\r') || c == QLatin1Char('\n'); });
+    line.truncate(end - line.cbegin());
+    if (line.size() <= kShownProfileDescriptionChars)
+        return line;
+    qsizetype keep = kShownProfileDescriptionChars - 3;
+    if (line.at(keep - 1).isHighSurrogate())
+        --keep;
+    return line.left(keep) + QStringLiteral("...");
 }
 
 bool LoadAgentConfigFile(QString& fileName) {

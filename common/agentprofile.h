@@ -66,6 +66,14 @@ void readAgentProfileLines(const QStringList& lines, QString& description, Agent
 /// every reader of profiles reads them this way. Throws RunlineError as readTextHead does.
 TextFileHead readAgentProfileHead(const QString& path);
 
+/// The most characters of a description that the profile lists show; a longer one is shown cut,
+/// ending in "...".
+inline constexpr int kShownProfileDescriptionChars = 128;
+/// The description (line 1) of the profile file at path as the profile lists show it: no more of
+/// the file is read than that many characters can take, and a longer description is cut. Throws
+/// RunlineError as readFileBytes does.
+QString readShownProfileDescription(const QString& path);
+
 /// Loads the profile fileName of the all-users data folder into `AgentSettings` and
 /// `ActiveProfileDescription`. When no regular file of that name exists (the name is compared
 /// without regard to case), fileName becomes "AC000000.def" and that profile is read instead.

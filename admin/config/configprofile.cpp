@@ -44,31 +44,38 @@ void frmConfig::GetAgentProfileList() {
     AgentProfileTable[0] = {kDefaultProfileFile, QStringLiteral("Default")};
     ui->comboAgentConfig->addItem(AgentProfileTable[0].description);
 
+    for (const AgentProfileRow& row : listAgentProfiles(kAgentProfileRows - 1, kDefaultProfileFile)) {
+        ++AgentProfileLastRow;
+        AgentProfileTable[AgentProfileLastRow] = row;
+        ui->comboAgentConfig->addItem(row.description);
+    }
+}
+
+QList<AgentProfileRow> listAgentProfiles(int maxRows, const QString& leaveOut) {
     QDir dir(AllUsersDataFolder);
     dir.setNameFilters({QStringLiteral("AC*.def")});
     dir.setFilter(QDir::Files | QDir::Hidden);
     dir.setSorting(QDir::Name | QDir::IgnoreCase);
-    for (const QFileInfo& info : dir.entryInfoList()) {
-        if (info.fileName().toUpper() == kDefaultProfileFile.toUpper())
+    QList<AgentProfileRow> rows;
+    for (const QString& name : dir.entryList()) {
+        if (name.compare(leaveOut, Qt::CaseInsensitive) == 0)
             continue;
-        if (AgentProfileLastRow + 1 >= kAgentProfileRows) {
-            WriteTrace(QStringLiteral("WARNING: More than") + Str(kAgentProfileRows - 1) +
+        if (rows.size() >= maxRows) {
+            WriteTrace(QStringLiteral("WARNING: More than") + Str(maxRows) +
                        QStringLiteral(" agent profiles, the rest are not listed"));
             break;
         }
-        QString description;
         try {
-            description = readAgentProfileHead(info.filePath()).lines.value(0);
+            // Only as much of each file as the list shows of its description is read: a folder of
+            // profiles with long first lines is listed as quickly as any.
+            rows.append({name, readShownProfileDescription(dir.filePath(name))});
         } catch (const RunlineError& error) {
             // An unreadable profile is left out of the list; the others are still offered.
-            WriteTrace(QStringLiteral("WARNING: Agent profile '") + info.fileName() +
-                       QStringLiteral("' could not be read (") + error.description() + QLatin1Char(')'));
-            continue;
+            WriteTrace(QStringLiteral("WARNING: Agent profile '") + name + QStringLiteral("' could not be read (") +
+                       error.description() + QLatin1Char(')'));
         }
-        ++AgentProfileLastRow;
-        AgentProfileTable[AgentProfileLastRow] = {info.fileName(), description};
-        ui->comboAgentConfig->addItem(description);
     }
+    return rows;
 }
 
 qint16 frmConfig::ReturnAgentConfigIndex(const QString& fileName) const {

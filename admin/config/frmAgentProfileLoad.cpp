@@ -85,22 +85,9 @@ frmAgentProfileLoad::frmAgentProfileLoad(frmConfig& config) : QDialog(&config), 
 void frmAgentProfileLoad::PopulateList() {
     lstSiteDefinitions->clear();
     ProfileFiles.clear();
-    QDir dir(AllUsersDataFolder);
-    dir.setNameFilters({QStringLiteral("AC*.def")});
-    dir.setFilter(QDir::Files | QDir::Hidden);
-    dir.setSorting(QDir::Name | QDir::IgnoreCase);
-    for (const QFileInfo& info : dir.entryInfoList()) {
-        QString description;
-        try {
-            description = readAgentProfileHead(info.filePath()).lines.value(0);
-        } catch (const RunlineError& error) {
-            // A profile that cannot be read is not offered; the others still are.
-            WriteTrace(QStringLiteral("WARNING: Agent profile '") + info.fileName() +
-                       QStringLiteral("' could not be read (") + error.description() + QLatin1Char(')'));
-            continue;
-        }
-        lstSiteDefinitions->addItem(description);
-        ProfileFiles << info.fileName();
+    for (const AgentProfileRow& row : listAgentProfiles(kProfileLoadRows)) {
+        lstSiteDefinitions->addItem(row.description);
+        ProfileFiles << row.fileName;
     }
     RefreshButtons();
 }

@@ -45,11 +45,19 @@ inline constexpr int kConfigSiteSlots = 43;
 inline constexpr int kConfigMessageSlots = 100;
 /// The profile list: the default profile and at most 50 others.
 inline constexpr int kAgentProfileRows = 51;
+/// The load dialog's list: at most 100 profiles.
+inline constexpr int kProfileLoadRows = 100;
 
 struct AgentProfileRow {
     QString fileName;
     QString description;
 };
+
+/// The agent profiles of the all-users data folder for a list, in the order of the folder listing
+/// (by name, any letter case): each file "AC*.def" but leaveOut (any letter case) with its
+/// description as the lists show it (readShownProfileDescription). A file that cannot be read is
+/// left out and traced; no more than maxRows rows are taken, and the trace says when more exist.
+QList<AgentProfileRow> listAgentProfiles(int maxRows, const QString& leaveOut = {});
 
 /// "Runline Configuration": the modeless dialog in which the administrator edits the Sites, the
 /// predefined messages, the agent profile and the console's own settings. Everything is edited in

@@ -247,3 +247,33 @@ TEST_F(AgentProfile, AProfileIsReadNoFurtherThanItsLinesCanUse) {
     EXPECT_TRUE(readAgentProfileHead(path("AC000012.def")).lines.isEmpty());
     CloseLogFile();
 }
+
+// The lists show a profile's description from a bounded head of its file: as it stands up to 128
+// characters, cut to 125 and "..." beyond, whatever the file holds after it.
+TEST_F(AgentProfile, TheListsReadADescriptionNoFurtherThanTheyShowIt) {
+    const QString e = QString::fromUtf8("\xc3\xa9");     // two bytes in UTF-8
+    const QString clef = QString::fromUtf8("\xf0\x9d\x84\x9e"); // four bytes, two UTF-16 units
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        QString shown;
+    } cases[] = {
+        {"a short description", kSampleBytes, "Head office"},
+        {"one with no line end", "Head office", "Head office"},
+        {"one ended by a lone LF", "Head office\n16777215\n", "Head office"},
+        {"an empty file", "", ""},
+        {"128 characters", QByteArray(128, 'a') + "\r\n", QString(128, 'a')},
+        {"129 characters", QByteArray(129, 'a') + "\r\n", QString(125, 'a') + "..."},
+        {"nearly 64 KB on one line", QByteArray(64 * 1024 - 100, 'd') + "\r\n" + kSampleBytes.mid(13),
+         QString(125, 'd') + "..."},
+        {"two-byte characters past the head", e.repeated(1000).toUtf8() + "\r\n", e.repeated(125) + "..."},
+        // The cut falls inside a character of two UTF-16 units: the whole character goes.
+        {"a four-byte character at the cut", clef.repeated(200).toUtf8(), clef.repeated(62) + "..."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(rltest::putBytes(path("AC000020.def"), c.bytes));
+        EXPECT_EQ(readShownProfileDescription(path("AC000020.def")), c.shown);
+    }
+    EXPECT_THROW(readShownProfileDescription(path("AC000021.def")), RunlineError);
+}

@@ -205,6 +205,35 @@ TEST_F(ProfileDialogsTest, LoadAsksAboutUnsavedEditsOfTheActiveProfile) {
     }
 }
 
+// The lists stay within their rows (the Sites tab's 50 besides the default, the load dialog's 100)
+// and show a long description cut, as the file's head gives it.
+TEST_F(ProfileDialogsTest, TheProfileListsKeepTheirRowsAndCutLongDescriptions) {
+    const QString longDescription = QStringLiteral("Floor 3 ") + QString(64 * 1024 - 700, QLatin1Char('x'));
+    ASSERT_TRUE(SaveAgentConfigFile(QStringLiteral("AC000001.def"), longDescription, receptionProfile()));
+    for (int i = 0; i < 150; ++i)
+        ASSERT_TRUE(SaveAgentConfigFile(QStringLiteral("AC%1.def").arg(500000 + i),
+                                        QStringLiteral("Profile %1").arg(i), receptionProfile()));
+    delete dialog.data();
+    dialog = new frmConfig;
+    dialog->show();
+    const QString cut = QStringLiteral("Floor 3 ") + QString(117, QLatin1Char('x')) + QStringLiteral("...");
+    EXPECT_EQ(dialog->AgentProfileLastRow, 50);
+    ASSERT_EQ(dialog->ui->comboAgentConfig->count(), 51);
+    EXPECT_EQ(dialog->ui->comboAgentConfig->itemText(1), cut);
+    withDialog<frmAgentProfileLoad>(1, [&](frmAgentProfileLoad& load) {
+        ASSERT_EQ(load.lstSiteDefinitions->count(), 100);
+        EXPECT_EQ(load.ProfileFiles.size(), 100);
+        EXPECT_EQ(load.lstSiteDefinitions->item(0)->text(), "Default");
+        EXPECT_EQ(load.lstSiteDefinitions->item(1)->text(), cut);
+        EXPECT_EQ(load.ProfileFiles[1], "AC000001.def");
+        // The profile loads whole, its description as the file holds it.
+        load.lstSiteDefinitions->setCurrentRow(1);
+        load.butOk->click();
+    });
+    EXPECT_EQ(dialog->ActiveProfileFile, "AC000001.def");
+    EXPECT_EQ(dialog->ActiveProfileDescription, longDescription);
+}
+
 TEST_F(ProfileDialogsTest, ADamagedOrMissingProfileChangesNothing) {
     QStringList shortFile = agentProfileLines("Half", receptionProfile()).mid(0, 20);
     writeTextLines(path("AC333333.def"), shortFile);
