@@ -48,9 +48,11 @@ void showStatus(const SendHooks& hooks, const QString& text) {
         hooks.status(text);
 }
 
-// The file-access errors a Site's folder or the staging folder can give, each with its own box.
+// The errors writing a file into a Site's folder or the staging folder can give (a full disk
+// among them), each with the Site's own box.
 bool isWriteAccessError(int number) {
-    return number == ErrPathFileAccess || number == ErrPathNotFound || number == ErrDeviceIO;
+    return number == ErrPathFileAccess || number == ErrPathNotFound || number == ErrDeviceIO ||
+           number == ErrDiskFull;
 }
 
 enum class SiteResult { Delivered, Failed, NotWritten };
@@ -254,7 +256,9 @@ SendOutcome SendToSites(const MessageComposition& composition, std::span<Site> s
                     hooks.message(QStringLiteral("Unable to write Runline message file for '") + site.Name +
                                       QStringLiteral("' at ") + shareTarget + QStringLiteral("\r\r") +
                                       QStringLiteral("Please ensure you have appropriate access rights to Create & "
-                                                     "Write the message file."),
+                                                     "Write the message file.") +
+                                      QStringLiteral("\r\rError ") + QString::number(e.number()) +
+                                      QStringLiteral(" (") + e.description() + QLatin1Char(')'),
                                   kExclamationOk, false);
             } else {
                 showMessage(hooks, unexpectedText(e, __LINE__));

@@ -40,11 +40,16 @@ QString perUserFile(const QString& name) {
 
 QString viewLogFailureText(const RunlineError& e) {
     const int n = e.number();
+    // The reason goes with the words: the failure may be the log's (a link in its place) as well
+    // as the per-user folder's.
     if (n == ErrPathFileAccess || n == ErrPathNotFound || n == ErrDeviceIO)
         return QStringLiteral(
                    "WARNING: A copy of the Runline Log file could not be successfully taken - please "
                    "ensure you have the appropriate permissions to Create files in '") +
-               PerUserDataFolder + QLatin1Char('\'');
+               PerUserDataFolder + QStringLiteral("'\r\n\r\nError ") + QString::number(n) + QStringLiteral(" (") +
+               e.description() + QStringLiteral(") copying '") +
+               QDir(AllUsersDataFolder).filePath(kTraceLogName) + QStringLiteral("' to '") +
+               perUserFile(kTraceLogCopyName) + QLatin1Char('\'');
     return unexpectedErrorText(e, QStringLiteral("ViewLog"));
 }
 

@@ -13,10 +13,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <sys/mount.h>
 #include <thread>
 #include <vector>
 
@@ -226,7 +228,7 @@ TEST_F(SendTest, EachFailureIsReportedAndTheNextSiteIsStillSent) {
          shareSite("Vienna", blocked),
          [] {},
          "Unable to write Runline message file for 'Vienna' at " + blocked + "/runlinemessage.rnl\r\rPlease ensure "
-         "you have appropriate access rights to Create & Write the message file."},
+         "you have appropriate access rights to Create & Write the message file.\r\rError 76 (Path not found)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -249,6 +251,31 @@ TEST_F(SendTest, EachFailureIsReportedAndTheNextSiteIsStillSent) {
     }
     EXPECT_TRUE(traceText().contains("ERROR 76 occurred attempting to write Runline message file for 'Vienna' at '" +
                                      blocked + "/runlinemessage.rnl'"));
+}
+
+TEST_F(SendTest, AFullShareGetsTheSitesOwnBoxWithTheReason) {
+    // A share with no room left: a small file system of its own, filled up.
+    const QString full = shareFolder("full");
+    if (::mount("tmpfs", QFile::encodeName(full).constData(), "tmpfs", 0, "size=16k") != 0)
+        GTEST_SKIP() << "mounting a file system needs root";
+    const auto unmount = qScopeGuard([&full] { ::umount2(QFile::encodeName(full).constData(), MNT_DETACH); });
+    {
+        QFile filler(QDir(full).filePath("filler"));
+        ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
+        const QByteArray block(1024, 'x');
+        while (filler.write(block) == block.size() && filler.flush()) {
+        }
+    }
+    std::vector<Site> sites = {shareSite("Lisbon", full), shareSite("Next", shareFolder("next"))};
+    const SendOutcome outcome = SendToSites(message(), sites, {true, true}, hooks);
+
+    EXPECT_EQ(outcome.cells, QStringList({"Failed", "Yes"}));
+    ASSERT_EQ(boxes.shown().size(), 1) << boxes.texts().join("\n").toStdString();
+    EXPECT_EQ(boxes.shown()[0].text, "Unable to write Runline message file for 'Lisbon' at " + full +
+                                         "/runlinemessage.rnl\r\rPlease ensure you have appropriate access rights "
+                                         "to Create & Write the message file.\r\rError 61 (Disk full)");
+    EXPECT_TRUE(traceText().contains("ERROR 61 occurred attempting to write Runline message file for 'Lisbon'"));
+    EXPECT_EQ(polled, QList<int>({1, 1}));
 }
 
 TEST_F(SendTest, OnlyLiveSitesWithALocationAreWritten) {

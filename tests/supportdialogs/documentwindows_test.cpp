@@ -237,7 +237,8 @@ TEST(TraceLogViewer, APerUserFolderWithoutRoomForTheCopyWarnsAndKeepsTracing) {
     const QString expected =
         QStringLiteral("WARNING: A copy of the Runline Log file could not be successfully taken - "
                        "please ensure you have the appropriate permissions to Create files in '") +
-        PerUserDataFolder + QLatin1Char('\'');
+        PerUserDataFolder + QStringLiteral("'\r\n\r\nError 75 (Path/File access error) copying '") + f.logPath() +
+        QStringLiteral("' to '") + QDir(PerUserDataFolder).filePath(kTraceLogCopyName) + QLatin1Char('\'');
     EXPECT_EQ(f.boxes.shown()[0].text, expected);
     EXPECT_EQ(f.boxes.shown()[0].title, AppTitle);
     EXPECT_EQ(f.boxes.shown()[0].icon, MsgIcon::Exclamation);
@@ -266,6 +267,11 @@ TEST(TraceLogViewer, ALogThatCannotBeReopenedIsSaidAfterThePreparationInABoxAKey
     EXPECT_TRUE(
         boxes.texts()[0].startsWith(QStringLiteral("Warning, the Runline Log file could not be written to")));
     EXPECT_TRUE(boxes.texts()[1].startsWith(QStringLiteral("WARNING: A copy of the Runline Log file")));
+    // The reason is the log's, not the per-user folder's: a link in its place, named.
+    EXPECT_TRUE(boxes.texts()[1].endsWith(QStringLiteral("\r\n\r\nError 75 (a symbolic link, not followed) copying '") +
+                                          f.logPath() + QStringLiteral("' to '") +
+                                          QDir(PerUserDataFolder).filePath(kTraceLogCopyName) + QLatin1Char('\'')))
+        << boxes.texts()[1].toStdString();
     EXPECT_TRUE(boxes.allAnsweredByKey());
     // The console goes on: its timer runs, its pointer is back, its input reaches it.
     EXPECT_TRUE(f.main.tmrTick->isEnabled());
