@@ -26,6 +26,7 @@
 #include "common/tracelog.h"
 #include "common/transfers.h"
 #include "common/twips.h"
+#include "common/userinputhold.h"
 #include "platform/folders.h"
 
 #include <QApplication>
@@ -269,6 +270,9 @@ void frmRunlineAdmin::Form_Activate() {
 }
 
 void frmRunlineAdmin::Form_MouseMove() {
+    // A hold's hourglass is the hold's: it goes when the hold ends.
+    if (UserInputHold::active())
+        return;
     while (QApplication::overrideCursor())
         QApplication::restoreOverrideCursor();
 }

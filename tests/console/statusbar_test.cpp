@@ -4,7 +4,9 @@
 #include "tests/console/consoletestwindow.h"
 #include "tests/support/testsupport.h"
 
+#include <QApplication>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -96,6 +98,25 @@ TEST(RefreshCountdown, CountsOnWhileWorkHoldsTheConsoleAndWhatFellDueRunsOnceWhe
     EXPECT_EQ(window.RefreshCountdown, 30);
     QCoreApplication::processEvents();
     EXPECT_EQ(window.polls.size(), 1);
+}
+
+TEST(Pointer, AMouseMoveOverTheWindowClearsAStrayHourglassButNotAHolds) {
+    LoadedWindow loaded;
+    RecordingWindow& window = loaded.window;
+    const auto moveOverTheWindow = [&window] {
+        QMouseEvent move(QEvent::MouseMove, QPointF(5, 5), QPointF(5, 5), Qt::NoButton, Qt::NoButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(window.centralWidget(), &move);
+    };
+    {
+        UserInputHold hold;
+        moveOverTheWindow();
+        EXPECT_NE(QApplication::overrideCursor(), nullptr);
+    }
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    moveOverTheWindow();
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
 TEST(RefreshCountdown, F5AndPanelThreeRefreshAtOnce) {
