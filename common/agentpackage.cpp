@@ -117,4 +117,40 @@ QStringList execArguments(const QString& exec) {
     return arguments;
 }
 
+namespace {
+
+// Upper case letter by letter, so that positions in the copy are positions in the original.
+QString upperSameLength(const QString& text) {
+    QString upper = text;
+    for (QChar& c : upper)
+        c = c.toUpper();
+    return upper;
+}
+
+} // namespace
+
+std::optional<QString> agentSwitchValue(const QStringList& arguments, const QString& name) {
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString& argument = arguments[i];
+        if (!upperSameLength(argument.left(name.size())).startsWith(name))
+            continue;
+        QString value = argument.mid(name.size());
+        for (qsizetype next = i + 1; next < arguments.size() && !arguments[next].startsWith(QLatin1Char('/')); ++next)
+            value += QLatin1Char(' ') + arguments[next];
+        return value;
+    }
+    return std::nullopt;
+}
+
+std::optional<QString> agentMessageFolder(const QStringList& arguments) {
+    std::optional<QString> folder = agentSwitchValue(arguments, QStringLiteral("/MESSAGEFILE="));
+    if (folder) {
+        qsizetype end = folder->size();
+        while (end > 0 && folder->at(end - 1) == QLatin1Char(' '))
+            --end;
+        folder->truncate(end);
+    }
+    return folder;
+}
+
 } // namespace rl

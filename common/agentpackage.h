@@ -46,4 +46,15 @@ struct ExecArgument {
 QList<ExecArgument> execWords(const QString& exec);
 QStringList execArguments(const QString& exec);
 
+/// The value of an agent switch ("/POLLRATE=", "/DEBUG") in the agent's arguments, as the agent
+/// reads it: the first argument that begins with the switch, its name in any case, gives the rest
+/// of it, and the value runs on through the arguments after it up to one that begins with "/" (a
+/// folder typed unquoted with a blank in it). Nothing when no argument begins with the switch.
+std::optional<QString> agentSwitchValue(const QStringList& arguments, const QString& name);
+
+/// The Site folder an agent started with these arguments polls: its "/MESSAGEFILE=" value without
+/// the blanks that end it. The agent reads its own arguments with this, and the console's read-back
+/// the arguments of the agent's autostart entry, so both name the same folder.
+std::optional<QString> agentMessageFolder(const QStringList& arguments);
+
 } // namespace rl

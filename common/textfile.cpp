@@ -435,8 +435,11 @@ QString localPath(const QString& stored, const QString& base) {
     return path;
 }
 
-LinePieceReader::LinePieceReader(const QString& path, qint64 from) : path_(path) {
-    openForReadingNoLink(file_, path);
+LinePieceReader::LinePieceReader(const QString& path, qint64 from, LinkRule links) : path_(path) {
+    if (links == LinkRule::Followed)
+        openForReading(file_, path);
+    else
+        openForReadingNoLink(file_, path);
     size_ = file_.size();
     start_ = lineStartFrom(file_, path, from);
     if (!file_.seek(start_))
@@ -449,16 +452,20 @@ bool LinePieceReader::next(QByteArray& piece) {
         qsizetype cut = buffer_.size();
         if (!atEnd_) {
             // A CR at the very end may be the first half of a CR LF: it waits for the next byte.
-            qsizetype i = buffer_.size() - 1;
-            if (i >= 0 && buffer_[i] == '\r')
+            const bool heldCr = !buffer_.isEmpty() && buffer_.back() == '\r';
+            qsizetype i = buffer_.size() - (heldCr ? 2 : 1);
+            // Only the bytes that came since the last look: a line longer than a piece is looked
+            // through once, not once for every piece it spans.
+            while (i >= scanned_ && !isLineEnd(buffer_[i]))
                 --i;
-            while (i >= 0 && !isLineEnd(buffer_[i]))
-                --i;
-            cut = i + 1;
+            cut = i >= scanned_ ? i + 1 : 0;
+            if (cut == 0)
+                scanned_ = buffer_.size() - (heldCr ? 1 : 0);
         }
         if (cut > 0) {
             piece = buffer_.first(cut);
             buffer_.remove(0, cut);
+            scanned_ = 0;
             return true;
         }
         if (atEnd_)

@@ -160,14 +160,20 @@ QString localPath(const QString& stored, const QString& base = {});
 /// How much the piece readers read at a time.
 inline constexpr qint64 kFilePieceBytes = 256 * 1024;
 
+/// Whether a reader goes through a symbolic link in the file's place. A file in a folder others can
+/// write is never read through one; a file the administrator picked in a file dialog is read as
+/// chosen, link or not.
+enum class LinkRule { Refused, Followed };
+
 /// Reads a file's bytes a piece of whole lines at a time (about kFilePieceBytes each): every piece
 /// ends at a line end (CR LF, LF or a lone CR) or at the file's end, so no line is divided between
-/// two pieces; a line longer than a piece makes its piece longer. Never reads through a symbolic
-/// link in the file's place. Throws RunlineError as readFileBytesNoLink does.
+/// two pieces; a line longer than a piece makes its piece longer (and is still looked through only
+/// once). Reads through a symbolic link in the file's place only as links says. Throws RunlineError
+/// as readFileBytesNoLink (readFileBytes with LinkRule::Followed) does.
 class LinePieceReader {
 public:
     /// Reads from the first line that begins at from or after it (0: the whole file).
-    explicit LinePieceReader(const QString& path, qint64 from = 0);
+    explicit LinePieceReader(const QString& path, qint64 from = 0, LinkRule links = LinkRule::Refused);
     /// The file's size when it was opened.
     qint64 size() const { return size_; }
     /// Where the first piece begins.
@@ -183,6 +189,8 @@ private:
     qint64 size_ = 0;
     qint64 start_ = 0;
     QByteArray buffer_;
+    /// The first bytes of buffer_ that were looked through and hold no line end.
+    qsizetype scanned_ = 0;
     bool atEnd_ = false;
 };
 
@@ -191,7 +199,8 @@ private:
 /// every line right. Throws RunlineError as LinePieceReader does.
 class TextLinePieces {
 public:
-    explicit TextLinePieces(const QString& path, qint64 from = 0) : reader_(path, from) {}
+    explicit TextLinePieces(const QString& path, qint64 from = 0, LinkRule links = LinkRule::Refused)
+        : reader_(path, from, links) {}
     qint64 size() const { return reader_.size(); }
     qint64 start() const { return reader_.start(); }
     qint64 position() const { return reader_.position(); }

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <vector>
 
@@ -105,10 +106,15 @@ int Session::connect(const QString& host, int port, const Credentials& credentia
     if (!knownHosts.isEmpty())
         ssh_options_set(d->ssh, SSH_OPTIONS_KNOWNHOSTS, knownHosts.constData());
 
+    errno = 0;
     if (ssh_connect(d->ssh) != SSH_OK) {
+        const int error = errno;
         d->error = QString::fromUtf8(ssh_get_error(d->ssh));
+        // The library words the socket's error as the system does, in the same language.
+        const bool refused =
+            error == ECONNREFUSED || d->error == QString::fromLocal8Bit(std::strerror(ECONNREFUSED));
         disconnect();
-        return kComputerNotFound;
+        return refused ? kConnectionRefused : kComputerNotFound;
     }
     // The way out may have begun while the connection was being made, before it could be ended.
     if (g_abandoned.load()) {
@@ -226,101 +232,13 @@ std::unique_ptr<Command> Session::start(const QString& command, const Mark& mark
 
 Command::Command(Session& session, void* channel, const Mark& mark, const QByteArray& input,
                  qsizetype keptOutput)
-    : session_(session), channel_(channel), mark_(mark.text()), kept_(std::max<qsizetype>(0, keptOutput)),
-      input_(input) {}
+    : session_(session), channel_(channel), reader_(mark.text(), keptOutput), input_(input) {}
 
 Command::~Command() {
     auto* channel = static_cast<ssh_channel>(channel_);
     if (!ssh_channel_is_closed(channel))
         ssh_channel_close(channel);
     ssh_channel_free(channel);
-}
-
-std::optional<QByteArray> Output::value(const QByteArray& key) const {
-    for (const QByteArray& line : marked) {
-        if (line == key)
-            return QByteArray();
-        if (line.startsWith(key) && line.at(key.size()) == ' ')
-            return line.mid(key.size() + 1);
-    }
-    return std::nullopt;
-}
-
-std::optional<int> Output::status() const {
-    // The script's own status line is its last.
-    for (qsizetype i = marked.size() - 1; i >= 0; --i) {
-        const QByteArray& line = marked.at(i);
-        if (line.startsWith("status ")) {
-            bool ok = false;
-            const int number = line.mid(7).toInt(&ok);
-            return ok ? std::optional<int>(number) : std::nullopt;
-        }
-    }
-    return std::nullopt;
-}
-
-void Command::take(Stream& stream, bool isError, const char* data, qsizetype size) {
-    // Keeps what room is left of the stream's share, counts the rest as dropped.
-    const auto keep = [&](const char* bytes, qsizetype count) {
-        QByteArray* into = isError ? &output_.errors : stream.keeping ? &output_.marked.last() : nullptr;
-        const qsizetype used = isError ? output_.errors.size() : markedBytes_;
-        const qsizetype kept = into ? std::min(std::max<qsizetype>(0, kept_ - used), count) : 0;
-        if (into)
-            into->append(bytes, kept);
-        if (!isError)
-            markedBytes_ += kept;
-        output_.dropped += count - kept;
-    };
-    while (size > 0) {
-        if (isError && stream.own) {
-            keep(data, size);
-            return;
-        }
-        const char* newline = static_cast<const char*>(std::memchr(data, '\n', size_t(size)));
-        const qsizetype piece = newline ? newline - data : size;
-        if (stream.marked) {
-            if (!isError)
-                keep(data, piece);
-        } else {
-            // The line so far is kept only as far as the mark could still begin in it.
-            stream.line.append(data, piece);
-            const qsizetype at = stream.line.indexOf(mark_);
-            if (at >= 0) {
-                output_.dropped += at;
-                stream.marked = true;
-                QByteArray rest = stream.line.mid(at + mark_.size());
-                stream.line.clear();
-                if (rest.startsWith(' '))
-                    rest.remove(0, 1);
-                if (!isError) {
-                    stream.keeping = markedBytes_ < kept_;
-                    if (stream.keeping)
-                        output_.marked.append(QByteArray());
-                    keep(rest.constData(), rest.size());
-                }
-            } else if (stream.line.size() >= mark_.size()) {
-                const qsizetype spare = stream.line.size() - (mark_.size() - 1);
-                output_.dropped += spare;
-                stream.line.remove(0, spare);
-            }
-        }
-        if (!newline)
-            return;
-        // A line ends.
-        if (stream.marked) {
-            stream.marked = false;
-            if (isError)
-                stream.own = true;
-            else if (stream.keeping && output_.marked.last().endsWith('\r'))
-                output_.marked.last().chop(1);
-            stream.keeping = false;
-        } else {
-            output_.dropped += stream.line.size() + 1;
-            stream.line.clear();
-        }
-        data = newline + 1;
-        size -= piece + 1;
-    }
 }
 
 void Command::readAvailable() {
@@ -331,7 +249,10 @@ void Command::readAvailable() {
         for (int stream = 0; stream < 2; ++stream) {
             int n = 0;
             while ((n = ssh_channel_read_nonblocking(channel, buffer, sizeof buffer, stream)) > 0) {
-                take(stream ? err_ : out_, stream == 1, buffer, n);
+                if (stream)
+                    reader_.takeErrors(buffer, n);
+                else
+                    reader_.takeOutput(buffer, n);
                 got += n;
             }
         }
@@ -393,6 +314,7 @@ bool Command::waitForEnd(int maxWaitMs) {
         if (hasEnded()) {
             // What came with the end is read first.
             readAvailable();
+            reader_.finish();
             finished_ = true;
             break;
         }

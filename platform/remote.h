@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/markedoutput.h"
+
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QList>
@@ -24,6 +26,8 @@ enum SessionError : int {
     /// The computer presented a host key other than the one recorded for it.
     kHostKeyMismatch = 1397,
     kConnectionFailed = 1231,
+    /// The computer answered but nothing took the connection on its SSH port.
+    kConnectionRefused = 1225,
 };
 
 struct Credentials {
@@ -100,22 +104,6 @@ private:
     std::unique_ptr<Impl> d;
 };
 
-/// What a command brought back of its output.
-struct Output {
-    /// The marked lines, each without its mark and the blank after it.
-    QList<QByteArray> marked;
-    /// The command's own standard error, as far as it is kept.
-    QByteArray errors;
-    /// How many bytes were read and dropped: everything not marked on standard output, standard
-    /// error before the command's own, and whatever came beyond the kept bytes.
-    qint64 dropped = 0;
-
-    /// The rest of the first marked line that starts with key and a blank (or is key alone).
-    std::optional<QByteArray> value(const QByteArray& key) const;
-    /// The exit status the script marked; nothing when it marked none (it never ran to its end).
-    std::optional<int> status() const;
-};
-
 /// A command running on the computer. Must not outlive its session; used by one thread at a time.
 class Command {
 public:
@@ -130,34 +118,21 @@ public:
     bool waitForEnd(int maxWaitMs);
 
     /// What the command brought back so far.
-    const Output& output() const { return output_; }
+    const Output& output() const { return reader_.output(); }
 
 private:
     friend class Session;
-    /// What has come on one stream: a line is looked at while it may still hold the mark.
-    struct Stream {
-        QByteArray line;      ///< the start of the current line, no longer than the mark
-        bool marked = false;  ///< the current line holds the mark
-        bool keeping = false; ///< (standard output) the rest of the marked line is kept
-        bool own = false;     ///< (standard error) the command's own output has begun
-    };
     Command(Session& session, void* channel, const Mark& mark, const QByteArray& input, qsizetype keptOutput);
     /// Reads both streams until the channel has nothing more.
     void readAvailable();
     /// Writes what the channel's window takes of the input, and its end after the last byte.
     void writeInput();
-    void take(Stream& stream, bool isError, const char* data, qsizetype size);
     bool hasEnded();
 
     Session& session_;
     void* channel_;
-    QByteArray mark_;
     bool finished_ = false;
-    qsizetype kept_;
-    Stream out_;
-    Stream err_;
-    Output output_;
-    qsizetype markedBytes_ = 0;
+    MarkedOutput reader_;
     QByteArray input_;
     qsizetype written_ = 0;
     bool inputEnded_ = false;

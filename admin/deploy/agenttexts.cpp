@@ -51,15 +51,16 @@ QString programPathFromRunValue(const QString& runValue) {
 }
 
 std::optional<QString> messageFileFromDesktopEntry(const QByteArray& entry) {
-    static const QString kSwitch = QStringLiteral("/MESSAGEFILE=");
     const std::optional<QString> exec = desktopEntryValue(entry, QStringLiteral("Exec"));
     if (!exec)
         return std::nullopt;
-    const QStringList arguments = execArguments(*exec);
-    for (qsizetype i = 1; i < arguments.size(); ++i)
-        if (arguments.at(i).startsWith(kSwitch))
-            return arguments.at(i).mid(kSwitch.size());
-    return std::nullopt;
+    return agentMessageFolder(execArguments(*exec).mid(1));
+}
+
+bool pollsSiteFolder(const QString& polled, const QString& siteFolder) {
+    // The install drops a trailing separator; the agent polls the same folder with or without it.
+    const std::optional<QString> installed = installableSiteFolder(siteFolder);
+    return installed && installableSiteFolder(polled) == installed;
 }
 
 QString formatAgentVersion(const QString& version) {
@@ -91,6 +92,9 @@ QString connectionFailureText(qint32 code) {
         break;
     case 52:
         reason = QStringLiteral(" - Duplicate name on network");
+        break;
+    case 1225:
+        reason = QStringLiteral(" - Connection refused");
         break;
     default:
         reason = QStringLiteral(" - Error") + Str(code);

@@ -32,11 +32,16 @@ QString runValueFromDesktopEntry(const QByteArray& entry);
 /// starts quoted, else up to the first " /" (or the whole value).
 QString programPathFromRunValue(const QString& runValue);
 
-/// The message location of an autostart entry: the rest of the first argument of its Exec line
-/// that begins with "/MESSAGEFILE=", read from the arguments themselves (joined into the Run value,
-/// a location holding " /" could not be told from the switches after it); nothing when no argument
-/// does.
+/// The Site folder the agent of an autostart entry polls: its "/MESSAGEFILE=" value read from the
+/// arguments of its Exec line as the agent reads its own (agentMessageFolder; joined into the Run
+/// value, a location holding " /" could not be told from the switches after it); nothing when it
+/// has none.
 std::optional<QString> messageFileFromDesktopEntry(const QByteArray& entry);
+
+/// Whether an agent that polls the folder polled is at the Site whose download folder is
+/// siteFolder: only a folder that Start installs (installableSiteFolder) is any Site's, and a
+/// trailing separator on either side names the same folder.
+bool pollsSiteFolder(const QString& polled, const QString& siteFolder);
 
 /// A package version as the read-back shows it: every dot-separated number without leading zeros.
 QString formatAgentVersion(const QString& version);

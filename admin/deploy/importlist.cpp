@@ -66,17 +66,15 @@ QString importFileFormat(const QByteArray& bytes) {
     return {};
 }
 
-QString classifyImportFile(const QString& path) {
-    // A folder, a pipe or a device is no file to import; a pipe would hold the reader besides.
-    if (path.isEmpty() || !QFileInfo(path).isFile())
-        return QStringLiteral("notfound");
-    // Only the first lines count: the rest of a large file is not read for them.
+QByteArray importFileHead(const QString& path) {
+    // Only the first lines count: the rest of a large file is not read for them, nor the rest of a
+    // line that goes on beyond the head's room.
     QFile file;
     openForReading(file, path);
     QByteArray head;
     int lineEnds = 0;
-    while (lineEnds < kClassifiedLines) {
-        const QByteArray more = file.read(kHeadPieceBytes);
+    while (lineEnds < kClassifiedLines && head.size() < kMaxImportHeadBytes) {
+        const QByteArray more = file.read(std::min(kHeadPieceBytes, kMaxImportHeadBytes - head.size()));
         if (file.error() != QFileDevice::NoError)
             throw fileError(file, path);
         if (more.isEmpty())
@@ -89,7 +87,14 @@ QString classifyImportFile(const QString& path) {
         }
         head += more;
     }
-    return importFileFormat(head);
+    return head;
+}
+
+QString classifyImportFile(const QString& path) {
+    // A folder, a pipe or a device is no file to import; a pipe would hold the reader besides.
+    if (path.isEmpty() || !QFileInfo(path).isFile())
+        return QStringLiteral("notfound");
+    return importFileFormat(importFileHead(path));
 }
 
 QString CheckImportFile(const QString& path) {
@@ -238,7 +243,8 @@ ImportedNames importComputerNames(const QStringList& lines, const QString& forma
 ImportedNames readComputerNames(const QString& path, const QString& format,
                                 const std::function<void(qint64 done, qint64 size)>& progress) {
     NameTaker taker(format);
-    TextLinePieces pieces(path);
+    // The administrator picked the file: a link (to this week's list, say) is read as chosen.
+    TextLinePieces pieces(path, 0, LinkRule::Followed);
     QStringList lines;
     while (pieces.next(lines)) {
         for (const QString& line : lines)

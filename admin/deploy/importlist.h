@@ -20,8 +20,16 @@ inline const QString kRefusedNameCharacters = QStringLiteral(" \\/:*?<>|");
 /// tab outweighs a comma, a comma a semicolon.
 QString importFileFormat(const QByteArray& bytes);
 
-/// "notfound" when path names no regular file, otherwise importFileFormat of its first lines (no
-/// more of the file is read than they need). Throws RunlineError when the file cannot be read.
+/// The most of a file's start the import classifies from.
+inline constexpr qint64 kMaxImportHeadBytes = 1024 * 1024;
+
+/// The start of an import file that its layout is told from: pieces up to its first 50 line ends,
+/// never more than kMaxImportHeadBytes (a file of a few endless lines is not read whole). Follows a
+/// symbolic link: the administrator picked the file. Throws RunlineError when it cannot be read.
+QByteArray importFileHead(const QString& path);
+
+/// "notfound" when path names no regular file (a link is followed), otherwise importFileFormat of
+/// importFileHead. Throws RunlineError when the file cannot be read.
 QString classifyImportFile(const QString& path);
 
 /// classifyImportFile, with a file that cannot be read reported and traced as an unexpected error;
@@ -75,7 +83,8 @@ struct ImportedNames {
 /// drops empty names and exact (case-sensitive) duplicates.
 ImportedNames importComputerNames(const QStringList& lines, const QString& format);
 
-/// The same for the lines of a file, read a piece at a time so the file is never held whole.
+/// The same for the lines of a file, read a piece at a time so the file is never held whole; a
+/// symbolic link is followed, as classifyImportFile follows it.
 /// progress (when given) is told the bytes read so far and the file's size after each piece.
 /// Throws RunlineError when the file cannot be read.
 ImportedNames readComputerNames(const QString& path, const QString& format,

@@ -2,6 +2,7 @@
 
 #include "admin/deploy/agenttexts.h"
 #include "admin/deploy/deploymodules.h"
+#include "admin/deploy/remoteoutcome.h"
 #include "admin/deploy/statusgrid.h"
 #include "common/blockingjobs.h"
 #include "common/errors.h"
@@ -49,11 +50,6 @@ constexpr qint64 kMaxPackageBytes = 256 * 1024 * 1024;
 constexpr int kMaxAutostartEntryBytes = 64 * 1024;
 constexpr int kRemovalLimitSeconds = 60;
 constexpr int kInstallLimitSeconds = 120;
-// The remote removal reports "not installed" with this status.
-constexpr int kNotInstalledStatus = 100;
-// A remote process that did not end within its limit.
-constexpr qint32 kTimedOut = 1460;
-constexpr qint32 kAccessDeniedStatus = 2;
 constexpr qint32 kNotConnected = 2250;
 
 // The open sessions of ConnectToMachine, one per computer, until UnMapDrive: the counterpart of
@@ -401,14 +397,9 @@ ReadBack readBackAgent(Session& session, const RunOptions& options) {
 QString siteNameFor(const RunOptions& options, const ReadBack& back) {
     if (!back.hasMessageFile)
         return QStringLiteral("Unknown");
-    // The install drops a trailing separator, so the read-back compares the folders without it.
-    const std::optional<QString> installed = installableSiteFolder(back.messageFile);
-    for (const DeploySite& site : options.sites) {
-        if (site.downloadFolder == back.messageFile)
+    for (const DeploySite& site : options.sites)
+        if (pollsSiteFolder(back.messageFile, site.downloadFolder))
             return site.name;
-        if (installed && installableSiteFolder(site.downloadFolder) == installed)
-            return site.name;
-    }
     return QStringLiteral("Unknown");
 }
 
@@ -466,70 +457,48 @@ RemoteRun runRemote(StatusGrid& grid, int row, Session& session, const RunOption
     return run;
 }
 
-// What an install or a removal came to, for the row.
-struct Outcome {
-    /// 0, the script's exit status, or why there is none.
-    qint32 result = 0;
-    /// The account may not act as root on the computer.
-    bool refused = false;
-    /// What the tool tip adds to the failure: the first line of the script's log.
-    QString detail;
-};
-
-Outcome outcomeOf(const RemoteRun& run, int limitSeconds) {
-    Outcome outcome;
-    if (!run.finished) {
-        outcome.result = kTimedOut;
-        outcome.detail = QStringLiteral("Timed out after %1 seconds").arg(limitSeconds);
-        return outcome;
-    }
-    const std::optional<int> status = run.output.status();
-    outcome.result = status ? *status : platform::remote::kConnectionFailed;
-    for (const QByteArray& line : run.output.errors.split('\n')) {
-        const QString text = QString::fromUtf8(line).trimmed();
-        if (!text.isEmpty()) {
-            outcome.detail = text;
-            break;
-        }
-    }
-    if (!status && outcome.detail.isEmpty())
-        outcome.detail = QStringLiteral("The command ended without its exit status");
-    return outcome;
-}
-
-// The outcome of an install (deploy) or a removal in the row, in the outcome table's words. Only a
-// refused privilege reads as a refusal; any other failure shows its number, the first line of its
-// log in the tool tip, and may be retried.
-qint32 writeOutcome(StatusGrid& grid, int row, const QString& name, bool deploy, const Outcome& outcome) {
-    const qint32 result = outcome.refused ? kAccessDeniedStatus : outcome.result;
-    if (result == 0) {
+// The outcome of an install (deploy) or a removal in the row, in the outcome table's words.
+qint32 writeOutcome(StatusGrid& grid, int row, const QString& name, const OperationEnd& end) {
+    const RowOutcome outcome = operationOutcome(end);
+    switch (outcome.look) {
+    case RowLook::Success:
         grid.setBall(row, GridPicture::GreenBall);
-        grid.setStatus(row,
-                       deploy ? QStringLiteral("Success - Agent installed!")
-                              : QStringLiteral("Success - Agent removed!"),
-                       kGridGreen);
-        WriteTrace(deploy ? QStringLiteral("Agent installation on '") + name +
-                                QStringLiteral("' appeared to be successful")
-                          : QStringLiteral("Agent removal from '") + name +
-                                QStringLiteral(" appeared to be successful"));
-        grid.repaintNow();
-        return 0;
+        grid.setStatus(row, outcome.text, kGridGreen);
+        WriteTrace(end.deploy ? QStringLiteral("Agent installation on '") + name +
+                                    QStringLiteral("' appeared to be successful")
+                              : QStringLiteral("Agent removal from '") + name +
+                                    QStringLiteral(" appeared to be successful"));
+        break;
+    case RowLook::Failure:
+        grid.setFailure(row, outcome.text);
+        break;
+    case RowLook::Unknown:
+        grid.setBall(row, GridPicture::YellowBall);
+        grid.setStatus(row, outcome.text, kGridYellow);
+        break;
     }
-    const QString text =
-        (deploy ? QStringLiteral("Install Failed - ") : QStringLiteral("Removal Failed - ")) +
-        (deploy && outcome.refused ? QStringLiteral("Access Denied") : QStringLiteral("Error") + Str(result));
-    grid.setFailure(row, text);
-    if (!outcome.refused) {
+    if (!outcome.detail.isEmpty())
         grid.setStatusDetail(row, outcome.detail);
+    if (outcome.retry)
         grid.setRetry(row, GridPicture::Retry);
-    }
-    if (deploy)
-        WriteTrace(QStringLiteral("Agent install to '") + name + QStringLiteral(" failed with '") + text +
+    if (end.deploy && outcome.look != RowLook::Success)
+        WriteTrace(QStringLiteral("Agent install to '") + name + QStringLiteral(" failed with '") + outcome.text +
                    QLatin1Char('\''));
     if (!outcome.detail.isEmpty())
         WriteTrace(QStringLiteral("... ") + outcome.detail);
     grid.repaintNow();
-    return result;
+    return outcome.result;
+}
+
+// How a remote run of an install or a removal ended.
+OperationEnd operationEnd(const RemoteRun& run, bool deploy, int limitSeconds) {
+    OperationEnd end;
+    end.deploy = deploy;
+    end.limitSeconds = limitSeconds;
+    end.kind = run.finished ? OperationEnd::Kind::Ran : OperationEnd::Kind::StillRunning;
+    end.status = run.output.status();
+    end.errors = run.output.errors;
+    return end;
 }
 
 // The removal, and for a deployment the install, over the operation's open session.
@@ -543,13 +512,11 @@ qint32 deployOrRemoveOver(StatusGrid& grid, int row, const QString& name, const 
     case Privilege::Granted:
         break;
     case Privilege::Refused:
-        return writeOutcome(grid, row, name, deploy, {kAccessDeniedStatus, true, {}});
+        return writeOutcome(grid, row, name, {OperationEnd::Kind::Refused, deploy, 0, {}, {}});
     case Privilege::TimedOut:
         traceDroppedOutput(name, dropped);
-        return writeOutcome(grid, row, name, deploy,
-                            {kTimedOut, false,
-                             QStringLiteral("The check of the account's privilege timed out after %1 seconds")
-                                 .arg(kQuickCommandMs / 1000)});
+        return writeOutcome(grid, row, name,
+                            {OperationEnd::Kind::PrivilegeUnanswered, deploy, kQuickCommandMs / 1000, {}, {}});
     case Privilege::Lost:
         return operationFailed(grid, row, name, platform::remote::kConnectionFailed, session.lastError());
     }
@@ -575,25 +542,24 @@ qint32 deployOrRemoveOver(StatusGrid& grid, int row, const QString& name, const 
     if (!deploy) {
         traceDroppedOutput(name, dropped);
         // A computer without the agent is as the administrator wants it: the removal succeeded.
-        const bool absent = removed.finished && removed.output.status() == kNotInstalledStatus;
-        if (absent) {
+        if (removed.finished && removed.output.status() == kNotInstalledStatus)
             WriteTrace(QStringLiteral("...the Agent was not installed on '") + name + QStringLiteral("'"));
-            return writeOutcome(grid, row, name, false, {});
-        }
-        return writeOutcome(grid, row, name, false, outcomeOf(removed, kRemovalLimitSeconds));
+        return writeOutcome(grid, row, name, operationEnd(removed, false, kRemovalLimitSeconds));
     }
 
     WriteTrace(QStringLiteral("Spawning Agent installation on '") + name + QStringLiteral("'..."));
     const QString log = QStringLiteral("/RunlineAgent-InstallLog-") +
                         seams().localNow().toString(QStringLiteral("yyMMdd_HHmm")) + QStringLiteral(".txt");
-    // The install's output goes to its log; a failure's first line of it goes to the script's own
-    // standard error for the row's tool tip.
+    // The install's output goes to its log; on a failure the lines of it that may name the cause
+    // (dpkg's own, a dependency's, each with the line after it) go to the script's own standard
+    // error, for the row's tool tip.
     const QString install = printLinesCommand(agentSelections(*siteFolder, options.pollRate,
                                                               options.enableDebug, options.launchAgent)) +
                             QStringLiteral(" | debconf-set-selections || exit $?\n"
                                            "DEBIAN_FRONTEND=noninteractive dpkg -i %1 > %2 2>&1\n"
                                            "r=$?\n"
-                                           "[ $r -eq 0 ] || grep -m 1 . %2 >&2\n"
+                                           "[ $r -eq 0 ] || { grep -m 20 -A 1 --no-group-separator -e '^dpkg: ' -e ' depends on ' %2 || "
+                                           "grep -m 1 . %2; } >&2\n"
                                            "exit $r")
                                 .arg(shellQuote(kTargetPackage), shellQuote(log));
     const RemoteRun installed = runRemote(grid, row, session, options, install,
@@ -605,7 +571,7 @@ qint32 deployOrRemoveOver(StatusGrid& grid, int row, const QString& name, const 
     if (!installed.finished)
         WriteTrace(QStringLiteral("...Installation of Agent timed out"));
 
-    return writeOutcome(grid, row, name, true, outcomeOf(installed, kInstallLimitSeconds));
+    return writeOutcome(grid, row, name, operationEnd(installed, true, kInstallLimitSeconds));
 }
 
 qint32 performDeployOrRemove(StatusGrid& grid, int row, const QString& name, const RunOptions& options) {
@@ -630,6 +596,8 @@ qint32 performDeployOrRemove(StatusGrid& grid, int row, const QString& name, con
 struct Connected {
     qint32 code = 0;
     qint64 dropped = 0;
+    /// Why the session could not be opened, in the library's words.
+    QString error;
 };
 
 Connected mapDrive(const QString& computer, const RunOptions& options) {
@@ -637,8 +605,10 @@ Connected mapDrive(const QString& computer, const RunOptions& options) {
     Connected connected;
     connected.code = session->connect(computer, options.sshPort, credentialsOf(options), knownHostsFile(),
                                       kConnectTimeoutSeconds);
-    if (connected.code != 0)
+    if (connected.code != 0) {
+        connected.error = session->lastError();
         return connected;
+    }
     // The administrative share admits administrators only; here that is root or a sudo account.
     const PrivilegeCheck check = checkPrivilege(*session, options);
     connected.dropped = check.dropped;
@@ -704,6 +674,10 @@ qint32 ConnectToMachine(StatusGrid& grid, int row, const RunOptions& options, co
         const QString text = connectionFailureText(code);
         WriteTrace(QLatin1Char(' ') + text + QStringLiteral("..."));
         grid.setFailure(row, text);
+        if (!connected.error.isEmpty()) {
+            WriteTrace(QStringLiteral(" ... ") + connected.error);
+            grid.setStatusDetail(row, connected.error);
+        }
         grid.setRetry(row, GridPicture::Retry);
         grid.repaintNow();
         return code;

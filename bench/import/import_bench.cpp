@@ -1,6 +1,8 @@
 // The import of a computer list (page 2 of the wizard) without its widgets: the file classified,
 // read and its names taken with the duplicate test, for 50,000 to 200,000 names of which one in
-// ten repeats an earlier one. Goal: 100,000 names in well under a second.
+// ten repeats an earlier one. Goal: 100,000 names in well under a second. Then 32 MB as one line
+// against 32 MB of 80-byte lines, read a piece at a time as the wizard reads a list: a line longer
+// than a piece must cost what its bytes cost, not their square.
 
 #include "admin/deploy/importlist.h"
 #include "bench/benchsupport.h"
@@ -56,6 +58,38 @@ int main(int argc, char** argv) {
         std::printf("%d lines (%d names, %d duplicates): names taken best %.1f ms, mean %.1f ms; "
                     "classified, read and taken best %.1f ms, mean %.1f ms\n",
                     names, valid, duplicates, taken.best, taken.mean, whole.best, whole.mean);
+    }
+    // One line of 32 MB, and the same bytes as 80-byte lines: classified and read in pieces.
+    constexpr qsizetype kLongBytes = 32 * 1024 * 1024;
+    QByteArray lines80;
+    lines80.reserve(kLongBytes);
+    while (lines80.size() + 80 <= kLongBytes)
+        lines80 += QByteArray(78, 'p') + "\r\n";
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } shapes[] = {{"one line of 32 MB", QByteArray(kLongBytes, 'p') + "\r\n"}, {"32 MB of 80-byte lines", lines80}};
+    for (const auto& shape : shapes) {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write(shape.bytes) < 0)
+            return 1;
+        file.close();
+        std::vector<double> classifyMs, readMs;
+        for (int round = 0; round < kRounds; ++round) {
+            QElapsedTimer clock;
+            clock.start();
+            const QString format = rl::CheckImportFile(path);
+            classifyMs.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);
+            clock.restart();
+            const rl::ImportedNames imported = rl::readComputerNames(path, format);
+            readMs.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);
+            if (imported.linesRead == 0)
+                return 1;
+        }
+        const auto classified = rlbench::bestAndMean(classifyMs);
+        const auto read = rlbench::bestAndMean(readMs);
+        std::printf("%s: classified best %.1f ms, mean %.1f ms; read in pieces best %.1f ms, mean %.1f ms\n",
+                    shape.name, classified.best, classified.mean, read.best, read.mean);
     }
     return 0;
 }

@@ -275,6 +275,9 @@ TEST(TextFile, PiecesAreWholeLinesFromTheFirstLineThatBeginsAtTheStart) {
         {big, 0, 0},
         {big, 10, kFilePieceBytes + 1},
         {big, kFilePieceBytes + 2, 3 * kFilePieceBytes + 3},
+        // A line over several reads whose CR ends a read, before its LF and as a lone CR.
+        {QByteArray(3 * kFilePieceBytes - 1, 'x') + "\r\ny", 0, 0},
+        {QByteArray(2 * kFilePieceBytes - 1, 'x') + "\rz\n" + QByteArray(kFilePieceBytes, 'w'), 0, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.bytes.left(20).toStdString() + " from " + std::to_string(c.from));

@@ -215,6 +215,20 @@ TEST_F(DeployLab, ComputersThatCannotBeReached) {
     EXPECT_EQ(grid->ball(0), rl::GridPicture::RedBall);
     EXPECT_EQ(grid->retry(0), rl::GridPicture::Retry);
 
+    // Answers the echo but takes no connection on the SSH port: refused, in its own words, with the
+    // library's in the tool tip.
+    options.sshPort = 2;
+    grid->reset({lab->computers()[0]});
+    EXPECT_TRUE(rl::CheckAvailability(*grid, 0, options, cancel));
+    EXPECT_EQ(rl::ConnectToMachine(*grid, 0, options, cancel), 1225);
+    EXPECT_EQ(grid->statusText(0), QStringLiteral("Connection failed - Connection refused"));
+    EXPECT_EQ(grid->ball(0), rl::GridPicture::RedBall);
+    EXPECT_EQ(grid->retry(0), rl::GridPicture::Retry);
+    EXPECT_TRUE(grid->statusToolTip(0).startsWith(QStringLiteral("Connection failed - Connection refused\n")))
+        << grid->statusToolTip(0).toStdString();
+    EXPECT_GT(grid->statusToolTip(0).size(), QStringLiteral("Connection failed - Connection refused\n").size());
+    options.sshPort = 22;
+
     // CHECK logs on with the alternate credentials too, so the wrong password shows there as well.
     options.operationMode = QStringLiteral("CHECK");
     grid->reset({rltest::Lab::wrongPasswordComputer()});
@@ -295,6 +309,29 @@ TEST_F(DeployLab, AutostartEntryHasTheRunValueFormAndStartsTheAgentSo) {
     EXPECT_EQ(parsed.messageFile, QStringLiteral("/mnt/sites/london"));
     EXPECT_EQ(parsed.pollRate, 7);
     EXPECT_TRUE(parsed.debug);
+
+    // An entry an earlier install wrote with a folder that ends in a blank: the agent polls the
+    // folder without it, so CHECK never names the Site whose folder keeps the blank (a folder Start
+    // refuses), only a Site of the folder polled.
+    ASSERT_EQ(lab->run(computer, QStringLiteral("sed -i 's|^Exec=.*|Exec=\"/usr/bin/RunlineAgent\" "
+                                                "\"/MESSAGEFILE=/mnt/trail \" /POLLRATE=1|' "
+                                                "/etc/xdg/autostart/runline-agent.desktop")),
+              0);
+    const struct {
+        QVector<rl::DeploySite> sites;
+        const char* site;
+    } cases[] = {
+        {{{QStringLiteral("Trail"), QStringLiteral("/mnt/trail ")}}, "Unknown"},
+        {{{QStringLiteral("Trail"), QStringLiteral("/mnt/trail ")}, {QStringLiteral("Polled"), QStringLiteral("/mnt/trail/")}},
+         "Polled"},
+    };
+    for (const auto& c : cases) {
+        options.sites = c.sites;
+        ASSERT_EQ(runOn(computer, QStringLiteral("CHECK")), Outcome::Success) << grid->statusText(0).toStdString();
+        EXPECT_TRUE(grid->statusText(0).contains(QStringLiteral(", Site: ") + QLatin1String(c.site) + QLatin1Char(',')))
+            << grid->statusText(0).toStdString();
+    }
+    EXPECT_EQ(grid->ball(0), rl::GridPicture::GreenBall);
 }
 
 // A stand-in for the agent's package, "RunlineAgent.deb" in folder, with the given maintainer
@@ -355,11 +392,15 @@ TEST_F(DeployLab, FailedInstallAndRefusedSiteFolderAreNeverSuccess) {
     EXPECT_EQ(grid->statusText(0), QStringLiteral("Install Failed - Error 1"));
     EXPECT_EQ(grid->ball(0), rl::GridPicture::RedBall);
     EXPECT_EQ(grid->retry(0), rl::GridPicture::Retry);
-    // The tool tip adds the first line of the install's log.
-    QByteArray logLine;
-    ASSERT_EQ(lab->run(computer, QStringLiteral("head -n 1 /RunlineAgent-InstallLog-*.txt"), &logLine), 0);
-    EXPECT_EQ(grid->statusToolTip(0),
-              QStringLiteral("Install Failed - Error 1\n") + QString::fromUtf8(logLine).trimmed());
+    // The tool tip adds the line of the install's log that names the cause (dpkg's, with the line
+    // it goes on to), not the log's first line.
+    QByteArray log;
+    ASSERT_EQ(lab->run(computer, QStringLiteral("cat /RunlineAgent-InstallLog-*.txt"), &log), 0);
+    EXPECT_FALSE(log.startsWith("dpkg:")) << log.toStdString();
+    EXPECT_TRUE(grid->statusToolTip(0).startsWith(QStringLiteral("Install Failed - Error 1\ndpkg: error processing")))
+        << grid->statusToolTip(0).toStdString();
+    EXPECT_TRUE(grid->statusToolTip(0).contains(QStringLiteral("post-installation script subprocess returned error exit status 3")))
+        << grid->statusToolTip(0).toStdString();
 
     // A Site folder that would break out of the command line is refused before anything runs.
     options.agentInstallFolder = QStringLiteral(RUNLINE_AGENT_INSTALL_DIR);
@@ -518,15 +559,17 @@ TEST_F(DeployLab, CommandKeepsOnlyItsMarkedLinesAndItsOwnErrors) {
         EXPECT_EQ(output.dropped, 9000000 + 6 + 1);
     }
     {
-        // Kept no further than asked: the rest of a long value and of the own errors are dropped.
+        // Kept no further than asked: a value longer than the kept bytes is dropped whole (cut, it
+        // would read as another value), the rest of the own errors is dropped.
         const platform::remote::Output output =
             run(QStringLiteral("true"),
                 QStringLiteral("rl_mark long \"$(head -c 100000 /dev/zero | tr '\\0' y)\"; "
                                "head -c 100000 /dev/zero | tr '\\0' e >&2"),
                 1000);
-        EXPECT_EQ(output.value("long"), QByteArray(995, 'y'));
+        EXPECT_FALSE(output.value("long"));
         EXPECT_EQ(output.errors, QByteArray(1000, 'e'));
-        EXPECT_FALSE(output.status()) << "beyond what is kept";
+        EXPECT_EQ(output.status(), 0) << "the status line still fits";
+        EXPECT_EQ(output.dropped, 5 + 100000 + 99000);
     }
     {
         // A shell start-up that fakes a status line, and a script that never gets to its own.

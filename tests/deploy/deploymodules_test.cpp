@@ -232,11 +232,49 @@ TEST(AgentTexts, AutostartEntryWriterAndReaderAgree) {
         const std::optional<QString> exec = rl::desktopEntryValue(entry, QStringLiteral("Exec"));
         ASSERT_TRUE(exec.has_value()) << entry.toStdString();
         EXPECT_EQ(rl::execArguments(*exec), arguments) << entry.toStdString();
-        EXPECT_EQ(rl::messageFileFromDesktopEntry(entry), folder) << entry.toStdString();
+        // The read-back names the folder the agent polls: the blanks that end it are not the agent's.
+        EXPECT_EQ(rl::messageFileFromDesktopEntry(entry),
+                  rl::agent::parseAgentArguments(arguments.mid(1)).messageFile) << entry.toStdString();
+        EXPECT_EQ(rl::messageFileFromDesktopEntry(entry), folder.endsWith(QLatin1Char(' ')) ? folder.chopped(1) : folder)
+            << entry.toStdString();
         EXPECT_EQ(rl::runValueFromDesktopEntry(entry),
                   QStringLiteral("\"/usr/bin/RunlineAgent\" /MESSAGEFILE=") + folder + QStringLiteral(" /POLLRATE=7 /DEBUG"));
         EXPECT_EQ(rl::desktopEntryValue(entry, QStringLiteral("Comment")),
                   QStringLiteral("Shows the messages of the Runline Site ") + folder);
+    }
+}
+
+// CHECK names a Site only for the folder the agent polls, and never for a folder Start refuses:
+// the agent would poll another folder than the one the Site names.
+TEST(AgentTexts, SiteOfTheFolderTheAgentPolls) {
+    const struct {
+        const char* entryFolder;
+        const char* siteFolder;
+        bool same;
+    } cases[] = {
+        {"/mnt/trail", "/mnt/trail", true},
+        {"/mnt/trail/", "/mnt/trail", true},
+        {"/mnt/trail", "/mnt/trail\\", true},
+        {"\\\\srv\\sites\\", "\\\\srv\\sites", true},
+        // A folder ending in a blank: the agent drops the blank, and Start refuses such a folder.
+        {"/mnt/trail ", "/mnt/trail ", false},
+        {"/mnt/trail ", "/mnt/trail", true},
+        {"/mnt/trail   ", "/mnt/trail", true},
+        {"/mnt/Trail", "/mnt/trail", false},
+        {"/mnt/x\" /POLLRATE=60", "/mnt/x\" /POLLRATE=60", false},
+        {"", "", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.entryFolder);
+        // The entry as the package writes it: the folder one quoted argument.
+        QString quoted = QString::fromUtf8(c.entryFolder);
+        quoted.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('"'), QStringLiteral("\\\""));
+        quoted.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+        const QByteArray entry = "[Desktop Entry]\nExec=\"/usr/bin/RunlineAgent\" \"/MESSAGEFILE=" + quoted.toUtf8() +
+                                 "\" /POLLRATE=1\n";
+        const std::optional<QString> polled = rl::messageFileFromDesktopEntry(entry);
+        ASSERT_TRUE(polled.has_value()) << entry.toStdString();
+        EXPECT_EQ(rl::pollsSiteFolder(*polled, QString::fromUtf8(c.siteFolder)), c.same) << polled->toStdString();
     }
 }
 
@@ -256,6 +294,7 @@ TEST(AgentTexts, ConnectionFailuresInTheirWords) {
         {1326, "Connection failed - Incorrect credentials"},
         {86, "Connection failed - Invalid network password"},
         {52, "Connection failed - Duplicate name on network"},
+        {1225, "Connection failed - Connection refused"},
         {1219, "Connection failed - Error 1219"},
         {-3, "Connection failed - Error-3"},
     };

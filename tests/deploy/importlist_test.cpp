@@ -1,6 +1,7 @@
 // The import's classification of a file and its cleaning of names.
 
 #include "admin/deploy/importlist.h"
+#include "common/errors.h"
 #include "common/textfile.h"
 
 #include "tests/support/testsupport.h"
@@ -63,6 +64,39 @@ TEST(ImportFileFormat, CheckImportFileFindsOnlyRegularFiles) {
     const QString pipe = dir.filePath(QStringLiteral("pipe.txt"));
     ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
     EXPECT_EQ(CheckImportFile(pipe), QStringLiteral("notfound"));
+}
+
+// A file of a few endless lines is classified from its start only: the head stops at its room,
+// wherever the lines end.
+TEST(ImportFileFormat, TheClassifiedHeadIsCapped) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("list.txt"));
+    ASSERT_TRUE(rltest::putBytes(file, QByteArray(3 * kMaxImportHeadBytes, 'a') + ",b\r\n"));
+    EXPECT_EQ(importFileHead(file).size(), kMaxImportHeadBytes);
+    EXPECT_EQ(CheckImportFile(file), QString()) << "the comma lies beyond the head";
+    ASSERT_TRUE(rltest::putBytes(file, "pc1,a\r\npc2,b"));
+    EXPECT_EQ(importFileHead(file), QByteArray("pc1,a\r\npc2,b"));
+    EXPECT_EQ(CheckImportFile(file), QStringLiteral("comma"));
+}
+
+// The administrator may pick a link to the list (current.txt pointing at this week's): it is
+// classified and read as chosen. A link to a pipe is still no file to import.
+TEST(ImportNames, AChosenFileThatIsALinkIsReadAsChosen) {
+    QTemporaryDir dir;
+    const QString week = dir.filePath(QStringLiteral("week50.txt"));
+    ASSERT_TRUE(rltest::putBytes(week, "pc1,desk\r\npc2,lab\r\n"));
+    const QString current = dir.filePath(QStringLiteral("current.txt"));
+    ASSERT_TRUE(QFile::link(week, current));
+    EXPECT_EQ(CheckImportFile(current), QStringLiteral("comma"));
+    const ImportedNames read = readComputerNames(current, QStringLiteral("comma"));
+    EXPECT_EQ(read.names.toStringList(), (QStringList{QStringLiteral("pc1"), QStringLiteral("pc2")}));
+
+    const QString pipe = dir.filePath(QStringLiteral("pipe"));
+    ASSERT_EQ(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QString toPipe = dir.filePath(QStringLiteral("pipe.txt"));
+    ASSERT_TRUE(QFile::link(pipe, toPipe));
+    EXPECT_EQ(CheckImportFile(toPipe), QStringLiteral("notfound"));
+    EXPECT_THROW(readComputerNames(toPipe, QString()), RunlineError);
 }
 
 TEST(ImportNames, TakesTheCleanedFirstFieldOfEveryLine) {

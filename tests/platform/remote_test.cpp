@@ -1,15 +1,164 @@
-// The remote layer without the lab: what needs no SSH server that answers.
+// The remote layer without the lab: what needs no SSH server that answers, and the reading of a
+// command's marked output however its bytes arrive.
 #include "common/blockingjobs.h"
+#include "platform/markedoutput.h"
 #include "platform/remote.h"
 #include "tests/support/servers.h"
 
 #include <QElapsedTimer>
+#include <QList>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 namespace {
+
+using platform::remote::MarkedOutput;
+using platform::remote::Output;
+
+const QByteArray kMark = QByteArrayLiteral("RL0123456789abcdef");
+
+// "<m>" in a case's text stands for the mark.
+QByteArray withMark(const char* text) {
+    return QByteArray(text).replace("<m>", kMark);
+}
+
+// Reads both streams as they would arrive in reads that end at the given offsets of each.
+Output readInPieces(const QByteArray& out, const QList<qsizetype>& outCuts, const QByteArray& err,
+                    const QList<qsizetype>& errCuts, qsizetype kept) {
+    MarkedOutput reader(kMark, kept);
+    const auto feed = [](const QByteArray& bytes, const QList<qsizetype>& cuts, auto take) {
+        qsizetype from = 0;
+        for (const qsizetype cut : cuts + QList<qsizetype>{bytes.size()}) {
+            take(bytes.constData() + from, cut - from);
+            from = cut;
+        }
+    };
+    // Each stream is read on its own: what comes on one never changes what is read of the other.
+    feed(out, outCuts, [&](const char* data, qsizetype size) { reader.takeOutput(data, size); });
+    feed(err, errCuts, [&](const char* data, qsizetype size) { reader.takeErrors(data, size); });
+    reader.finish();
+    return reader.output();
+}
+
+struct Case {
+    const char* name;
+    const char* out;
+    const char* err;
+    qsizetype kept;
+    QList<QByteArray> marked;
+    QByteArray errors;
+    qint64 dropped;
+};
+
+const QList<Case>& cases() {
+    static const QList<Case> table = {
+        {"a value after the mark", "<m> uid 0\n", "", 4096, {"uid 0"}, {}, 0},
+        {"a login banner and motd around it", "Welcome\n<m> uid 0\nmotd here\n", "", 4096, {"uid 0"}, {}, 8 + 10},
+        {"CR LF line ends", "banner\r\n<m> status 0\r\n", "", 4096, {"status 0"}, {}, 8},
+        {"the mark inside a line", "noise<m> uid 0\n", "", 4096, {"uid 0"}, {}, 5},
+        {"only one blank is the mark's", "<m>  two\n", "", 4096, {" two"}, {}, 0},
+        {"a line that is only the mark", "<m>\n<m> status 3\n", "", 4096, {"", "status 3"}, {}, 0},
+        {"half a mark is no mark", "RL0123456789abc uid 0\n<m> status 0\n", "", 4096, {"status 0"}, {}, 22},
+        {"a marked line the command did not end", "<m> uid 0\n<m> status 0", "", 4096, {"uid 0"}, {}, 8},
+        {"an unfinished unmarked last line", "<m> status 0\nlast words", "", 4096, {"status 0"}, {}, 10},
+        {"the start of a mark at the end", "<m> status 0\nRL0123", "", 4096, {"status 0"}, {}, 6},
+        {"a value that does not fit is dropped whole", "<m> aaaaa\n<m> bbbbbbbbbbbb\n<m> status 0\n", "", 16,
+         {"aaaaa", "status 0"}, {}, 12},
+        {"the CR counts to the kept bytes", "<m> abcd\r\n", "", 5, {"abcd"}, {}, 0},
+        {"and a value one byte over is dropped", "<m> abcd\r\n", "", 4, {}, {}, 5},
+        {"standard error before the marked line is not the command's", "",
+         "sudo: noise\n<m> begin\nreal error\n", 4096, {}, "real error\n", 12},
+        {"standard error in CR LF lines and without its end", "", "x\r\n<m> begin\r\nown\r\nno end", 4096, {},
+         "own\r\nno end", 3},
+        {"standard error that never reaches its mark", "", "noise\nmore noise", 4096, {}, {}, 6 + 10},
+        {"standard error beyond the kept bytes", "", "<m> begin\n0123456789", 4, {}, "0123", 6},
+    };
+    return table;
+}
+
+void expectSame(const Output& got, const Case& c, const std::string& how) {
+    EXPECT_EQ(got.marked, c.marked) << how;
+    EXPECT_EQ(got.errors, c.errors) << how;
+    EXPECT_EQ(got.dropped, c.dropped) << how;
+}
+
+// The same bytes give the same result however they are split into reads: in one, at every split
+// point, at every two split points, and a byte at a time.
+TEST(MarkedOutput, ResultIsTheSameForEveryWayTheBytesAreSplit) {
+    for (const Case& c : cases()) {
+        SCOPED_TRACE(c.name);
+        const QByteArray out = withMark(c.out);
+        const QByteArray err = withMark(c.err);
+        expectSame(readInPieces(out, {}, err, {}, c.kept), c, "in one read");
+        const auto allSplits = [](const QByteArray& bytes) {
+            QList<QList<qsizetype>> splits;
+            for (qsizetype i = 1; i < bytes.size(); ++i) {
+                splits.append(QList<qsizetype>{i});
+                for (qsizetype j = i + 1; j < bytes.size(); ++j)
+                    splits.append(QList<qsizetype>{i, j});
+            }
+            QList<qsizetype> everyByte;
+            for (qsizetype i = 1; i < bytes.size(); ++i)
+                everyByte << i;
+            if (everyByte.size() > 2)
+                splits.append(everyByte);
+            return splits;
+        };
+        for (const QList<qsizetype>& cuts : allSplits(out))
+            expectSame(readInPieces(out, cuts, err, {}, c.kept), c,
+                       "standard output cut at " + QByteArray::number(cuts.first()).toStdString() + " (" +
+                           std::to_string(cuts.size()) + " cuts)");
+        for (const QList<qsizetype>& cuts : allSplits(err))
+            expectSame(readInPieces(out, {}, err, cuts, c.kept), c,
+                       "standard error cut at " + QByteArray::number(cuts.first()).toStdString() + " (" +
+                           std::to_string(cuts.size()) + " cuts)");
+    }
+}
+
+// What the steps read from the marked lines: a value by its key, and the script's own status.
+TEST(MarkedOutput, ValuesAndStatusOfTheMarkedLines) {
+    Output output;
+    output.marked = {"uid 0", "uidx 5", "version", "status 1", "entry a b", "status 0"};
+    EXPECT_EQ(output.value("uid"), QByteArray("0"));
+    EXPECT_EQ(output.value("version"), QByteArray());
+    EXPECT_EQ(output.value("entry"), QByteArray("a b"));
+    EXPECT_FALSE(output.value("ui"));
+    EXPECT_FALSE(output.value("missing"));
+    EXPECT_EQ(output.status(), 0) << "the script's own status line is its last";
+    output.marked = {"status 0x"};
+    EXPECT_FALSE(output.status());
+    output.marked = {};
+    EXPECT_FALSE(output.status());
+}
+
+// A computer that is there but takes no connection on the port is told from one that cannot be
+// found, in the library's own words.
+TEST(Session, RefusedConnectionIsNotAComputerNotFound) {
+    // A port bound but not listening refuses every connection.
+    const int socket = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(socket, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(socket, reinterpret_cast<sockaddr*>(&address), length), 0);
+    ASSERT_EQ(::getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length), 0);
+    QTemporaryDir folder;
+    platform::remote::Session session;
+    EXPECT_EQ(session.connect(QStringLiteral("127.0.0.1"), ntohs(address.sin_port), {},
+                              folder.filePath(QStringLiteral("known_hosts")), 5),
+              platform::remote::kConnectionRefused);
+    EXPECT_FALSE(session.lastError().isEmpty());
+    EXPECT_FALSE(session.isConnected());
+    ::close(socket);
+}
 
 // A computer whose SSH server takes the connection and never says a word (hung, or swallowed by a
 // firewall): the connect waits for it up to its own limit. When the program ends meanwhile, the

@@ -1,0 +1,81 @@
+#include "admin/deploy/remoteoutcome.h"
+
+#include "common/numbers.h"
+#include "platform/remote.h"
+
+#include <QList>
+
+namespace rl {
+
+QString failureCause(const QByteArray& log) {
+    QList<QString> lines;
+    for (const QByteArray& line : log.split('\n')) {
+        const QString text = QString::fromUtf8(line).trimmed();
+        if (!text.isEmpty())
+            lines << text;
+    }
+    qsizetype chosen = -1;
+    for (qsizetype i = 0; i < lines.size() && chosen < 0; ++i)
+        if (lines.at(i).contains(QStringLiteral(" depends on ")))
+            chosen = i;
+    for (qsizetype i = 0; i < lines.size() && chosen < 0; ++i)
+        if (lines.at(i).startsWith(QStringLiteral("dpkg:")) && !lines.at(i).startsWith(QStringLiteral("dpkg: warning")))
+            chosen = i;
+    if (chosen < 0 && !lines.isEmpty())
+        chosen = 0;
+    if (chosen < 0)
+        return {};
+    // "dpkg: error processing package x (--install):" names its cause on the next line.
+    QString cause = lines.at(chosen);
+    if (cause.endsWith(QLatin1Char(':')) && chosen + 1 < lines.size())
+        cause += QLatin1Char(' ') + lines.at(chosen + 1);
+    return cause;
+}
+
+RowOutcome operationOutcome(const OperationEnd& end) {
+    RowOutcome outcome;
+    const QString failed = end.deploy ? QStringLiteral("Install Failed - ") : QStringLiteral("Removal Failed - ");
+    switch (end.kind) {
+    case OperationEnd::Kind::Refused:
+        outcome.result = kAccessDeniedStatus;
+        outcome.look = RowLook::Failure;
+        outcome.text = failed + (end.deploy ? QStringLiteral("Access Denied") : QStringLiteral("Error") + Str(kAccessDeniedStatus));
+        return outcome;
+    case OperationEnd::Kind::PrivilegeUnanswered:
+        outcome.result = kTimedOut;
+        outcome.look = RowLook::Failure;
+        outcome.text = failed + QStringLiteral("Error") + Str(kTimedOut);
+        outcome.detail =
+            QStringLiteral("The check of the account's privilege timed out after %1 seconds").arg(end.limitSeconds);
+        outcome.retry = true;
+        return outcome;
+    case OperationEnd::Kind::StillRunning:
+        // The package manager goes on without the console: it may well finish the work.
+        outcome.result = kTimedOut;
+        outcome.look = RowLook::Unknown;
+        outcome.text = end.deploy ? QStringLiteral("Install still running when the wait ended - result unknown")
+                                  : QStringLiteral("Removal still running when the wait ended - result unknown");
+        outcome.detail = QStringLiteral("The %1 was still running after %2 seconds; CHECK shows whether the "
+                                        "agent is installed once it has finished")
+                             .arg(end.deploy ? QStringLiteral("install") : QStringLiteral("removal"))
+                             .arg(end.limitSeconds);
+        outcome.retry = true;
+        return outcome;
+    case OperationEnd::Kind::Ran:
+        break;
+    }
+    if (end.status == 0 || (!end.deploy && end.status == kNotInstalledStatus)) {
+        outcome.text = end.deploy ? QStringLiteral("Success - Agent installed!") : QStringLiteral("Success - Agent removed!");
+        return outcome;
+    }
+    outcome.result = end.status ? *end.status : qint32(platform::remote::kConnectionFailed);
+    outcome.look = RowLook::Failure;
+    outcome.text = failed + QStringLiteral("Error") + Str(outcome.result);
+    outcome.detail = failureCause(end.errors);
+    if (!end.status && outcome.detail.isEmpty())
+        outcome.detail = QStringLiteral("The command ended without its exit status");
+    outcome.retry = true;
+    return outcome;
+}
+
+} // namespace rl

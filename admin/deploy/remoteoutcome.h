@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+// The outcome table of an install or a removal on one computer: how the step's end reads in its
+// row. Plain functions, so that every way a computer can answer is tried without one.
+namespace rl {
+
+/// The remote removal's status for "the agent is not installed": the removal succeeded.
+inline constexpr int kNotInstalledStatus = 100;
+/// A wait on a remote process that ended before the process did.
+inline constexpr qint32 kTimedOut = 1460;
+/// The account may not act as root on the computer.
+inline constexpr qint32 kAccessDeniedStatus = 2;
+
+/// How an install (deploy) or a removal ended, as the steps saw it.
+struct OperationEnd {
+    enum class Kind {
+        /// The script ran to its end (or its connection was lost): status and errors tell.
+        Ran,
+        /// It was still running when its wait of limitSeconds ended.
+        StillRunning,
+        /// The account may not act as root.
+        Refused,
+        /// The check of the account's privilege did not answer within limitSeconds.
+        PrivilegeUnanswered,
+    };
+    Kind kind = Kind::Ran;
+    bool deploy = true;
+    int limitSeconds = 0;
+    /// The exit status the script marked; nothing when it never marked one.
+    std::optional<int> status;
+    /// The script's own standard error: for a failed install the lines of its log that may name
+    /// the cause.
+    QByteArray errors;
+};
+
+/// The look of a row's ball and text: green, the failure look (red), or yellow for an outcome
+/// that is not known.
+enum class RowLook { Success, Failure, Unknown };
+
+/// What the row shows for an OperationEnd, and the step's result (0 for success).
+struct RowOutcome {
+    qint32 result = 0;
+    RowLook look = RowLook::Success;
+    QString text;
+    /// The tool tip's line under the text (empty: none).
+    QString detail;
+    bool retry = false;
+};
+
+RowOutcome operationOutcome(const OperationEnd& end);
+
+/// The line of a failed command's log that names the cause: a dependency's "... depends on ..."
+/// line, else dpkg's first "dpkg:" line that is not a warning, else the first line with text. A
+/// line that ends in ":" goes on with the line after it. Empty when the log holds no text.
+QString failureCause(const QByteArray& log);
+
+} // namespace rl
