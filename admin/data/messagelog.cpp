@@ -55,8 +55,7 @@ QString messageLogPath() {
     return AllUsersDataFolder + QLatin1Char('/') + kMessageLogFileName;
 }
 
-QStringList ReadMessageLog() {
-    const QString path = messageLogPath();
+QStringList ReadMessageLog(const QString& path) {
     if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink())
         return {};
     // Read a piece at a time: a large log is held once, as its rows, and never as a whole besides.

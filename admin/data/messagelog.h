@@ -42,10 +42,11 @@ void AppendMessageLogRow(const QStringList& siteNames, const MessageComposition&
                          const SendOutcome& outcome,
                          const std::function<MsgAnswer(const QString&, int, bool)>& message);
 
-/// The sends of the message log, oldest first: every line after the header, one row a line. A
-/// missing log has none. Throws RunlineError when the log is there but cannot be read (a folder or
-/// a pipe in its place, no permission).
-QStringList ReadMessageLog();
+/// The sends of the message log at path (messageLogPath(), taken on the window's thread: the read
+/// may run on a worker), oldest first: every line after the header, one row a line. A missing log
+/// has none. Throws RunlineError when the log is there but cannot be read (a folder or a pipe in
+/// its place, no permission).
+QStringList ReadMessageLog(const QString& path);
 
 /// A row's fields, split at TAB (an empty row has one empty field).
 QStringList messageLogFields(const QString& row);

@@ -90,6 +90,7 @@ void endSessionsOnExit() {
     BlockingJobs::endOnFinish(&platform::remote::abandonSessions);
 }
 
+// Read on the window's thread and handed to the work: a worker takes no console globals.
 QString knownHostsFile() {
     const QString folder = PerUserDataFolder.isEmpty() ? QDir::homePath() : PerUserDataFolder;
     return QDir(folder).filePath(QStringLiteral("known_hosts"));
@@ -228,10 +229,10 @@ struct OpenedSession {
     QString error;
 };
 
-OpenedSession openSession(const QString& computer, const RunOptions& options) {
+OpenedSession openSession(const QString& computer, const RunOptions& options, const QString& knownHosts) {
     OpenedSession opened;
     opened.session = std::make_unique<Session>();
-    opened.code = opened.session->connect(computer, options.sshPort, credentialsOf(options), knownHostsFile(),
+    opened.code = opened.session->connect(computer, options.sshPort, credentialsOf(options), knownHosts,
                                           kConnectTimeoutSeconds);
     if (opened.code != 0)
         opened.error = sessionErrorText(opened.code, *opened.session);
@@ -246,9 +247,9 @@ auto openSessionAnd(const QString& computer, const RunOptions& options, Work wor
         OpenedSession opened;
         std::invoke_result_t<Work&, Session&> result{};
     };
-    return waitOffThreadToTheEnd([&] {
+    return waitOffThreadToTheEnd([&, knownHosts = knownHostsFile()] {
         Opened o;
-        o.opened = openSession(computer, options);
+        o.opened = openSession(computer, options, knownHosts);
         if (o.opened.code == 0)
             o.result = work(*o.opened.session);
         return o;
@@ -600,10 +601,10 @@ struct Connected {
     QString error;
 };
 
-Connected mapDrive(const QString& computer, const RunOptions& options) {
+Connected mapDrive(const QString& computer, const RunOptions& options, const QString& knownHosts) {
     auto session = std::make_shared<Session>();
     Connected connected;
-    connected.code = session->connect(computer, options.sshPort, credentialsOf(options), knownHostsFile(),
+    connected.code = session->connect(computer, options.sshPort, credentialsOf(options), knownHosts,
                                       kConnectTimeoutSeconds);
     if (connected.code != 0) {
         connected.error = session->lastError();
@@ -665,7 +666,8 @@ qint32 ConnectToMachine(StatusGrid& grid, int row, const RunOptions& options, co
     grid.repaintNow();
     grid.selectRow(row);
 
-    const Connected connected = waitOffThreadToTheEnd([&] { return mapDrive(name, options); });
+    const Connected connected =
+        waitOffThreadToTheEnd([&, knownHosts = knownHostsFile()] { return mapDrive(name, options, knownHosts); });
     const qint32 code = connected.code;
     traceDroppedOutput(name, connected.dropped);
     if (code == kTimedOut)
@@ -687,7 +689,7 @@ qint32 ConnectToMachine(StatusGrid& grid, int row, const RunOptions& options, co
 }
 
 qint32 MapDrive(const QString& computer, const RunOptions& options) {
-    return mapDrive(computer, options).code;
+    return mapDrive(computer, options, knownHostsFile()).code;
 }
 
 qint32 UnMapDrive(StatusGrid& grid, int row) {

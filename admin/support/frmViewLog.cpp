@@ -18,10 +18,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPlainTextEdit>
-#include <QPointer>
 #include <QTextDocument>
 #include <QThread>
+#include <QTimer>
 
+#include <atomic>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -29,8 +30,9 @@
 namespace rl {
 namespace {
 
-// How often the conversion shows its progress.
+// How often the conversion shows its progress, and how often the window looks how far it has come.
 constexpr qint64 kReportEveryMs = 500;
+constexpr int kProgressPollMs = 10;
 
 QString perUserFile(const QString& name) {
     return QDir(PerUserDataFolder).filePath(name);
@@ -182,28 +184,36 @@ bool frmViewLog::GenerateRTF() {
     {
         UserInputHold hold;
         const PreviewStands preview;
-        // The rendering is made and stored away from the window's thread; its progress comes back
-        // a piece at a time and shows twice a second.
-        QPointer<frmViewLog> self(this);
-        auto lastReport = std::make_shared<qint64>(seams().monotonicMs());
-        const std::function<void(qint64, qint64)> progress = [self, lastReport](qint64 read, qint64 length) {
-            QMetaObject::invokeMethod(
-                self,
-                [self, lastReport, read, length] {
-                    const qint64 now = seams().monotonicMs();
-                    if (!self || now - *lastReport <= kReportEveryMs || read <= 0 || length <= 0)
-                        return;
-                    ConsoleUpdateStatus(QStringLiteral("Preparing Runline Log file for viewing... ") +
-                                            percentText(read, length),
-                                        0);
-                    *lastReport = now;
-                },
-                Qt::QueuedConnection);
+        // The rendering is made and stored away from the window's thread, which only reads how far
+        // it has come (the worker touches nothing of the window's) and shows it twice a second.
+        struct Progress {
+            std::atomic<qint64> read{0};
+            std::atomic<qint64> length{0};
         };
+        const auto progress = std::make_shared<Progress>();
+        qint64 lastReport = seams().monotonicMs();
+        QTimer poll;
+        poll.setInterval(kProgressPollMs);
+        connect(&poll, &QTimer::timeout, this, [progress, &lastReport] {
+            const qint64 read = progress->read.load();
+            const qint64 length = progress->length.load();
+            const qint64 now = seams().monotonicMs();
+            if (now - lastReport <= kReportEveryMs || read <= 0 || length <= 0)
+                return;
+            ConsoleUpdateStatus(QStringLiteral("Preparing Runline Log file for viewing... ") + percentText(read, length),
+                                0);
+            lastReport = now;
+        });
+        poll.start();
         try {
             waitOffThread([copyPath = perUserFile(kTraceLogCopyName), rtfPath = perUserFile(kTraceLogRtfName),
                            note = CopyStart > 0 ? earlierLinesNote() : QString(),
-                           progress] { renderTraceLogCopy(copyPath, rtfPath, note, progress); });
+                           progress] {
+                renderTraceLogCopy(copyPath, rtfPath, note, [progress](qint64 read, qint64 length) {
+                    progress->length.store(length);
+                    progress->read.store(read);
+                });
+            });
         } catch (const RunlineError& e) {
             failure = Str(e.number()) + QStringLiteral(" (") + e.description() +
                       QStringLiteral(") occurred in GenerateRTF routine.");

@@ -148,7 +148,7 @@ frmViewMessageLog::~frmViewMessageLog() = default;
 
 void frmViewMessageLog::Form_Load() {
     try {
-        Entries = waitOffThreadHeld([] { return ReadMessageLog(); });
+        Entries = waitOffThreadHeld([path = messageLogPath()] { return ReadMessageLog(path); });
     } catch (const WaitAbandoned&) {
         // The program is ending: nothing to show.
         Entries.clear();

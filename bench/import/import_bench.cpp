@@ -74,10 +74,20 @@ int main(int argc, char** argv) {
         if (!file.open(QIODevice::WriteOnly) || file.write(shape.bytes) < 0)
             return 1;
         file.close();
-        std::vector<double> classifyMs, readMs;
+        std::vector<double> piecesMs, classifyMs, readMs;
         for (int round = 0; round < kRounds; ++round) {
             QElapsedTimer clock;
             clock.start();
+            // The line-piece reader alone, without decoding or names.
+            rl::LinePieceReader reader(path, 0, rl::LinkRule::Followed);
+            QByteArray piece;
+            qint64 bytes = 0;
+            while (reader.next(piece))
+                bytes += piece.size();
+            if (bytes != shape.bytes.size())
+                return 1;
+            piecesMs.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);
+            clock.restart();
             const QString format = rl::CheckImportFile(path);
             classifyMs.push_back(static_cast<double>(clock.nsecsElapsed()) / 1e6);
             clock.restart();
@@ -86,10 +96,12 @@ int main(int argc, char** argv) {
             if (imported.linesRead == 0)
                 return 1;
         }
+        const auto pieces = rlbench::bestAndMean(piecesMs);
         const auto classified = rlbench::bestAndMean(classifyMs);
         const auto read = rlbench::bestAndMean(readMs);
-        std::printf("%s: classified best %.1f ms, mean %.1f ms; read in pieces best %.1f ms, mean %.1f ms\n",
-                    shape.name, classified.best, classified.mean, read.best, read.mean);
+        std::printf("%s: line pieces alone best %.1f ms, mean %.1f ms; classified best %.1f ms, mean %.1f ms; "
+                    "names read in pieces best %.1f ms, mean %.1f ms\n",
+                    shape.name, pieces.best, pieces.mean, classified.best, classified.mean, read.best, read.mean);
     }
     return 0;
 }

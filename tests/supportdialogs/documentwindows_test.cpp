@@ -150,7 +150,7 @@ TEST(TraceLogViewer, ReportsProgressHoldsTheTimerAndTheAdministratorsInputMeanwh
     // A log of several pieces: the rendering reports its progress after each.
     CloseLogFile();
     QByteArray log;
-    for (int i = 0; log.size() < 6 * kFilePieceBytes; ++i)
+    for (int i = 0; log.size() < kShownLogBytes; ++i)
         log += ViewerFixture::largeLogLine(i).toUtf8() + "\r\n";
     ASSERT_TRUE(rltest::putBytes(f.logPath(), log));
     OpenLogFile();
@@ -303,6 +303,36 @@ TEST(TraceLogViewer, AFailedRenderingIsReportedAndNoOlderRenderingIsShown) {
     EXPECT_TRUE(viewer.ui->RichTextBox1->toPlainText().isEmpty());
     EXPECT_TRUE(f.main.tmrTick->isEnabled());
     EXPECT_EQ(f.boxAnswerable, QList<bool>{true});
+}
+
+TEST(TraceLogViewer, TheCopyAndTheRenderingAreMadeWhileTheWindowsTimersRun) {
+    ViewerFixture f;
+    ASSERT_GT(f.writeLargeLog(), 0);
+    // No rendering of an earlier opening: until the new one is stored, there is none.
+    QFile::remove(f.rtfPath());
+    // A timer of the window's thread that comes round whenever its events run, its ticks counted
+    // by the step of the preparation they fall in (the hourglass marks the preparation).
+    int copyTicks = 0, renderingTicks = 0;
+    bool copied = false;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        if (!QApplication::overrideCursor())
+            return;
+        if (TraceLogFileNumber == 0) {
+            ++copyTicks;
+            copied = true;
+        } else if (copied && !QFileInfo::exists(f.rtfPath())) {
+            ++renderingTicks;
+        }
+    });
+    ticker.start(0);
+
+    frmViewLog viewer;
+
+    ticker.stop();
+    EXPECT_GT(copyTicks, 0) << "the copy kept the window's thread";
+    EXPECT_GT(renderingTicks, 0) << "the rendering kept the window's thread";
+    EXPECT_TRUE(QFileInfo::exists(f.rtfPath()));
 }
 
 TEST(TraceLogViewer, TheStatusTextIsPaintedBeforeTheWorkBegins) {
