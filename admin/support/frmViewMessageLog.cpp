@@ -31,6 +31,19 @@ namespace rl {
 namespace {
 
 constexpr int kSites = 42;
+
+// A row may hold a message of any length (a log edited by hand, a row of another program): the label
+// lays out only a part of it, or a megabyte of text would hold the window for a second.
+constexpr qsizetype kShownMessageCharacters = 4096;
+
+QString shownMessageText(const QString& text) {
+    if (text.size() <= kShownMessageCharacters)
+        return text;
+    const qsizetype cut = text[kShownMessageCharacters - 1].isHighSurrogate() ? kShownMessageCharacters - 1
+                                                                              : kShownMessageCharacters;
+    return text.left(cut) + QStringLiteral(" ... (") + QString::number(text.size()) +
+           QStringLiteral(" characters in all)");
+}
 // The Site marks stand in six columns of seven, 1490 twips apart, rows 240 twips apart.
 constexpr double kSiteColumnTwips = 1490;
 constexpr double kSiteRowTwips = 240;
@@ -253,7 +266,7 @@ void frmViewMessageLog::RefreshFields() {
         ui->imgType->setVisible(true);
         labDetail[4]->setText(field(4));
         labDetail[5]->setText(validityText(field(5)));
-        labDetail[6]->setText(field(6));
+        labDetail[6]->setText(shownMessageText(field(6)));
         ui->butToFreeText->setEnabled(true);
     } else {
         ui->imgType->setVisible(false);
@@ -304,7 +317,9 @@ void frmViewMessageLog::scrollMessage_Change() {
 }
 
 void frmViewMessageLog::butToFreeText_Click() {
-    ConsoleSetFreeText(labDetail[6]->text());
+    // The message as logged, not the part the label shows.
+    if (CurrentIndex >= 0 && CurrentIndex < Entries.size())
+        ConsoleSetFreeText(messageLogFields(Entries[CurrentIndex]).value(6));
     showMessageBox(
         {QStringLiteral("The current message has been sent to the Free-text Message box on the main "
                         "Administrator dialogue"),

@@ -228,6 +228,29 @@ TEST(MessageLogBrowser, CopiesTheShownMessageIntoTheFreeText) {
     EXPECT_EQ(f.boxes.shown()[0].title, AppTitle);
 }
 
+TEST(MessageLogBrowser, AHugeMessageShowsABoundedPartAndCopiesFromTheLog) {
+    // A megabyte of text would hold the window while the label lays it out.
+    const QString huge = QStringLiteral("Start of a long notice. ") + QString(1024 * 1024, QLatin1Char('w'));
+    const QString longer = QStringLiteral("Second notice ") + QString(5000, QLatin1Char('v'));
+    BrowserFixture f;
+    f.writeLog({row(QStringLiteral("Info"), QStringLiteral("0"), huge, siteCells(42, QStringLiteral("Yes"))),
+                row(QStringLiteral("Info"), QStringLiteral("0"), longer, siteCells(42, QStringLiteral("Yes")))});
+    frmViewMessageLog browser;
+    const struct {
+        int index;
+        const QString& text;
+    } cases[] = {{0, huge}, {1, longer}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.index);
+        browser.ui->scrollMessage->setValue(c.index);
+        EXPECT_EQ(browser.labDetail[6]->text(),
+                  c.text.left(4096) + QStringLiteral(" ... (%1 characters in all)").arg(c.text.size()));
+        // The copy takes the message as logged, as far as the free text holds.
+        QTest::mouseClick(browser.ui->butToFreeText, Qt::LeftButton);
+        EXPECT_EQ(f.main.ui->txtMessage->toPlainText(), c.text.left(1024));
+    }
+}
+
 TEST(MessageLogBrowser, ANeverUsedLogShowsThatNothingWasRecorded) {
     const struct {
         const char* name;

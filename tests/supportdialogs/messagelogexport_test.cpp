@@ -354,6 +354,9 @@ TEST(MessageLogExport, AWorkbookCutsACellWhoseWrittenTextPassesWhatASheetHolds) 
         {QString(32767, QLatin1Char('x')), QString(32767, QLatin1Char('x')), false},
         {QString(40000, QLatin1Char('x')), QString(32767, QLatin1Char('x')), true},
         {QString(32000, QChar(0)), QString(32767 / 7, QChar(0)), true},
+        // A NUL is written as a 7-character escape: these limits fall inside one, which is left out whole.
+        {QStringLiteral("a") + QString(32000, QChar(0)), QStringLiteral("a") + QString(32766 / 7, QChar(0)), true},
+        {QStringLiteral("ab") + QString(32000, QChar(0)), QStringLiteral("ab") + QString(32765 / 7, QChar(0)), true},
         {escapes, escapes.left(32767 / 13 * 7 + 1), true},
         {QString(32766, QLatin1Char('x')) + QStringLiteral("\U0001F600y"),
          QString(32766, QLatin1Char('x')) + QStringLiteral("\U0001F600"), true},
@@ -365,7 +368,7 @@ TEST(MessageLogExport, AWorkbookCutsACellWhoseWrittenTextPassesWhatASheetHolds) 
     platform::CutCells cut;
     const auto bytes = platform::textWorkbook(rows, &error, &cut);
     ASSERT_TRUE(bytes.has_value()) << error.toStdString();
-    EXPECT_EQ(cut.count, 4);
+    EXPECT_EQ(cut.count, 6);
     EXPECT_EQ(cut.row, 1);
     EXPECT_EQ(cut.column, 1);
     QTemporaryDir dir;
