@@ -47,7 +47,7 @@ std::unique_ptr<inet::Session> OpenInternetConnection(const InternetContext& con
     s.userAgent = context.userAgent;
     s.proxy = context.proxy;
     s.proxyName = context.proxyName;
-    s.timeoutMs = InternetTimeoutMs;
+    s.timeoutMs = context.timeoutMs;
     return inet::Session::open(s);
 }
 

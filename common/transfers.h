@@ -19,8 +19,14 @@
 
 namespace rl {
 
+/// Time-out of every connect, send and receive in milliseconds: 7000. Tests shorten it.
+extern int InternetTimeoutMs;
+
 /// Who is transferring, and where its warnings go.
 struct InternetContext {
+    /// Time-out of the transfer's connect, send and receive: taken where the context is made (on
+    /// the window's thread for a transfer off it), so the work reads no global.
+    int timeoutMs = InternetTimeoutMs;
     /// User-agent text of every request.
     QString userAgent;
     platform::inet::ProxyMode proxy = platform::inet::ProxyMode::System;
@@ -48,9 +54,6 @@ QString waitForConsoleTransfer(std::function<QString(const InternetContext&)> tr
 /// The agent's context: user agent "RunlineAgent-" + versionText, always the system's proxy
 /// settings, warnings to writeLog (the agent's debug log).
 InternetContext agentInternetContext(const QString& versionText, std::function<void(const QString&)> writeLog);
-
-/// Time-out of every connect, send and receive in milliseconds: 7000. Tests shorten it.
-extern int InternetTimeoutMs;
 
 /// Address of the maker's version file that the update check reads. Tests point it at a local server.
 extern QString UpdateVersionFileUrl;

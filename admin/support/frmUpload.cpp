@@ -53,6 +53,34 @@ struct WorkerContext {
     }
 };
 
+// What a worker reports for the window (a status line, the FTP progress), applied on the window's
+// thread in the order it was posted. The worker holds only this, never the window: the posts go to
+// the application object, which outlives every worker, and the window is looked at only there, on
+// its own thread. What the worker posted before its end is shown before its wait returns (the end
+// is posted after it, to the same thread).
+class FormPosts {
+public:
+    /// Made on the window's thread.
+    explicit FormPosts(frmUpload* form)
+        : app_(QCoreApplication::instance()), form_(std::make_shared<const QPointer<frmUpload>>(form)) {}
+
+    /// On the worker: apply(frmUpload&) is to run on the window's thread, unless the window is gone.
+    template <typename Apply>
+    void operator()(Apply apply) const {
+        QMetaObject::invokeMethod(
+            app_,
+            [form = form_, apply = std::move(apply)] {
+                if (*form)
+                    apply(**form);
+            },
+            Qt::QueuedConnection);
+    }
+
+private:
+    QCoreApplication* app_;
+    std::shared_ptr<const QPointer<frmUpload>> form_;
+};
+
 // "name" or "name:port" of the maker's upload server; port 21 when none.
 std::pair<QString, int> uploadServer() {
     const QUrl url(QStringLiteral("ftp://") + MakerUploadServer);
@@ -354,17 +382,10 @@ QString frmUpload::buildArchive(const QList<int>& ticked) {
         QList<platform::zip::NewMember> members;
         QList<std::pair<QString, RunlineError>> failures;
     };
-    QPointer<frmUpload> self(this);
-    const Read read = waitOffThread([steps, self] {
+    const Read read = waitOffThread([steps, post = FormPosts(this)] {
         Read out;
         for (const Step& step : steps) {
-            QMetaObject::invokeMethod(
-                self,
-                [self, text = step.status] {
-                    if (self)
-                        self->UploadStatus(text);
-                },
-                Qt::QueuedConnection);
+            post([text = step.status](frmUpload& form) { form.UploadStatus(text); });
             try {
                 if (auto member = step.read())
                     out.members << std::move(*member);
@@ -452,18 +473,8 @@ void frmUpload::sendByFtp(const QString& archivePath) {
     UploadStatus(QStringLiteral("Connecting to Quillmere..."));
 
     // The transfer reports its stages and bytes on the worker's thread; the window shows them in turn.
-    QPointer<frmUpload> self(this);
-    const inet::FtpProgress progress = [self, lastStage = inet::FtpStage::Connect, lastPercent = -1](
-                                           inet::FtpStage stage, qint64 sent, qint64 total) mutable {
-        const auto post = [self](auto apply) {
-            QMetaObject::invokeMethod(
-                self,
-                [self, apply] {
-                    if (self)
-                        apply(*self);
-                },
-                Qt::QueuedConnection);
-        };
+    const inet::FtpProgress progress = [post = FormPosts(this), lastStage = inet::FtpStage::Connect,
+                                        lastPercent = -1](inet::FtpStage stage, qint64 sent, qint64 total) mutable {
         if (stage != lastStage) {
             lastStage = stage;
             const QString text = stage == inet::FtpStage::Folder

@@ -147,6 +147,18 @@ TEST(GetHTTPFile, AnswerLaterThanTheTimeOutTimesOut) {
     EXPECT_EQ(GetHTTPFile(web.url("/m.rnl")), "ERROR|REQUEST TIMED OUT");
 }
 
+TEST(GetHTTPFile, TheTimeOutIsTheOneOfWhenTheContextWasMade) {
+    // A transfer off the window's thread reads no global: a change after its context was made
+    // does not reach it.
+    rl::InternetTimeoutMs = 10000;
+    const rl::InternetContext context = rl::agentInternetContext("v1.0.0", {});
+    rl::InternetTimeoutMs = 300;
+    HttpServer web;
+    web.putFile("/m.rnl", "Info");
+    web.setAnswer("/m.rnl", {.delayMs = 1500});
+    EXPECT_EQ(GetHTTPFile(context, web.url("/m.rnl")), "Info");
+}
+
 TEST(GetHTTPFile, AddressWithABlankIsEncoded) {
     HttpServer web;
     web.putFile("/my site/runlinemessage.rnl", "Info");
