@@ -12,17 +12,16 @@
 #include "admin/data/message.h"
 #include "common/blockingjobs.h"
 #include "common/errors.h"
-#include "common/eventhook.h"
 #include "common/globals.h"
 #include "common/scramble.h"
 #include "common/seams.h"
 #include "common/textfile.h"
 #include "common/tooltip.h"
 #include "common/transfers.h"
+#include "common/userinputhold.h"
 
-#include <QApplication>
-#include <QKeyEvent>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 
 #include <exception>
@@ -70,17 +69,6 @@ void frmConfig::connectLocationTests() {
         QStringLiteral("Use this button to confirm that Runline Administrator can successfully "
                        "contact\r\nthis Sites MCF Download location and that it has appropriate "
                        "permissions to read from it"));
-    // While a test waits, the dialog stays where it is: it cannot be closed, and its tabs and
-    // buttons are held, so the result lands on the Site it was asked for.
-    locationTestHold_ = EventHook::install(this, [this](QEvent* event) {
-        if (!locationTestRunning_)
-            return false;
-        if (event->type() == QEvent::Close) {
-            event->ignore();
-            return true;
-        }
-        return event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape;
-    });
 }
 
 void frmConfig::butCheckUploadLocation_Click() {
@@ -92,48 +80,51 @@ void frmConfig::butCheckDownloadLocation_Click() {
 }
 
 void frmConfig::runLocationTest(bool upload) {
+    // The console's hold keeps the administrator's clicks, keys and the close box away from every
+    // window while the test waits, so the result lands on the Site it was asked for; this keeps a
+    // test from starting inside another by any other way (an assistive tool presses buttons
+    // directly), which would leave "Checking..." as the caption.
     if (locationTestRunning_)
         return;
     QPushButton* button = upload ? ui->butCheckUploadLocation : ui->butCheckDownloadLocation;
     QLabel* indicator = upload ? ui->labUploadLocationStatus : ui->labDownloadLocationStatus;
-    const QString caption = button->text();
-    button->setText(QStringLiteral("Checking..."));
-    button->repaint();
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    locationTestRunning_ = true;
-    QWidget* held[] = {ui->SSTab1, ui->butOk, ui->butCancel};
-    for (QWidget* w : held)
-        w->setEnabled(false);
-
     const QString procedure = upload ? QStringLiteral("butCheckUploadLocation_Click")
                                      : QStringLiteral("butCheckDownloadLocation_Click");
+    const QPointer<frmConfig> self(this);
     std::optional<LocationTestOutcome> outcome;
     bool abandoned = false;
-    try {
-        const int type = ui->comboSiteType->currentIndex();
-        if (type == SiteTypeShare)
-            outcome = upload ? CheckUploadUNCAccessibility() : CheckDownloadUNCAccessibility();
-        else if (type == SiteTypeFtp || type == SiteTypeHttp)
-            outcome = upload ? checkWebUpload(type) : checkWebDownload();
-        else
-            outcome = LocationTestOutcome{}; // no test for a type the list cannot show: failed, no box
-    } catch (const WaitAbandoned&) {
-        abandoned = true; // the program is ending: nothing more to report
-    } catch (const RunlineError& error) {
-        outcome = LocationTestOutcome{false, unexpectedErrorText(error, procedure)};
-    } catch (const std::exception& error) {
-        outcome = LocationTestOutcome{
-            false,
-            unexpectedErrorText(ErrInvalidCall, QString::fromLocal8Bit(error.what()), __LINE__, procedure)};
+    {
+        // First in, last out: the hourglass is gone and the console itself again before the
+        // result's box, which waits for the administrator.
+        UserInputHold hold;
+        const QString caption = button->text();
+        button->setText(QStringLiteral("Checking..."));
+        button->repaint();
+        locationTestRunning_ = true;
+        try {
+            const int type = ui->comboSiteType->currentIndex();
+            if (type == SiteTypeShare)
+                outcome = upload ? CheckUploadUNCAccessibility() : CheckDownloadUNCAccessibility();
+            else if (type == SiteTypeFtp || type == SiteTypeHttp)
+                outcome = upload ? checkWebUpload(type) : checkWebDownload();
+            else
+                outcome = LocationTestOutcome{}; // no test for a type the list cannot show: failed, no box
+        } catch (const WaitAbandoned&) {
+            abandoned = true; // the program is ending: nothing more to report
+        } catch (const RunlineError& error) {
+            outcome = LocationTestOutcome{false, unexpectedErrorText(error, procedure)};
+        } catch (const std::exception& error) {
+            outcome = LocationTestOutcome{
+                false,
+                unexpectedErrorText(ErrInvalidCall, QString::fromLocal8Bit(error.what()), __LINE__, procedure)};
+        }
+        // The program may close its own windows during the wait (its end does).
+        if (!self)
+            return;
+        // Whatever the test raised, the button comes back.
+        locationTestRunning_ = false;
+        button->setText(caption);
     }
-
-    // Whatever the test raised, the window comes back: pointer, tabs, caption, indicator. The
-    // pointer is the normal one again before the box, which waits for the administrator.
-    QApplication::restoreOverrideCursor();
-    for (QWidget* w : held)
-        w->setEnabled(true);
-    locationTestRunning_ = false;
-    button->setText(caption);
     if (abandoned)
         return;
     if (!outcome->text.isEmpty())

@@ -66,7 +66,6 @@ frmConfig::frmConfig(QWidget* parent) : QDialog(parent), ui(std::make_unique<Ui:
 }
 
 frmConfig::~frmConfig() {
-    delete locationTestHold_;
     // A dialog that goes away without closing (the end of the program) is unloaded all the same.
     if (!unloaded_)
         ConfigDialogOpen = false;

@@ -370,9 +370,6 @@ private:
     bool proxyPasswordPlain_ = false;
     bool unloaded_ = false;
     bool locationTestRunning_ = false;
-    /// Holds Close and Escape while a location test waits; removed first when the dialog goes, so
-    /// no event of the dialog's own destruction reaches it.
-    QObject* locationTestHold_ = nullptr;
     QWidget* sampleFrame_ = nullptr;
     BannerArea* sampleBox_ = nullptr;
     std::unique_ptr<RecordEditor> siteEditor_;

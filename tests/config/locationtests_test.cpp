@@ -1,18 +1,22 @@
 // The Sites tab's location tests through the dialog's buttons, against real folders and the real
 // local FTP and web servers: the box of every outcome word for word, the tick or cross, the test
-// file where it lands, and the window that stays usable while a server keeps the test waiting.
+// file where it lands, and the console held, repainting, while a server keeps the test waiting.
 
 #include "tests/config/dialogfixture.h"
 
 #include "admin/config/locationtests.h"
+#include "common/eventhook.h"
 #include "common/scramble.h"
+#include "tests/console/consoletestwindow.h"
 #include "tests/support/servers.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTest>
 #include <QTimer>
 
 #include <unistd.h>
@@ -379,29 +383,78 @@ TEST_F(LocationTestsTest, HttpUploadsAndDownloads) {
     }
 }
 
+const Expected kHttpUploaded{
+    true, "Success!\r\n\r\nThe HTTP Site and Directory details appear to be valid and have the correct "
+          "permissions (with the current logged on user at least) for the Runline Administrator to "
+          "update 'London's Message Control File.\n\nPlease also remember to ensure that the Runline "
+          "Agents have permission to download from this location."};
+
+// While a server keeps the test waiting, the dialog repaints but takes nothing from the
+// administrator: no close box, no Escape, no other Site, no second test. The result lands on the
+// Site it was asked for.
 TEST_F(LocationTestsTest, TheWindowAnswersWhileAServerKeepsTheTestWaitingAndCannotBeClosed) {
     rltest::HttpServer web;
     web.setAnswer("/site/receive.php", {.delayMs = 1500});
     site(2, web.url("/site/receive.php"), web.url("/site"));
     frmConfig& d = *dialog;
+    const int london = d.ui->vScrollSites->value();
     bool answered = false;
     QTimer::singleShot(300, &d, [&] {
         answered = true;
         EXPECT_EQ(d.ui->butCheckUploadLocation->text(), "Checking...");
         EXPECT_NE(QApplication::overrideCursor(), nullptr);
-        EXPECT_FALSE(d.ui->SSTab1->isEnabled());
-        EXPECT_FALSE(d.close());
-        d.butCheckUploadLocation_Click(); // a second test does not start
+        EXPECT_FALSE(rltest::closeByWindowSystem(&d));
+        QTest::keyClick(&d, Qt::Key_Escape);
+        QTest::keyClick(d.ui->vScrollSites, Qt::Key_PageDown);
+        QTest::mouseClick(d.ui->butCheckUploadLocation, Qt::LeftButton);
+        d.butCheckUploadLocation_Click(); // nor when pressed without the mouse
+        EXPECT_EQ(d.ui->vScrollSites->value(), london);
     });
-    check(true,
-          {true,
-           "Success!\r\n\r\nThe HTTP Site and Directory details appear to be valid and have the correct "
-           "permissions (with the current logged on user at least) for the Runline Administrator to "
-           "update 'London's Message Control File.\n\nPlease also remember to ensure that the Runline "
-           "Agents have permission to download from this location."});
+    check(true, kHttpUploaded);
     EXPECT_TRUE(answered);
     EXPECT_FALSE(closed());
+    EXPECT_EQ(d.ui->vScrollSites->value(), london);
+    EXPECT_EQ(d.ui->txtSiteName->text(), "London");
     EXPECT_EQ(web.requestCount("/site/receive.php"), 1);
+}
+
+// The whole console is held while the test waits, not only the dialog: the main window takes no
+// key or click, and its Site refresh, whose read-back may ask a question, runs once the test ends.
+TEST_F(LocationTestsTest, TheMainWindowIsHeldAndItsSiteRefreshWaitsForTheEndOfTheTest) {
+    rltest::HttpServer web;
+    web.setAnswer("/site/receive.php", {.delayMs = 1500});
+    site(2, web.url("/site/receive.php"), web.url("/site"));
+    RecordingWindow console;
+    console.show();
+    int reached = 0;
+    EventHook::install(&console, [&](QEvent* event) {
+        if (event->type() == QEvent::KeyPress || event->type() == QEvent::MouseButtonPress)
+            ++reached;
+        return false;
+    });
+    // The refresh falls due at the timer's first tick, well inside the server's wait.
+    console.RefreshCountdown = 1;
+    console.tmrUpdate->setInterval(200);
+    console.tmrUpdate->setEnabled(true);
+    QList<QPair<int, int>> pollsDuring;
+    bool waited = false;
+    QTimer::singleShot(1000, &console, [&] {
+        waited = true;
+        QTest::keyClick(&console, Qt::Key_A);
+        QTest::mouseClick(&console, Qt::LeftButton);
+        QTest::mouseClick(console.StatusPanel[3], Qt::LeftButton); // "Site refresh due in ..."
+        pollsDuring = console.polls;
+    });
+    check(true, kHttpUploaded);
+    ASSERT_TRUE(waited);
+    EXPECT_EQ(reached, 0);
+    EXPECT_TRUE(pollsDuring.isEmpty()) << "refreshed during the test";
+    QElapsedTimer after;
+    after.start();
+    while (console.polls.isEmpty() && after.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    console.tmrUpdate->setEnabled(false);
+    EXPECT_EQ(console.polls, (QList<QPair<int, int>>{{0, 41}}));
 }
 
 TEST_F(LocationTestsTest, ARedisplayedSiteHidesTheIndicatorsAndAFailedUploadKeepsTheDownloadTestClosed) {
