@@ -1,5 +1,6 @@
 #include "tests/support/servers.h"
 
+#include "tests/support/process.h"
 #include "tests/support/testsupport.h"
 
 #include <QDir>
@@ -84,13 +85,7 @@ FixtureProcess::FixtureProcess(const QString& script, const QStringList& argumen
 }
 
 FixtureProcess::~FixtureProcess() {
-    if (process_.state() == QProcess::NotRunning)
-        return;
-    process_.terminate();
-    if (!process_.waitForFinished(5000)) {
-        process_.kill();
-        process_.waitForFinished(5000);
-    }
+    stopProcess(process_);
 }
 
 HttpServer::HttpServer()

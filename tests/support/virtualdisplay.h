@@ -9,6 +9,8 @@
 //   QProcess agent; agent.setProcessEnvironment(x.environment()); ...
 //   QImage shot = x.screenshot();
 
+#include "tests/support/process.h"
+
 #include <QByteArray>
 #include <QColor>
 #include <QDeadlineTimer>
@@ -48,8 +50,8 @@ public:
     }
 
     ~VirtualDisplay() {
-        stop(tray_);
-        stop(server_);
+        stopProcess(tray_);
+        stopProcess(server_);
     }
 
     VirtualDisplay(const VirtualDisplay&) = delete;
@@ -127,16 +129,6 @@ private:
     QString run(const QString& program, const QStringList& arguments) const {
         return QString::fromUtf8(runBytes(program, arguments));
     }
-    static void stop(QProcess& process) {
-        if (process.state() == QProcess::NotRunning)
-            return;
-        process.terminate();
-        if (!process.waitForFinished(5000)) {
-            process.kill();
-            process.waitForFinished(5000);
-        }
-    }
-
     QProcess server_;
     QProcess tray_;
     QString display_;

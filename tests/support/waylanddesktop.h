@@ -9,6 +9,8 @@
 //   if (!desktop.running()) GTEST_SKIP() << desktop.problem();
 //   QProcess agent; agent.setProcessEnvironment(desktop.environment()); ...
 
+#include "tests/support/process.h"
+
 #include <QByteArray>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -81,15 +83,7 @@ public:
             problem_ = QStringLiteral("weston did not start: ") + log().right(2000);
     }
 
-    ~WaylandDesktop() {
-        if (server_.state() == QProcess::NotRunning)
-            return;
-        server_.terminate();
-        if (!server_.waitForFinished(5000)) {
-            server_.kill();
-            server_.waitForFinished(5000);
-        }
-    }
+    ~WaylandDesktop() { stopProcess(server_); }
 
     WaylandDesktop(const WaylandDesktop&) = delete;
     WaylandDesktop& operator=(const WaylandDesktop&) = delete;
