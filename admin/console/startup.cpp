@@ -70,7 +70,8 @@ void reportOwnAllUsersFolder(const QString& unusable, bool firstStart) {
                                "gives the folder a default ACL once (setfacl, from the package 'acl'):\r\n"
                                "setfacl -d -m g:<group>:rwX '") +
                 unusable +
-                QStringLiteral("'\r\nAt its next start Runline offers to copy your files into the shared folder."
+                QStringLiteral("'\r\nOnce that folder can be used, Runline offers at its next start to copy your files "
+                               "into it."
                                "\r\n\r\nOr name a shared folder in RUNLINE_COMMON_APPDATA."),
             MsgStyle::Information, false);
 }
