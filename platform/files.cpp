@@ -1,10 +1,12 @@
 #include "platform/files.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 
 #include <cerrno>
 #include <cstdio>
+#include <ctime>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -32,26 +34,48 @@ int writeAll(int fd, const QByteArray& bytes) {
 
 // Writes every byte at the file's end, or, when that fails part-way, cuts the file back to the size
 // it had before (the bytes written so far removed); 0, or the errno value of the failure.
-int writeAllOrCutBack(int fd, const QByteArray& bytes) {
+// *partLeft tells that the cut back failed too.
+int writeAllOrCutBack(int fd, const QByteArray& bytes, bool* partLeft) {
     struct stat before {};
     if (::fstat(fd, &before) != 0)
         return errno;
     const int error = writeAll(fd, bytes);
     if (error == 0)
         return 0;
+    int cut = 0;
+    while ((cut = ::ftruncate(fd, before.st_size)) != 0 && errno == EINTR) {
+    }
     // A descriptor without O_APPEND writes at its offset: put it back where the cut leaves the end.
-    if (::ftruncate(fd, before.st_size) == 0)
+    if (cut == 0)
         ::lseek(fd, before.st_size, SEEK_SET);
+    else if (partLeft)
+        *partLeft = true;
     return error;
+}
+
+// Takes the exclusive lock, waiting lockWaitMs at most; 0, or the errno value of the failure.
+int lockWithin(int fd, int lockWaitMs) {
+    constexpr int kStepMs = 10;
+    for (int waited = 0;; waited += kStepMs) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            return 0;
+        if (errno == EINTR)
+            continue;
+        if (errno != EWOULDBLOCK || waited >= lockWaitMs)
+            return errno;
+        const struct timespec step {0, kStepMs * 1000000L};
+        ::nanosleep(&step, nullptr);
+    }
 }
 
 } // namespace
 
-int appendWhole(int fd, const QByteArray& bytes) {
-    while (::flock(fd, LOCK_EX) != 0)
-        if (errno != EINTR)
-            return errno;
-    const int error = writeAllOrCutBack(fd, bytes);
+int appendWhole(int fd, const QByteArray& bytes, bool* partLeft, int lockWaitMs) {
+    if (partLeft)
+        *partLeft = false;
+    if (const int locked = lockWithin(fd, lockWaitMs); locked != 0)
+        return locked;
+    const int error = writeAllOrCutBack(fd, bytes, partLeft);
     ::flock(fd, LOCK_UN);
     return error;
 }
@@ -63,11 +87,56 @@ std::optional<int> refusedPlace(const QString& path) {
     return S_ISLNK(info.st_mode) ? ELOOP : S_ISDIR(info.st_mode) ? EISDIR : ENXIO;
 }
 
-int openRegularFile(const QString& path, int flags, mode_t mode) {
+void shareWithFolderGroup(int fd, const QString& path) {
+    struct stat folder {};
+    struct stat file {};
+    const QByteArray folderName = QFile::encodeName(QFileInfo(path).absolutePath());
+    if (::stat(folderName.constData(), &folder) != 0 || !(folder.st_mode & S_ISGID) || ::fstat(fd, &file) != 0)
+        return;
+    // Only for the folder's own group: what a set-group-id folder gives every file made in it.
+    if (file.st_gid == folder.st_gid)
+        ::fchmod(fd, (file.st_mode & 07777) | S_IRGRP | S_IWGRP);
+}
+
+namespace {
+
+int openOnce(const QByteArray& name, int flags, mode_t mode) {
     // Without O_NONBLOCK a named pipe put in the file's place would hold the open until someone
     // opens its other end; with it the open fails or returns at once, and fstat refuses the pipe.
-    const int fd = ::open(QFile::encodeName(path).constData(), flags | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK,
-                          mode);
+    return ::open(name.constData(), flags | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, mode);
+}
+
+// Opens name, telling a file made by this open from one that was there: a made one is shared
+// with the folder's group where the folder asks for it.
+int openOrCreate(const QString& path, int flags, mode_t mode) {
+    const QByteArray name = QFile::encodeName(path);
+    if (!(flags & O_CREAT) || (flags & O_EXCL)) {
+        const int fd = openOnce(name, flags, mode);
+        if (fd >= 0 && (flags & O_CREAT))
+            shareWithFolderGroup(fd, path);
+        return fd;
+    }
+    // A file removed between the two opens is made by the next round.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        int fd = openOnce(name, flags | O_EXCL, mode);
+        if (fd >= 0) {
+            shareWithFolderGroup(fd, path);
+            return fd;
+        }
+        if (errno != EEXIST)
+            return -1;
+        fd = openOnce(name, flags & ~O_CREAT, mode);
+        if (fd >= 0 || errno != ENOENT)
+            return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+} // namespace
+
+int openRegularFile(const QString& path, int flags, mode_t mode) {
+    const int fd = openOrCreate(path, flags, mode);
     if (fd < 0)
         return -1;
     struct stat info {};
@@ -140,6 +209,7 @@ bool SaveFile::open() {
         return fail(EEXIST);
     if (replacing)
         ::fchmod(fd_, existing.st_mode & 07777);
+    shareWithFolderGroup(fd_, path_);
     return true;
 }
 
@@ -188,7 +258,7 @@ bool ExclusiveLogFile::open(const QString& path) {
 bool ExclusiveLogFile::write(const QByteArray& bytes) {
     if (fd_ < 0)
         return false;
-    return writeAllOrCutBack(fd_, bytes) == 0 && ::fdatasync(fd_) == 0;
+    return writeAllOrCutBack(fd_, bytes, nullptr) == 0 && ::fdatasync(fd_) == 0;
 }
 
 void ExclusiveLogFile::close() {

@@ -1,6 +1,7 @@
 #include "admin/console/configbackup.h"
 #include "common/datafolders.h"
 #include "common/globals.h"
+#include "common/userinputhold.h"
 #include "common/textfile.h"
 #include "common/tracelog.h"
 #include "platform/zip.h"
@@ -21,7 +22,11 @@
 #include <functional>
 #include <tuple>
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 using namespace rl;
 
@@ -542,6 +547,41 @@ TEST_F(ConfigBackupTest, ImportThatCannotWriteTheSecondFileLeavesTheFirstUnchang
     }
 }
 
+// Every member was written out beside its file, but the first one cannot take its file's place
+// (an immutable file, which not even root may replace): the box names that file, not the last one
+// written out, and neither file changes.
+TEST_F(ConfigBackupTest, ImportThatCannotReplaceTheFirstFileNamesIt) {
+    put("RunlineSites.ini", "old sites");
+    put("RunlineMessages.ini", "old messages");
+    const QString path = archive("RunlineAdminConfig-v1.0.0-20260101-120000.ZIP",
+                                 {{"RunlineSites.ini", "new sites"}, {"RunlineMessages.ini", "new messages"}});
+    const auto setImmutable = [this](bool on) {
+        const int fd = ::open(QFile::encodeName(dataFile("RunlineSites.ini")).constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        int flags = 0;
+        bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+        done = done && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        ::close(fd);
+        return done;
+    };
+    if (!setImmutable(true))
+        GTEST_SKIP() << "the file system or this account cannot make a file immutable";
+    choose({path});
+    ImportConfig(); // the question is answered Yes
+    setImmutable(false);
+    ASSERT_EQ(boxes.texts().size(), 2) << boxes.texts().join("\n").toStdString();
+    EXPECT_TRUE(boxes.texts()[1].startsWith("WARNING: The configuration could not be imported, as the file '" +
+                                            QDir::toNativeSeparators(dataFile("RunlineSites.ini")) +
+                                            "' could not be written ("))
+        << boxes.texts()[1].toStdString();
+    EXPECT_EQ(rltest::fileBytes(dataFile("RunlineSites.ini")), "old sites");
+    EXPECT_EQ(rltest::fileBytes(dataFile("RunlineMessages.ini")), "old messages");
+    EXPECT_EQ(QDir(AllUsersDataFolder).entryList({"RunlineSites.ini.*", "RunlineMessages.ini.*"}, QDir::Files),
+              QStringList{});
+}
+
 TEST_F(ConfigBackupTest, TheConsoleTakesNoInputWhileTheArchiveIsOpenedOrExtracted) {
     put("RunlineSites.ini", "old sites");
     const QString path =
@@ -570,8 +610,8 @@ TEST_F(ConfigBackupTest, TheConsoleTakesNoInputWhileTheArchiveIsOpenedOrExtracte
     // The first runs while the archive is opened and checked; the second, posted when the
     // question is answered, while it is extracted.
     typeLater("opening");
-    // Every box, the import's own between the waits and a kept one after them, is shown while the
-    // input flows, so it can be answered.
+    // Every box, the import's own between the waits and the kept ones from the event loop once
+    // nothing stands any more, is shown while the input flows, so it can be answered.
     QLineEdit box;
     const auto scripted = seams().messageBox;
     seams().messageBox = [&typeLater, &box, scripted](const MessageBoxRequest& request) {
@@ -582,23 +622,21 @@ TEST_F(ConfigBackupTest, TheConsoleTakesNoInputWhileTheArchiveIsOpenedOrExtracte
         return scripted(request);
     };
     choose({path});
-    MessageBoxOpen = false;
     ImportConfig();
     // Both ran with the window answering, in the waits, and neither key reached the box.
     EXPECT_EQ(ranWhile, (QStringList{"opening:  (refresh waits)", "extracting:  (refresh waits)"}));
-    EXPECT_FALSE(MessageBoxOpen);
+    EXPECT_EQ(MessageBoxOpen::count(), 0);
     // What fell due in both waits runs once, after the last.
     QCoreApplication::processEvents();
     EXPECT_EQ(window.polls.size(), 1);
     EXPECT_EQ(rltest::fileBytes(dataFile("RunlineSites.ini")), "new sites");
     EXPECT_EQ(boxes.texts(),
-              (QStringList{"Raised while opening",
-                           "You are just about to overwrite your current Runline Administrator configuration "
+              (QStringList{"You are just about to overwrite your current Runline Administrator configuration "
                            "with that stored in '" +
                                path + "'\r\n\r\nAre you sure you wish to continue?",
-                           "Raised while extracting",
                            "Runline Administrator configuration has been updated.\r\n\r\nPlease note that "
-                           "you'll need to restart Runline before the new configuration is active."}));
+                           "you'll need to restart Runline before the new configuration is active.",
+                           "Raised while opening", "Raised while extracting"}));
     EXPECT_EQ(box.text(), "zzzz");
     // Afterwards the console takes its input again.
     QKeyEvent key(QEvent::KeyPress, Qt::Key_Y, Qt::NoModifier, QStringLiteral("y"));
