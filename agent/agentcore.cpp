@@ -130,16 +130,19 @@ bool AgentCore::start(const QStringList& arguments) {
     const AgentCommandLine parsed = parseAgentArguments(arguments);
     const QString commandLine = joinArguments(arguments);
 
-    // A second agent in the session writes its own log rather than emptying the first one's.
+    // A second agent writes its own log rather than emptying the first one's: a second agent in
+    // the session (the session's instance lock tells), or one in another session of the same user,
+    // whose first agent holds the log open in the all-users folder they share.
     instanceLock_ = std::make_unique<QLockFile>(instanceLockPath());
     instanceLock_->setStaleLockTime(0);
-    const QString suffix = instanceLock_->tryLock(0)
-                               ? QString()
-                               : QStringLiteral("_") + QString::number(QCoreApplication::applicationPid());
+    const bool firstInSession = instanceLock_->tryLock(0);
 
     AgentDataFolder = resolveDataFolders(kAgentFolder).allUsers;
     if (parsed.debug) {
-        OpenAgentLog(QDir(AgentDataFolder).filePath(QStringLiteral("RunlineAgent") + suffix + QStringLiteral(".log")));
+        const QDir folder(AgentDataFolder);
+        if (!firstInSession ||
+            OpenAgentLog(folder.filePath(QStringLiteral("RunlineAgent.log"))) == AgentLogOpen::HeldByAnotherAgent)
+            OpenAgentLog(folder.filePath(QStringLiteral("RunlineAgent_%1.log").arg(QCoreApplication::applicationPid())));
         WriteAgentLog(AppTitle);
         WriteAgentLog(QString(AppTitle.size(), QLatin1Char('-')));
     }

@@ -190,15 +190,21 @@ TEST_F(AgentTest, ASecondAgentLogsUnderItsOwnName) {
     EXPECT_EQ(log(), first);
 }
 
-TEST_F(AgentTest, ALogHeldByAnotherAgentIsLeftAlone) {
+TEST_F(AgentTest, ALogHeldByTheAgentOfAnotherSessionIsLeftAloneAndTheAgentLogsUnderItsOwnName) {
+    // The same user's agent in another session: its own runtime folder, so this session's
+    // instance lock is free, but the same all-users folder, where it holds the log open.
     const QString folder = folders_.common() + QStringLiteral("/Quillmere/Runline Agent");
     ASSERT_TRUE(QDir().mkpath(folder));
     platform::ExclusiveLogFile other;
     ASSERT_TRUE(other.open(folder + QStringLiteral("/RunlineAgent.log")));
-    ASSERT_TRUE(other.write("another user's agent\r\n"));
+    ASSERT_TRUE(other.write("the other session's agent\r\n"));
     ASSERT_TRUE(start());
-    EXPECT_FALSE(g::AgentLogOn());
-    EXPECT_EQ(rl::readFileBytes(folder + QStringLiteral("/RunlineAgent.log")), QByteArray("another user's agent\r\n"));
+    EXPECT_TRUE(g::AgentLogOn());
+    EXPECT_EQ(rl::readFileBytes(folder + QStringLiteral("/RunlineAgent.log")),
+              QByteArray("the other session's agent\r\n"));
+    const QStringList own = log(QStringLiteral("RunlineAgent_%1.log").arg(QCoreApplication::applicationPid()));
+    EXPECT_EQ(own.value(0), QStringLiteral("Runline Agent ") + rl::versionText());
+    EXPECT_TRUE(own.contains(QStringLiteral("Polling...")));
 }
 
 TEST_F(AgentTest, TheLogIsNotFollowedThroughASymbolicLink) {
