@@ -459,7 +459,8 @@ TEST_F(AgentTest, TerminateEndsTheAgentAfterTakingItsTrayIconAway) {
     poll();
     EXPECT_EQ(exitCode, 0);
     EXPECT_TRUE(core->terminated());
-    EXPECT_EQ(banner.visible(), (QStringList {QStringLiteral("fade down"), QStringLiteral("remove tray icon")}));
+    EXPECT_EQ(banner.visible(), (QStringList {QStringLiteral("fade down"), QStringLiteral("hide"),
+                                              QStringLiteral("remove tray icon")}));
     EXPECT_FALSE(g::AgentLogOn());
     EXPECT_TRUE(logHas(QStringLiteral("Runline Agent instructed to Terminate!")));
     EXPECT_FALSE(core->tmrStatus.isActive());
@@ -559,7 +560,8 @@ TEST_F(AgentTest, AFullScreenProgramSuppressesUnderTheRuleOfTheFileLastRead) {
     writeMcf(withLine(messageLines(QStringLiteral("Info"), QStringLiteral("Third")), rl::mcf::SuppressFullScreen, QStringLiteral("1")));
     poll();
     EXPECT_TRUE(g::Suppressed);
-    EXPECT_EQ(banner.visible(), QStringList {QStringLiteral("fade down")});
+    // Left faded down, the banner leaves the screen rather than stand over the full-screen window.
+    EXPECT_EQ(banner.visible(), (QStringList {QStringLiteral("fade down"), QStringLiteral("hide")}));
 }
 
 TEST_F(AgentTest, AnAddressInASuppressedRangeHidesTheMessage) {
@@ -576,7 +578,7 @@ TEST_F(AgentTest, AnAddressInASuppressedRangeHidesTheMessage) {
     EXPECT_TRUE(g::Suppressed);
     EXPECT_TRUE(logHas(QStringLiteral("Local IP falls within suppressed IP ranges, agent supressed.")));
     EXPECT_EQ(g::LocalIPList, QStringLiteral("10.0.0.5+192.168.1.10"));
-    EXPECT_EQ(banner.visible(), QStringList {QStringLiteral("fade down")});
+    EXPECT_EQ(banner.visible(), (QStringList {QStringLiteral("fade down"), QStringLiteral("hide")}));
 }
 
 // ---------------------------------------------------------------------------------------------
