@@ -34,6 +34,8 @@ namespace {
 
 using mcf::Line;
 
+const QString kIncompleteHttpContent = QStringLiteral("Warning: Incomplete content returned from GetHTTP file");
+
 // A logo comes from a path the network names: a picture file of modest size, nothing else.
 constexpr qint64 kMaxLogoBytes = 4 * 1024 * 1024;
 constexpr int kMaxLogoSide = 4096;
@@ -98,10 +100,11 @@ AgentCore::AgentCore(BannerView& view, QObject* parent)
     httpFetch_ = [](const QString& url) {
         const InternetContext context = agentInternetContext(AppVersion, [](const QString& text) { WriteAgentLog(text); });
         Fetched fetched;
-        fetched.text = GetHTTPFile(context, url, &fetched.cutAtLimit);
+        fetched.text = GetHTTPFile(context, url, &fetched.end);
         return fetched;
     };
     fullScreenTest = [] { return IsFullScreenAppRunning(); };
+    windowsPlaceThemselves = [] { return platform::windowsPlaceThemselves(); };
     localAddresses = [] { return LocalIPAddresses(QStringLiteral("+")); };
     tmrStatus.setInterval(60000);
     tmrTick.setInterval(100);
@@ -147,7 +150,7 @@ bool AgentCore::start(const QStringList& arguments) {
         WriteAgentLog(QString(AppTitle.size(), QLatin1Char('-')));
     }
     WriteAgentLog(QStringLiteral("Command line parameters: '") + commandLine + QStringLiteral("'"));
-    if (!platform::windowsPlaceThemselves())
+    if (!windowsPlaceThemselves())
         WriteAgentLog(QStringLiteral("Note: this session offers no X display, only Wayland: the banner is shown, but "
                                      "it can neither place itself nor stay above other windows"));
 
@@ -296,17 +299,21 @@ void AgentCore::httpFetched(const Fetched& fetched) {
     const QString& text = fetched.text;
     QString mark = s.heldChangeMark;
     QStringList lines;
-    if (text.isEmpty() || text.startsWith(QStringLiteral("ERROR|"))) {
+    if (fetched.end.cutShort) {
+        // A reply broken off is the first part of a file: the same as a file cut short.
+        WriteAgentLog(kIncompleteHttpContent);
+    } else if (text.isEmpty() || text.startsWith(QStringLiteral("ERROR|"))) {
         WriteAgentLog(QStringLiteral("Warning: Unexpected content returned from GetHTTP file"));
     } else {
-        lines = splitLines(text);
+        const mcf::Reading reading = mcf::readText(text, mcf::Source::Web, fetched.end.cutAtLimit);
+        lines = reading.lines;
         // Only a file the console wrote counts: an error page or a portal's answer is no message.
         if (!mcf::isMessageFileText(text)) {
             WriteAgentLog(QStringLiteral("Warning: Invalid content returned from GetHTTP file"));
-        } else if (!mcf::readsWhole(text, fetched.cutAtLimit)) {
+        } else if (!reading.whole) {
             // The first lines of a file (an upload caught half-way, a reply broken off) would
             // put up a message made of defaults, or take the shown one down.
-            WriteAgentLog(QStringLiteral("Warning: Incomplete content returned from GetHTTP file"));
+            WriteAgentLog(kIncompleteHttpContent);
         } else if (text != s.heldHttpText) {
             mark = QStringLiteral("http:%1").arg(++httpGeneration_);
             // Only a copy: the lines are read from the text in memory.
@@ -350,14 +357,14 @@ void AgentCore::changedPoll(const QString& mark, const QString& sharePath, const
         if (s.httpMode) {
             fileLines = httpLines;
         } else {
-            const QString text = decodeText(readFileBytes(sharePath));
+            const mcf::Reading reading = mcf::readText(decodeText(readFileBytes(sharePath)));
             // A file caught half-written is read again at the next poll, once it is whole.
-            if (!mcf::readsWhole(text) && splitLines(text).size() >= mcf::kMinimumLineCount) {
+            if (!reading.whole && reading.lines.size() >= mcf::kMinimumLineCount) {
                 failBeforeActing(before, QStringLiteral("Warning: Message file '") + s.mcfLocation +
                                              QStringLiteral("' is incomplete and is left unread"));
                 return;
             }
-            fileLines = splitLines(text);
+            fileLines = reading.lines;
         }
     } catch (const RunlineError& error) {
         if (isFileError(error.number()))

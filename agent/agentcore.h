@@ -3,6 +3,7 @@
 #include "agent/bannerstate.h"
 
 #include "common/formtimer.h"
+#include "common/transfers.h"
 
 #include <QLockFile>
 #include <QObject>
@@ -27,10 +28,11 @@ class AgentCore : public QObject {
     Q_OBJECT
 public:
     /// One HTTP fetch: the body (at most 2048 bytes, blanks trimmed) or a text beginning "ERROR|";
-    /// cutAtLimit tells that the body filled the 2048 bytes and lost its unfinished last line.
+    /// end tells whether the body lost its unfinished last line at the 2048 bytes or the answer
+    /// stopped before its end.
     struct Fetched {
         QString text;
-        bool cutAtLimit = false;
+        HttpFileEnd end;
     };
     using HttpFetch = std::function<Fetched(const QString& url)>;
 
@@ -74,6 +76,8 @@ public:
     /// Where the suppression rules learn about the desktop and the network (tests replace them).
     std::function<bool()> fullScreenTest;
     std::function<QString()> localAddresses;
+    /// Whether the banner can place itself and stay above other windows (not on Wayland alone).
+    std::function<bool()> windowsPlaceThemselves;
 
     /// The poll timer (60 s) and the scroll timer (the message's speed; the banner scrolls on it).
     FormTimer tmrStatus;

@@ -25,14 +25,19 @@ public:
     explicit LineReader(const QStringList& lines) : lines_(lines) {}
 
     const QString& next(std::source_location where = std::source_location::current()) {
+        // Every line handed out before this one has been stored.
+        stored_ = index_;
         if (index_ >= lines_.size())
             throw RunlineError(ErrInputPastEnd, {}, where);
         return lines_[index_++];
     }
+    /// The lines stored: all of those handed out but the last, which is being converted.
+    qsizetype stored() const { return stored_; }
 
 private:
     const QStringList& lines_;
     qsizetype index_ = 0;
+    qsizetype stored_ = 0;
 };
 
 } // namespace
@@ -74,8 +79,9 @@ QStringList agentProfileLines(const QString& description, const AgentSettingsRec
     return safe;
 }
 
-void readAgentProfileLines(const QStringList& lines, QString& description, AgentSettingsRecord& s) {
-    LineReader in(lines);
+namespace {
+
+void readProfileFrom(LineReader& in, QString& description, AgentSettingsRecord& s) {
     // One statement per line, in file order: a failure leaves every earlier field read.
     description = in.next();
     s.INFORMATIONALBACKGROUND = CLng(Val(in.next()));
@@ -104,6 +110,24 @@ void readAgentProfileLines(const QStringList& lines, QString& description, Agent
     s.REMOVESENDTOTRAYFUNCTIONALITYFROMAGENT = CInt(Val(in.next()));
     s.INCLUDELOGOONAGENTMESSAGE = CInt(Val(in.next()));
     s.AGENTLOGOPATH = in.next();
+}
+
+} // namespace
+
+void readAgentProfileLines(const QStringList& lines, QString& description, AgentSettingsRecord& settings) {
+    LineReader in(lines);
+    readProfileFrom(in, description, settings);
+}
+
+int readAgentProfileLinesAsFarAsTheyGo(const QStringList& lines, QString& description,
+                                       AgentSettingsRecord& settings) {
+    LineReader in(lines);
+    try {
+        readProfileFrom(in, description, settings);
+        return kAgentProfileLineCount;
+    } catch (const RunlineError&) {
+        return static_cast<int>(in.stored());
+    }
 }
 
 TextFileHead readAgentProfileHead(const QString& path) {

@@ -62,6 +62,12 @@ QStringList agentProfileLines(const QString& description, const AgentSettingsRec
 /// before it has already been stored, later fields keep their values.
 void readAgentProfileLines(const QStringList& lines, QString& description, AgentSettingsRecord& settings);
 
+/// The same, but for a file that cannot be read whole: returns how many lines, from the first, were
+/// read and stored (kAgentProfileLineCount when the lines read whole); the fields of later lines
+/// keep their values.
+int readAgentProfileLinesAsFarAsTheyGo(const QStringList& lines, QString& description,
+                                       AgentSettingsRecord& settings);
+
 /// The lines at the head of the profile file at path, read no further than kMaxAgentProfileBytes:
 /// every reader of profiles reads them this way. Throws RunlineError as readTextHead does.
 TextFileHead readAgentProfileHead(const QString& path);

@@ -78,29 +78,40 @@ QString olderLayoutWarning(int lineCount) {
     return {};
 }
 
-bool readsWhole(const QString& text) {
-    const QStringList lines = splitLines(text);
-    const auto count = lines.size();
-    if (count > kLineCount)
-        return true;
-    if (count == kLineCount) {
-        // The console's web upload drops the file's last line end, so the last line is checked
-        // itself: the expiry is always a FILETIME of as many digits as the never value.
-        if (text.endsWith(QLatin1Char('\n')) || text.endsWith(QLatin1Char('\r')))
-            return true;
-        const QString& expiry = lines.last();
-        return expiry.size() == kNeverText.size() &&
-               std::all_of(expiry.begin(), expiry.end(), [](QChar c) { return c.isDigit(); });
-    }
-    // Each older layout ended just before the group of lines the next version added.
-    for (const OlderLayout& layout : kOlderLayouts)
-        if (count == layout.firstLine - 1)
-            return true;
-    return false;
+namespace {
+
+bool isCompleteExpiry(const QString& value) {
+    return value.size() == kNeverText.size() &&
+           std::all_of(value.begin(), value.end(), [](QChar c) { return c.isDigit(); });
 }
 
-bool readsWhole(const QString& text, bool cutAtLimit) {
-    return cutAtLimit || readsWhole(text);
+bool readsWhole(const QString& text, const QStringList& lines, Source source, bool cutAtLimit) {
+    if (source == Source::Web && cutAtLimit)
+        return true;
+    const auto count = lines.size();
+    // A cut inside the last line leaves a shorter value (a font size of 12 read as 1) that nothing
+    // else tells from a real one: only its line end shows the line is whole.
+    if (!text.endsWith(QLatin1Char('\n'))) {
+        // The web copy of a posted file has lost its last CR LF; its expiry, always a FILETIME as
+        // long as the never value, shows it whole.
+        if (source != Source::Web || count != kLineCount || text.endsWith(QLatin1Char('\r')) ||
+            !isCompleteExpiry(lines.last()))
+            return false;
+    }
+    if (count >= kLineCount)
+        return true;
+    // Each older layout ended just before the group of lines the next version added.
+    return std::any_of(kOlderLayouts.begin(), kOlderLayouts.end(),
+                       [count](const OlderLayout& layout) { return count == layout.firstLine - 1; });
+}
+
+} // namespace
+
+Reading readText(const QString& text, Source source, bool cutAtLimit) {
+    Reading reading;
+    reading.lines = splitLines(text);
+    reading.whole = readsWhole(text, reading.lines, source, cutAtLimit);
+    return reading;
 }
 
 QStringList toCurrentLayout(const QStringList& lines) {

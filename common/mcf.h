@@ -77,15 +77,26 @@ QString lineLabel(int line);
 /// Empty for a file of 29 lines or more, and for one too short to be a message file.
 QString olderLayoutWarning(int lineCount);
 
-/// Whether a message file's text reads whole: it has as many lines as some version of the console
-/// writes (7, 10, 13, 19, 25, 28, or 29 and more), and of 29 lines the last is whole (a line end
-/// follows it, or it is a complete expiry). A text cut short (a download broken off, a file caught
-/// half-written) fails; so does one too short to be a message file at all.
-bool readsWhole(const QString& text);
+/// Where a message file's text comes from: a share (the file's own bytes), or a web server, whose
+/// copy of a file the console posted lacks the file's last line end (the form's closing delimiter
+/// takes the CR LF before it) and whose answer may have been cut at the 2048-byte limit.
+enum class Source { Share, Web };
 
-/// The same test for a text fetched over HTTP, as the agents apply it: a fetch that stopped at the
-/// 2048-byte limit (cutAtLimit: its unfinished last line already left out) reads as far as it goes.
-bool readsWhole(const QString& text, bool cutAtLimit);
+/// A message file's text as every reader takes it (the agent and the console's read-back alike).
+struct Reading {
+    /// Its lines as they stand, however many.
+    QStringList lines;
+    /// Whether it reads whole. Every line of every layout ends with a line end (LF, with or without
+    /// CR), so a text whose last line has none was cut, and a whole text has as many lines as some
+    /// version of the console writes (7, 10, 13, 19, 25, 28, or 29 and more). A web copy of 29
+    /// lines may lack its last line end when its last line is a complete expiry (the copy the form
+    /// post stores); a web answer cut at the byte limit (its unfinished last line already left out)
+    /// reads as far as it goes. A text too short to be a message file does not read whole.
+    bool whole = false;
+};
+
+/// The one reader of a message file's text. cutAtLimit: a web answer that filled the byte limit.
+Reading readText(const QString& text, Source source = Source::Share, bool cutAtLimit = false);
 
 /// The lines of a file padded with empty values (or cut) to the 29 of the current layout; the
 /// value of line n is at index n - 1.

@@ -3,6 +3,11 @@
 #include "common/agentprofile.h"
 #include "common/transfers.h"
 
+#include <algorithm>
+#include <iterator>
+#include <optional>
+#include <utility>
+
 namespace rl {
 namespace {
 
@@ -12,19 +17,69 @@ QString quotedWhenNeeded(const QString& field) {
     return field;
 }
 
-// The address that begins at start, without its password: from the first ":" after start to the
-// last "@" after that. A user name holds no "/", so that ":" comes before any "/"; the password
-// after it may hold "/" (the authority's end cannot be trusted) and "@", and the host comes after
-// the last "@". Taking too much away is harmless; leaving a password is not.
-QString withoutPasswordFrom(const QString& address, qsizetype start) {
-    const qsizetype colon = address.indexOf(QLatin1Char(':'), start);
-    const qsizetype slash = address.indexOf(QLatin1Char('/'), start);
+// The schemes of the addresses people give the console. Another word before "://" may as well be a
+// user name whose password begins with "//" ("bob://Secret42@proxy:3128").
+bool isKnownScheme(QStringView word) {
+    static const char* const kSchemes[] = {"http", "https", "ftp", "ftps", "sftp", "ssh", "ldap", "ldaps", "file"};
+    return std::any_of(std::begin(kSchemes), std::end(kSchemes),
+                       [word](const char* scheme) { return word.compare(QLatin1String(scheme), Qt::CaseInsensitive) == 0; });
+}
+
+bool isSchemeCharacter(QChar c) {
+    return (c.unicode() < 128 && c.isLetterOrNumber()) || c == u'+' || c == u'-' || c == u'.';
+}
+
+// Where the user part of an address begins, in its first word (the part of it before a blank or
+// a quote, at most up to its host's "@"): after its scheme ("http://", also when a key or another
+// word is glued before it, "Proxy=http://"), after the "//" of an address without a scheme, or at
+// the start. The word before "://" is a scheme when letters, digits, "+", "-" and "." make it and
+// it is a known one, or a ":" follows in the user part (a user name never holds ":"); any other
+// word is a user name, and what follows its ":" its password.
+qsizetype userStart(QStringView word) {
+    const qsizetype slashes = word.indexOf(u"//");
+    if (slashes < 0)
+        return 0;
+    if (slashes == 0 || (word[slashes - 1] != u':' && !isSchemeCharacter(word[slashes - 1])))
+        return slashes + 2; // "//host", also after a key ("Download=//host")
+    if (word[slashes - 1] != u':')
+        return 0; // inside a path
+    const qsizetype schemeEnd = slashes - 1;
+    qsizetype schemeStart = schemeEnd;
+    while (schemeStart > 0 && isSchemeCharacter(word[schemeStart - 1]))
+        --schemeStart;
+    const QStringView scheme = word.sliced(schemeStart, schemeEnd - schemeStart);
+    const qsizetype afterScheme = slashes + 2;
+    const bool userHasPassword = word.indexOf(u':', afterScheme) >= 0;
+    return scheme.isEmpty() || isKnownScheme(scheme) || userHasPassword ? afterScheme : 0;
+}
+
+// The span of the password of an address: from the first ":" of its user part, when no "/" comes
+// before it, to at, its host's "@". The user part lies in the address's first wordEnd characters.
+// A user name holds no ":" and no "/"; the password after the ":" may hold anything ("/" and "@"
+// too), so the host is taken to come after the last "@". Taking too much away is harmless;
+// leaving a password is not.
+std::optional<std::pair<qsizetype, qsizetype>> passwordSpan(QStringView address, qsizetype wordEnd, qsizetype at) {
+    if (at < 0)
+        return std::nullopt;
+    const QStringView word = address.first(std::min(wordEnd, at));
+    const qsizetype start = userStart(word);
+    const qsizetype colon = word.indexOf(u':', start);
+    const qsizetype slash = word.indexOf(u'/', start);
     if (colon < 0 || (slash >= 0 && slash < colon))
-        return address;
-    const qsizetype at = address.lastIndexOf(QLatin1Char('@'));
-    if (at < colon)
-        return address;
-    return address.left(colon) + address.mid(at);
+        return std::nullopt;
+    return std::make_pair(colon, at);
+}
+
+// Whether a word may begin an address of its own: it holds a ":" before any "@" (a word like
+// "c@proxy:3128" is the end of an address whose password held a blank or a quote).
+bool beginsAddress(QStringView word) {
+    const qsizetype colon = word.indexOf(u':');
+    const qsizetype at = word.indexOf(u'@');
+    return colon >= 0 && (at < 0 || colon < at);
+}
+
+bool startsAddress(QChar before) {
+    return before == u' ' || before == u'\t' || before == u'\'' || before == u'"';
 }
 
 } // namespace
@@ -73,23 +128,46 @@ QString listFileLine(const QStringList& fields) {
 }
 
 QString withoutUrlPassword(const QString& location) {
-    return withoutPasswordFrom(location, addressStart(location));
+    const auto span = passwordSpan(location, location.size(), location.lastIndexOf(QLatin1Char('@')));
+    return span ? location.left(span->first) + location.mid(span->second) : location;
 }
 
 QString textWithoutUrlPasswords(const QString& text) {
-    static const QString kSchemeEnd = QStringLiteral("://");
-    qsizetype address = text.indexOf(kSchemeEnd);
-    if (address < 0)
-        return text;
-    QString shown = text.left(address + kSchemeEnd.size());
-    while (address >= 0) {
-        const qsizetype start = address + kSchemeEnd.size();
-        const qsizetype next = text.indexOf(kSchemeEnd, start);
-        shown += withoutPasswordFrom(text.mid(start, next < 0 ? -1 : next - start), 0);
-        if (next >= 0)
-            shown += kSchemeEnd;
-        address = next;
+    // An address begins at the start of the text or after a blank or a quote, and its user part
+    // lies in its first word. Where an address ends cannot be known (a password may hold blanks and
+    // quotes), so its password is taken to run to the last "@" before the next word that holds a
+    // ":" before any "@" of its own (another address).
+    const qsizetype size = text.size();
+    QList<qsizetype> starts;
+    for (qsizetype i = 0; i < size; ++i)
+        if (i == 0 || startsAddress(text[i - 1]))
+            starts << i;
+    const auto wordEnd = [&](qsizetype n) { return n + 1 < starts.size() ? starts[n + 1] : size; };
+    // For each word, where the next word that may begin an address begins (the text's end when none).
+    QList<qsizetype> ends(starts.size(), size);
+    for (qsizetype n = starts.size() - 2; n >= 0; --n) {
+        const qsizetype next = starts[n + 1];
+        ends[n] = beginsAddress(QStringView(text).sliced(next, wordEnd(n + 1) - next)) ? next : ends[n + 1];
     }
+    // For each place, the last "@" before it.
+    QList<qsizetype> lastAt(size + 1, -1);
+    for (qsizetype i = 0; i < size; ++i)
+        lastAt[i + 1] = text[i] == u'@' ? i : lastAt[i];
+    QString shown;
+    qsizetype done = 0;
+    for (qsizetype n = 0; n < starts.size(); ++n) {
+        const qsizetype start = starts[n];
+        const qsizetype at = lastAt[ends[n]];
+        if (start < done || at < start)
+            continue;
+        const QStringView address = QStringView(text).sliced(start, ends[n] - start);
+        const auto span = passwordSpan(address, wordEnd(n) - start, at - start);
+        if (!span)
+            continue;
+        shown += QStringView(text).sliced(done, start + span->first - done);
+        done = start + span->second;
+    }
+    shown += QStringView(text).sliced(done);
     return shown;
 }
 

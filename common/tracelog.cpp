@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace rl {
 namespace {
@@ -36,6 +37,13 @@ struct KeptLine {
 std::optional<QList<KeptLine>>& linesKeptDuringCopy() {
     static std::optional<QList<KeptLine>> kept;
     return kept;
+}
+
+// Whether the box about a failed write has been shown since the last write that succeeded: a full
+// disk fails every line of a send, and one box says all there is to say until a write succeeds.
+bool& writeFailureTold() {
+    static bool told = false;
+    return told;
 }
 
 void writeTraceAt(const QString& timeStamp, const QString& message);
@@ -67,6 +75,7 @@ void OpenLogFile() {
     }
     traceFile() = std::move(file);
     TraceLogFileNumber = 1;
+    writeFailureTold() = false;
 }
 
 void CloseLogFile() {
@@ -118,7 +127,11 @@ void writeTraceAt(const QString& timeStamp, const QString& message) {
     const QByteArray bytes = (traceLine(timeStamp, message) + QStringLiteral("\r\n")).toUtf8();
     // Whole or not at all: a line cut by a full disk would have the next one glued onto it.
     const int err = platform::appendWhole(traceFile()->handle(), bytes);
-    if (err == 0)
+    if (err == 0) {
+        writeFailureTold() = false;
+        return;
+    }
+    if (std::exchange(writeFailureTold(), true))
         return;
     const int number = errorNumberFromErrno(err);
     // Straight to the message-box seam: a wrapper that traces would call us again.

@@ -51,9 +51,9 @@ std::unique_ptr<inet::Session> OpenInternetConnection(const InternetContext& con
     return inet::Session::open(s);
 }
 
-QString GetHTTPFile(const InternetContext& context, const QString& url, bool* cutLine) {
-    if (cutLine)
-        *cutLine = false;
+QString GetHTTPFile(const InternetContext& context, const QString& url, HttpFileEnd* end) {
+    if (end)
+        *end = {};
     try {
         const auto session = OpenInternetConnection(context);
         if (!session)
@@ -66,13 +66,15 @@ QString GetHTTPFile(const InternetContext& context, const QString& url, bool* cu
         if (StripNull(GetHTTPQueryInfo(reply, 19)) == QLatin1String("404"))
             return QStringLiteral("ERROR|PAGE NOT FOUND");
         if (reply.error != inet::ErrNone) {
+            if (end)
+                end->cutShort = reply.cutShort;
             warn(context, failedWarning(QStringLiteral("InternetReadFile"), reply.error));
             return GetInternetErrorText(context, reply.error);
         }
         QByteArray body = reply.body;
-        if (cutLine && body.size() >= kMaxTransferBytes && !body.endsWith('\n') && !body.endsWith('\r')) {
+        if (end && body.size() >= kMaxTransferBytes && !body.endsWith('\n') && !body.endsWith('\r')) {
             body.truncate(qMax(body.lastIndexOf('\n'), body.lastIndexOf('\r')) + 1);
-            *cutLine = true;
+            end->cutAtLimit = true;
         }
         return trimBlanks(body.size() >= kMaxTransferBytes ? decodeCutText(body) : decodeText(body));
     } catch (const std::exception& e) {

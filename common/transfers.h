@@ -69,9 +69,17 @@ std::unique_ptr<platform::inet::Session> OpenInternetConnection();
 /// "ERROR|PAGE NOT FOUND" for a 404 answer (any other status returns its body);
 /// a GetInternetErrorText text when the request fails; "ERROR|Function Failure" after an
 /// unexpected error. Takes no credentials.
-/// With cutLine given, a body that fills the 2048 bytes without ending in a line end loses its
-/// unfinished last line (a value cut in two is no value) and *cutLine tells whether that happened.
-QString GetHTTPFile(const InternetContext& context, const QString& url, bool* cutLine = nullptr);
+/// How a fetched body ended, for the readers of the message file.
+struct HttpFileEnd {
+    /// The body filled the 2048 bytes without ending in a line end and lost its unfinished last
+    /// line (a value cut in two is no value).
+    bool cutAtLimit = false;
+    /// The answer stopped before its announced end (the text is then an error text).
+    bool cutShort = false;
+};
+/// With end given, the body is taken as a message file's: a body cut at the limit loses its
+/// unfinished last line, and *end tells how the body ended.
+QString GetHTTPFile(const InternetContext& context, const QString& url, HttpFileEnd* end = nullptr);
 QString GetHTTPFile(const QString& url);
 
 /// Puts localFile on the FTP server host ("name" or "name:port", port 21 when none) as remoteFile

@@ -1,6 +1,7 @@
 #include "platform/files.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QRandomGenerator>
 
 #include <cerrno>
@@ -63,11 +64,56 @@ std::optional<int> refusedPlace(const QString& path) {
     return S_ISLNK(info.st_mode) ? ELOOP : S_ISDIR(info.st_mode) ? EISDIR : ENXIO;
 }
 
-int openRegularFile(const QString& path, int flags, mode_t mode) {
+void shareWithFolderGroup(int fd, const QString& path) {
+    struct stat folder {};
+    struct stat file {};
+    const QByteArray folderName = QFile::encodeName(QFileInfo(path).absolutePath());
+    if (::stat(folderName.constData(), &folder) != 0 || !(folder.st_mode & S_ISGID) || ::fstat(fd, &file) != 0)
+        return;
+    // Only for the folder's own group: what a set-group-id folder gives every file made in it.
+    if (file.st_gid == folder.st_gid)
+        ::fchmod(fd, (file.st_mode & 07777) | S_IRGRP | S_IWGRP);
+}
+
+namespace {
+
+int openOnce(const QByteArray& name, int flags, mode_t mode) {
     // Without O_NONBLOCK a named pipe put in the file's place would hold the open until someone
     // opens its other end; with it the open fails or returns at once, and fstat refuses the pipe.
-    const int fd = ::open(QFile::encodeName(path).constData(), flags | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK,
-                          mode);
+    return ::open(name.constData(), flags | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, mode);
+}
+
+// Opens name, telling a file made by this open from one that was there: a made one is shared
+// with the folder's group where the folder asks for it.
+int openOrCreate(const QString& path, int flags, mode_t mode) {
+    const QByteArray name = QFile::encodeName(path);
+    if (!(flags & O_CREAT) || (flags & O_EXCL)) {
+        const int fd = openOnce(name, flags, mode);
+        if (fd >= 0 && (flags & O_CREAT))
+            shareWithFolderGroup(fd, path);
+        return fd;
+    }
+    // A file removed between the two opens is made by the next round.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        int fd = openOnce(name, flags | O_EXCL, mode);
+        if (fd >= 0) {
+            shareWithFolderGroup(fd, path);
+            return fd;
+        }
+        if (errno != EEXIST)
+            return -1;
+        fd = openOnce(name, flags & ~O_CREAT, mode);
+        if (fd >= 0 || errno != ENOENT)
+            return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+} // namespace
+
+int openRegularFile(const QString& path, int flags, mode_t mode) {
+    const int fd = openOrCreate(path, flags, mode);
     if (fd < 0)
         return -1;
     struct stat info {};
@@ -140,6 +186,7 @@ bool SaveFile::open() {
         return fail(EEXIST);
     if (replacing)
         ::fchmod(fd_, existing.st_mode & 07777);
+    shareWithFolderGroup(fd_, path_);
     return true;
 }
 

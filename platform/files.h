@@ -20,10 +20,16 @@ namespace platform {
 /// when there is nothing at all.
 std::optional<int> refusedPlace(const QString& path);
 
+/// A file just made on fd at path, in a folder with the set-group-id bit (the way administrators
+/// share a folder through their group): made readable and writable by that group too, whatever
+/// the umask, so that the others can append to it as well as replace it. Elsewhere nothing
+/// changes. Every file this layer makes goes through here.
+void shareWithFolderGroup(int fd, const QString& path);
+
 /// Opens path with the open(2) flags given (O_CREAT creates a new file with mode, less the
-/// umask), never through a symbolic link in its own place and only as a regular file: what
-/// refusedPlace refuses fails the open, without blocking on a named pipe. Returns a blocking,
-/// close-on-exec descriptor, or -1 with errno set.
+/// umask, shared as shareWithFolderGroup says), never through a symbolic link in its own place
+/// and only as a regular file: what refusedPlace refuses fails the open, without blocking on a
+/// named pipe. Returns a blocking, close-on-exec descriptor, or -1 with errno set.
 int openRegularFile(const QString& path, int flags, mode_t mode = 0666);
 
 /// The same, as a QFile in the given mode (WriteOnly with Append appends, with Truncate
@@ -41,7 +47,8 @@ int appendWhole(int fd, const QByteArray& bytes);
 /// file's place is followed: QSaveFile writes through a symbolic link into the file it points
 /// at, while this refuses whatever refusedPlace refuses. The bytes go to a new temporary file
 /// beside the name, and commit() renames it into the name's place; an existing file keeps its
-/// permissions. Not committed, nothing changes.
+/// permissions (and a file in a set-group-id folder is shared, see shareWithFolderGroup). Not
+/// committed, nothing changes.
 class SaveFile {
 public:
     explicit SaveFile(QString path) : path_(std::move(path)) {}

@@ -225,6 +225,7 @@ void performHttp(CURL* curl, Transfer& t) {
     CURLcode code = curl_easy_perform(curl);
     if (code == CURLE_WRITE_ERROR && t.bodyCut)
         code = CURLE_OK;
+    t.reply->cutShort = code == CURLE_PARTIAL_FILE;
     long status = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
     t.reply->statusCode = static_cast<int>(status);

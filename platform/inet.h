@@ -87,6 +87,9 @@ struct HttpReply {
     QByteArray statusLine;
     QByteArray rawHeaders;    ///< the header lines of the final answer, each with CR LF
     QByteArray body;          ///< at most the number of bytes asked for
+    /// The answer stopped before the end its headers announced (its Content-Length, or the last
+    /// chunk of a chunked answer): body holds only what came.
+    bool cutShort = false;
 };
 
 /// The value of a query level of WinINet's numbering on a reply: 1 content type, 5 content

@@ -123,8 +123,7 @@ void frmConfig::butRange_Click(int index) {
         }
         markSettingsChanged();
         ui->lstSuppressedIPRanges->addItem(rangeItem(start, end));
-        for (QLineEdit* box : mskIP)
-            box->clear();
+        clearTypedRange();
     } else if (index == 1) {
         QListWidgetItem* item = ui->lstSuppressedIPRanges->currentItem();
         if (!item || !item->isSelected())
@@ -138,18 +137,50 @@ void frmConfig::butRange_Click(int index) {
     }
 }
 
-bool frmConfig::settleTypedRange() {
-    // A whole, valid range typed in the two boxes but not added is an edit like an open record: a
-    // way out asks about it rather than dropping it. What is not yet a range is nothing to add.
+frmConfig::TypedRange frmConfig::typedRange() const {
     const QString start = addressBoxText(mskIP[0]->text());
     const QString end = addressBoxText(mskIP[1]->text());
-    if (checkIPRange(start, end) != RangeCheck::Valid)
-        return true;
+    if (addressBoxEmpty(start) && addressBoxEmpty(end))
+        return {};
+    const RangeCheck check = checkIPRange(start, end);
+    if (check == RangeCheck::Valid)
+        return {TypedRange::Whole, rangeItem(start, end)};
+    return {TypedRange::Refused, rangeRefusal(check)};
+}
+
+void frmConfig::clearTypedRange() {
+    for (QLineEdit* box : mskIP)
+        box->clear();
+}
+
+bool frmConfig::discardRefusedRange(const TypedRange& typed, const QString& goingOn) {
+    // What the add button would refuse is not dropped unseen either: the administrator sees why it
+    // cannot be added, and chooses between leaving it behind and mending it.
     ui->SSTab1->setCurrentWidget(ui->tabAdditional);
     const MsgAnswer answer = additionalBox(
-        QStringLiteral("The IP range '") + rangeItem(start, end) +
-            QStringLiteral("' has been entered but not added to the Suppressed IP Ranges list!\n\nDo you "
-                           "wish to add it before closing this dialog?"),
+        typed.text + QStringLiteral("\n\nThe IP range entered cannot be added. Do you wish to discard it and ") +
+            goingOn + QStringLiteral("?"),
+        MsgStyle::YesNo + MsgStyle::Exclamation + MsgStyle::DefaultButton2);
+    if (answer == MsgAnswer::Yes)
+        return true;
+    mskIP[0]->setFocus(Qt::OtherFocusReason);
+    return false;
+}
+
+bool frmConfig::settleTypedRange() {
+    // A range typed in the two boxes but not added is an edit like an open record: a way out asks
+    // about it rather than dropping it.
+    const TypedRange typed = typedRange();
+    if (typed.kind == TypedRange::None)
+        return true;
+    if (typed.kind == TypedRange::Refused)
+        return discardRefusedRange(typed, QStringLiteral("close this dialog"));
+    ui->SSTab1->setCurrentWidget(ui->tabAdditional);
+    const MsgAnswer answer = additionalBox(
+        QStringLiteral("The IP range '") + typed.text +
+            QStringLiteral("' has been entered but not added to the Suppressed IP Ranges list of the profile '") +
+            ActiveProfileDescription +
+            QStringLiteral("'!\n\nDo you wish to add it before closing this dialog?"),
         MsgStyle::YesNoCancel + MsgStyle::Question);
     if (answer == MsgAnswer::Yes) {
         // The add button's own way, checks included.

@@ -39,19 +39,18 @@ qint16 flag(const QCheckBox* box) {
 
 void frmConfig::GetAgentProfileList() {
     ui->comboAgentConfig->clear();
-    AgentProfileTable.fill(AgentProfileRow{});
-    AgentProfileLastRow = 0;
-    AgentProfileTable[0] = {kDefaultProfileFile, QStringLiteral("Default")};
-    ui->comboAgentConfig->addItem(AgentProfileTable[0].description);
-
-    for (const AgentProfileRow& row : listAgentProfiles(kAgentProfileRows - 1, kDefaultProfileFile)) {
-        ++AgentProfileLastRow;
-        AgentProfileTable[AgentProfileLastRow] = row;
-        ui->comboAgentConfig->addItem(row.description);
-    }
+    AgentProfileTable = {{kDefaultProfileFile, QStringLiteral("Default")}};
+    // Every profile is offered, so that any of them can be given to a Site.
+    AgentProfileTable += listAgentProfiles(kDefaultProfileFile);
+    AgentProfileLastRow = static_cast<int>(AgentProfileTable.size()) - 1;
+    QStringList descriptions;
+    descriptions.reserve(AgentProfileTable.size());
+    for (const AgentProfileRow& row : AgentProfileTable)
+        descriptions << row.description;
+    ui->comboAgentConfig->addItems(descriptions);
 }
 
-QList<AgentProfileRow> listAgentProfiles(int maxRows, const QString& leaveOut) {
+QList<AgentProfileRow> listAgentProfiles(const QString& leaveOut) {
     QDir dir(AllUsersDataFolder);
     dir.setNameFilters({QStringLiteral("AC*.def")});
     dir.setFilter(QDir::Files | QDir::Hidden);
@@ -60,11 +59,6 @@ QList<AgentProfileRow> listAgentProfiles(int maxRows, const QString& leaveOut) {
     for (const QString& name : dir.entryList()) {
         if (name.compare(leaveOut, Qt::CaseInsensitive) == 0)
             continue;
-        if (rows.size() >= maxRows) {
-            WriteTrace(QStringLiteral("WARNING: More than") + Str(maxRows) +
-                       QStringLiteral(" agent profiles, the rest are not listed"));
-            break;
-        }
         try {
             // Only as much of each file as the list shows of its description is read: a folder of
             // profiles with long first lines is listed as quickly as any.
@@ -90,9 +84,9 @@ void frmConfig::showSiteProfile(const QString& fileName) {
     while (list->count() > AgentProfileLastRow + 1)
         list->removeItem(list->count() - 1);
     const int row = ReturnAgentConfigIndex(fileName);
-    // A profile the list leaves out (there are more than it holds) is still the Site's own: it is
-    // shown by its file name, and a Save keeps it. Only a profile whose file is gone gives way to
-    // the default one.
+    // A profile the list leaves out (its file could not be read when the list was made, or it came
+    // since) is still the Site's own: it is shown by its file name, and a Save keeps it. Only a
+    // profile whose file is gone gives way to the default one.
     const auto file = existingFileNoCase(AllUsersDataFolder, fileName);
     if (row == 0 && fileName.compare(kDefaultProfileFile, Qt::CaseInsensitive) != 0 && file &&
         QFileInfo(*file).isFile()) {
@@ -177,7 +171,7 @@ void frmConfig::showProfile(const AgentSettingsRecord& s) {
 void frmConfig::showProfileHeadings() {
     QString heading = QStringLiteral(" - Active profile '") + ActiveProfileDescription + QLatin1Char('\'');
     if (showsBuiltInProfile())
-        heading += QStringLiteral(" - its file could not be read, the built-in settings are shown");
+        heading += QStringLiteral(" - its file could not be read whole, stand-in settings fill the rest");
     labAgentSettings[0]->setText(QStringLiteral("Agent 'Look & Feel'") + heading);
     labAgentSettings[1]->setText(QStringLiteral("Agent Position Control") + heading);
     labAgentSettings[2]->setText(QStringLiteral("Additional Agent Settings") + heading);
@@ -198,45 +192,63 @@ void frmConfig::openDefaultProfile() {
         Working = settings;
         return;
     }
-    // The profile did not read whole (the message has said why): nothing of it is shown, and it
-    // is not written over until the agent tabs change (SaveCurrentConfig).
+    // The profile did not read whole (the message has said why): what of it did read is shown,
+    // stand-in values fill the rest, and it is not written over until the agent tabs change
+    // (SaveCurrentConfig).
+    QStringList lines;
+    try {
+        lines = readAgentProfileHead(findFileNoCase(AllUsersDataFolder, ActiveProfileFile)).lines;
+    } catch (const RunlineError&) {
+        // Nothing of it can be read: the stand-in values fill every line.
+    }
     ActiveProfileDescription = QStringLiteral("Default");
-    Working = standInProfile();
+    Working = standInProfile(lines);
     unreadProfileFile_ = ActiveProfileFile;
 }
 
-AgentSettingsRecord frmConfig::standInProfile() const {
-    // The built-in settings hold no colours and no speed: a profile saved from them would scroll
-    // black on black on every agent. Each message type takes the colours the settings file gives
-    // it, when they differ (older files hold a pair per type), or else plain readable ones; the
-    // speed is the file's when the slider holds it.
+AgentSettingsRecord frmConfig::standInProfile(const QStringList& profileLines) const {
+    // Every line of the damaged profile that reads whole stays as it is; the built-in settings fill
+    // the lines that are missing. The built-in settings hold no colours and no speed, though: a
+    // profile saved from them would scroll black on black on every agent. So a message type whose
+    // two colours did not read whole and readable (two different colour values) takes the pair the
+    // settings file gives it, when they differ (older files hold a pair per type), or else plain
+    // readable ones; a speed that did not read within the slider's range is the settings file's
+    // when the slider holds it.
     AgentSettingsRecord s = builtInAgentSettings();
+    QString description;
+    const int linesRead = readAgentProfileLinesAsFarAsTheyGo(profileLines, description, s);
     using Colour = qint32 AgentSettingsRecord::*;
     const struct {
         Colour back;
         Colour fore;
+        int lastLine; // the profile line of the pair's second colour
         quint32 readableBack;
         quint32 readableFore;
     } types[] = {
-        {&AgentSettingsRecord::INFORMATIONALBACKGROUND, &AgentSettingsRecord::INFORMATIONALFOREGROUND,
+        {&AgentSettingsRecord::INFORMATIONALBACKGROUND, &AgentSettingsRecord::INFORMATIONALFOREGROUND, 3,
          RGB(255, 255, 255), RGB(0, 0, 0)},
-        {&AgentSettingsRecord::WARNINGBACKGROUND, &AgentSettingsRecord::WARNINGFOREGROUND, RGB(255, 255, 0),
+        {&AgentSettingsRecord::WARNINGBACKGROUND, &AgentSettingsRecord::WARNINGFOREGROUND, 5, RGB(255, 255, 0),
          RGB(0, 0, 0)},
-        {&AgentSettingsRecord::CRITICALBACKGROUND, &AgentSettingsRecord::CRITICALFOREGROUND, RGB(255, 0, 0),
+        {&AgentSettingsRecord::CRITICALBACKGROUND, &AgentSettingsRecord::CRITICALFOREGROUND, 7, RGB(255, 0, 0),
          RGB(255, 255, 255)},
     };
+    const auto colourValue = [](qint32 c) { return c >= 0 && c <= 0xFFFFFF; };
     const AgentSettingsRecord& file = settingsFileAgent_;
     for (const auto& type : types) {
+        if (linesRead >= type.lastLine && colourValue(s.*type.back) && colourValue(s.*type.fore) &&
+            s.*type.back != s.*type.fore)
+            continue;
         const bool readable = file.*type.back != file.*type.fore;
         s.*type.back = readable ? file.*type.back : static_cast<qint32>(type.readableBack);
         s.*type.fore = readable ? file.*type.fore : static_cast<qint32>(type.readableFore);
     }
     const int slowest = ui->sliderSpeed->maximum();
     const int fastest = ui->sliderSpeed->minimum();
+    const auto sane = [&](qint32 speed) { return speed >= fastest && speed <= slowest; };
+    constexpr int kSpeedLine = 8;
     constexpr int kStandInSpeedMs = 20;
-    s.DEFAULTRUNLINESPEED = file.DEFAULTRUNLINESPEED >= fastest && file.DEFAULTRUNLINESPEED <= slowest
-                                ? file.DEFAULTRUNLINESPEED
-                                : kStandInSpeedMs;
+    if (linesRead < kSpeedLine || !sane(s.DEFAULTRUNLINESPEED))
+        s.DEFAULTRUNLINESPEED = sane(file.DEFAULTRUNLINESPEED) ? file.DEFAULTRUNLINESPEED : kStandInSpeedMs;
     return s;
 }
 

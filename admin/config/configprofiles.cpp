@@ -117,17 +117,28 @@ bool frmConfig::saveActiveProfile() {
 }
 
 bool frmConfig::settleAgentTabEdits() {
-    if (profileLinesFromControls(ActiveProfileDescription) == savedProfileLines_)
+    // A range typed in the address boxes belongs to the active profile: the load empties the boxes,
+    // so it is settled here, before it could go with them or follow into the next profile.
+    const TypedRange typed = typedRange();
+    if (typed.kind == TypedRange::Refused && !discardRefusedRange(typed, QStringLiteral("load the profile")))
+        return false;
+    const bool rangeTyped = typed.kind == TypedRange::Whole;
+    if (!rangeTyped && profileLinesFromControls(ActiveProfileDescription) == savedProfileLines_)
         return true;
-    const MsgAnswer answer = profileBox(
-        QStringLiteral("The Agent settings have been changed since the profile '") + ActiveProfileDescription +
-            QStringLiteral("' was loaded!\n\nDo you wish to save the changes to that profile before loading "
-                           "another one?"),
-        MsgStyle::YesNoCancel + MsgStyle::Question);
+    QString question = QStringLiteral("The Agent settings have been changed since the profile '") +
+                       ActiveProfileDescription + QStringLiteral("' was loaded!");
+    if (rangeTyped)
+        question += QStringLiteral("\n\nThe IP range '") + typed.text +
+                    QStringLiteral("' has been entered but not added to its Suppressed IP Ranges list; saving "
+                                   "adds it.");
+    question += QStringLiteral("\n\nDo you wish to save the changes to that profile before loading another one?");
+    const MsgAnswer answer = profileBox(question, MsgStyle::YesNoCancel + MsgStyle::Question);
     if (answer == MsgAnswer::No)
         return true;
     if (answer != MsgAnswer::Yes)
         return false;
+    if (rangeTyped)
+        butRange_Click(0);
     if (saveActiveProfile())
         return true;
     profileBox(QStringLiteral("Agent configuration profile, '") + ActiveProfileDescription +
@@ -136,17 +147,18 @@ bool frmConfig::settleAgentTabEdits() {
     return false;
 }
 
-bool frmConfig::loadAgentProfile(const QString& fileName) {
-    QString description;
-    AgentSettingsRecord settings;
+namespace {
+
+// The whole profile fileName, or a message saying why it cannot be loaded (nothing touched).
+bool readProfileToLoad(const QString& fileName, QString& description, AgentSettingsRecord& settings) {
     try {
         // More than a profile can hold: a larger file is not one of ours.
         const TextFileHead head = readAgentProfileHead(findFileNoCase(AllUsersDataFolder, fileName));
         if (head.cut)
             throw RunlineError(ErrDeviceIO, QStringLiteral("the file is too large for a profile"));
         readAgentProfileLines(head.lines, description, settings);
+        return true;
     } catch (const RunlineError& error) {
-        // Nothing has been touched yet: the active profile and every control stay as they were.
         const QString text = QStringLiteral("The Agent configuration profile '") + fileName +
                              QStringLiteral("' cannot be loaded: it is damaged or incomplete (") +
                              error.description() +
@@ -155,9 +167,19 @@ bool frmConfig::loadAgentProfile(const QString& fileName) {
         profileBox(text, MsgStyle::Exclamation);
         return false;
     }
+}
 
-    // The profile reads whole; the edits made to the active one are settled before it goes.
-    if (!settleAgentTabEdits())
+} // namespace
+
+bool frmConfig::loadAgentProfile(const QString& fileName) {
+    QString description;
+    AgentSettingsRecord settings;
+    // A damaged profile is refused before anything is asked; then the edits made to the active one
+    // are settled, and only then is the profile read for good: settling may have just saved the
+    // very file being loaded (the active profile loaded onto itself), and what is shown must be
+    // the file as it stands after that save.
+    if (!readProfileToLoad(fileName, description, settings) || !settleAgentTabEdits() ||
+        !readProfileToLoad(fileName, description, settings))
         return false;
     ActiveProfileFile = fileName;
     ActiveProfileDescription = description;
@@ -165,6 +187,7 @@ bool frmConfig::loadAgentProfile(const QString& fileName) {
     const bool wasLoading = FormLoading;
     FormLoading = true;
     showProfile(settings);
+    clearTypedRange();
     FormLoading = wasLoading;
 
     // The logo's file lies on this computer; when it is gone the profile still loads, and keeps

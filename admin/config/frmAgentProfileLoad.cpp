@@ -85,10 +85,13 @@ frmAgentProfileLoad::frmAgentProfileLoad(frmConfig& config) : QDialog(&config), 
 void frmAgentProfileLoad::PopulateList() {
     lstSiteDefinitions->clear();
     ProfileFiles.clear();
-    for (const AgentProfileRow& row : listAgentProfiles(kProfileLoadRows)) {
-        lstSiteDefinitions->addItem(row.description);
+    // Every profile is listed, so that any of them can be loaded or deleted.
+    QStringList descriptions;
+    for (const AgentProfileRow& row : listAgentProfiles()) {
+        descriptions << row.description;
         ProfileFiles << row.fileName;
     }
+    lstSiteDefinitions->addItems(descriptions);
     RefreshButtons();
 }
 

@@ -43,21 +43,17 @@ struct SampleLayout;
 inline constexpr int kConfigSiteSlots = 43;
 /// The dialog keeps at most 100 predefined messages (the console's start-up reads 101).
 inline constexpr int kConfigMessageSlots = 100;
-/// The profile list: the default profile and at most 50 others.
-inline constexpr int kAgentProfileRows = 51;
-/// The load dialog's list: at most 100 profiles.
-inline constexpr int kProfileLoadRows = 100;
-
 struct AgentProfileRow {
     QString fileName;
     QString description;
 };
 
 /// The agent profiles of the all-users data folder for a list, in the order of the folder listing
-/// (by name, any letter case): each file "AC*.def" but leaveOut (any letter case) with its
+/// (by name, any letter case): every file "AC*.def" but leaveOut (any letter case) with its
 /// description as the lists show it (readShownProfileDescription). A file that cannot be read is
-/// left out and traced; no more than maxRows rows are taken, and the trace says when more exist.
-QList<AgentProfileRow> listAgentProfiles(int maxRows, const QString& leaveOut = {});
+/// left out and traced. Each description costs a bounded read, so even a thousand profiles list
+/// at once.
+QList<AgentProfileRow> listAgentProfiles(const QString& leaveOut = {});
 
 /// "Runline Configuration": the modeless dialog in which the administrator edits the Sites, the
 /// predefined messages, the agent profile and the console's own settings. Everything is edited in
@@ -183,7 +179,8 @@ public:
     int MessageReturnPosition = 0;
     int SiteReturnPosition = 0;
 
-    std::array<AgentProfileRow, kAgentProfileRows> AgentProfileTable{};
+    /// Row 0 the default profile, then every other one (listAgentProfiles).
+    QList<AgentProfileRow> AgentProfileTable;
     int AgentProfileLastRow = 0;
 
     /// The profile being edited; the dialog always opens on the default one.
@@ -221,9 +218,10 @@ public:
     /// The dialog opens on the default profile; when it does not read whole, on the built-in
     /// settings instead.
     void openDefaultProfile();
-    /// What stands in for a default profile that cannot be read: the built-in settings, with
-    /// readable colours and a speed (from the settings file where it gives them).
-    AgentSettingsRecord standInProfile() const;
+    /// What stands in for a default profile that cannot be read whole: the lines of it that read
+    /// whole and valid, the built-in settings for the rest, with readable colours and a speed
+    /// (from the settings file where it gives them).
+    AgentSettingsRecord standInProfile(const QStringList& profileLines) const;
     /// The agent display values of "RunlineAdmin.ini" (older files hold colours and a speed), as
     /// the dialog read the file when it opened.
     AgentSettingsRecord settingsFileAgent_;
@@ -356,10 +354,23 @@ private:
     /// Asks about each record open for editing: Yes saves it (false when its checks refuse, the
     /// dialog then stays on it), No drops it as its Cancel does, Cancel keeps the dialog (false).
     bool settleOpenRecords();
-    /// Asks about a whole, valid IP range typed in the two address boxes but not added: Yes adds it
-    /// as the add button does (false when its checks refuse), No leaves it unadded, Cancel keeps
-    /// the dialog (false).
+    /// Asks about a range typed in the two address boxes but not added. A whole, valid one: Yes adds
+    /// it as the add button does (false when its checks refuse), No leaves it unadded, Cancel keeps
+    /// the dialog (false). One the add button would refuse: its refusal, with the offer to discard
+    /// it (true) or to stay (false). Two empty boxes ask nothing.
     bool settleTypedRange();
+    /// What the two address boxes hold, as the add button would take it.
+    struct TypedRange {
+        enum Kind { None, Whole, Refused } kind = None;
+        /// The list item of a whole range; the add button's refusal of any other.
+        QString text;
+    };
+    TypedRange typedRange() const;
+    /// A typed range the add button refuses: its refusal and the offer to discard it before going
+    /// on with `goingOn` ("close this dialog"); true when discarded, false to stay.
+    bool discardRefusedRange(const TypedRange& typed, const QString& goingOn);
+    /// Empties the two address boxes.
+    void clearTypedRange();
     /// The window's minimum height: as high as its wrapped texts need at its width.
     void fitHeightToTexts();
     /// Unloads the dialog after OK or Close: nothing more is asked or saved.

@@ -19,6 +19,12 @@ QString addressBoxText(const QString& boxText) {
     return text;
 }
 
+bool addressBoxEmpty(const QString& boxText) {
+    QString text = addressBoxText(boxText);
+    text.remove(QLatin1Char('.'));
+    return text.isEmpty();
+}
+
 QString rangeItem(const QString& start, const QString& end) {
     return start + QLatin1Char('-') + end;
 }

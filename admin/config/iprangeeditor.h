@@ -22,6 +22,10 @@ RangeCheck checkIPRange(const QString& start, const QString& end);
 /// The text of an address box: its text with every "_" (the prompt character) and blank removed.
 QString addressBoxText(const QString& boxText);
 
+/// Whether an address box holds nothing but its prompt and dots (its text as QLineEdit::text gives
+/// it, or as addressBoxText leaves it).
+bool addressBoxEmpty(const QString& boxText);
+
 /// The list item of a range: start + "-" + end, as typed.
 QString rangeItem(const QString& start, const QString& end);
 

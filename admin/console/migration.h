@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -24,5 +25,37 @@ bool MigrationDue(const QString& programFolder);
 /// again.
 bool MigrateFiles(const QString& fileList, const QString& programFolder,
                   const std::function<void(const QString&)>& showStatus = {});
+
+/// The all-users files ("|"-separated, "*" a pattern) that an account keeps in its own folder while
+/// the all-users folder cannot be used by it (SetDataFolders).
+inline const QString kAllUsersFileList =
+    QStringLiteral("RunlineAdmin.ini|RunlineSites.ini|RunlineMessages.ini|MessageLog.txt|Runline "
+                   "Administrator.log|LastUpdateCheck.date|AC*.def|SS*.def|*.TreeCache|*.ComputerCache|Runline.htm");
+/// The per-user marker of an account that has been asked about those files once.
+inline const QString kSharedFolderMarkerFile = QStringLiteral("sharedfolder.rl");
+
+/// The names of fileList ("|"-separated): an item without "*" as it stands, a pattern expanded to
+/// the files of folder it matches (without regard to case), in name order.
+QStringList ListedFiles(const QString& fileList, const QString& folder);
+
+/// What became of the files offered to the shared folder.
+struct SharedFolderCopy {
+    QStringList copied;
+    /// Left where they are: the shared folder holds a file of that name.
+    QStringList alreadyThere;
+    /// Could not be copied: the name and why.
+    QStringList failed;
+};
+
+/// Copies the named files of from into to, never over a file that to holds (its name compared
+/// without regard to case). Takes no console globals: it runs off the window's thread.
+SharedFolderCopy CopyFilesNotThere(const QStringList& names, const QString& from, const QString& to);
+
+/// At the start that finds the all-users folder usable while this account's own folder still holds
+/// all-users files (kept there while that folder could not be used): asks, once, whether to copy
+/// them into the all-users folder; Yes copies what the all-users folder does not hold, No leaves
+/// them and says where they are. Runs before the trace log opens, so that the log itself can be
+/// copied; returns the lines to trace once it is open.
+QStringList OfferOwnFilesToSharedFolder();
 
 } // namespace rl

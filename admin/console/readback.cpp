@@ -91,12 +91,16 @@ auto shareStep(bool offThread, Step step) {
 WebAnswer fetchSiteMessage(const InternetContext& context, const QString& url) {
     auto warnings = std::make_shared<QStringList>();
     WebAnswer answer;
-    bool cutAtLimit = false;
-    answer.text = GetHTTPFile(keepingWarnings(context, warnings), url, &cutAtLimit);
+    HttpFileEnd end;
+    answer.text = GetHTTPFile(keepingWarnings(context, warnings), url, &end);
     answer.traceLines = *warnings;
-    if (!mcf::isMessageFileText(answer.text)) {
+    if (end.cutShort) {
+        // A reply broken off is what the agents call incomplete content, whatever file it began.
         answer.text.clear();
-    } else if (!mcf::readsWhole(answer.text, cutAtLimit)) {
+        answer.incomplete = true;
+    } else if (!mcf::isMessageFileText(answer.text)) {
+        answer.text.clear();
+    } else if (!mcf::readText(answer.text, mcf::Source::Web, end.cutAtLimit).whole) {
         // The first lines of a file cut short read like a message; the agents refuse it, and so does the pane.
         answer.text.clear();
         answer.incomplete = true;
@@ -199,7 +203,8 @@ SiteReadBack SiteMessageReader::readFile() {
                            QStringLiteral(" bytes: too large to be a message file, so it was not read further");
         return notFound();
     }
-    const QStringList lines = splitLines(decodeText(bytes));
+    const mcf::Reading reading = mcf::readText(decodeText(bytes));
+    const QStringList& lines = reading.lines;
     if (lines.size() < kLinesRead)
         return notFound();
     const auto foreground = colourLine(line(lines, mcf::Foreground));
@@ -207,7 +212,7 @@ SiteReadBack SiteMessageReader::readFile() {
     if (!foreground || !background)
         return notFound();
     // A web Site's answer was tested as it came (its cache always ends in a line end).
-    if (!web_ && !mcf::readsWhole(decodeText(bytes)))
+    if (!web_ && !reading.whole)
         return incomplete();
 
     SiteReadBack result;

@@ -123,7 +123,7 @@ public:
 
     /// The Site's state. A file that is missing, too short, or holds a bad number or date, and a
     /// web answer that is not a message file, give NotFound; so does a message file that does not
-    /// read whole as the agents test it (mcf::readsWhole), with a notice of its own, never as the
+    /// read whole as the agents test it (mcf::readText), with a notice of its own, never as the
     /// message it begins. Throws RunlineError when a file
     /// call fails for another reason (an unreachable or refused location); stage() then tells
     /// the step, and read() tries it again.

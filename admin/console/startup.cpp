@@ -61,9 +61,18 @@ void reportOwnAllUsersFolder(const QString& unusable, bool firstStart) {
                                "Sites, messages, agent profiles and logs in your own folder instead:\r\n'") +
                 AllUsersDataFolder +
                 QStringLiteral("'\r\n\r\nOther administrators of this computer do not see them there. To share one "
-                               "folder, have it made once as root for your administrators' group, for example:\r\n"
+                               "folder, have it made once as root for your administrators' group, with the "
+                               "set-group-id bit:\r\n"
                                "install -d -m 2775 -g <group> '") +
-                unusable + QStringLiteral("'\r\nor name a shared folder in RUNLINE_COMMON_APPDATA."),
+                unusable +
+                QStringLiteral("'\r\nRunline makes the files it creates there writable by the group. So that files "
+                               "put there by other means are too, each administrator uses 'umask 002', or root "
+                               "gives the folder a default ACL once (setfacl, from the package 'acl'):\r\n"
+                               "setfacl -d -m g:<group>:rwX '") +
+                unusable +
+                QStringLiteral("'\r\nOnce that folder can be used, Runline offers at its next start to copy your files "
+                               "into it."
+                               "\r\n\r\nOr name a shared folder in RUNLINE_COMMON_APPDATA."),
             MsgStyle::Information, false);
 }
 
@@ -92,6 +101,10 @@ void frmRunlineAdmin::Form_Load() {
 
         // 5. Data folders.
         const QString unusableAllUsers = SetDataFolders();
+        // A shared all-users folder that has appeared since this account kept its files in its own
+        // folder: they are offered to it, before the trace log (one of them) opens.
+        const QStringList sharedFolderTrace =
+            unusableAllUsers.isEmpty() ? OfferOwnFilesToSharedFolder() : QStringList();
 
         // 6. Old data files from the program's folder, before the trace log (one of them) opens.
         const QString programFolder = platform::programFolder();
@@ -109,6 +122,8 @@ void frmRunlineAdmin::Form_Load() {
         TraceStartBanner(QApplication::arguments().mid(1).join(QLatin1Char(' ')));
         if (!unusableAllUsers.isEmpty())
             reportOwnAllUsersFolder(unusableAllUsers, firstStartHere);
+        for (const QString& line : sharedFolderTrace)
+            WriteTrace(line);
 
         // 8. The administrator's settings.
         ReadOptions();

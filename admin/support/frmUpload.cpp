@@ -334,7 +334,8 @@ void frmUpload::copySiteMessageFiles() {
                 writeFileBytes(copy, (fetchedCopyText(answer) + kCrLf).toUtf8());
             }
         } catch (const RunlineError& e) {
-            WriteTrace(unexpectedErrorText(e, kProcedure));
+            // A file that cannot be read or kept (a folder or a link in its place, a share that
+            // fails) is a case of its own, told by its own warning, not an unexpected error.
             // A copy of an earlier sending would stand in the archive as what the Site shows now.
             QFile::remove(QDir(PerUserDataFolder).filePath(siteCopyName(i + 1)));
             noteNotCopied(mcf::kFileName + QStringLiteral(" of Site '") + site.Name + QLatin1Char('\''), e);

@@ -1,4 +1,4 @@
-// The agent profile list of the configuration dialog on 997 profiles besides the default one, with
+// The agent profile list of the configuration dialog on 999 profiles besides the default one, with
 // ordinary descriptions and with descriptions of nearly 64 KB (as large as an import accepts a
 // profile): the time to open the dialog and to show Profile... > Load, and the longest gap between
 // processed events meanwhile (how long the window is frozen).
@@ -23,7 +23,7 @@ using namespace rl;
 
 namespace {
 
-constexpr int kProfiles = 997;
+constexpr int kProfiles = 999;
 
 // The profiles of one case: the default one and kProfiles others, each description descriptionBytes
 // long, every file within the 64 KB an import accepts.

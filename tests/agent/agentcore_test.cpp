@@ -375,6 +375,16 @@ TEST_F(AgentTest, AShortFileChangesNothingAndIsReadAgainWhenComplete) {
     EXPECT_TRUE(core->state().messageLive);
 }
 
+TEST_F(AgentTest, TheWaylandNoteIsWrittenOnceNotAtEveryPoll) {
+    core->windowsPlaceThemselves = [] { return false; };
+    writeMcf(messageLines());
+    ASSERT_TRUE(start());
+    writeMcf(messageLines(QStringLiteral("Warning"), QStringLiteral("Second")));
+    poll();
+    EXPECT_EQ(logCount(QStringLiteral("Polling...")), 2);
+    EXPECT_EQ(log().filter(QStringLiteral("can neither place itself nor stay above")).size(), 1);
+}
+
 TEST_F(AgentTest, AFileThatDoesNotReadWholeLeavesTheBannerAsItIs) {
     writeMcf(messageLines(QStringLiteral("Info"), QStringLiteral("Standing")));
     ASSERT_TRUE(start());
@@ -388,6 +398,10 @@ TEST_F(AgentTest, AFileThatDoesNotReadWholeLeavesTheBannerAsItIs) {
         {"the first twelve lines", rl::joinLinesCrlf(messageLines(QStringLiteral("Critical"), QStringLiteral("Second")).mid(0, 12))},
         {"cut inside the expiry", whole.left(whole.size() - 8)},
         {"cut inside the message", whole.left(whole.indexOf("Second") + 3)},
+        // Ten lines, the tenth cut: a font size of 12 would read as 1.
+        {"cut inside the font size", rl::joinLinesCrlf(messageLines(QStringLiteral("Critical"), QStringLiteral("Second")).mid(0, 10)).chopped(3)},
+        {"the first 25 lines without their last line end", rl::joinLinesCrlf(messageLines(QStringLiteral("Critical"), QStringLiteral("Second")).mid(0, 25)).chopped(2)},
+        {"no line end after the expiry", whole.chopped(2)},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -764,6 +778,18 @@ TEST_F(AgentHttpTest, AReplyOfTheFirstLinesOnlyLeavesTheBannerAsItIs) {
         EXPECT_EQ(core->state().caption, QStringLiteral("Standing"));
         EXPECT_TRUE(core->state().messageLive);
     }
+    // A reply that stops before its end (its length, or its last chunk) is the same cut.
+    for (const rltest::HttpServer::Answer& answer :
+         {rltest::HttpServer::Answer {.stopAfter = 100}, rltest::HttpServer::Answer {.stopAfter = 100, .chunked = true}}) {
+        banner.calls.clear();
+        web->putFile(QStringLiteral("/site/RunlineMessage.rnl"), whole);
+        web->setAnswer(QStringLiteral("/site/RunlineMessage.rnl"), answer);
+        poll();
+        EXPECT_EQ(log().last(), QStringLiteral("Warning: Incomplete content returned from GetHTTP file"));
+        EXPECT_TRUE(banner.calls.isEmpty());
+        EXPECT_EQ(core->state().caption, QStringLiteral("Standing"));
+    }
+    web->clearAnswers();
     // The console's web upload stores the file without its last line end: that reads whole.
     web->putFile(QStringLiteral("/site/RunlineMessage.rnl"), whole.left(whole.size() - 2));
     poll();

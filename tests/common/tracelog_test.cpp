@@ -116,6 +116,29 @@ TEST(TraceLog, WriteFailureBoxDoesNotTraceAgain) {
     EXPECT_TRUE(logBytes().endsWith("   after\r\n")) << "the log stays open";
 }
 
+TEST(TraceLog, AFullDiskIsToldOnceUntilAWriteSucceedsAgain) {
+    rltest::TempDataFolders folders;
+    rltest::ScriptedMessageBoxes boxes;
+    SetDataFolders();
+    OpenLogFile();
+    WriteTrace("fits");
+    // A send on a full disk traces line after line.
+    rltest::withFileSizeLimit(QFileInfo(logPath()).size(), [] {
+        for (int i = 0; i < 33; ++i)
+            WriteTrace(QString("line %1").arg(i));
+    });
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_TRUE(boxes.shown()[0].text.endsWith("'line 0'"));
+    WriteTrace("room again");
+    // After a write that succeeded, the next failure is told again.
+    rltest::withFileSizeLimit(QFileInfo(logPath()).size(), [] {
+        WriteTrace("full again");
+        WriteTrace("still full");
+    });
+    ASSERT_EQ(boxes.shown().size(), 2);
+    EXPECT_TRUE(boxes.shown()[1].text.endsWith("'full again'"));
+}
+
 TEST(TraceLog, ALineThatDoesNotFitLeavesNoPartOfItselfForTheNextToJoin) {
     rltest::TempDataFolders folders;
     rltest::FakeClock clock(QDateTime(QDate(2026, 3, 9), QTime(21, 5, 7), Qt::UTC), 3600);

@@ -23,6 +23,7 @@
 #include <QTimer>
 
 #include <array>
+#include <functional>
 
 using namespace rl;
 
@@ -397,7 +398,7 @@ TEST_F(AgentTabsTest, SlidersLabelsAndHeadings) {
         EXPECT_EQ(countLabel(l.value, QString::fromLatin1(l.unit)), l.text);
 }
 
-TEST_F(AgentTabsTest, ADamagedDefaultProfileOpensOnTheBuiltInSettingsAndIsWrittenOnlyAfterAnEdit) {
+TEST_F(AgentTabsTest, ADamagedDefaultProfileKeepsWhatReadAndIsWrittenOnlyAfterAnEdit) {
     writeTextLines(path(kDefaultProfileFile),
                    agentProfileLines("Default", rltest::sampleProfile()).mid(0, 10));
     const QByteArray damaged = rltest::fileBytes(path(kDefaultProfileFile));
@@ -407,15 +408,17 @@ TEST_F(AgentTabsTest, ADamagedDefaultProfileOpensOnTheBuiltInSettingsAndIsWritte
         boxes.texts()[0].startsWith("ERROR: Unexpected error # 62 (Input past end of file) occurred at line"))
         << boxes.texts()[0].toStdString();
     EXPECT_TRUE(boxes.texts()[0].endsWith(" in LoadAgentConfigFile"));
-    // Nothing of the damaged file: the built-in settings, and the headings say so.
+    // The ten lines that read stay; the built-in settings fill the rest, and the headings say so.
     const AgentSettingsRecord builtIn = builtInAgentSettings();
+    const AgentSettingsRecord sample = rltest::sampleProfile();
     EXPECT_EQ(d.ui->sliderFontSize->value(), builtIn.MESSAGEFONTSIZE);
-    EXPECT_EQ(d.ui->comboFonts->currentText(), builtIn.MESSAGEFONTFAMILY);
-    EXPECT_EQ(d.ui->sliderWidth->value(), builtIn.MESSAGEWIDTHPERCENT);
-    EXPECT_NE(swatchColour(d.labColourChoose[2]), swatchColour(d.labColourChoose[3]));
+    EXPECT_EQ(d.ui->comboFonts->currentText(), sample.MESSAGEFONTFAMILY);
+    EXPECT_EQ(d.ui->sliderWidth->value(), sample.MESSAGEWIDTHPERCENT);
+    EXPECT_EQ(swatchColour(d.labColourChoose[2]), sample.INFORMATIONALBACKGROUND);
+    EXPECT_EQ(swatchColour(d.labColourChoose[3]), sample.INFORMATIONALFOREGROUND);
     for (QLabel* heading : d.labAgentSettings)
         EXPECT_TRUE(heading->text().endsWith(
-            "Active profile 'Default' - its file could not be read, the built-in settings are shown"))
+            "Active profile 'Default' - its file could not be read whole, stand-in settings fill the rest"))
             << heading->text().toStdString();
 
     // A change on another tab is saved; the profile stays as it is.
@@ -437,8 +440,15 @@ TEST_F(AgentTabsTest, ADamagedDefaultProfileOpensOnTheBuiltInSettingsAndIsWritte
     const AgentSettingsRecord saved = savedDefaultProfile(&description);
     EXPECT_EQ(description, "Default");
     EXPECT_EQ(saved.MESSAGEFONTSIZE, 20);
-    EXPECT_EQ(saved.MESSAGEWIDTHPERCENT, builtIn.MESSAGEWIDTHPERCENT);
+    EXPECT_EQ(saved.MESSAGEWIDTHPERCENT, sample.MESSAGEWIDTHPERCENT);
+    EXPECT_EQ(saved.ALLOWUSERTOUNLOADAGENT, builtIn.ALLOWUSERTOUNLOADAGENT);
     EXPECT_EQ(open().labAgentSettings[0]->text(), "Agent 'Look & Feel' - Active profile 'Default'");
+}
+
+// A profile's six colours: Info back, fore, Warning back, fore, Critical back, fore.
+std::array<qint32, 6> colours(const AgentSettingsRecord& s) {
+    return {s.INFORMATIONALBACKGROUND, s.INFORMATIONALFOREGROUND, s.WARNINGBACKGROUND,
+            s.WARNINGFOREGROUND,       s.CRITICALBACKGROUND,      s.CRITICALFOREGROUND};
 }
 
 // A default profile that cannot be read opens on settings that show a message: each type's colours
@@ -475,7 +485,8 @@ TEST_F(AgentTabsTest, ADamagedDefaultProfileOpensOnReadableColoursAndASaneSpeed)
         QFile::remove(path(kAdminSettingsFileName));
         if (!c.settingsFile.isEmpty())
             writeTextLines(path(kAdminSettingsFileName), c.settingsFile);
-        writeTextLines(path(kDefaultProfileFile), agentProfileLines("Default", rltest::sampleProfile()).mid(0, 10));
+        // Nothing of the profile but its description.
+        writeTextLines(path(kDefaultProfileFile), agentProfileLines("Default", rltest::sampleProfile()).mid(0, 1));
         boxes.clear();
         frmConfig& d = open();
         ASSERT_EQ(boxes.shown().size(), 1);
@@ -485,11 +496,52 @@ TEST_F(AgentTabsTest, ADamagedDefaultProfileOpensOnReadableColoursAndASaneSpeed)
         d.butOk_Click();
         ASSERT_TRUE(closed());
         const AgentSettingsRecord saved = savedDefaultProfile();
-        const std::array<qint32, 6> colours = {saved.INFORMATIONALBACKGROUND, saved.INFORMATIONALFOREGROUND,
-                                               saved.WARNINGBACKGROUND,       saved.WARNINGFOREGROUND,
-                                               saved.CRITICALBACKGROUND,      saved.CRITICALFOREGROUND};
-        EXPECT_EQ(colours, c.colours);
+        EXPECT_EQ(colours(saved), c.colours);
         EXPECT_EQ(saved.DEFAULTRUNLINESPEED, c.speed);
+    }
+}
+
+// A damaged default profile keeps every line that read whole and valid: its own readable colours and
+// its speed survive one unrelated tick and OK; the stand-in values fill only what did not read, or
+// read unreadable (a pair of one colour) or out of range.
+TEST_F(AgentTabsTest, ADamagedDefaultProfileKeepsItsReadableLines) {
+    const qint32 yellow = 0x00FFFF, red = 0x0000FF, white = 0xFFFFFF, black = 0;
+    const AgentSettingsRecord sample = rltest::sampleProfile();
+    const std::array<qint32, 6> own = colours(sample);
+    const struct {
+        const char* name;
+        int lines;
+        std::function<void(QStringList&)> damage;
+        std::array<qint32, 6> colours; // Info back, fore, Warning back, fore, Critical back, fore
+        qint32 speed;
+    } cases[] = {
+        {"cut to 10 lines", 10, [](QStringList&) {}, own, sample.DEFAULTRUNLINESPEED},
+        {"cut to 4 lines", 4, [](QStringList&) {},
+         {own[0], own[1], yellow, black, red, white}, 20},
+        {"cut to 10 lines, the warning pair of one colour", 10, [](QStringList& l) { l[3] = l[4]; },
+         {own[0], own[1], yellow, black, own[4], own[5]}, sample.DEFAULTRUNLINESPEED},
+        {"cut to 10 lines, a speed out of range", 10, [](QStringList& l) { l[7] = "5000"; }, own, 20},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(path(kAdminSettingsFileName));
+        QStringList lines = agentProfileLines("Default", sample).mid(0, c.lines);
+        c.damage(lines);
+        writeTextLines(path(kDefaultProfileFile), lines);
+        boxes.clear();
+        frmConfig& d = open();
+        ASSERT_EQ(boxes.shown().size(), 1);
+        d.ui->chkAllowUserToUnloadAgent->click();
+        d.butOk_Click();
+        ASSERT_TRUE(closed());
+        const AgentSettingsRecord saved = savedDefaultProfile();
+        EXPECT_EQ(colours(saved), c.colours);
+        EXPECT_EQ(saved.DEFAULTRUNLINESPEED, c.speed);
+        EXPECT_EQ(saved.ALLOWUSERTOUNLOADAGENT, 1);
+        if (c.lines == 10) {
+            EXPECT_EQ(saved.MESSAGEWIDTHPERCENT, sample.MESSAGEWIDTHPERCENT);
+            EXPECT_EQ(saved.MESSAGEFONTFAMILY, sample.MESSAGEFONTFAMILY);
+        }
     }
 }
 

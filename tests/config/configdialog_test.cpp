@@ -938,28 +938,44 @@ TEST_F(ConfigDialogTest, TheProfileListOffersEveryReadableProfile) {
     delete d.data();
 }
 
-TEST_F(ConfigDialogTest, ASiteKeepsItsOwnProfileWhenTheListLeavesItOut) {
-    // More profiles than the list holds: the last ones by name are not listed.
+TEST_F(ConfigDialogTest, ASiteShowsItsOwnProfilePastTheFiftiethRow) {
+    // More profiles than the list once held: every one is listed, the Site's own among them.
     for (int i = 1; i <= 55; ++i)
         ASSERT_TRUE(SaveAgentConfigFile(QStringLiteral("AC%1.def").arg(600000 + i),
                                         QStringLiteral("Profile %1").arg(i), testProfile()));
     write(kSitesFileName, {"Depot,/srv/sites/depot,Active,0,,,/srv/sites/depot,ac600055.DEF", sites[0]});
     QPointer<frmConfig> d = open();
-    ASSERT_EQ(d->AgentProfileLastRow, 50);
-    EXPECT_EQ(d->ui->comboAgentConfig->currentText(), "ac600055.DEF");
+    ASSERT_EQ(d->AgentProfileLastRow, 56);
+    EXPECT_EQ(d->ui->comboAgentConfig->currentText(), "Profile 55");
     d->butSite_Click(2);
     d->butSite_Click(3);
-    EXPECT_EQ(d->SiteSlots[0].AgentProfile, "ac600055.DEF");
-    // The next Site shows its listed profile, with the list back to its own rows.
+    EXPECT_EQ(d->SiteSlots[0].AgentProfile, "AC600055.def");
     d->ui->vScrollSites->setValue(1);
     EXPECT_EQ(d->ui->comboAgentConfig->currentText(), "Default");
-    EXPECT_EQ(d->ui->comboAgentConfig->count(), 51);
-    // Choosing a listed profile for the Site still stores that one.
+    EXPECT_EQ(d->ui->comboAgentConfig->count(), 57);
+    // Choosing another listed profile for the Site stores that one.
     d->ui->vScrollSites->setValue(0);
     d->butSite_Click(2);
     d->ui->comboAgentConfig->setCurrentIndex(1);
     d->butSite_Click(3);
     EXPECT_EQ(d->SiteSlots[0].AgentProfile, "AC123456.def");
+    delete d.data();
+}
+
+// A profile the list leaves out (its file could not be read when the list was made) stays the
+// Site's own: shown by its file name, and kept by a Save.
+TEST_F(ConfigDialogTest, ASiteKeepsItsOwnProfileWhenTheListLeavesItOut) {
+    write(kSitesFileName, {"Depot,/srv/sites/depot,Active,0,,,/srv/sites/depot,ac600055.DEF", sites[0]});
+    QPointer<frmConfig> d = open();
+    ASSERT_TRUE(SaveAgentConfigFile(QStringLiteral("AC600055.def"), QStringLiteral("Late"), testProfile()));
+    d->RefreshSiteFields();
+    EXPECT_EQ(d->ui->comboAgentConfig->currentText(), "ac600055.DEF");
+    d->butSite_Click(2);
+    d->butSite_Click(3);
+    EXPECT_EQ(d->SiteSlots[0].AgentProfile, "ac600055.DEF");
+    d->ui->vScrollSites->setValue(1);
+    EXPECT_EQ(d->ui->comboAgentConfig->currentText(), "Default");
+    EXPECT_EQ(d->ui->comboAgentConfig->count(), d->AgentProfileLastRow + 1);
     delete d.data();
 }
 

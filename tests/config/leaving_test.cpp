@@ -5,6 +5,7 @@
 
 #include "tests/config/dialogfixture.h"
 
+#include "admin/config/iprangeeditor.h"
 #include "admin/config/recordeditor.h"
 #include "common/scramble.h"
 
@@ -271,7 +272,7 @@ TEST_F(LeavingTest, ATypedRangeNotAddedIsAskedAboutOnEveryWayOut) {
     enum Outcome { Yes, No, Cancel };
     const QString question = QStringLiteral(
         "The IP range '10.0.0.1-10.0.0.9' has been entered but not added to the Suppressed IP Ranges "
-        "list!\n\nDo you wish to add it before closing this dialog?");
+        "list of the profile 'Default'!\n\nDo you wish to add it before closing this dialog?");
     const auto ranges = [] {
         QString file = kDefaultProfileFile;
         QString description;
@@ -317,6 +318,59 @@ TEST_F(LeavingTest, ATypedRangeNotAddedIsAskedAboutOnEveryWayOut) {
                 EXPECT_TRUE(unchanged());
             }
         }
+}
+
+// A range the add button would refuse (reversed, an octet past 255, only a start address) is not
+// dropped unseen on the way out: the add button's own refusal, and the choice to discard it (the
+// dialog goes, nothing saved) or to stay with the boxes as typed. Two empty boxes ask nothing.
+TEST_F(LeavingTest, ARefusedTypedRangeIsShownBeforeItIsDropped) {
+    const struct {
+        const char* name;
+        const char* start;
+        const char* end;
+        RangeCheck refusal;
+    } cases[] = {
+        {"reversed", "10.0.0.9", "10.0.0.1", RangeCheck::Reversed},
+        {"an octet past 255", "10.0.0.1", "10.0.0.300", RangeCheck::Malformed},
+        {"only a start address", "10.0.0.1", "", RangeCheck::Malformed},
+        {"nothing", "", "", RangeCheck::Valid},
+    };
+    for (const auto& c : cases)
+        for (Way way : {Way::AltO, Way::Escape, Way::CloseButton})
+            for (bool discard : {true, false}) {
+                SCOPED_TRACE(std::string(c.name) + ", " + wayName(way) + (discard ? ", discarded" : ", kept"));
+                frmConfig& d = reopen();
+                d.ui->SSTab1->setCurrentWidget(d.ui->tabAdditional);
+                const char* const typed[] = {c.start, c.end};
+                for (int i = 0; i < 2; ++i) {
+                    d.mskIP[i]->setFocus();
+                    d.mskIP[i]->clear();
+                    d.mskIP[i]->setCursorPosition(0);
+                    QTest::keyClicks(d.mskIP[i], QString::fromLatin1(typed[i]));
+                }
+                const QString typedEnd = d.mskIP[1]->text();
+                d.ui->SSTab1->setCurrentWidget(d.ui->tabAdministrator);
+                d.ui->txtAppend->setFocus();
+                if (c.refusal != RangeCheck::Valid)
+                    boxes.answer(discard ? MsgAnswer::Yes : MsgAnswer::No);
+                leave(way);
+                if (c.refusal == RangeCheck::Valid) {
+                    EXPECT_TRUE(boxes.texts().isEmpty());
+                    EXPECT_TRUE(closed());
+                    break;
+                }
+                ASSERT_EQ(boxes.shown().size(), 1) << boxes.texts().join('|').toStdString();
+                EXPECT_TRUE(boxes.texts()[0].startsWith(rangeRefusal(c.refusal))) << boxes.texts()[0].toStdString();
+                EXPECT_EQ(boxes.shown()[0].buttons, MsgButtons::YesNo);
+                EXPECT_TRUE(unchanged());
+                if (discard) {
+                    EXPECT_TRUE(closed());
+                    continue;
+                }
+                ASSERT_FALSE(closed());
+                EXPECT_EQ(d.ui->SSTab1->currentWidget(), d.ui->tabAdditional);
+                EXPECT_EQ(d.mskIP[1]->text(), typedEnd);
+            }
 }
 
 // While a record is open, its Cancel (Alt+A) and the dialog's Close (Alt+C) each have a key of their

@@ -5,6 +5,7 @@
 #include "admin/config/frmAgentProfileLoad.h"
 #include "admin/config/frmAgentProfileSave.h"
 #include "admin/config/frmConfig.h"
+#include "admin/config/iprangeeditor.h"
 
 #include "ui_frmConfig.h"
 
@@ -18,6 +19,7 @@
 #include "tests/support/testsupport.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QDir>
 #include <QKeyEvent>
 #include <QLabel>
@@ -39,7 +41,33 @@ using rltest::typeText;
 
 namespace {
 
-class ProfileDialogsTest : public rltest::ConfigFixture {};
+class ProfileDialogsTest : public rltest::ConfigFixture {
+protected:
+    /// The dialog opened afresh on the files as they are now.
+    void reopen() {
+        delete dialog.data();
+        dialog = new frmConfig;
+        dialog->show();
+    }
+    /// The dialog opened afresh on the default profile's lines, with one option of the agent tabs
+    /// ticked and not saved, and the next box to be answered with answer.
+    void reopenWithOneTick(const QStringList& defaultLines, QCheckBox* Ui::frmConfig::*option, MsgAnswer answer) {
+        writeTextLines(path(kDefaultProfileFile), defaultLines);
+        reopen();
+        boxes.clear();
+        QCheckBox* box = (*dialog->ui).*option;
+        ASSERT_FALSE(box->isChecked());
+        box->click();
+        boxes.answer(answer);
+    }
+    /// Profile... > Load, the profile of this description chosen and OK clicked.
+    void loadProfile(const QString& description) {
+        withDialog<frmAgentProfileLoad>(1, [&](frmAgentProfileLoad& load) {
+            load.lstSiteDefinitions->setCurrentRow(row(load, description));
+            load.butOk->click();
+        });
+    }
+};
 
 TEST_F(ProfileDialogsTest, TheMenuOffersItsThreeCommands) {
     EXPECT_EQ(dialog->mnuAgentSettings[1]->text(), "&Load Agent settings profile...");
@@ -162,15 +190,8 @@ TEST_F(ProfileDialogsTest, LoadAsksAboutUnsavedEditsOfTheActiveProfile) {
     const QStringList defaultLines = readTextLines(path(kDefaultProfileFile));
     for (Outcome outcome : {Yes, No, Cancel}) {
         SCOPED_TRACE(outcome == Yes ? "Yes" : outcome == No ? "No" : "Cancel");
-        writeTextLines(path(kDefaultProfileFile), defaultLines);
-        delete dialog.data();
-        dialog = new frmConfig;
-        dialog->show();
-        boxes.clear();
-        // One option ticked on the agent tabs, not saved.
-        ASSERT_FALSE(dialog->ui->chkRemoveSendToTrayFromAgent->isChecked());
-        dialog->ui->chkRemoveSendToTrayFromAgent->click();
-        boxes.answer(outcome == Yes ? MsgAnswer::Yes : outcome == No ? MsgAnswer::No : MsgAnswer::Cancel);
+        reopenWithOneTick(defaultLines, &Ui::frmConfig::chkRemoveSendToTrayFromAgent,
+                          outcome == Yes ? MsgAnswer::Yes : outcome == No ? MsgAnswer::No : MsgAnswer::Cancel);
         withDialog<frmAgentProfileLoad>(1, [&](frmAgentProfileLoad& load) {
             load.lstSiteDefinitions->setCurrentRow(row(load, "Reception"));
             load.butOk->click();
@@ -197,32 +218,149 @@ TEST_F(ProfileDialogsTest, LoadAsksAboutUnsavedEditsOfTheActiveProfile) {
 
         // The tabs as the profile was loaded: the next load asks nothing.
         boxes.clear();
-        withDialog<frmAgentProfileLoad>(1, [&](frmAgentProfileLoad& load) {
-            load.lstSiteDefinitions->setCurrentRow(row(load, "Warehouse"));
-            load.butOk->click();
-        });
+        loadProfile("Warehouse");
         EXPECT_EQ(boxes.texts(), QStringList{"Agent configuration profile 'Warehouse' successfully loaded"});
     }
 }
 
-// The lists stay within their rows (the Sites tab's 50 besides the default, the load dialog's 100)
-// and show a long description cut, as the file's head gives it.
-TEST_F(ProfileDialogsTest, TheProfileListsKeepTheirRowsAndCutLongDescriptions) {
+// An edit of the active profile, then Profile... > Load of another profile or of the active one
+// itself, answered Yes, No or Cancel: the tabs show the file as it stands after the answer, and OK
+// writes what the tabs show, so no answer undoes what it saved.
+TEST_F(ProfileDialogsTest, LoadingAfterAnEditShowsTheFileAsTheAnswerLeftIt) {
+    enum Outcome { Yes, No, Cancel };
+    const char* const outcomes[] = {"Yes", "No", "Cancel"};
+    const QStringList defaultLines = readTextLines(path(kDefaultProfileFile));
+    const QStringList warehouseLines = readTextLines(path("AC222222.def"));
+    AgentSettingsRecord ticked = defaultProfile();
+    ticked.ALLOWUSERTOUNLOADAGENT = 1;
+    for (bool itself : {false, true})
+        for (Outcome outcome : {Yes, No, Cancel}) {
+            SCOPED_TRACE(std::string(itself ? "the active profile" : "another profile") + ", " + outcomes[outcome]);
+            reopenWithOneTick(defaultLines, &Ui::frmConfig::chkAllowUserToUnloadAgent,
+                              outcome == Yes ? MsgAnswer::Yes : outcome == No ? MsgAnswer::No : MsgAnswer::Cancel);
+            withDialog<frmAgentProfileLoad>(1, [&](frmAgentProfileLoad& load) {
+                load.lstSiteDefinitions->setCurrentRow(row(load, itself ? "Default" : "Warehouse"));
+                load.butOk->click();
+            });
+            // The file after the answer: saved with the tick on Yes only.
+            const QStringList defaultAfter = outcome == Yes ? agentProfileLines("Default", ticked) : defaultLines;
+            EXPECT_EQ(readTextLines(path(kDefaultProfileFile)), defaultAfter);
+            // The tabs: the loaded file, or the edit kept on Cancel.
+            const bool loaded = outcome != Cancel;
+            const AgentSettingsRecord shown = !loaded  ? ticked
+                                              : itself ? (outcome == Yes ? ticked : defaultProfile())
+                                                       : receptionProfile();
+            EXPECT_EQ(dialog->profileFromControls(), shown);
+            EXPECT_EQ(dialog->ActiveProfileFile, loaded && !itself ? "AC222222.def" : kDefaultProfileFile);
+
+            boxes.clear();
+            dialog->butOk_Click();
+            EXPECT_EQ(readTextLines(path(kDefaultProfileFile)),
+                      loaded && !itself ? defaultAfter : agentProfileLines("Default", shown));
+            EXPECT_EQ(readTextLines(path("AC222222.def")), warehouseLines);
+        }
+}
+
+// A range typed in the address boxes and not added belongs to the profile it was typed for: a whole
+// one counts as an edit in the Load question (Yes adds it to that profile and saves it, No drops
+// it), one the add button refuses is shown its refusal with the offer to discard it or stay, and
+// the loaded profile starts with empty boxes.
+TEST_F(ProfileDialogsTest, ATypedRangeStaysWithItsProfile) {
+    const QString refusal = rangeRefusal(RangeCheck::Reversed);
+    const struct {
+        const char* name;
+        const char* start;
+        const char* end;
+        MsgAnswer answer;
+        bool loads;
+        const char* defaultRanges; // line 13 of the default profile afterwards
+    } cases[] = {
+        {"whole, Yes", "10.0.0.1", "10.0.0.9", MsgAnswer::Yes, true, "10.0.0.1-10.0.0.9"},
+        {"whole, No", "10.0.0.1", "10.0.0.9", MsgAnswer::No, true, ""},
+        {"whole, Cancel", "10.0.0.1", "10.0.0.9", MsgAnswer::Cancel, false, ""},
+        {"reversed, discarded", "10.0.0.9", "10.0.0.1", MsgAnswer::Yes, true, ""},
+        {"reversed, kept", "10.0.0.9", "10.0.0.1", MsgAnswer::No, false, ""},
+        {"start only, discarded", "10.0.0.1", "", MsgAnswer::Yes, true, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeTextLines(path(kDefaultProfileFile), agentProfileLines("Default", defaultProfile()));
+        reopen();
+        boxes.clear();
+        const char* const typed[] = {c.start, c.end};
+        for (int i = 0; i < 2; ++i) {
+            dialog->mskIP[i]->setFocus();
+            dialog->mskIP[i]->clear();
+            dialog->mskIP[i]->setCursorPosition(0);
+            QTest::keyClicks(dialog->mskIP[i], QString::fromLatin1(typed[i]));
+        }
+        const QString typedStart = dialog->mskIP[0]->text();
+        boxes.answer(c.answer);
+        loadProfile("Warehouse");
+        ASSERT_FALSE(boxes.texts().isEmpty());
+        const QString asked = boxes.texts().first();
+        if (QString(c.name).startsWith("whole")) {
+            EXPECT_TRUE(asked.contains("The IP range '10.0.0.1-10.0.0.9' has been entered but not added"))
+                << asked.toStdString();
+            EXPECT_TRUE(asked.startsWith("The Agent settings have been changed since the profile 'Default'"));
+        } else if (QString(c.name).startsWith("reversed")) {
+            EXPECT_TRUE(asked.startsWith(refusal)) << asked.toStdString();
+        } else {
+            EXPECT_TRUE(asked.startsWith(rangeRefusal(RangeCheck::Malformed))) << asked.toStdString();
+        }
+        EXPECT_EQ(dialog->ActiveProfileFile, c.loads ? "AC222222.def" : kDefaultProfileFile);
+        EXPECT_EQ(readTextLines(path(kDefaultProfileFile)).value(12), c.defaultRanges);
+        if (c.loads) {
+            EXPECT_TRUE(addressBoxEmpty(dialog->mskIP[0]->text()));
+            EXPECT_TRUE(addressBoxEmpty(dialog->mskIP[1]->text()));
+            EXPECT_EQ(dialog->ui->lstSuppressedIPRanges->count(), 2);
+        } else {
+            EXPECT_EQ(dialog->mskIP[0]->text(), typedStart);
+        }
+    }
+}
+
+// What the Load question compares the tabs with follows every save of the active profile: after
+// Save (the active profile updated) or Save as (a new one), loading another asks nothing.
+TEST_F(ProfileDialogsTest, ASaveSettlesTheEditsTheLoadQuestionAsksAbout) {
+    for (int item : {3, 4}) {
+        SCOPED_TRACE(item == 3 ? "Save" : "Save as");
+        reopen();
+        dialog->ui->chkAllowUserToUnloadAgent->click();
+        if (item == 3) {
+            boxes.answer(MsgAnswer::Yes);
+            dialog->mnuAgentSettings[3]->trigger();
+        } else {
+            withDialog<frmAgentProfileSave>(4, [&](frmAgentProfileSave& save) {
+                save.txtSiteDescription->setText("Lobby");
+                save.butOk->click();
+            });
+        }
+        boxes.clear();
+        loadProfile("Warehouse");
+        EXPECT_EQ(boxes.texts(), QStringList{"Agent configuration profile 'Warehouse' successfully loaded"});
+    }
+}
+
+// The lists show every profile, however many there are, and a long description cut, as the file's
+// head gives it. A profile saved by Save as past the first hundred by name can be loaded, given to a
+// Site and deleted.
+TEST_F(ProfileDialogsTest, TheProfileListsShowEveryProfileAndCutLongDescriptions) {
     const QString longDescription = QStringLiteral("Floor 3 ") + QString(64 * 1024 - 700, QLatin1Char('x'));
     ASSERT_TRUE(SaveAgentConfigFile(QStringLiteral("AC000001.def"), longDescription, receptionProfile()));
     for (int i = 0; i < 150; ++i)
         ASSERT_TRUE(SaveAgentConfigFile(QStringLiteral("AC%1.def").arg(500000 + i),
                                         QStringLiteral("Profile %1").arg(i), receptionProfile()));
-    delete dialog.data();
-    dialog = new frmConfig;
-    dialog->show();
+    reopen();
     const QString cut = QStringLiteral("Floor 3 ") + QString(117, QLatin1Char('x')) + QStringLiteral("...");
-    EXPECT_EQ(dialog->AgentProfileLastRow, 50);
-    ASSERT_EQ(dialog->ui->comboAgentConfig->count(), 51);
+    // The default, AC000001, Reception, Warehouse and the 150.
+    EXPECT_EQ(dialog->AgentProfileLastRow, 153);
+    ASSERT_EQ(dialog->ui->comboAgentConfig->count(), 154);
     EXPECT_EQ(dialog->ui->comboAgentConfig->itemText(1), cut);
+    EXPECT_EQ(dialog->ui->comboAgentConfig->itemText(153), "Profile 149");
     withDialog<frmAgentProfileLoad>(1, [&](frmAgentProfileLoad& load) {
-        ASSERT_EQ(load.lstSiteDefinitions->count(), 100);
-        EXPECT_EQ(load.ProfileFiles.size(), 100);
+        ASSERT_EQ(load.lstSiteDefinitions->count(), 154);
+        EXPECT_EQ(load.ProfileFiles.size(), 154);
         EXPECT_EQ(load.lstSiteDefinitions->item(0)->text(), "Default");
         EXPECT_EQ(load.lstSiteDefinitions->item(1)->text(), cut);
         EXPECT_EQ(load.ProfileFiles[1], "AC000001.def");
@@ -232,6 +370,72 @@ TEST_F(ProfileDialogsTest, TheProfileListsKeepTheirRowsAndCutLongDescriptions) {
     });
     EXPECT_EQ(dialog->ActiveProfileFile, "AC000001.def");
     EXPECT_EQ(dialog->ActiveProfileDescription, longDescription);
+
+    // Save as under a name past every other one.
+    QList<double> draws;
+    for (int d : {9, 9, 9, 6, 8, 3})
+        draws << d / 9.0;
+    seams().random = [&draws] { return draws.isEmpty() ? 0.5 : draws.takeFirst(); };
+    withDialog<frmAgentProfileSave>(4, [&](frmAgentProfileSave& save) {
+        save.txtSiteDescription->setText("Annex");
+        save.butOk->click();
+    });
+    ASSERT_EQ(dialog->ActiveProfileFile, "AC999683.def");
+    ASSERT_EQ(comboRows().value(154), "Annex");
+    // Given to a Site.
+    dialog->ui->vScrollSites->setValue(0);
+    dialog->butSite_Click(2);
+    dialog->ui->comboAgentConfig->setCurrentIndex(dialog->ReturnAgentConfigIndex("AC999683.def"));
+    EXPECT_EQ(dialog->ui->comboAgentConfig->currentText(), "Annex");
+    dialog->butSite_Click(3);
+    EXPECT_EQ(dialog->SiteSlots[0].AgentProfile, "AC999683.def");
+    dialog->SiteSlots[0].AgentProfile = kDefaultProfileFile;
+    // Loaded, and deleted once neither active nor in use.
+    boxes.clear();
+    withDialog<frmAgentProfileLoad>(1, [&](frmAgentProfileLoad& load) {
+        ASSERT_EQ(load.lstSiteDefinitions->count(), 155);
+        load.lstSiteDefinitions->setCurrentRow(row(load, "Reception"));
+        load.butOk->click();
+    });
+    ASSERT_EQ(dialog->ActiveProfileFile, "AC123456.def");
+    boxes.clear();
+    boxes.answer(MsgAnswer::Yes);
+    withDialog<frmAgentProfileLoad>(1, [&](frmAgentProfileLoad& load) {
+        load.lstSiteDefinitions->setCurrentRow(row(load, "Annex"));
+        ASSERT_TRUE(load.labDelete->isEnabled());
+        load.labDelete_Click();
+    });
+    EXPECT_FALSE(QFile::exists(path("AC999683.def")));
+}
+
+// The bytes this process has read so far (every read(2) of every thread).
+qint64 bytesReadSoFar() {
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : io.readAll().split('\n'))
+        if (line.startsWith("rchar:"))
+            return line.mid(6).trimmed().toLongLong();
+    return -1;
+}
+
+// Listing reads no more of a profile than the lists show of its description: a profile whose first
+// line is 4 MB costs a few hundred bytes, not the whole file.
+TEST_F(ProfileDialogsTest, ListingReadsOnlyTheHeadOfEachProfile) {
+    QStringList lines = agentProfileLines("x", receptionProfile());
+    lines[0] = QStringLiteral("Huge ") + QString(4 * 1024 * 1024, QLatin1Char('y'));
+    writeTextLines(path("AC900000.def"), lines);
+    const qint64 before = bytesReadSoFar();
+    if (before < 0)
+        GTEST_SKIP() << "no /proc/self/io to count the bytes read";
+    const QList<AgentProfileRow> rows = listAgentProfiles();
+    const qint64 read = bytesReadSoFar() - before;
+    ASSERT_EQ(rows.size(), 4);
+    EXPECT_EQ(rows[3].fileName, "AC900000.def");
+    EXPECT_TRUE(rows[3].description.startsWith("Huge yyy"));
+    EXPECT_TRUE(rows[3].description.endsWith("..."));
+    // Four profiles; each read stops within a few KB (a file's buffer at most).
+    EXPECT_LT(read, 4 * 64 * 1024) << read << " bytes read";
 }
 
 TEST_F(ProfileDialogsTest, ADamagedOrMissingProfileChangesNothing) {
@@ -263,10 +467,7 @@ TEST_F(ProfileDialogsTest, AProfileWhoseLogoIsMissingLoadsWithoutIt) {
     logo.INCLUDELOGOONAGENTMESSAGE = 1;
     logo.AGENTLOGOPATH = QDir(AllUsersDataFolder).filePath("gone.png");
     ASSERT_TRUE(SaveAgentConfigFile(QStringLiteral("AC555555.def"), QStringLiteral("Logo"), logo));
-    withDialog<frmAgentProfileLoad>(1, [&](frmAgentProfileLoad& load) {
-        load.lstSiteDefinitions->setCurrentRow(row(load, "Logo"));
-        load.butOk->click();
-    });
+    loadProfile("Logo");
     ASSERT_EQ(boxes.shown().size(), 2);
     EXPECT_TRUE(boxes.texts()[0].contains("loaded without its logo"));
     EXPECT_EQ(boxes.texts()[1], "Agent configuration profile 'Logo' successfully loaded");

@@ -21,7 +21,11 @@
 #include <functional>
 #include <tuple>
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 using namespace rl;
 
@@ -540,6 +544,41 @@ TEST_F(ConfigBackupTest, ImportThatCannotWriteTheSecondFileLeavesTheFirstUnchang
             QDir(AllUsersDataFolder).entryList({"RunlineSites.ini.*", "RunlineMessages.ini.*"}, QDir::Files),
             QStringList{});
     }
+}
+
+// Every member was written out beside its file, but the first one cannot take its file's place
+// (an immutable file, which not even root may replace): the box names that file, not the last one
+// written out, and neither file changes.
+TEST_F(ConfigBackupTest, ImportThatCannotReplaceTheFirstFileNamesIt) {
+    put("RunlineSites.ini", "old sites");
+    put("RunlineMessages.ini", "old messages");
+    const QString path = archive("RunlineAdminConfig-v1.0.0-20260101-120000.ZIP",
+                                 {{"RunlineSites.ini", "new sites"}, {"RunlineMessages.ini", "new messages"}});
+    const auto setImmutable = [this](bool on) {
+        const int fd = ::open(QFile::encodeName(dataFile("RunlineSites.ini")).constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return false;
+        int flags = 0;
+        bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+        flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+        done = done && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+        ::close(fd);
+        return done;
+    };
+    if (!setImmutable(true))
+        GTEST_SKIP() << "the file system or this account cannot make a file immutable";
+    choose({path});
+    ImportConfig(); // the question is answered Yes
+    setImmutable(false);
+    ASSERT_EQ(boxes.texts().size(), 2) << boxes.texts().join("\n").toStdString();
+    EXPECT_TRUE(boxes.texts()[1].startsWith("WARNING: The configuration could not be imported, as the file '" +
+                                            QDir::toNativeSeparators(dataFile("RunlineSites.ini")) +
+                                            "' could not be written ("))
+        << boxes.texts()[1].toStdString();
+    EXPECT_EQ(rltest::fileBytes(dataFile("RunlineSites.ini")), "old sites");
+    EXPECT_EQ(rltest::fileBytes(dataFile("RunlineMessages.ini")), "old messages");
+    EXPECT_EQ(QDir(AllUsersDataFolder).entryList({"RunlineSites.ini.*", "RunlineMessages.ini.*"}, QDir::Files),
+              QStringList{});
 }
 
 TEST_F(ConfigBackupTest, TheConsoleTakesNoInputWhileTheArchiveIsOpenedOrExtracted) {

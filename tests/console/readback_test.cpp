@@ -254,12 +254,16 @@ TEST_F(ReadBackTest, ALocationThatCannotBeLookedIntoFailsTheExistenceTest) {
 TEST_F(ReadBackTest, WebAnswersAreAcceptedOnlyWhenTheyAreMessageFiles) {
     rltest::HttpServer web;
     const QByteArray good = mcfBytes(mcfLines("Info", "Hello", "TIME OFF", "TIMEOUT NEVER", "0", "255", "0"));
+    QStringList longLines = mcfLines("Info", "Hello", "TIME OFF", "TIMEOUT NEVER", "0", "255", "0");
+    longLines[27] = QString(2100, 'x');
+    const QByteArray overLimit = mcfBytes(longLines);
     const struct {
         const char* name;
         std::optional<QByteArray> file;                   // nothing: no file (404)
         std::optional<rltest::HttpServer::Answer> answer; // in place of the usual answer
         SiteState state;
         bool incomplete = false;
+        std::optional<QByteArray> accepted = std::nullopt; // what is read when not the whole file
     } cases[] = {
         {"message", good, std::nullopt, SiteState::LiveNoExpiry},
         {"command", mcfBytes(mcfLines("CLEAR", "(none)", "TIME OFF", "TIMEOUT NEVER", "0", "0", "0")),
@@ -280,7 +284,16 @@ TEST_F(ReadBackTest, WebAnswersAreAcceptedOnlyWhenTheyAreMessageFiles) {
         // An upload broken off leaves the first part of the new file; agents refuse it.
         {"cut short", good.left(good.size() * 5 / 6), std::nullopt, SiteState::NotFound, true},
         {"last line cut", good.chopped(5), std::nullopt, SiteState::NotFound, true},
+        // The copy of a posted file: the form's delimiter took its last CR LF, its expiry is whole.
         {"no line end after the last line", good.chopped(2), std::nullopt, SiteState::LiveNoExpiry},
+        // Thirteen lines whose last one is cut (an alert of "1" would be kept whole by its line end).
+        {"last of 13 lines without its line end", joinLinesCrlf(mcfLines("Info", "Hello", "TIME OFF", "TIMEOUT NEVER", "0", "255", "0").mid(0, 13)).chopped(2),
+         std::nullopt, SiteState::NotFound, true},
+        // A reply that stops before its end: what the agents log as incomplete content.
+        {"reply stopped before its length", good, rltest::HttpServer::Answer{.stopAfter = 100}, SiteState::NotFound, true},
+        {"chunked reply cut short", good, rltest::HttpServer::Answer{.stopAfter = 100, .chunked = true}, SiteState::NotFound, true},
+        // Over 2048 bytes, the limit inside line 28: read as far as the limit, like the agents.
+        {"limit inside a line", overLimit, std::nullopt, SiteState::LiveNoExpiry, false, overLimit.left(overLimit.indexOf(QByteArray(10, 'x')))},
     };
     const Site site =
         Site::fromFields({"Paris", web.url("/paris"), "ACTIVE", "2", "", "", "", "AC000000.def"});
@@ -303,7 +316,7 @@ TEST_F(ReadBackTest, WebAnswersAreAcceptedOnlyWhenTheyAreMessageFiles) {
         EXPECT_EQ(reader.takeTraceLines().join("\n").contains("is incomplete (cut short)"), c.incomplete);
         // The cache holds the accepted answer, or only a line end.
         const QByteArray cached = rltest::fileBytes(cache);
-        EXPECT_EQ(cached, c.state == SiteState::NotFound ? QByteArray("\r\n") : *c.file + "\r\n");
+        EXPECT_EQ(cached, c.state == SiteState::NotFound ? QByteArray("\r\n") : c.accepted.value_or(*c.file) + "\r\n");
     }
 }
 

@@ -93,6 +93,12 @@ TEST(SiteRecord, AddressesLoseTheirPasswordAndNothingElse) {
         // Only letters, digits, "+", "-" and "." before "://" make a scheme.
         {"bob:Secret42@host/x://y", "bob@host/x://y"},
         {"svn+ssh://u:pw@host/r", "svn+ssh://u@host/r"},
+        // A password that begins with "//" or holds "://", and an address without a scheme.
+        {"http://bob://Secret42@host/x", "http://bob@host/x"},
+        {"http://bob:a://b@host/x", "http://bob@host/x"},
+        {"ftp://bob:pa://ss@ftp.example.com/d", "ftp://bob@ftp.example.com/d"},
+        {"//bob:Sec44g@host/x", "//bob@host/x"},
+        {"bob://Secret42@proxy:3128", "bob@proxy:3128"},
     };
     for (const auto& [in, out] : cases)
         EXPECT_EQ(withoutUrlPassword(in), out) << in;
@@ -110,11 +116,47 @@ TEST(SiteRecord, FreeTextLosesThePasswordOfEveryAddressInIt) {
         // What holds no password stays as it is.
         {"Fetched http://h/x:y@z", "Fetched http://h/x:y@z"},
         {"Query of 'Paris' at 'http://h/p' failed", "Query of 'Paris' at 'http://h/p' failed"},
-        {"no address: a:b@c", "no address: a:b@c"},
+        {"no address: a:b@c", "no address: a@c"},
         {"", ""},
+        // An address begins at the start, after a blank or after a quote, and every
+        // "user:password@host" loses its password, however its password is made.
+        {"http://bob://Secret42@host/x", "http://bob@host/x"},
+        {"at 'http://bob:a://b@host/x' now", "at 'http://bob@host/x' now"},
+        {"put ftp://bob:pa://ss@ftp.example.com/d", "put ftp://bob@ftp.example.com/d"},
+        {"Read 'Download=//bob:Sec44g@host/x'", "Read 'Download=//bob@host/x'"},
+        {"via bob:Secret42@proxy:3128 failed", "via bob@proxy:3128 failed"},
+        {"via bob://Secret42@proxy:3128 failed", "via bob@proxy:3128 failed"},
+        {"Proxy=http://bob:a b'c@proxy:3128 failed", "Proxy=http://bob@proxy:3128 failed"},
     };
     for (const auto& [in, out] : cases)
         EXPECT_EQ(textWithoutUrlPasswords(in), out) << in;
+}
+
+// Addresses made of every kind of user name, password and form, alone and inside a trace line:
+// no password is left, in any of them.
+TEST(SiteRecord, NoGeneratedAddressKeepsItsPassword) {
+    const QStringList users = {"bob", "b.o-b", "bob@corp"};
+    const QStringList passwords = {"Secret42", "a://b", "//Sec44", "p/a:s@s", "pa ss", "x'y\"z", "Sec44g:"};
+    const QStringList forms = {"%1://%2:%3@host/x", "%1://%2:%3@host:8080", "//%2:%3@host/x", "%2:%3@proxy:3128",
+                               "%2://%3@proxy:3128"};
+    const QStringList lines = {"%1", "Read 'InternetProxyAddress=%1'", "via %1 failed", "\"%1\", then ftp://h/d"};
+    int checked = 0;
+    for (const QString scheme : {"http", "ftp", "svn+ssh"})
+        for (const QString& user : users)
+            for (const QString& password : passwords)
+                for (const QString& form : forms) {
+                    const QString address = QString(form).replace("%1", scheme).replace("%2", user).replace("%3", password);
+                    // "bob://Sec44g:@proxy" is as well the user "Sec44g" of the scheme "bob".
+                    if (form.startsWith("%2://") && password.contains(':') && !password.startsWith("//"))
+                        continue;
+                    EXPECT_FALSE(withoutUrlPassword(address).contains(password)) << address.toStdString();
+                    for (const QString& line : lines) {
+                        const QString text = QString(line).replace("%1", address);
+                        EXPECT_FALSE(textWithoutUrlPasswords(text).contains(password)) << text.toStdString();
+                        ++checked;
+                    }
+                }
+    EXPECT_GT(checked, 1000);
 }
 
 TEST_F(SitesFileTest, TheStartUpTracesNoPasswordNotEvenOneInAnAddress) {

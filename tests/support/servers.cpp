@@ -132,6 +132,10 @@ void HttpServer::setAnswer(const QString& path, const Answer& answer) {
         one[QStringLiteral("chunk_bytes")] = answer.chunkBytes;
         one[QStringLiteral("chunk_delay_ms")] = answer.chunkDelayMs;
     }
+    if (answer.stopAfter)
+        one[QStringLiteral("stop_after")] = answer.stopAfter;
+    if (answer.chunked)
+        one[QStringLiteral("chunked")] = true;
     if (answer.scriptAnswer)
         one[QStringLiteral("answer")] = QString::fromUtf8(*answer.scriptAnswer);
     all[path] = one;

@@ -71,6 +71,8 @@ public:
         int chunkBytes = 0;                   ///< send the body in pieces of this size...
         int chunkDelayMs = 20;                ///< ...with this pause after each
         std::optional<QByteArray> scriptAnswer = {}; ///< the receiving script's answer text
+        int stopAfter = 0;                    ///< close the connection after this many body bytes
+        bool chunked = false;                 ///< chunked encoding (with stopAfter: no last chunk)
     };
     /// Switches the answer for path ("*": every path without an answer of its own).
     void setAnswer(const QString& path, const Answer& answer);

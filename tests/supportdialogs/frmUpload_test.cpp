@@ -691,6 +691,17 @@ TEST_F(UploadTest, LinksAreNotFollowedAndAreNamedAsNotCopied) {
                     .contains(QStringLiteral("WARNING: Not copied: CORP.TreeCache (a symbolic link, not followed)")));
 }
 
+TEST_F(UploadTest, ASiteWhoseMessageFileIsAFolderIsNotCopiedAndNoUnexpectedErrorIsTraced) {
+    ASSERT_TRUE(QFile::remove(share.filePath(QStringLiteral("runlinemessage.rnl"))));
+    ASSERT_TRUE(QDir(share.path()).mkdir(QStringLiteral("runlinemessage.rnl")));
+    const auto zipped = sendByMail();
+    EXPECT_FALSE(zipped.contains(QStringLiteral("runlinemessage_site001.rnl")));
+    const QString trace = QString::fromUtf8(rltest::fileBytes(QDir(AllUsersDataFolder).filePath(kTraceLogName)));
+    EXPECT_TRUE(trace.contains(QStringLiteral("WARNING: Not copied: runlinemessage.rnl of Site 'London' (")))
+        << trace.toStdString();
+    EXPECT_FALSE(trace.contains(QStringLiteral("Unexpected error"))) << trace.toStdString();
+}
+
 TEST_F(UploadTest, AnItemThatCannotBeReadIsLeftOutNamedAndTheRestIsSent) {
     struct Case {
         const char* name;

@@ -1,0 +1,74 @@
+#include "common/mcf.h"
+#include "common/textfile.h"
+
+#include <gtest/gtest.h>
+
+using namespace rl;
+
+namespace {
+
+// A message file as the send writes it: 29 lines, each ended by CR LF.
+const QStringList kLines = {"Info", "Lunch is served in the canteen", "TIME OFF", "TIMEOUT NEVER", "0", "16777215", "130",
+                            "80", "Arial", "12", "0", "10.0.0.1-10.0.0.9", "0", "1", "1", "20", "1", "Service desk",
+                            "http://intranet/help", "0", "0", "0", "0", "0", "50", "0", "1", "/srv/logo.png",
+                            "157469363990000000"};
+
+} // namespace
+
+// Every cut of a real file: a prefix that reads whole holds only whole values, and only the cuts
+// that fall right after the line end of an older layout's last line (or, on the web, the posted
+// copy that lacks its last CR LF) read whole.
+TEST(MessageFileReader, NoCutOfAFileReadsWholeWithACutValue) {
+    const QString file = QString::fromUtf8(joinLinesCrlf(kLines));
+    ASSERT_TRUE(mcf::readText(file).whole);
+    ASSERT_TRUE(mcf::readText(file, mcf::Source::Web).whole);
+    for (const mcf::Source source : {mcf::Source::Share, mcf::Source::Web}) {
+        SCOPED_TRACE(source == mcf::Source::Share ? "share" : "web");
+        QList<qsizetype> wholeCuts;
+        for (qsizetype n = 0; n < file.size(); ++n) {
+            const mcf::Reading reading = mcf::readText(file.left(n), source);
+            if (!reading.whole)
+                continue;
+            wholeCuts << reading.lines.size();
+            EXPECT_EQ(reading.lines, kLines.mid(0, reading.lines.size())) << "cut after " << n << " characters";
+        }
+        QList<qsizetype> expected = {7, 10, 13, 19, 25, 28};
+        if (source == mcf::Source::Web)
+            expected << 29;
+        EXPECT_EQ(wholeCuts, expected);
+    }
+}
+
+TEST(MessageFileReader, LineEndsAndTheWebLimit) {
+    const QString crlf = QString::fromUtf8(joinLinesCrlf(kLines));
+    QString lf = crlf;
+    lf.replace("\r\n", "\n");
+    const QString thirteen = QString::fromUtf8(joinLinesCrlf(kLines.mid(0, 13)));
+    // Twenty lines, as a web answer cut at the byte limit leaves them once its unfinished line is out.
+    const QString twenty = QString::fromUtf8(joinLinesCrlf(kLines.mid(0, 20)));
+    const struct {
+        const char* name;
+        QString text;
+        mcf::Source source;
+        bool cutAtLimit;
+        bool whole;
+    } cases[] = {
+        {"CR LF", crlf, mcf::Source::Share, false, true},
+        {"LF alone", lf, mcf::Source::Share, false, true},
+        {"CR without its LF", crlf.chopped(1), mcf::Source::Share, false, false},
+        {"no line end", crlf.chopped(2), mcf::Source::Share, false, false},
+        {"web copy without its last line end", crlf.chopped(2), mcf::Source::Web, false, true},
+        {"web copy cut inside the expiry", crlf.chopped(3), mcf::Source::Web, false, false},
+        {"web copy, CR without its LF", crlf.chopped(1), mcf::Source::Web, false, false},
+        {"older layout of 13 lines", thirteen, mcf::Source::Share, false, true},
+        {"13 lines, the last without its line end", thirteen.chopped(2), mcf::Source::Web, false, false},
+        {"20 lines", twenty, mcf::Source::Web, false, false},
+        {"20 lines left by the byte limit", twenty, mcf::Source::Web, true, true},
+        {"six lines", QString::fromUtf8(joinLinesCrlf(kLines.mid(0, 6))), mcf::Source::Share, false, false},
+        {"empty", QString(), mcf::Source::Share, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(mcf::readText(c.text, c.source, c.cutAtLimit).whole, c.whole);
+    }
+}
