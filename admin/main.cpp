@@ -9,6 +9,8 @@
 #include "admin/support/frmViewLog.h"
 #include "admin/support/frmViewMessageLog.h"
 #include "admin/support/frmWelcome.h"
+#include "common/seams.h"
+#include "common/tracelog.h"
 #include "platform/qtplatform.h"
 
 #include <QApplication>
@@ -17,6 +19,11 @@ int main(int argc, char* argv[]) {
     // The live preview and the windows that place themselves need an X window manager.
     platform::QtPlatformArguments qtArguments(argc, argv);
     QApplication app(qtArguments.argc(), qtArguments.argv());
+    // A fault of the program itself goes to the trace log as well as to the error output.
+    rl::seams().programFault = [](const QString& text) {
+        qCritical("%s", qUtf8Printable(text));
+        rl::WriteTrace(text);
+    };
     // The windows of the other parts of the console register here; a window that is not
     // registered leaves its menu item disabled.
     rl::registerForm(QStringLiteral("frmInfo"), [] { return new rl::frmInfo; });

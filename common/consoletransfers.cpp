@@ -5,11 +5,13 @@
 #include "common/textfile.h"
 #include "common/tracelog.h"
 #include "common/transferdetail.h"
+#include "common/userinputhold.h"
 
-#include <QCursor>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QRegularExpression>
+
+#include <optional>
 
 // The console's transfers: its session settings from RunlineAdmin.ini, the two uploads and the
 // update check, tracing through WriteTrace.
@@ -70,7 +72,7 @@ InternetContext consoleInternetContext() {
 QString waitForConsoleTransfer(std::function<QString(const InternetContext&)> transfer) {
     auto warnings = std::make_shared<QStringList>();
     const InternetContext context = keepingWarnings(consoleInternetContext(), warnings);
-    const QString result = waitOffThread([transfer = std::move(transfer), context] { return transfer(context); });
+    const QString result = waitOffThreadHeld([transfer = std::move(transfer), context] { return transfer(context); });
     for (const QString& line : std::as_const(*warnings))
         WriteTrace(line);
     return result;
@@ -219,9 +221,10 @@ QString UpdateHTTPSiteBytes(const InternetContext& context, const QByteArray& co
 }
 
 QString UpdateAvailable() {
-    const bool hourglass = qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
-    if (hourglass)
-        QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+    // The wait holds the console like every other: no command starts and no refresh asks meanwhile.
+    std::optional<UserInputHold> hold;
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        hold.emplace();
     QString result;
     try {
         // The maker's server may keep the window waiting for its time-outs: asked off the window's thread.
@@ -244,8 +247,6 @@ QString UpdateAvailable() {
         WriteTrace(errorOccurredText(number, description, QStringLiteral("UpdateAvailable")));
         result.clear();
     }
-    if (hourglass)
-        QGuiApplication::restoreOverrideCursor();
     return result;
 }
 

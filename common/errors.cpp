@@ -42,6 +42,7 @@ int errorNumberFromErrno(int err, const QString& path) {
     case ETXTBSY:
     case ELOOP:  // a symbolic link where a file should be, not followed
     case ENXIO:  // a named pipe or a device there
+    case EWOULDBLOCK: // locked by another program of ours for longer than an append waits
     case EEXIST: return ErrPathFileAccess;
     case ENAMETOOLONG:
     case EINVAL: return ErrBadFileName;
@@ -54,7 +55,10 @@ int errorNumberFromErrno(int err, const QString& path) {
 
 RunlineError errorFromErrno(int err, const QString& path, std::source_location where) {
     return RunlineError(errorNumberFromErrno(err, path),
-                        err == ELOOP ? QStringLiteral("a symbolic link, not followed") : QString(), where);
+                        err == ELOOP        ? QStringLiteral("a symbolic link, not followed")
+                        : err == EWOULDBLOCK ? QStringLiteral("locked by another program for too long")
+                                             : QString(),
+                        where);
 }
 
 QString unexpectedErrorText(int number, const QString& description, int line, const QString& procedure) {

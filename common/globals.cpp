@@ -33,7 +33,6 @@ QString INTERNETPROXYADDRESS;
 QString INTERNETPROXYPORT;
 QString INTERNETPROXYUSERNAME;
 QString INTERNETPROXYPASSWORD;
-bool MessageBoxOpen = false;
 bool SettingsChanged = false;
 bool PreviewPaused = false;
 bool ConfigDialogOpen = false;
@@ -67,7 +66,6 @@ void resetConsoleGlobals() {
     INTERNETPROXYPORT.clear();
     INTERNETPROXYUSERNAME.clear();
     INTERNETPROXYPASSWORD.clear();
-    MessageBoxOpen = false;
     SettingsChanged = false;
     PreviewPaused = false;
     ConfigDialogOpen = false;

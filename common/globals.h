@@ -60,7 +60,6 @@ extern QString INTERNETPROXYPASSWORD;
 
 /// True while a console message box (or the confirmation dialog) waits: the Site refresh
 /// countdown stands still meanwhile.
-extern bool MessageBoxOpen;
 /// The composition changed since the last send.
 extern bool SettingsChanged;
 /// The preview of the proposed message is paused.

@@ -128,6 +128,7 @@ Seams realSeams() {
     s.popupMenu = [](QMenu& menu, const QPoint& globalPos) { return menu.exec(globalPos); };
     s.openFileName = realOpenFileName;
     s.chooseColour = realChooseColour;
+    s.programFault = [](const QString& text) { qCritical("%s", qUtf8Printable(text)); };
     return s;
 }
 
@@ -143,8 +144,14 @@ void resetSeams() {
 }
 
 MsgAnswer showMessageBox(const MessageBoxRequest& request) {
-    if (!UserInputHold::active())
+    if (!UserInputHold::active()) {
+        const MessageBoxOpen standing;
         return seams().messageBox(request);
+    }
+    if (request.buttons != MsgButtons::Ok)
+        seams().programFault(QStringLiteral("ERROR: a question was raised while the input is held, and answered "
+                                            "as a box closed without a choice: '") +
+                             request.text + QLatin1Char('\''));
     MessageBoxRequest kept = request;
     kept.buttons = MsgButtons::Ok;
     kept.defaultButton = 0;
@@ -161,8 +168,10 @@ MsgAnswer showMessageBox(const MessageBoxRequest& request) {
 void showKeptMessageBoxes() {
     // A box shown here may let a new hold begin (its event loop runs timers): what is still kept
     // then waits for that one's end.
-    while (!UserInputHold::active() && !keptBoxes().isEmpty())
+    while (UserInputHold::released() && !keptBoxes().isEmpty()) {
+        const MessageBoxOpen standing;
         seams().messageBox(keptBoxes().takeFirst());
+    }
 }
 
 MsgAnswer closedBoxAnswer(MsgButtons buttons) {

@@ -64,21 +64,25 @@ struct Seams {
     std::function<QString(const FileDialogRequest&)> openFileName;
     /// Asks for a colour, the given one chosen first; nothing when the dialog is cancelled.
     std::function<std::optional<QColor>(const QColor& initial)> chooseColour;
+    /// Told of a fault of the program itself (a question raised while input is held): the real
+    /// one writes it to the error output, the console traces it too, tests fail on it.
+    std::function<void(const QString& text)> programFault;
 };
 
 Seams& seams();
 void resetSeams();
 
-/// Shows a message box through the seam. While the administrator's input is held
-/// (UserInputHold) a box could not be answered: it is kept, once however often it is raised, and
-/// shown when the last hold ends, and the caller gets at once the answer of a box closed without a
-/// choice (OK; Cancel or No for a question). A question cannot wait for its answer, so it is shown
-/// then with OK alone, for the administrator to read what was decided; the places that ask keep
-/// out of holds (the console's Site refresh waits while input is held).
+/// Shows a message box through the seam; a MessageBoxOpen stands while it is up. While the
+/// administrator's input is held (UserInputHold) a box could not be answered: it is kept, once
+/// however often it is raised, and shown once nothing holds any more, and the caller gets at once
+/// OK. No question may be asked under a hold (a caller that must ask does so before the hold or
+/// after it): one that is asked all the same is a fault of the program, told to programFault; it
+/// gets the answer of a box closed without a choice (Cancel or No), and its text is shown later
+/// with OK alone.
 MsgAnswer showMessageBox(const MessageBoxRequest& request);
 
-/// Shows the boxes kept while input was held, in the order they were raised. The end of the last
-/// hold calls it; nothing happens while a hold lives.
+/// Shows the boxes kept while input was held, in the order they were raised, as long as nothing
+/// holds (UserInputHold::released). The event loop calls it once the last hold has ended.
 void showKeptMessageBoxes();
 
 /// The answer of a box with these buttons closed with Escape or the close box: Cancel where there

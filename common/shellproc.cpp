@@ -4,9 +4,11 @@
 #include "common/numbers.h"
 #include "common/seams.h"
 #include "common/textfile.h"
+#include "common/userinputhold.h"
 #include "platform/shell.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 
 #include <QFileInfo>
 #include <QUrl>
@@ -33,6 +35,9 @@ bool openWithDesktopProgram(const QString& target) {
     if (!platform::hasDesktopOpener() || !QCoreApplication::instance())
         return platform::openWithDesktop(target);
     try {
+        // The opener is awaited for up to two seconds: held, as every wait of the console is.
+        if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+            return waitOffThreadHeld([target] { return platform::openWithDesktop(target); });
         return waitOffThread([target] { return platform::openWithDesktop(target); });
     } catch (const WaitAbandoned&) {
         return false; // the program is ending

@@ -383,10 +383,16 @@ void appendTextLines(const QString& path, const QStringList& lines) {
         const int err = errno;
         throw errorFromErrno(err, path);
     }
-    const int err = platform::appendWhole(fd, joinLinesCrlf(lines));
+    bool partLeft = false;
+    const int err = platform::appendWhole(fd, joinLinesCrlf(lines), &partLeft);
     ::close(fd);
-    if (err != 0)
-        throw errorFromErrno(err, path);
+    if (err == 0)
+        return;
+    const RunlineError error = errorFromErrno(err, path);
+    if (!partLeft)
+        throw error;
+    throw RunlineError(error.number(), error.description() + QStringLiteral(", and the file could not be cut back: a part "
+                                                                           "of the row stays at its end"));
 }
 
 QString trimBlanks(const QString& s) {

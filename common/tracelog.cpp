@@ -39,6 +39,12 @@ std::optional<QList<KeptLine>>& linesKeptDuringCopy() {
     return kept;
 }
 
+// Copies in progress: one may begin while another waits for its worker (the window's events run).
+int& copiesRunning() {
+    static int running = 0;
+    return running;
+}
+
 // Whether the box about a failed write has been shown since the last write that succeeded: a full
 // disk fails every line of a send, and one box says all there is to say until a write succeeds.
 bool& writeFailureTold() {
@@ -85,9 +91,13 @@ void CloseLogFile() {
 
 qint64 CopyTraceLog(const QString& destination, qint64 newestBytes) {
     CloseLogFile();
-    linesKeptDuringCopy().emplace();
-    // The lines traced during the copy follow it in the log, whatever happened to the copy.
+    if (copiesRunning()++ == 0)
+        linesKeptDuringCopy().emplace();
+    // The lines traced during the copy follow it in the log, whatever happened to the copy. A copy
+    // made while another runs leaves the log closed and what was kept to the outer one's end.
     const auto reopen = [] {
+        if (--copiesRunning() > 0)
+            return;
         OpenLogFile();
         const QList<KeptLine> kept = linesKeptDuringCopy().value_or(QList<KeptLine>());
         linesKeptDuringCopy().reset();
@@ -126,7 +136,8 @@ void writeTraceAt(const QString& timeStamp, const QString& message) {
         return;
     const QByteArray bytes = (traceLine(timeStamp, message) + QStringLiteral("\r\n")).toUtf8();
     // Whole or not at all: a line cut by a full disk would have the next one glued onto it.
-    const int err = platform::appendWhole(traceFile()->handle(), bytes);
+    bool partLeft = false;
+    const int err = platform::appendWhole(traceFile()->handle(), bytes, &partLeft);
     if (err == 0) {
         writeFailureTold() = false;
         return;
@@ -139,7 +150,10 @@ void writeTraceAt(const QString& timeStamp, const QString& message) {
                         errorDescription(number) +
                         QStringLiteral(") occurred in WriteTrace while attemping to update the log file.\r\n\r\n"
                                        "The error occurred while attempting to write the message '") +
-                        message + QLatin1Char('\''),
+                        message + QLatin1Char('\'') +
+                        (partLeft ? QStringLiteral("\r\n\r\nThe log could not be cut back to where it ended: a part of "
+                                                   "that message stays at its end")
+                                  : QString()),
                     AppTitle, MsgIcon::Exclamation, MsgButtons::Ok});
 }
 

@@ -18,6 +18,11 @@ int& holdDepth() {
     return depth;
 }
 
+int& boxesStanding() {
+    static int count = 0;
+    return count;
+}
+
 struct Waiting {
     QPointer<QObject> owner;
     std::function<void()> run;
@@ -28,17 +33,38 @@ std::vector<Waiting>& waiting() {
     return list;
 }
 
-// What waited is handed to its owner's event loop, never run inside the destructor of the hold:
-// the scope that held goes on with its own results first.
-void releaseWaiting() {
-    std::vector<Waiting> released;
-    released.swap(waiting());
-    for (Waiting& w : released)
-        if (w.owner)
-            QMetaObject::invokeMethod(
-                w.owner.data(),
-                [owner = w.owner, run = std::move(w.run)] { UserInputHold::runWhenReleased(owner, run); },
-                Qt::QueuedConnection);
+bool& releasePosted() {
+    static bool posted = false;
+    return posted;
+}
+
+// What was kept and what waited, once nothing holds them: the boxes first, then the work, each
+// only while nothing stands (a box shown here stands itself, and work run here may begin a hold).
+void releaseNow() {
+    releasePosted() = false;
+    if (!UserInputHold::released())
+        return;
+    showKeptMessageBoxes();
+    std::vector<Waiting> due;
+    due.swap(waiting());
+    for (Waiting& w : due) {
+        if (!w.owner)
+            continue;
+        if (UserInputHold::released())
+            w.run();
+        else
+            UserInputHold::runWhenReleased(w.owner.data(), std::move(w.run));
+    }
+}
+
+// Never inside the end of a hold or a box: that may be a destructor, an exception may be on its way
+// through it, and the scope that held goes on with its own results first. The event loop calls
+// releaseNow once the scope has gone on.
+void postRelease() {
+    if (releasePosted() || !QCoreApplication::instance())
+        return;
+    releasePosted() = true;
+    QMetaObject::invokeMethod(QCoreApplication::instance(), releaseNow, Qt::QueuedConnection);
 }
 
 } // namespace
@@ -53,22 +79,22 @@ UserInputHold::UserInputHold() {
 UserInputHold::~UserInputHold() {
     QGuiApplication::restoreOverrideCursor();
     qApp->removeEventFilter(this);
-    if (--holdDepth() != 0)
-        return;
-    showKeptMessageBoxes();
-    // A kept box's event loop may have let a new hold begin: what waits, waits for its end then.
-    if (!active())
-        releaseWaiting();
+    if (--holdDepth() == 0)
+        postRelease();
 }
 
 bool UserInputHold::active() {
     return holdDepth() > 0;
 }
 
+bool UserInputHold::released() {
+    return !active() && boxesStanding() == 0 && !QApplication::activeModalWidget();
+}
+
 void UserInputHold::runWhenReleased(QObject* owner, std::function<void()> run) {
     if (!owner)
         return;
-    if (!active()) {
+    if (released()) {
         run();
         return;
     }
@@ -78,6 +104,19 @@ void UserInputHold::runWhenReleased(QObject* owner, std::function<void()> run) {
             return;
         }
     waiting().push_back({owner, std::move(run)});
+}
+
+MessageBoxOpen::MessageBoxOpen() {
+    ++boxesStanding();
+}
+
+MessageBoxOpen::~MessageBoxOpen() {
+    if (--boxesStanding() == 0 && !UserInputHold::active())
+        postRelease();
+}
+
+int MessageBoxOpen::count() {
+    return boxesStanding();
 }
 
 bool UserInputHold::eventFilter(QObject* watched, QEvent* event) {

@@ -11,20 +11,21 @@ class QEvent;
 namespace rl {
 
 /// The one thing a window sets up while it waits for work off its thread with pending events
-/// running. While any hold lives:
+/// running, and the one owner of what waiting needs. While any hold lives:
 ///  - the administrator's clicks, keys, input-method text, drops, shortcuts and the close box are
 ///    held back: a second window, an exit or any other command could otherwise start in the middle
 ///    of the work, and text typed into a box meanwhile would land where nobody sees it go;
-///  - the pointer is the hourglass;
-///  - a message box raised could not be answered: showMessageBox keeps it and shows it when the
-///    last hold ends, in the order the boxes were raised (see there);
+///  - the pointer is the hourglass (nothing else sets or clears it);
+///  - a message box raised could not be answered: showMessageBox keeps it and shows it, from the
+///    event loop, once no hold and no box stands, in the order the boxes were raised. Only boxes
+///    with OK may be raised: a question under a hold is a fault of the program (see there);
 ///  - what could ask the administrator something (the console's Site refresh) does not start: it
-///    asks active() and, when it falls due meanwhile, leaves itself for later (runWhenReleased).
+///    asks released() and, when it falls due meanwhile, leaves itself for later (runWhenReleased).
 /// Timers and painting go on; nothing is switched off, so no countdown starts again.
 ///
 /// Declare the hold before anything else a scope sets up for the wait: it ends last, and what it
-/// kept meets a console that is itself again. Holds may nest; only the end of the outermost one
-/// shows what was kept and lets what waited run.
+/// kept meets a console that is itself again. Holds may nest; what they kept waits for the end of
+/// the outermost one.
 class UserInputHold : public QObject {
 public:
     UserInputHold();
@@ -35,15 +36,34 @@ public:
     /// Whether any hold lives now.
     static bool active();
 
-    /// For what fell due while a hold lives: run is called once, from the event loop of owner's
-    /// thread, after the outermost hold has ended and its kept boxes have been shown; not at all
-    /// when owner is gone by then. One call waits per owner: a later one replaces it. When another
-    /// hold has begun by the time it would run, it waits for that one's end in turn. Without a
-    /// hold, run is called at once.
+    /// Whether nothing holds what waits: no hold lives, no MessageBoxOpen stands and no modal
+    /// window is up.
+    static bool released();
+
+    /// For what fell due while something held: run is called once, from the event loop of owner's
+    /// thread, once released() (after the boxes kept meanwhile have been shown); not at all when
+    /// owner is gone by then. One call waits per owner: a later one replaces it. When released()
+    /// already, run is called at once.
     static void runWhenReleased(QObject* owner, std::function<void()> run);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+};
+
+/// The design's MessageBoxOpen, counted: while one lives, a box of the console, its confirmation
+/// dialog, or a caller that holds the Site refresh for a while (the send, the configuration
+/// import, the read-back pass) stands. The refresh countdown stands meanwhile, and what waits for
+/// release (runWhenReleased) waits for the last one's end. Nested ones each add one and take one
+/// away, so no box can end another's.
+class MessageBoxOpen {
+public:
+    MessageBoxOpen();
+    ~MessageBoxOpen();
+    MessageBoxOpen(const MessageBoxOpen&) = delete;
+    MessageBoxOpen& operator=(const MessageBoxOpen&) = delete;
+
+    /// How many stand now.
+    static int count();
 };
 
 /// Work off the window's thread, waited for under a hold: waitOffThread and

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <ctime>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -33,26 +34,48 @@ int writeAll(int fd, const QByteArray& bytes) {
 
 // Writes every byte at the file's end, or, when that fails part-way, cuts the file back to the size
 // it had before (the bytes written so far removed); 0, or the errno value of the failure.
-int writeAllOrCutBack(int fd, const QByteArray& bytes) {
+// *partLeft tells that the cut back failed too.
+int writeAllOrCutBack(int fd, const QByteArray& bytes, bool* partLeft) {
     struct stat before {};
     if (::fstat(fd, &before) != 0)
         return errno;
     const int error = writeAll(fd, bytes);
     if (error == 0)
         return 0;
+    int cut = 0;
+    while ((cut = ::ftruncate(fd, before.st_size)) != 0 && errno == EINTR) {
+    }
     // A descriptor without O_APPEND writes at its offset: put it back where the cut leaves the end.
-    if (::ftruncate(fd, before.st_size) == 0)
+    if (cut == 0)
         ::lseek(fd, before.st_size, SEEK_SET);
+    else if (partLeft)
+        *partLeft = true;
     return error;
+}
+
+// Takes the exclusive lock, waiting lockWaitMs at most; 0, or the errno value of the failure.
+int lockWithin(int fd, int lockWaitMs) {
+    constexpr int kStepMs = 10;
+    for (int waited = 0;; waited += kStepMs) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+            return 0;
+        if (errno == EINTR)
+            continue;
+        if (errno != EWOULDBLOCK || waited >= lockWaitMs)
+            return errno;
+        const struct timespec step {0, kStepMs * 1000000L};
+        ::nanosleep(&step, nullptr);
+    }
 }
 
 } // namespace
 
-int appendWhole(int fd, const QByteArray& bytes) {
-    while (::flock(fd, LOCK_EX) != 0)
-        if (errno != EINTR)
-            return errno;
-    const int error = writeAllOrCutBack(fd, bytes);
+int appendWhole(int fd, const QByteArray& bytes, bool* partLeft, int lockWaitMs) {
+    if (partLeft)
+        *partLeft = false;
+    if (const int locked = lockWithin(fd, lockWaitMs); locked != 0)
+        return locked;
+    const int error = writeAllOrCutBack(fd, bytes, partLeft);
     ::flock(fd, LOCK_UN);
     return error;
 }
@@ -237,7 +260,7 @@ bool ExclusiveLogFile::open(const QString& path) {
 bool ExclusiveLogFile::write(const QByteArray& bytes) {
     if (fd_ < 0)
         return false;
-    return writeAllOrCutBack(fd_, bytes) == 0 && ::fdatasync(fd_) == 0;
+    return writeAllOrCutBack(fd_, bytes, nullptr) == 0 && ::fdatasync(fd_) == 0;
 }
 
 void ExclusiveLogFile::close() {

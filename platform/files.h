@@ -36,12 +36,18 @@ int openRegularFile(const QString& path, int flags, mode_t mode = 0666);
 /// empties; ReadOnly reads). False with errno set when refused or failed.
 bool openRegularFile(QFile& file, QIODevice::OpenMode mode);
 
+/// How long an append waits for the lock another program of ours holds on the file.
+inline constexpr int kAppendLockWaitMs = 2000;
+
 /// Appends bytes to the file open on fd (opened with O_APPEND) whole or not at all: under an
 /// exclusive lock that every append of ours takes, so that no other append of ours comes between,
 /// and when the write fails part-way (a full disk) the file is cut back to its size before the
 /// append, so that earlier lines stay as they were and the next append starts a line of its own.
-/// Returns 0, or the errno value of the failure.
-int appendWhole(int fd, const QByteArray& bytes);
+/// The lock is waited for lockWaitMs at most (another console stopped while it holds it must not
+/// stop this one): a lock not got by then is a write that failed, EWOULDBLOCK. Returns 0, or the
+/// errno value of the failure; *partLeft tells that the write failed part-way and the file could
+/// not be cut back, so that a part of the bytes stays in it.
+int appendWhole(int fd, const QByteArray& bytes, bool* partLeft = nullptr, int lockWaitMs = kAppendLockWaitMs);
 
 /// A file written whole or not at all, as QSaveFile writes one, except that nothing in the
 /// file's place is followed: QSaveFile writes through a symbolic link into the file it points

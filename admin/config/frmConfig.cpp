@@ -219,9 +219,8 @@ void frmConfig::buildControlArrays() {
 }
 
 void frmConfig::Form_Load() {
-    // 1, 2: an arrow pointer, the dialog open and loading; the focus-taking button out of sight.
-    while (QApplication::overrideCursor())
-        QApplication::restoreOverrideCursor();
+    // 1, 2: the dialog open and loading (the pointer is left as it is: an hourglass is a hold's,
+    // and goes when its hold ends); the focus-taking button out of sight.
     ConfigDialogOpen = true;
     FormLoading = true;
     butHide->setGeometry(-500, -500, 1, 1);

@@ -10,6 +10,7 @@
 #include "admin/console/statusshape.h"
 #include "admin/console/statustext.h"
 #include "common/blockingjobs.h"
+#include "common/userinputhold.h"
 #include "common/eventhook.h"
 #include "common/formtimer.h"
 #include "common/globals.h"
@@ -141,7 +142,9 @@ void CurrentOutputPane::PopulateCurrentOutput(int first, int last) {
 
 void CurrentOutputPane::runPass(int first, int last) {
     running_ = true;
-    w_.tmrUpdate->setEnabled(false);
+    // The refresh countdown stands while the pass runs (its timer runs on, so its tick is not
+    // moved); each wait of the pass is held, and its questions come between the waits.
+    const MessageBoxOpen standing;
     const int from = std::max(first, 0);
     const int to = std::min(last, kSiteSlots - 1);
 
@@ -188,8 +191,6 @@ void CurrentOutputPane::runPass(int first, int last) {
                 w_.butSitePane_Click(page);
         updateBrowseButtons();
     }
-    if (!w_.TerminateStarted)
-        w_.tmrUpdate->setEnabled(true);
     running_ = false;
 }
 
@@ -200,13 +201,14 @@ std::optional<SiteReadBack> CurrentOutputPane::readSlot(int slot, const Prefetch
     // The Site may have changed while the window waited (the Sites file read again): its answer
     // counts only when it is from the address the Site has now.
     if (prefetch && prefetch->url == reader.webAddress()) {
+        const UserInputHold hold;
         if (!fetches.waitFor(prefetch->job))
             return std::nullopt; // the program is ending
         reader.setFetched(*prefetch->answer);
     } else if (!reader.webAddress().isEmpty() && !notPolledReadBack(site)) {
         const InternetContext context = consoleInternetContext();
         try {
-            reader.setFetched(waitOffThread([context, url = reader.webAddress()] { return fetchSiteMessage(context, url); }));
+            reader.setFetched(waitOffThreadHeld([context, url = reader.webAddress()] { return fetchSiteMessage(context, url); }));
         } catch (const WaitAbandoned&) {
             return std::nullopt;
         }
@@ -415,7 +417,6 @@ void CurrentOutputPane::chkRegions_MouseMove(int index) {
 }
 
 void CurrentOutputPane::picCurrentOutput_MouseMove(int row) {
-    w_.Form_MouseMove();
     ShowToolTip(&w_, w_.picCurrentOutput[static_cast<size_t>(row)],
                 QLatin1Char('\'') + w_.labRegion[static_cast<size_t>(row)]->text() +
                     QStringLiteral("' Site status"),
@@ -423,7 +424,6 @@ void CurrentOutputPane::picCurrentOutput_MouseMove(int row) {
 }
 
 void CurrentOutputPane::frameCurrentOutput_MouseMove() {
-    w_.Form_MouseMove();
     ShowToolTip(
         &w_, w_.ui->frameCurrentOutput, QStringLiteral("Current Messages at Sites"),
         QStringLiteral("This pane shows the message currently being shown in the listed offices. Only "

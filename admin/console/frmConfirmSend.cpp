@@ -208,9 +208,8 @@ void frmConfirmSend::tmrUpdateMessage_Timer() {
 bool frmConfirmSend::askToProceed(const QString& traceText, const QString& question) {
     QApplication::beep();
     WriteTrace(traceText);
+    // The dialog's own MessageBoxOpen (the send's) still stands after this box.
     const MsgAnswer answer = Message(question, MsgStyle::YesNo + MsgStyle::Exclamation + MsgStyle::DefaultButton2, false);
-    // The dialog still waits: the refresh countdown stays held.
-    MessageBoxOpen = true;
     if (answer == MsgAnswer::Yes) {
         WriteTrace(QStringLiteral(" and chooses to proceed anyway"));
         return true;

@@ -300,8 +300,7 @@ void frmRunlineAdmin::buildTimers() {
 // Routes the mouse events of controls whose handlers the design names (tips, panel clicks).
 bool frmRunlineAdmin::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::MouseMove) {
-        if (watched == ui->centralwidget)
-            Form_MouseMove();
+        // The pointer is left as it is: the hourglass is a hold's, and goes when the hold ends.
         if (watched == ui->butCancel)
             ShowToolTip(this, ui->butCancel, QStringLiteral("Exit Runline"),
                         QStringLiteral("Close Runline Administrator down"));

@@ -62,9 +62,6 @@ public:
     /// The whole start-up, in its fixed order; shows the window.
     void Form_Load();
     void Form_Activate();
-    /// The pointer over the window's own background: back to the ordinary arrow, whatever
-    /// screen-wide pointer another part set.
-    void Form_MouseMove();
     /// The preview banner's font and height from the active agent profile.
     void SizePreview();
     /// The exit question.

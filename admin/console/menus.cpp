@@ -16,6 +16,7 @@
 #include "common/shellproc.h"
 #include "common/textfile.h"
 #include "common/tracelog.h"
+#include "common/userinputhold.h"
 
 #include <QDialog>
 #include <QDir>
@@ -216,7 +217,8 @@ void frmRunlineAdmin::mnuToolsItem_Click(int index) {
                                  "configuration or to update this Administrator instance with the configuration of a "
                                  "different Administrator installation.\r\n\r\nDo you want to continue to choose the "
                                  "previously exported configuration backup?");
-        MessageBoxOpen = true;
+        // The refresh stands from the question to the end of the export or the import.
+        const MessageBoxOpen standing;
         const MsgAnswer answer = showMessageBox(messageBoxRequest(question, AppTitle, MsgStyle::YesNo));
         if (answer == MsgAnswer::Yes) {
             if (index == 9)
@@ -224,7 +226,6 @@ void frmRunlineAdmin::mnuToolsItem_Click(int index) {
             else
                 ImportConfig();
         }
-        MessageBoxOpen = false;
         break;
     }
     case 12: RefreshSitesNow(); break;

@@ -13,6 +13,7 @@
 #include "common/bannerpicture.h"
 #include "common/colour.h"
 #include "common/eventhook.h"
+#include "common/userinputhold.h"
 #include "common/formtimer.h"
 #include "common/globals.h"
 #include "common/numbers.h"
@@ -151,6 +152,10 @@ void frmRunlineAdmin::UpdateLabel(bool bolDontAlter) {
 
 void frmRunlineAdmin::tmrTick_Timer() {
     UpdateStatus(QString(), 0);
+    // The preview stands while a hold lives (its paused blink would wait on the window's thread);
+    // its timer runs on, so nothing starts its tick again.
+    if (UserInputHold::active())
+        return;
 
     const qint64 now = seams().monotonicMs();
     if (PreviewClock.blinkDue(now)) {

@@ -2,6 +2,7 @@
 
 #include "admin/console/statustext.h"
 #include "common/blockingjobs.h"
+#include "common/userinputhold.h"
 #include "common/colour.h"
 #include "common/globals.h"
 #include "common/mcf.h"
@@ -80,10 +81,10 @@ QByteArray messageFileHead(const QString& path) {
     return readFileBytes(path, mcf::kMaxShareFileBytes + 1);
 }
 
-// A step that looks at a share: there, or on a worker thread while the window's loop runs.
+// A step that looks at a share: there, or on a worker thread while the window's loop runs held.
 template <typename Step>
 auto shareStep(bool offThread, Step step) {
-    return offThread ? waitOffThread(std::move(step)) : step();
+    return offThread ? waitOffThreadHeld(std::move(step)) : step();
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "common/numbers.h"
 #include "common/tooltip.h"
 #include "common/tracelog.h"
+#include "common/userinputhold.h"
 
 #include <QCheckBox>
 #include <QListWidget>
@@ -111,12 +112,11 @@ void frmRunlineAdmin::butOk_Click() {
         }
 
         SendConfirmed = false;
-        MessageBoxOpen = true;
         {
+            const MessageBoxOpen standing;
             frmConfirmSend dialog(confirmationSummary(), this);
             dialog.exec();
         }
-        MessageBoxOpen = false;
 
         if (SendConfirmed) {
             const MessageComposition composition = proposedComposition();
@@ -140,10 +140,8 @@ void frmRunlineAdmin::butOk_Click() {
             RefreshControls();
         }
     } catch (const RunlineError& e) {
-        MessageBoxOpen = false;
         Message(unexpectedErrorText(e, QStringLiteral("butOk")), MsgStyle::Exclamation, true);
     } catch (const std::exception& e) {
-        MessageBoxOpen = false;
         Message(unexpectedErrorText(ErrInvalidCall, QString::fromLocal8Bit(e.what()), __LINE__, QStringLiteral("butOk")),
                 MsgStyle::Exclamation, true);
     }

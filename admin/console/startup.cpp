@@ -284,22 +284,13 @@ void frmRunlineAdmin::Form_Activate() {
     }
 }
 
-void frmRunlineAdmin::Form_MouseMove() {
-    // A hold's hourglass is the hold's: it goes when the hold ends.
-    if (UserInputHold::active())
-        return;
-    while (QApplication::overrideCursor())
-        QApplication::restoreOverrideCursor();
-}
-
 void frmRunlineAdmin::butCancel_Click() {
-    MessageBoxOpen = true;
+    // The refresh stands until the program ends, or until the answer No.
+    const MessageBoxOpen standing;
     const MsgAnswer answer = showMessageBox(messageBoxRequest(QStringLiteral("Are you sure you wish to exit Runline?"),
                                                               AppTitle, MsgStyle::YesNo + MsgStyle::Question));
     if (answer == MsgAnswer::Yes)
         TidyUpAndTerminate();
-    // Back here only when the answer was No, or when a running send ends the program later.
-    MessageBoxOpen = false;
 }
 
 void frmRunlineAdmin::mnuFileExit_Click(int index) {

@@ -119,6 +119,9 @@ void frmRunlineAdmin::UpdateStatus(const QString& text, int holdSeconds) {
 void frmRunlineAdmin::status(const QString& text) {
     startWindow->ui->labStatus->setText(text);
     startWindow->ui->labStatus->repaint();
+    // The window's events run here in the middle of the start-up, a send or a read-back pass:
+    // under a hold, so that no command of the administrator's starts in the middle of them.
+    const UserInputHold hold;
     seams().pumpEvents();
 }
 
@@ -128,16 +131,17 @@ int frmRunlineAdmin::siteRefreshMinutes() const {
 }
 
 void frmRunlineAdmin::tmrUpdate_Timer() {
-    // A read-back may ask about an unreachable Site: while a box is open the countdown stands.
-    if (MessageBoxOpen)
+    // A read-back may ask about an unreachable Site: while a box is open (or the send, an import
+    // or a read-back pass holds the refresh) the countdown stands.
+    if (MessageBoxOpen::count() > 0)
         return;
     if (RefreshCountdown > 0)
         RefreshCountdown -= 1;
     if (RefreshCountdown < 1) {
-        if (UserInputHold::active()) {
+        if (!UserInputHold::released()) {
             // A window's work holds the administrator's input, so a question could not be
             // answered: the countdown goes on meanwhile and the refresh that fell due runs once,
-            // when the hold ends.
+            // from the event loop, when nothing holds it any more.
             UserInputHold::runWhenReleased(this, [this] {
                 if (RefreshCountdown < 1)
                     tmrUpdate_Timer();

@@ -8,10 +8,8 @@ namespace rl {
 MsgAnswer Message(const QString& text, int style, bool traceIt) {
     if (traceIt)
         WriteTrace(text);
-    MessageBoxOpen = true;
-    const MsgAnswer answer = showMessageBox(messageBoxRequest(text, AppTitle, style));
-    MessageBoxOpen = false;
-    return answer;
+    // The box counts as a MessageBoxOpen while it stands (showMessageBox).
+    return showMessageBox(messageBoxRequest(text, AppTitle, style));
 }
 
 } // namespace rl

@@ -7,7 +7,7 @@
 namespace rl {
 
 /// The console's one message box: titled AppTitle, the text traced first when traceIt is set, the
-/// refresh countdown held off (MessageBoxOpen) while it waits. style is the original's combined
+/// refresh countdown held off (a MessageBoxOpen stands) while it waits. style is the original's combined
 /// number (buttons + icon + default button, e.g. 48 for an exclamation with Ok, 36 for a Yes/No
 /// question). Returns the button chosen.
 MsgAnswer Message(const QString& text, int style, bool traceIt);

@@ -12,21 +12,6 @@ void ConsoleUpdateStatus(const QString& text, int holdSeconds) {
         main->UpdateStatus(text, holdSeconds);
 }
 
-bool ConsoleHoldTick() {
-    frmRunlineAdmin* main = frmRunlineAdmin::instance();
-    if (!main || !main->tmrTick)
-        return false;
-    const bool wasOn = main->tmrTick->isEnabled();
-    main->tmrTick->setEnabled(false);
-    return wasOn;
-}
-
-void ConsoleRestoreTick(bool wasOn) {
-    frmRunlineAdmin* main = frmRunlineAdmin::instance();
-    if (wasOn && main && main->tmrTick)
-        main->tmrTick->setEnabled(true);
-}
-
 QString ConsoleSiteName(int slot) {
     frmRunlineAdmin* main = frmRunlineAdmin::instance();
     if (!main || slot < 0 || slot >= kSiteSlots || !main->chkRegions[slot])

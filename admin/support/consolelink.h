@@ -10,11 +10,6 @@ namespace rl {
 /// The main window's status text (empty: back to its clocks), held for holdSeconds.
 void ConsoleUpdateStatus(const QString& text, int holdSeconds);
 
-/// Switches the main window's preview timer (tmrTick) off; returns whether it was on, for
-/// ConsoleRestoreTick.
-bool ConsoleHoldTick();
-void ConsoleRestoreTick(bool wasOn);
-
 /// The caption of the main window's Site check box of slot 0 to 41, as the console shows it.
 QString ConsoleSiteName(int slot);
 

@@ -88,18 +88,6 @@ void renderTraceLogCopy(const QString& copyPath, const QString& rtfPath, const Q
     rtf.commit();
 }
 
-// The main window's preview does not compete with the preparation for the window's thread.
-class PreviewStands {
-public:
-    PreviewStands() = default;
-    ~PreviewStands() { ConsoleRestoreTick(wasOn_); }
-    PreviewStands(const PreviewStands&) = delete;
-    PreviewStands& operator=(const PreviewStands&) = delete;
-
-private:
-    bool wasOn_ = ConsoleHoldTick();
-};
-
 } // namespace
 
 frmViewLog::frmViewLog(QWidget* parent) : DocumentWindow(parent), ui(std::make_unique<Ui::frmViewLog>()) {
@@ -118,7 +106,6 @@ void frmViewLog::Form_Load() {
     QString failure;
     {
         UserInputHold hold;
-        const PreviewStands preview;
         // The status text is painted before the work begins.
         seams().pumpEvents();
         try {
@@ -137,8 +124,7 @@ void frmViewLog::Form_Load() {
     if (failure.isEmpty() && GenerateRTF()) {
         try {
             UserInputHold hold;
-            const PreviewStands preview;
-            showRendering();
+                showRendering();
         } catch (const RunlineError& e) {
             failure = viewLogFailureText(e);
         } catch (const WaitAbandoned&) {
@@ -183,7 +169,6 @@ bool frmViewLog::GenerateRTF() {
     bool abandoned = false;
     {
         UserInputHold hold;
-        const PreviewStands preview;
         // The rendering is made and stored away from the window's thread, which only reads how far
         // it has come (the worker touches nothing of the window's) and shows it twice a second.
         struct Progress {

@@ -2,6 +2,7 @@
 
 #include "ui_frmViewMessageLog.h"
 
+#include "admin/console/composerlogic.h"
 #include "admin/data/messagelog.h"
 #include "admin/support/consolelink.h"
 #include "admin/support/messagelogexport.h"
@@ -20,6 +21,8 @@
 #include "common/twips.h"
 #include "common/userinputhold.h"
 #include "platform/spreadsheet.h"
+
+#include <algorithm>
 
 #include <QDir>
 #include <QFontMetrics>
@@ -317,13 +320,23 @@ void frmViewMessageLog::scrollMessage_Change() {
 }
 
 void frmViewMessageLog::butToFreeText_Click() {
-    // The message as logged, not the part the label shows.
-    if (CurrentIndex >= 0 && CurrentIndex < Entries.size())
-        ConsoleSetFreeText(messageLogFields(Entries[CurrentIndex]).value(6));
-    showMessageBox(
-        {QStringLiteral("The current message has been sent to the Free-text Message box on the main "
-                        "Administrator dialogue"),
-         AppTitle, MsgIcon::Information, MsgButtons::Ok});
+    QString text = QStringLiteral("The current message has been sent to the Free-text Message box on the main "
+                                  "Administrator dialogue");
+    // The message as logged, not the part the label shows; only as much as the free text holds
+    // goes to it (a megabyte laid out there would hold the window), and the administrator hears
+    // that the rest stays behind, since a send puts no more on the Sites.
+    if (CurrentIndex >= 0 && CurrentIndex < Entries.size()) {
+        const QString logged = messageLogFields(Entries[CurrentIndex]).value(6);
+        qsizetype kept = std::min<qsizetype>(logged.size(), kMaxFreeTextLength);
+        if (kept < logged.size() && kept > 0 && logged[kept - 1].isHighSurrogate())
+            --kept; // a character is not cut in two
+        ConsoleSetFreeText(logged.left(kept));
+        if (kept < logged.size())
+            text += QStringLiteral("\r\n\r\nIt was shortened: the logged message has ") + QString::number(logged.size()) +
+                    QStringLiteral(" characters, and the Free-text Message box holds only its first ") +
+                    QString::number(kMaxFreeTextLength) + QStringLiteral(", which are all a send puts on the Sites");
+    }
+    showMessageBox({text, AppTitle, MsgIcon::Information, MsgButtons::Ok});
 }
 
 void frmViewMessageLog::butExport_Click(int index) {

@@ -14,6 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 
 using namespace rl;
 
@@ -190,6 +194,52 @@ TEST(TraceLog, ALinkInTheLogsPlaceIsRefusedAndWhatItPointsAtIsLeftAlone) {
     }
     EXPECT_FALSE(QFile::exists(copies.filePath("copy")));
     EXPECT_TRUE(QFileInfo(logPath()).isSymLink());
+}
+
+TEST(TraceLog, ACopyMadeWhileAnotherRunsKeepsEveryLineTheOuterOneKept) {
+    rltest::TempDataFolders folders;
+    rltest::ScriptedMessageBoxes boxes;
+    SetDataFolders();
+    OpenLogFile();
+    WriteTrace("before the copies");
+    QTemporaryDir copies;
+    // Runs while the outer copy waits for its worker (the window's events run meanwhile).
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [&copies] {
+            WriteTrace("kept by the outer copy");
+            CopyTraceLog(copies.filePath("inner"));
+            WriteTrace("after the inner copy");
+        },
+        Qt::QueuedConnection);
+    CopyTraceLog(copies.filePath("outer"));
+    WriteTrace("after both");
+    const QString log = QString::fromUtf8(logBytes());
+    for (const char* line : {"before the copies", "kept by the outer copy", "after the inner copy", "after both"})
+        EXPECT_EQ(log.count(QLatin1String(line)), 1) << line << "\n" << log.toStdString();
+    EXPECT_LT(log.indexOf("kept by the outer copy"), log.indexOf("after the inner copy"));
+    EXPECT_LT(log.indexOf("after the inner copy"), log.indexOf("after both"));
+    EXPECT_TRUE(boxes.shown().isEmpty());
+}
+
+TEST(TraceLog, ALockAnotherConsoleKeepsIsAWriteThatFailedNotAWaitWithoutEnd) {
+    rltest::TempDataFolders folders;
+    rltest::ScriptedMessageBoxes boxes;
+    SetDataFolders();
+    OpenLogFile();
+    WriteTrace("fits");
+    // A second console stopped while it holds the append lock.
+    const int other = ::open(QFile::encodeName(logPath()).constData(), O_WRONLY | O_APPEND);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(::flock(other, LOCK_EX), 0);
+    WriteTrace("while locked");
+    ::flock(other, LOCK_UN);
+    ::close(other);
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_TRUE(boxes.shown()[0].text.startsWith("An unexpected error '75' (")) << boxes.texts()[0].toStdString();
+    WriteTrace("after");
+    EXPECT_FALSE(logBytes().contains("while locked"));
+    EXPECT_TRUE(logBytes().endsWith("   after\r\n"));
 }
 
 TEST(UnloadOtherForms, ClosesEveryOtherFormAndOnlyForms) {

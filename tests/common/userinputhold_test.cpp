@@ -19,6 +19,7 @@
 
 #include <functional>
 #include <memory>
+#include <stdexcept>
 
 using namespace rl;
 
@@ -73,6 +74,9 @@ TEST(UserInputHold, ATraceFailureInsideHoldsIsShownWhenTheLastOneEndsAndAKeyAnsw
             }
             EXPECT_TRUE(boxes.shown().isEmpty()) << "a box shown while the input is held";
         }
+        EXPECT_TRUE(boxes.shown().isEmpty()) << "a box shown inside the end of the hold";
+        // From the event loop, once the scope that held has gone on.
+        QCoreApplication::processEvents();
         ASSERT_EQ(boxes.shown().size(), 1) << boxes.texts().join(QLatin1Char('|')).toStdString();
         EXPECT_TRUE(boxes.shown()[0].request.text.startsWith(c.text)) << boxes.texts()[0].toStdString();
         EXPECT_TRUE(boxes.allAnsweredByKey());
@@ -85,7 +89,7 @@ TEST(UserInputHold, ATraceFailureInsideHoldsIsShownWhenTheLastOneEndsAndAKeyAnsw
     }
 }
 
-TEST(UserInputHold, AQuestionInsideAHoldTakesTheAnswerOfAClosedBoxAndIsShownAfterwardsToRead) {
+TEST(UserInputHold, AQuestionInsideAHoldIsAFaultOfTheProgramAnsweredAsAClosedBoxAndShownAfterwardsToRead) {
     const struct {
         MsgButtons buttons;
         MsgAnswer answer;
@@ -99,6 +103,8 @@ TEST(UserInputHold, AQuestionInsideAHoldTakesTheAnswerOfAClosedBoxAndIsShownAfte
     for (const auto& c : cases) {
         SCOPED_TRACE(static_cast<int>(c.buttons));
         rltest::ScriptedMessageBoxes boxes;
+        QStringList faults;
+        seams().programFault = [&faults](const QString& text) { faults << text; };
         const MessageBoxRequest question{QStringLiteral("Retry?"), QStringLiteral("Runline"),
                                          MsgIcon::Question, c.buttons, 1};
         {
@@ -106,11 +112,80 @@ TEST(UserInputHold, AQuestionInsideAHoldTakesTheAnswerOfAClosedBoxAndIsShownAfte
             EXPECT_EQ(showMessageBox(question), c.answer);
             EXPECT_TRUE(boxes.shown().isEmpty());
         }
+        // Only a box with OK may be raised under a hold; any other is told as a fault.
+        EXPECT_EQ(faults.size(), c.buttons == MsgButtons::Ok ? 0 : 1);
+        if (!faults.isEmpty()) {
+            EXPECT_TRUE(faults[0].startsWith(QStringLiteral("ERROR: a question was raised while the input is held")));
+            EXPECT_TRUE(faults[0].endsWith(QStringLiteral("'Retry?'")));
+        }
+        QCoreApplication::processEvents();
         ASSERT_EQ(boxes.shown().size(), 1);
         EXPECT_EQ(boxes.shown()[0].text, question.text);
         EXPECT_EQ(boxes.shown()[0].icon, MsgIcon::Question);
         EXPECT_EQ(boxes.shown()[0].buttons, MsgButtons::Ok);
     }
+}
+
+TEST(UserInputHold, AKeptBoxIsShownWithoutTheHourglassFromTheEventLoopAlsoAfterAnException) {
+    rltest::ScriptedMessageBoxes boxes;
+    QList<bool> hourglassAtBox;
+    QList<bool> heldAtBox;
+    const auto scripted = seams().messageBox;
+    seams().messageBox = [&, scripted](const MessageBoxRequest& request) {
+        hourglassAtBox << (QApplication::overrideCursor() != nullptr);
+        heldAtBox << UserInputHold::active();
+        return scripted(request);
+    };
+    try {
+        UserInputHold outer;
+        UserInputHold inner;
+        showMessageBox({QStringLiteral("Kept"), QStringLiteral("Runline"), MsgIcon::Exclamation, MsgButtons::Ok});
+        throw std::runtime_error("the work failed");
+    } catch (const std::runtime_error&) {
+        // The holds' ends were on the exception's way: nothing was shown there.
+        EXPECT_TRUE(boxes.shown().isEmpty());
+    }
+    EXPECT_TRUE(boxes.shown().isEmpty());
+    QCoreApplication::processEvents();
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_EQ(hourglassAtBox, QList<bool>{false});
+    EXPECT_EQ(heldAtBox, QList<bool>{false});
+}
+
+TEST(UserInputHold, NestedBoxesAndHoldsEachCountAndWhatWaitsRunsOnlyWhenNoneStands) {
+    rltest::ScriptedMessageBoxes boxes;
+    QObject owner;
+    int ran = 0;
+    QList<int> countsAtBox;
+    const auto scripted = seams().messageBox;
+    seams().messageBox = [&, scripted](const MessageBoxRequest& request) {
+        countsAtBox << MessageBoxOpen::count();
+        // What fell due while the box stands waits, however often the event loop comes round.
+        UserInputHold::runWhenReleased(&owner, [&ran] { ++ran; });
+        QCoreApplication::processEvents();
+        EXPECT_EQ(ran, 0);
+        if (request.text == QStringLiteral("Outer")) {
+            // A box raised from within a box, and a hold in it, each add one and take it away.
+            showMessageBox({QStringLiteral("Inner"), QStringLiteral("Runline"), MsgIcon::None, MsgButtons::Ok});
+            { UserInputHold hold; }
+            QCoreApplication::processEvents();
+            EXPECT_EQ(ran, 0) << "ran when the inner box or the hold ended, while the outer box stood";
+            EXPECT_EQ(MessageBoxOpen::count(), 2);
+        }
+        return scripted(request);
+    };
+    {
+        const MessageBoxOpen caller; // the send, holding the refresh from its first box to its end
+        showMessageBox({QStringLiteral("Outer"), QStringLiteral("Runline"), MsgIcon::None, MsgButtons::Ok});
+        EXPECT_EQ(MessageBoxOpen::count(), 1) << "a box ended the caller's hold of the refresh";
+        QCoreApplication::processEvents();
+        EXPECT_EQ(ran, 0);
+    }
+    EXPECT_EQ(countsAtBox, (QList<int>{2, 3}));
+    EXPECT_EQ(MessageBoxOpen::count(), 0);
+    EXPECT_EQ(ran, 0) << "ran inside the end of the last one";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ran, 1);
 }
 
 TEST(UserInputHold, HoldsKeysAndInputMethodTextAndShowsTheHourglassUntilItEnds) {

@@ -16,6 +16,7 @@
 #include "common/agentprofile.h"
 #include "common/datafolders.h"
 #include "common/globals.h"
+#include "common/hourglass.h"
 #include "common/scramble.h"
 #include "common/textfile.h"
 #include "common/tracelog.h"
@@ -247,6 +248,15 @@ TEST_F(ConfigDialogTest, OkWithoutAChangeWritesNothing) {
                                 bytes(kAdminSettingsFileName), bytes(kDefaultProfileFile)};
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(after[i], before[i]) << i;
+}
+
+TEST_F(ConfigDialogTest, OpeningLeavesTheHourglassOfAWaitAlone) {
+    // The hourglass is the wait's: only its end takes it away, not the dialog's load.
+    const Hourglass wait;
+    QPointer<frmConfig> d = open();
+    ASSERT_NE(QApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    d->close();
 }
 
 TEST_F(ConfigDialogTest, OpeningOnlyLooksAtTheFilesNeitherTracingNorConvertingThem) {

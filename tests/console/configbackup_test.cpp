@@ -1,6 +1,7 @@
 #include "admin/console/configbackup.h"
 #include "common/datafolders.h"
 #include "common/globals.h"
+#include "common/userinputhold.h"
 #include "common/textfile.h"
 #include "common/tracelog.h"
 #include "platform/zip.h"
@@ -609,8 +610,8 @@ TEST_F(ConfigBackupTest, TheConsoleTakesNoInputWhileTheArchiveIsOpenedOrExtracte
     // The first runs while the archive is opened and checked; the second, posted when the
     // question is answered, while it is extracted.
     typeLater("opening");
-    // Every box, the import's own between the waits and a kept one after them, is shown while the
-    // input flows, so it can be answered.
+    // Every box, the import's own between the waits and the kept ones from the event loop once
+    // nothing stands any more, is shown while the input flows, so it can be answered.
     QLineEdit box;
     const auto scripted = seams().messageBox;
     seams().messageBox = [&typeLater, &box, scripted](const MessageBoxRequest& request) {
@@ -621,23 +622,21 @@ TEST_F(ConfigBackupTest, TheConsoleTakesNoInputWhileTheArchiveIsOpenedOrExtracte
         return scripted(request);
     };
     choose({path});
-    MessageBoxOpen = false;
     ImportConfig();
     // Both ran with the window answering, in the waits, and neither key reached the box.
     EXPECT_EQ(ranWhile, (QStringList{"opening:  (refresh waits)", "extracting:  (refresh waits)"}));
-    EXPECT_FALSE(MessageBoxOpen);
+    EXPECT_EQ(MessageBoxOpen::count(), 0);
     // What fell due in both waits runs once, after the last.
     QCoreApplication::processEvents();
     EXPECT_EQ(window.polls.size(), 1);
     EXPECT_EQ(rltest::fileBytes(dataFile("RunlineSites.ini")), "new sites");
     EXPECT_EQ(boxes.texts(),
-              (QStringList{"Raised while opening",
-                           "You are just about to overwrite your current Runline Administrator configuration "
+              (QStringList{"You are just about to overwrite your current Runline Administrator configuration "
                            "with that stored in '" +
                                path + "'\r\n\r\nAre you sure you wish to continue?",
-                           "Raised while extracting",
                            "Runline Administrator configuration has been updated.\r\n\r\nPlease note that "
-                           "you'll need to restart Runline before the new configuration is active."}));
+                           "you'll need to restart Runline before the new configuration is active.",
+                           "Raised while opening", "Raised while extracting"}));
     EXPECT_EQ(box.text(), "zzzz");
     // Afterwards the console takes its input again.
     QKeyEvent key(QEvent::KeyPress, Qt::Key_Y, Qt::NoModifier, QStringLiteral("y"));

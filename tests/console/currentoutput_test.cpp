@@ -5,6 +5,7 @@
 #include "common/datafolders.h"
 #include "common/formtimer.h"
 #include "common/globals.h"
+#include "common/userinputhold.h"
 #include "common/textfile.h"
 #include "common/tooltip.h"
 #include "common/tracelog.h"
@@ -120,7 +121,9 @@ TEST(CurrentOutput, APassShowsEachSiteStateInTheSitePanelAndThePane) {
     EXPECT_EQ(w.SiteOutput[4], "[Message received at 04:04:05]>> Fire drill");
     EXPECT_EQ(w.SiteOutput[5], "EMPTY");
     EXPECT_TRUE(w.SiteAlert[0]);
-    EXPECT_TRUE(w.tmrUpdate->isEnabled());
+    // The pass leaves the refresh timer as it found it (switching it would start its tick again).
+    EXPECT_FALSE(w.tmrUpdate->isEnabled());
+    EXPECT_EQ(MessageBoxOpen::count(), 0);
     EXPECT_FALSE(c.pane->passRunning());
 
     // The Site panel: a shape in the message's background colour, or a letter in its place.
@@ -406,6 +409,7 @@ TEST(CurrentOutput, APassAskedForDuringAPassRunsAfterItInsteadOfInsideIt) {
         c.put(i, mcfLines("Info", QStringLiteral("Message %1").arg(i), "TIMEOUT NEVER", "255"));
     QStringList progress;
     bool asked = false;
+    c.window->tmrUpdate->setEnabled(true);
     seams().pumpEvents = [&] {
         progress << c.window->StatusPanel[1]->text();
         if (!asked) {
@@ -413,7 +417,9 @@ TEST(CurrentOutput, APassAskedForDuringAPassRunsAfterItInsteadOfInsideIt) {
             // A browse click or a refresh while the first Site is read.
             c.window->PopulateCurrentOutput(2, 2);
             c.window->PopulateCurrentOutput(0, 0);
-            EXPECT_FALSE(c.window->tmrUpdate->isEnabled());
+            // The refresh countdown stands while the pass runs; its timer runs on.
+            EXPECT_GT(MessageBoxOpen::count(), 0);
+            EXPECT_TRUE(c.window->tmrUpdate->isEnabled());
         }
     };
     c.window->PopulateCurrentOutput(0, 3);
@@ -425,6 +431,7 @@ TEST(CurrentOutput, APassAskedForDuringAPassRunsAfterItInsteadOfInsideIt) {
                                      "Populating Current Message Pane for 'Site 2'",
                                      "Populating Current Message Pane for 'Site 3'"}));
     EXPECT_TRUE(c.window->tmrUpdate->isEnabled());
+    EXPECT_EQ(MessageBoxOpen::count(), 0);
     EXPECT_FALSE(c.pane->passRunning());
 }
 
@@ -455,7 +462,7 @@ TEST(CurrentOutput, TheWindowAnswersWhileASilentServerHoldsAFetch) {
     EXPECT_EQ(c.window->SiteOutput[0], "STATICEMPTY");
     EXPECT_EQ(c.window->SiteOutput[1], "Second");
     EXPECT_FALSE(c.pane->passRunning());
-    EXPECT_TRUE(c.window->tmrUpdate->isEnabled());
+    EXPECT_EQ(MessageBoxOpen::count(), 0);
 }
 
 TEST(CurrentOutput, SitesAreAppliedInSlotOrderWhenLaterSitesAnswerFirst) {
@@ -501,8 +508,9 @@ TEST(CurrentOutput, AnExitDuringAPassEndsItWithoutWaitingForTheServer) {
     Console c(2);
     Sites[0] = Site::fromFields({"Site 1", silent.url("/london"), "ACTIVE", "2", "", "", "", "AC000000.def"});
     c.put(1, mcfLines("Info", "Second", "TIMEOUT NEVER", "255"));
-    c.boxes.answer(MsgAnswer::Yes); // the exit question
-    QTimer::singleShot(100, [&c] { c.window->butCancel_Click(); });
+    // The console's input is held while the pass waits, so no exit question comes in; the
+    // program is ended all the same (the session ends).
+    QTimer::singleShot(100, [&c] { c.window->TidyUpAndTerminate(); });
 
     c.window->PopulateCurrentOutput(0, 41);
     resetTransferSettings();

@@ -4,6 +4,7 @@
 #include "common/agentprofile.h"
 #include "common/datafolders.h"
 #include "common/globals.h"
+#include "common/userinputhold.h"
 #include "common/mcf.h"
 #include "common/textfile.h"
 #include "common/tracelog.h"
@@ -13,6 +14,8 @@
 
 #include "ui_frmConfirmSend.h"
 #include "ui_frmRunlineAdmin.h"
+
+#include <QTest>
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -146,7 +149,7 @@ TEST_F(SendButtonTest, ConfirmedSendWritesTheTickedSitesAndLogsTheSend) {
     EXPECT_FALSE(AllSitesSelected);
     EXPECT_FALSE(SettingsChanged);
     EXPECT_FALSE(window.ui->butOk->isEnabled());
-    EXPECT_FALSE(MessageBoxOpen);
+    EXPECT_EQ(MessageBoxOpen::count(), 0);
     EXPECT_EQ(Sites[1].AgentProfile, kDefaultProfileFile);
 
     const QStringList log = logLines();
@@ -230,7 +233,7 @@ TEST_F(SendButtonTest, ClosingTheDialogSendsNothing) {
     EXPECT_EQ(dialog.shown, 1);
     EXPECT_FALSE(SendConfirmed);
     EXPECT_TRUE(AllSitesSelected);
-    EXPECT_FALSE(MessageBoxOpen);
+    EXPECT_EQ(MessageBoxOpen::count(), 0);
     EXPECT_TRUE(QDir(shares.filePath("paris")).isEmpty());
     EXPECT_FALSE(QFile::exists(QDir(AllUsersDataFolder).filePath("MessageLog.txt")));
     EXPECT_TRUE(window.polls.isEmpty());
@@ -310,7 +313,7 @@ TEST_F(SendButtonTest, AnExitDuringASendWaitsForTheSendAndItsLogRow) {
         EXPECT_FALSE(exits.isEmpty());
         EXPECT_EQ(exits.count(0), exits.size());
         EXPECT_FALSE(sender.SendRunning);
-        EXPECT_FALSE(MessageBoxOpen);
+        EXPECT_EQ(MessageBoxOpen::count(), 0);
     }
 }
 
@@ -324,7 +327,6 @@ TEST_F(SendButtonTest, AWebUploadWaitsOffTheWindowsThreadAndAnExitMeanwhileWaits
             true);
     composeFreeText("Fire drill at noon");
     boxes.answer(MsgAnswer::Yes); // every live Site is ticked: the dialog asks first
-    boxes.answer(MsgAnswer::Yes); // the exit question
     window.show();
     int ticksWhileSending = 0;
     std::optional<QList<int>> exitsDuringSend;
@@ -334,7 +336,10 @@ TEST_F(SendButtonTest, AWebUploadWaitsOffTheWindowsThreadAndAnExitMeanwhileWaits
             return;
         ++ticksWhileSending;
         if (!exitsDuringSend) {
-            window.butCancel_Click();
+            // The console's input is held while the upload waits: a click on Exit asks nothing.
+            QTest::mouseClick(window.ui->butCancel, Qt::LeftButton);
+            // The program ended all the same (the session ends) waits for the send.
+            window.TidyUpAndTerminate();
             exitsDuringSend = exits;
         }
     });

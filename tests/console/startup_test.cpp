@@ -1,5 +1,6 @@
 #include "admin/console/frmConfirmSend.h"
 #include "common/globals.h"
+#include "common/userinputhold.h"
 #include "common/textfile.h"
 #include "common/tooltip.h"
 #include "tests/console/consoletestwindow.h"
@@ -242,7 +243,7 @@ TEST(ConsoleStartup, ExitAsksFirstAndTheCloseBoxDoesNot) {
     EXPECT_EQ(boxes.texts(), QStringList({QStringLiteral("Are you sure you wish to exit Runline?")}));
     EXPECT_TRUE(exits.isEmpty());
     EXPECT_TRUE(window.isVisible());
-    EXPECT_FALSE(MessageBoxOpen);
+    EXPECT_EQ(MessageBoxOpen::count(), 0);
 
     boxes.answer(MsgAnswer::Yes);
     window.butCancel_Click();

@@ -1,5 +1,6 @@
 #include "admin/data/message.h"
 #include "common/globals.h"
+#include "common/hourglass.h"
 #include "common/userinputhold.h"
 #include "tests/console/consoletestwindow.h"
 #include "tests/support/testsupport.h"
@@ -54,7 +55,7 @@ TEST(RefreshCountdown, StandsStillWhileAMessageBoxIsOpen) {
     // Ticks that arrive while the box waits change nothing, even when the count has run out.
     QList<int> countsSeen;
     seams().messageBox = [&](const MessageBoxRequest&) {
-        EXPECT_TRUE(MessageBoxOpen);
+        EXPECT_GT(MessageBoxOpen::count(), 0);
         window.tmrUpdate_Timer();
         window.RefreshCountdown = 1;
         window.tmrUpdate_Timer();
@@ -65,13 +66,13 @@ TEST(RefreshCountdown, StandsStillWhileAMessageBoxIsOpen) {
     Message(QStringLiteral("Something to read"), MsgStyle::Information, false);
     EXPECT_EQ(countsSeen, QList<int>({1}));
     EXPECT_TRUE(window.polls.isEmpty());
-    EXPECT_FALSE(MessageBoxOpen);
+    EXPECT_EQ(MessageBoxOpen::count(), 0);
     // Afterwards it resumes at the same value.
     window.tmrUpdate_Timer();
     EXPECT_EQ(window.RefreshCountdown, 28);
 
     // F5 does not poll either while a box is open.
-    MessageBoxOpen = true;
+    const MessageBoxOpen standing;
     window.RefreshSitesNow();
     EXPECT_TRUE(window.polls.isEmpty());
 }
@@ -100,7 +101,31 @@ TEST(RefreshCountdown, CountsOnWhileWorkHoldsTheConsoleAndWhatFellDueRunsOnceWhe
     EXPECT_EQ(window.polls.size(), 1);
 }
 
-TEST(Pointer, AMouseMoveOverTheWindowClearsAStrayHourglassButNotAHolds) {
+TEST(RefreshCountdown, ARefreshThatFellDueInAWaitNeverRunsInsideTheBoxShownAfterIt) {
+    LoadedWindow loaded;
+    RecordingWindow& window = loaded.window;
+    window.RefreshCountdown = 1;
+    QList<bool> pollsAtBox;
+    seams().messageBox = [&window, &pollsAtBox](const MessageBoxRequest&) {
+        // The box's own event loop comes round: the refresh (which may ask a question of its
+        // own) must not run on top of it.
+        QCoreApplication::processEvents();
+        pollsAtBox << !window.polls.isEmpty();
+        return MsgAnswer::Yes;
+    };
+    {
+        UserInputHold hold; // the bundle's copying
+        window.tmrUpdate_Timer();
+    }
+    // The caller asks at once after its wait ("Is it ok to continue?").
+    Message(QStringLiteral("Is it ok to continue?"), MsgStyle::YesNo + MsgStyle::Question, false);
+    EXPECT_EQ(pollsAtBox, QList<bool>{false});
+    EXPECT_TRUE(window.polls.isEmpty());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window.polls, (QList<QPair<int, int>>{{0, 41}}));
+}
+
+TEST(Pointer, OnlyTheHoldSetsAndRestoresTheHourglassAndAMouseMoveLeavesItAlone) {
     LoadedWindow loaded;
     RecordingWindow& window = loaded.window;
     const auto moveOverTheWindow = [&window] {
@@ -108,14 +133,28 @@ TEST(Pointer, AMouseMoveOverTheWindowClearsAStrayHourglassButNotAHolds) {
                          Qt::NoModifier);
         QApplication::sendEvent(window.centralWidget(), &move);
     };
+    const auto hourglass = [] {
+        return QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor;
+    };
     {
-        UserInputHold hold;
+        UserInputHold outer;
+        {
+            UserInputHold inner;
+            moveOverTheWindow();
+            EXPECT_TRUE(hourglass());
+        }
+        // The inner hold's end leaves the outer one's hourglass, and so does a move.
+        EXPECT_TRUE(hourglass());
         moveOverTheWindow();
-        EXPECT_NE(QApplication::overrideCursor(), nullptr);
+        EXPECT_TRUE(hourglass());
     }
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    moveOverTheWindow();
+    {
+        // Another wait's hourglass is not the window's to clear either: its own end takes it away.
+        const Hourglass other;
+        moveOverTheWindow();
+        EXPECT_TRUE(hourglass());
+    }
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 

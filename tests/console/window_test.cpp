@@ -3,6 +3,7 @@
 #include "admin/console/frmVariableMenu.h"
 #include "admin/console/sitepanellayout.h"
 #include "common/globals.h"
+#include "common/userinputhold.h"
 #include "common/seams.h"
 #include "tests/console/consoletestwindow.h"
 #include "tests/support/testsupport.h"
@@ -207,7 +208,7 @@ TEST(ConsoleWindow, CtrlXCutsInATextBoxAndAsksToExitElsewhere) {
     ASSERT_EQ(shown.boxes.shown().size(), 1);
     EXPECT_EQ(shown.boxes.shown()[0].text, QStringLiteral("Are you sure you wish to exit Runline?"));
     EXPECT_EQ(shown.boxes.shown()[0].icon, MsgIcon::Question);
-    EXPECT_FALSE(MessageBoxOpen);
+    EXPECT_EQ(MessageBoxOpen::count(), 0);
     EXPECT_FALSE(window.TerminateStarted);
 }
 

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 #include <sys/stat.h>
 
@@ -49,6 +50,26 @@ TEST(PlatformFiles, AnExclusiveLogIsEmptiedOnlyOnceLocked) {
     first.close();
     EXPECT_TRUE(second.open(path));
     EXPECT_EQ(QFile(path).size(), 0);
+}
+
+TEST(PlatformFiles, AnAppendWaitsForAnotherLockOnlySoLongAndThenWritesNothing) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("MessageLog.txt"));
+    const int fd = platform::openRegularFile(path, O_WRONLY | O_APPEND | O_CREAT);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(platform::appendWhole(fd, "row one\r\n"), 0);
+    // Another program of ours, stopped while it holds the lock.
+    const int other = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(::flock(other, LOCK_EX), 0);
+    bool partLeft = true;
+    EXPECT_EQ(platform::appendWhole(fd, "row two\r\n", &partLeft, 50), EWOULDBLOCK);
+    EXPECT_FALSE(partLeft);
+    ::flock(other, LOCK_UN);
+    ::close(other);
+    ASSERT_EQ(platform::appendWhole(fd, "row three\r\n"), 0);
+    ::close(fd);
+    EXPECT_EQ(rltest::fileBytes(path), QByteArray("row one\r\nrow three\r\n"));
 }
 
 TEST(PlatformFiles, AnAppendThatDoesNotFitLeavesNoPartOfItself) {

@@ -35,6 +35,7 @@ class ResetBetweenTests : public testing::EmptyTestEventListener {
         rl::seams().popupMenu = [](QMenu&, const QPoint&) -> QAction* { return nullptr; };
         rl::seams().openFileName = [](const rl::FileDialogRequest&) { return QString(); };
         rl::seams().chooseColour = [](const QColor&) { return std::optional<QColor>(); };
+        rl::seams().programFault = [](const QString& text) { ADD_FAILURE() << text.toStdString(); };
     }
 };
 

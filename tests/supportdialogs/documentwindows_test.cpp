@@ -211,7 +211,9 @@ TEST(TraceLogViewer, ReportsProgressHoldsTheTimerAndTheAdministratorsInputMeanwh
             << text.toStdString();
     EXPECT_GE(progress.filter(QRegularExpression(QStringLiteral("\\d%$"))).size(), 2)
         << progress.join(QLatin1Char('|')).toStdString();
-    EXPECT_FALSE(tickDuringPump.contains(true));
+    // The preview stands under the hold while its timer runs on (switched off and on, its tick
+    // would start again).
+    EXPECT_FALSE(tickDuringPump.contains(false));
     EXPECT_FALSE(refreshDuringPump.contains(true));
     EXPECT_EQ(boxesDuringPump, 0);
     EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
@@ -262,16 +264,18 @@ TEST(TraceLogViewer, ALogThatCannotBeReopenedIsSaidAfterThePreparationInABoxAKey
     ASSERT_TRUE(QFile::link(moved, f.logPath()));
 
     frmViewLog viewer;
+    // The box kept during the preparation is shown from the event loop, after the viewer's own.
+    QCoreApplication::processEvents();
 
     ASSERT_EQ(boxes.shown().size(), 2) << boxes.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(boxes.texts()[0].startsWith(QStringLiteral("WARNING: A copy of the Runline Log file")));
     EXPECT_TRUE(
-        boxes.texts()[0].startsWith(QStringLiteral("Warning, the Runline Log file could not be written to")));
-    EXPECT_TRUE(boxes.texts()[1].startsWith(QStringLiteral("WARNING: A copy of the Runline Log file")));
+        boxes.texts()[1].startsWith(QStringLiteral("Warning, the Runline Log file could not be written to")));
     // The reason is the log's, not the per-user folder's: a link in its place, named.
-    EXPECT_TRUE(boxes.texts()[1].endsWith(QStringLiteral("\r\n\r\nError 75 (a symbolic link, not followed) copying '") +
+    EXPECT_TRUE(boxes.texts()[0].endsWith(QStringLiteral("\r\n\r\nError 75 (a symbolic link, not followed) copying '") +
                                           f.logPath() + QStringLiteral("' to '") +
                                           QDir(PerUserDataFolder).filePath(kTraceLogCopyName) + QLatin1Char('\'')))
-        << boxes.texts()[1].toStdString();
+        << boxes.texts()[0].toStdString();
     EXPECT_TRUE(boxes.allAnsweredByKey());
     // The console goes on: its timer runs, its pointer is back, its input reaches it.
     EXPECT_TRUE(f.main.tmrTick->isEnabled());

@@ -236,19 +236,33 @@ TEST(MessageLogBrowser, AHugeMessageShowsABoundedPartAndCopiesFromTheLog) {
     f.writeLog({row(QStringLiteral("Info"), QStringLiteral("0"), huge, siteCells(42, QStringLiteral("Yes"))),
                 row(QStringLiteral("Info"), QStringLiteral("0"), longer, siteCells(42, QStringLiteral("Yes")))});
     frmViewMessageLog browser;
+    // The free-text box is never given more than it holds: laying out a megabyte there held the window.
+    qsizetype largestGiven = 0;
+    QObject::connect(f.main.ui->txtMessage, &QPlainTextEdit::textChanged, [&] {
+        largestGiven = std::max(largestGiven, f.main.ui->txtMessage->toPlainText().size());
+    });
     const struct {
         int index;
         const QString& text;
     } cases[] = {{0, huge}, {1, longer}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.index);
+        f.boxes.clear();
         browser.ui->scrollMessage->setValue(c.index);
         EXPECT_EQ(browser.labDetail[6]->text(),
                   c.text.left(4096) + QStringLiteral(" ... (%1 characters in all)").arg(c.text.size()));
-        // The copy takes the message as logged, as far as the free text holds.
+        // The copy takes the message as logged, as far as the free text holds, and says so.
         QTest::mouseClick(browser.ui->butToFreeText, Qt::LeftButton);
         EXPECT_EQ(f.main.ui->txtMessage->toPlainText(), c.text.left(1024));
+        ASSERT_EQ(f.boxes.shown().size(), 1);
+        EXPECT_EQ(f.boxes.shown()[0].text,
+                  QStringLiteral("The current message has been sent to the Free-text Message box on the main "
+                                 "Administrator dialogue\r\n\r\nIt was shortened: the logged message has %1 "
+                                 "characters, and the Free-text Message box holds only its first 1024, which "
+                                 "are all a send puts on the Sites")
+                      .arg(c.text.size()));
     }
+    EXPECT_LE(largestGiven, 1024);
 }
 
 TEST(MessageLogBrowser, ANeverUsedLogShowsThatNothingWasRecorded) {
