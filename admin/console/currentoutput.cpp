@@ -236,7 +236,11 @@ std::optional<SiteReadBack> CurrentOutputPane::readSlot(int slot, const Prefetch
                 Message(unreachableQuestionText(site), MsgStyle::YesNoCancel + MsgStyle::Exclamation, false);
             if (w_.startWindow && w_.startWindow->isVisible())
                 w_.startWindow->show();
-            seams().pumpEvents();
+            {
+                // The window repaints after the box; no command starts in the middle of the pass.
+                const UserInputHold hold;
+                seams().pumpEvents();
+            }
             if (w_.TerminateStarted)
                 return std::nullopt;
             if (answer == MsgAnswer::Yes) {

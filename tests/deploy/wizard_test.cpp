@@ -484,11 +484,19 @@ TEST_F(ImportTest, ALargeFileIsReadWhileTheWindowAnswersAndTheInputWaits) {
     int ticks = 0;
     int backClicks = 0;
     QStringList statuses;
+    // A box some part raises while the file is read is kept, and shown once the hourglass is gone.
+    QList<bool> hourglassAtBox;
+    const auto scripted = seams().messageBox;
+    seams().messageBox = [&hourglassAtBox, scripted](const MessageBoxRequest& request) {
+        hourglassAtBox << (QApplication::overrideCursor() != nullptr);
+        return scripted(request);
+    };
     QObject::connect(w->butBack[frmDeploy::PageImport], &QPushButton::clicked, [&] { ++backClicks; });
     QTimer ticker;
     ticker.setInterval(1);
     QObject::connect(&ticker, &QTimer::timeout, [&] {
-        ++ticks;
+        if (++ticks == 1)
+            showMessageBox({QStringLiteral("Raised while reading"), AppTitle, MsgIcon::Exclamation, MsgButtons::Ok});
         statuses << w->statusText();
         QTest::mouseClick(w->butBack[frmDeploy::PageImport], Qt::LeftButton);
         QTest::keyClick(w.get(), Qt::Key_Escape);
@@ -509,6 +517,9 @@ TEST_F(ImportTest, ALargeFileIsReadWhileTheWindowAnswersAndTheInputWaits) {
     EXPECT_EQ(w->ui->labValidLines->text(), QStringLiteral("400000"));
     EXPECT_EQ(w->ui->lstSample->count(), 400000);
     EXPECT_TRUE(boxes.shown().isEmpty());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("Raised while reading")});
+    EXPECT_EQ(hourglassAtBox, QList<bool>{false});
 }
 
 TEST_F(ImportTest, RemovingSelectedRowsOfTheConfirmedList) {
