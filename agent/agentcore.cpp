@@ -133,16 +133,19 @@ bool AgentCore::start(const QStringList& arguments) {
     const AgentCommandLine parsed = parseAgentArguments(arguments);
     const QString commandLine = joinArguments(arguments);
 
-    // A second agent in the session writes its own log rather than emptying the first one's.
+    // A second agent writes its own log rather than emptying the first one's: a second agent in
+    // the session (the session's instance lock tells), or one in another session of the same user,
+    // whose first agent holds the log open in the all-users folder they share.
     instanceLock_ = std::make_unique<QLockFile>(instanceLockPath());
     instanceLock_->setStaleLockTime(0);
-    const QString suffix = instanceLock_->tryLock(0)
-                               ? QString()
-                               : QStringLiteral("_") + QString::number(QCoreApplication::applicationPid());
+    const bool firstInSession = instanceLock_->tryLock(0);
 
     AgentDataFolder = resolveDataFolders(kAgentFolder).allUsers;
     if (parsed.debug) {
-        OpenAgentLog(QDir(AgentDataFolder).filePath(QStringLiteral("RunlineAgent") + suffix + QStringLiteral(".log")));
+        const QDir folder(AgentDataFolder);
+        if (!firstInSession ||
+            OpenAgentLog(folder.filePath(QStringLiteral("RunlineAgent.log"))) == AgentLogOpen::HeldByAnotherAgent)
+            OpenAgentLog(folder.filePath(QStringLiteral("RunlineAgent_%1.log").arg(QCoreApplication::applicationPid())));
         WriteAgentLog(AppTitle);
         WriteAgentLog(QString(AppTitle.size(), QLatin1Char('-')));
     }
@@ -421,6 +424,8 @@ void AgentCore::generalError(const RunlineError& error) {
 }
 
 void AgentCore::endPoll() {
+    if (!terminated_)
+        hideWhenLeftFaded();
     pollBusy_ = false;
     emit pollFinished();
     if (std::exchange(duePoll_, false) && !terminated_) {
@@ -562,6 +567,7 @@ void AgentCore::actOnLine1(const QStringList& lines) {
         WriteAgentLog(QStringLiteral("Runline Agent instructed to Terminate!"));
         if (state_.messageLive)
             FadeRunline(QStringLiteral("DOWN"));
+        hideWhenLeftFaded();
         if (state_.inTray) {
             view_.RemoveTrayIcon();
             state_.inTray = false;
@@ -703,6 +709,7 @@ void AgentCore::takeBannerDown(bool stopTickFirst) {
         s.inTray = false;
     }
     view_.hideBanner();
+    leftFaded_ = false;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -718,12 +725,27 @@ void AgentCore::FadeRunline(const QString& direction) {
     if (up && state_.fadedOut && !Suppressed) {
         view_.fade(true);
         state_.fadedOut = false;
+        leftFaded_ = false;
     } else if (!up && !state_.fadedOut) {
         view_.fade(false);
         state_.fadedOut = true;
+        leftFaded_ = true;
     }
     if (ticking)
         tmrTick.setEnabled(true);
+}
+
+void AgentCore::hideWhenLeftFaded() {
+    // A fade down leaves the banner on the screen, since a new message or a move to another
+    // monitor fades it up again at once. Hidden and shown again within milliseconds, the window
+    // manager would handle the hide after the banner had asked for its new place and state: it
+    // drops the on-top state (as EWMH has it do on withdrawal) and may put the window back where
+    // it was. Left faded (the fade up refused while suppressed, a poll that failed on the way), the
+    // banner leaves the screen: a nearly invisible top-most strip would still take the clicks meant
+    // for the windows beneath it, over a full-screen program too, and without a compositor it
+    // would not even be faded.
+    if (std::exchange(leftFaded_, false))
+        view_.hideBanner();
 }
 
 void AgentCore::ShowPoll(bool flash) {

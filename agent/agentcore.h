@@ -55,6 +55,9 @@ public:
     /// out and while not suppressed, down only when not faded out. The scroll tick stands still
     /// meanwhile.
     void FadeRunline(const QString& direction);
+    /// Hides the banner when a fade down left it on the screen and no fade up followed (see
+    /// FadeRunline). Every poll ends with it; so does a move to another monitor.
+    void hideWhenLeftFaded();
     /// The poll indicator (nothing when the message removed the tray function).
     void ShowPoll(bool flash);
     /// The message text with its %%variables%% filled. A text without "%%" gives the banner's
@@ -118,6 +121,7 @@ private:
     HttpFetch httpFetch_;
     bool pollBusy_ = false;
     bool terminated_ = false;
+    bool leftFaded_ = false;   ///< faded down and still on the screen
     quint64 httpGeneration_ = 0;
     std::unique_ptr<BlockingJobs> fetchJobs_;
     bool duePoll_ = false;     ///< a tick that fell during a poll completed the count

@@ -6,6 +6,8 @@
 #include <QMutex>
 #include <QMutexLocker>
 
+#include <cerrno>
+
 namespace rl::agent {
 namespace {
 
@@ -21,9 +23,11 @@ platform::ExclusiveLogFile& logFile() {
 
 } // namespace
 
-void OpenAgentLog(const QString& path) {
+AgentLogOpen OpenAgentLog(const QString& path) {
     QMutexLocker lock(&logMutex());
-    logFile().open(path);
+    if (logFile().open(path))
+        return AgentLogOpen::Opened;
+    return errno == EWOULDBLOCK ? AgentLogOpen::HeldByAnotherAgent : AgentLogOpen::Refused;
 }
 
 QString agentLogLine(const QString& text) {

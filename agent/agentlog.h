@@ -7,10 +7,12 @@
 
 namespace rl::agent {
 
+enum class AgentLogOpen { Opened, HeldByAnotherAgent, Refused };
+
 /// Creates the log anew (an earlier log of the same name is emptied) and turns logging on. When
 /// another agent holds the file open, or the name is a symbolic link or no file can be made,
-/// logging stays off for the run and nothing is shown.
-void OpenAgentLog(const QString& path);
+/// logging stays off and nothing is shown; the result tells which.
+AgentLogOpen OpenAgentLog(const QString& path);
 
 /// When logging is on: "dd/mm/yyyy hh:mm:ss - " + text + CR LF, written and flushed at once.
 void WriteAgentLog(const QString& text);

@@ -21,8 +21,9 @@ public:
     /// Start-up: the banner stays above every other window.
     virtual void makeTopMost() = 0;
 
-    /// Runs the alpha steps of a fade (up: made visible after the first step). May process
-    /// pending events. The poll decides whether a fade runs at all (AgentCore::FadeRunline).
+    /// Runs the alpha steps of a fade (up: made visible after the first step; down: left on the
+    /// screen, see AgentCore::hideWhenLeftFaded). May process pending events. The poll decides
+    /// whether a fade runs at all (AgentCore::FadeRunline).
     virtual void fade(bool up) = 0;
     /// Hides the banner window.
     virtual void hideBanner() = 0;

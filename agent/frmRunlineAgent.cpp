@@ -317,6 +317,7 @@ bool frmRunlineAgent::SendToMonitor(int lMonitor) {
     core_->FadeRunline(QStringLiteral("DOWN"));
     PositionMe();
     core_->FadeRunline(QStringLiteral("UP"));
+    core_->hideWhenLeftFaded();
     return false;
 }
 
@@ -440,11 +441,8 @@ void frmRunlineAgent::fade(bool up) {
         }
         seams().sleepMs(kFadeStepMs);
     }
-    // A banner faded down leaves the screen: a nearly invisible top-most strip would still take
-    // the clicks meant for the windows beneath it, and without a compositor it would not even be
-    // faded. Whoever fades it up again shows it.
-    if (!up)
-        hide();
+    // Faded down, the banner stays mapped: whoever does not fade it up again at once hides it
+    // (AgentCore::hideWhenLeftFaded).
 }
 
 void frmRunlineAgent::hideBanner() {
@@ -496,6 +494,7 @@ void frmRunlineAgent::picToTray_Click() {
     tray_->setIcon(trayIconFor(state().messageType));
     tray_->setToolTip(trayTip(AppTitle));
     tray_->show();
+    core_->hideWhenLeftFaded();
     hide();
     state().inTray = true;
     sending_ = false;
@@ -602,6 +601,7 @@ void frmRunlineAgent::actOnPopupCommand() {
         box.defaultButton = 1;
         if (showMessageBox(box) == MsgAnswer::Yes) {
             core_->FadeRunline(QStringLiteral("DOWN"));
+            core_->hideWhenLeftFaded();
             CloseAgentLog();
             seams().exitProgram(0);
         }

@@ -87,6 +87,7 @@ public:
     ExclusiveLogFile(const ExclusiveLogFile&) = delete;
     ExclusiveLogFile& operator=(const ExclusiveLogFile&) = delete;
 
+    /// False with errno set: EWOULDBLOCK when another process holds the file.
     bool open(const QString& path);
     bool isOpen() const { return fd_ >= 0; }
     /// Writes all the bytes and flushes them to the disk; false when that fails, the file then

@@ -190,15 +190,21 @@ TEST_F(AgentTest, ASecondAgentLogsUnderItsOwnName) {
     EXPECT_EQ(log(), first);
 }
 
-TEST_F(AgentTest, ALogHeldByAnotherAgentIsLeftAlone) {
+TEST_F(AgentTest, ALogHeldByTheAgentOfAnotherSessionIsLeftAloneAndTheAgentLogsUnderItsOwnName) {
+    // The same user's agent in another session: its own runtime folder, so this session's
+    // instance lock is free, but the same all-users folder, where it holds the log open.
     const QString folder = folders_.common() + QStringLiteral("/Quillmere/Runline Agent");
     ASSERT_TRUE(QDir().mkpath(folder));
     platform::ExclusiveLogFile other;
     ASSERT_TRUE(other.open(folder + QStringLiteral("/RunlineAgent.log")));
-    ASSERT_TRUE(other.write("another user's agent\r\n"));
+    ASSERT_TRUE(other.write("the other session's agent\r\n"));
     ASSERT_TRUE(start());
-    EXPECT_FALSE(g::AgentLogOn());
-    EXPECT_EQ(rl::readFileBytes(folder + QStringLiteral("/RunlineAgent.log")), QByteArray("another user's agent\r\n"));
+    EXPECT_TRUE(g::AgentLogOn());
+    EXPECT_EQ(rl::readFileBytes(folder + QStringLiteral("/RunlineAgent.log")),
+              QByteArray("the other session's agent\r\n"));
+    const QStringList own = log(QStringLiteral("RunlineAgent_%1.log").arg(QCoreApplication::applicationPid()));
+    EXPECT_EQ(own.value(0), QStringLiteral("Runline Agent ") + rl::versionText());
+    EXPECT_TRUE(own.contains(QStringLiteral("Polling...")));
 }
 
 TEST_F(AgentTest, TheLogIsNotFollowedThroughASymbolicLink) {
@@ -467,7 +473,8 @@ TEST_F(AgentTest, TerminateEndsTheAgentAfterTakingItsTrayIconAway) {
     poll();
     EXPECT_EQ(exitCode, 0);
     EXPECT_TRUE(core->terminated());
-    EXPECT_EQ(banner.visible(), (QStringList {QStringLiteral("fade down"), QStringLiteral("remove tray icon")}));
+    EXPECT_EQ(banner.visible(), (QStringList {QStringLiteral("fade down"), QStringLiteral("hide"),
+                                              QStringLiteral("remove tray icon")}));
     EXPECT_FALSE(g::AgentLogOn());
     EXPECT_TRUE(logHas(QStringLiteral("Runline Agent instructed to Terminate!")));
     EXPECT_FALSE(core->tmrStatus.isActive());
@@ -567,7 +574,8 @@ TEST_F(AgentTest, AFullScreenProgramSuppressesUnderTheRuleOfTheFileLastRead) {
     writeMcf(withLine(messageLines(QStringLiteral("Info"), QStringLiteral("Third")), rl::mcf::SuppressFullScreen, QStringLiteral("1")));
     poll();
     EXPECT_TRUE(g::Suppressed);
-    EXPECT_EQ(banner.visible(), QStringList {QStringLiteral("fade down")});
+    // Left faded down, the banner leaves the screen rather than stand over the full-screen window.
+    EXPECT_EQ(banner.visible(), (QStringList {QStringLiteral("fade down"), QStringLiteral("hide")}));
 }
 
 TEST_F(AgentTest, AnAddressInASuppressedRangeHidesTheMessage) {
@@ -584,7 +592,7 @@ TEST_F(AgentTest, AnAddressInASuppressedRangeHidesTheMessage) {
     EXPECT_TRUE(g::Suppressed);
     EXPECT_TRUE(logHas(QStringLiteral("Local IP falls within suppressed IP ranges, agent supressed.")));
     EXPECT_EQ(g::LocalIPList, QStringLiteral("10.0.0.5+192.168.1.10"));
-    EXPECT_EQ(banner.visible(), QStringList {QStringLiteral("fade down")});
+    EXPECT_EQ(banner.visible(), (QStringList {QStringLiteral("fade down"), QStringLiteral("hide")}));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -152,7 +152,7 @@ TEST_F(BannerTest, TheTextWrapsBackToTheRightEdge) {
     EXPECT_EQ(banner->state().textX, banner->scrollAreaInnerWidth());
 }
 
-TEST_F(BannerTest, FadesStepTheOpacityAndADownFadedBannerLeavesTheScreen) {
+TEST_F(BannerTest, FadesStepTheOpacityAndABannerLeftFadedDownLeavesTheScreen) {
     start();
     std::vector<int> alphas;
     rl::seams().sleepMs = [&](int) { alphas.push_back(qRound(banner->windowOpacity() * 255)); };
@@ -164,8 +164,11 @@ TEST_F(BannerTest, FadesStepTheOpacityAndADownFadedBannerLeavesTheScreen) {
 
     banner->core().FadeRunline(QStringLiteral("down"));
     EXPECT_EQ(alphas, down);
-    EXPECT_FALSE(banner->isVisible());
     EXPECT_TRUE(banner->state().fadedOut);
+    // Still on the screen for a fade up that may follow at once; left faded, it goes.
+    EXPECT_TRUE(banner->isVisible());
+    banner->core().hideWhenLeftFaded();
+    EXPECT_FALSE(banner->isVisible());
 
     alphas.clear();
     banner->core().FadeRunline(QStringLiteral("Down"));
@@ -186,7 +189,22 @@ TEST_F(BannerTest, FadesStepTheOpacityAndADownFadedBannerLeavesTheScreen) {
     alphas.clear();
     banner->core().FadeRunline(QStringLiteral("UP"));
     EXPECT_TRUE(alphas.empty());
+    banner->core().hideWhenLeftFaded();
     EXPECT_FALSE(banner->isVisible());
+}
+
+TEST_F(BannerTest, ANewMessageMovesTheBannerWithoutTakingItOffTheScreen) {
+    // A window manager handles a hide after the new place and state asked for right behind it:
+    // the banner would lose its place on top. It stays mapped, faded down, moved and faded up.
+    start();
+    ASSERT_TRUE(banner->isVisible());
+    const rltest::HideCounter counter(banner.get());
+    writeMcf(bannerMessage({{2, QStringLiteral("Lower down")}, {25, QStringLiteral("50")}}));
+    poll();
+    EXPECT_EQ(banner->geometry().y(), banner->screen()->geometry().height() / 2);
+    EXPECT_TRUE(banner->isVisible());
+    EXPECT_DOUBLE_EQ(banner->windowOpacity(), 1.0);
+    EXPECT_EQ(counter.hides, 0);
 }
 
 TEST_F(BannerTest, ASuppressedNewMessageLeavesNoStripOnScreen) {

@@ -42,6 +42,19 @@ inline QStringList bannerMessage(const std::map<int, QString>& changes = {}) {
     return lines;
 }
 
+/// Counts the times a window is hidden (withdrawn from the window manager).
+class HideCounter : public QObject {
+public:
+    explicit HideCounter(QWidget* window) { window->installEventFilter(this); }
+    int hides = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        hides += event->type() == QEvent::Hide;
+        return false;
+    }
+};
+
 class BannerTest : public testing::Test {
 protected:
     void SetUp() override {

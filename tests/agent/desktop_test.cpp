@@ -1,7 +1,8 @@
 // The whole system on a virtual X display: the console's send writes a Site's message file (on a
 // share, or uploaded to a web server), a real RunlineAgent process shows it, and screenshots tell
 // what a person at the desktop would see. The popup menu's Refresh (right click, R) makes the
-// agent read a new file at once. Skipped when Xvfb is missing.
+// agent read a new file at once. Skipped when Xvfb is missing. Under a real window manager
+// (mutter) the window manager's own account of the banner is read: its state, place and stacking.
 
 #include "admin/console/sitesend.h"
 #include "common/agentprofile.h"
@@ -14,6 +15,7 @@
 #include "tests/support/pictures.h"
 #include "tests/support/virtualdisplay.h"
 #include "tests/support/waylanddesktop.h"
+#include "tests/support/windowmanager.h"
 
 #include <QDir>
 #include <QStandardPaths>
@@ -380,6 +382,105 @@ TEST_F(OnWaylandOnly, TheMessageShowsAndTheAgentNotesOnceThatTheBannerCannotPlac
     EXPECT_EQ(waylandNotes(), 1) << agentLog().toStdString();
     EXPECT_EQ(opacityWarnings(), 0);
     EXPECT_EQ(agent->state(), QProcess::Running);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Under a real window manager: mutter, as the X11 window manager on Xvfb and as a headless Wayland
+// compositor with XWayland, with a maximized window of another program beneath the banner
+
+enum class MutterSession { X11, WaylandWithXWayland };
+
+template <MutterSession K>
+class UnderMutter : public AgentSession {
+protected:
+    void SetUp() override {
+        if constexpr (K == MutterSession::X11) {
+            display = std::make_unique<rltest::VirtualDisplay>(kScreenWidth, kScreenHeight);
+            if (!display->running())
+                GTEST_SKIP() << display->problem().toStdString();
+            mutter = std::make_unique<rltest::Mutter>(*display);
+        } else {
+            mutter = std::make_unique<rltest::Mutter>(kScreenWidth, kScreenHeight);
+        }
+        if (!mutter->running())
+            GTEST_SKIP() << mutter->problem().toStdString();
+        if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+            GTEST_SKIP() << "xdotool is not installed";
+        AgentSession::SetUp();
+        windows = std::make_unique<rltest::XWindows>(mutter->environment());
+        other = std::make_unique<rltest::MaximizedWindow>(QStringLiteral(RUNLINE_TEST_WINDOW_BIN), mutter->environment(),
+                                                          QStringLiteral("Another program"));
+        ASSERT_FALSE(other->id().isEmpty()) << "the other program's window was not maximized";
+    }
+
+    void TearDown() override {
+        AgentSession::TearDown();
+        other.reset();
+    }
+
+    QProcessEnvironment sessionEnvironment() const override { return mutter->environment(); }
+    QString runtimeFolder() const override {
+        return K == MutterSession::X11 ? AgentSession::runtimeFolder() : mutter->runtimeFolder();
+    }
+
+    /// The menu's Refresh: a right click on the banner where it stands, then its key.
+    void refresh(const QPoint& bannerAt) {
+        windows->run(QStringLiteral("xdotool"), {QStringLiteral("mousemove"), QString::number(kScreenWidth / 2),
+                                                 QString::number(bannerAt.y() + 4)});
+        QThread::msleep(100);
+        windows->run(QStringLiteral("xdotool"), {QStringLiteral("click"), QStringLiteral("3")});
+        QThread::msleep(500);
+        windows->run(QStringLiteral("xdotool"), {QStringLiteral("key"), QStringLiteral("r")});
+    }
+
+    /// After a message: the banner where the profile places it and above the maximized window,
+    /// also once that window has been clicked (which makes it active and raises it).
+    void expectOnTopAt(const QPoint& where) {
+        const QString banner = windows->waitUntilPlaced(QStringLiteral("Runline Agent"), where);
+        ASSERT_FALSE(banner.isEmpty()) << "no opaque banner at " << where.x() << "," << where.y() << ": "
+                                       << windows->describe(QStringLiteral("Runline Agent")).toStdString() << "\n"
+                                       << agentLog().toStdString();
+        EXPECT_EQ(windows->onTopProblem(banner, where, other->id(), QPoint(kScreenWidth / 2, kScreenHeight - 100)),
+                  QString());
+    }
+
+    /// Two messages in a row, the second lower down the screen.
+    void twoMessages() {
+        send(shareSite(), QStringLiteral("Info"), QStringLiteral("First, where the profile says"));
+        startAgent(share);
+        const QPoint first(kBannerLeft, kBannerTop);
+        {
+            SCOPED_TRACE("the first message");
+            expectOnTopAt(first);
+        }
+        // 50 % of 1024 pixels down.
+        AgentSettingsRecord profile = rltest::demoProfile();
+        profile.YAXISOFFSETPERCENT = 50;
+        ASSERT_TRUE(SaveAgentConfigFile(kDefaultProfileFile, QStringLiteral("Default"), profile));
+        send(shareSite(), QStringLiteral("Info"), QStringLiteral("Second, further down"));
+        refresh(first);
+        {
+            SCOPED_TRACE("the second message");
+            expectOnTopAt(QPoint(kBannerLeft, 512));
+        }
+        EXPECT_EQ(agent->state(), QProcess::Running);
+    }
+
+    std::unique_ptr<rltest::VirtualDisplay> display;
+    std::unique_ptr<rltest::Mutter> mutter;
+    std::unique_ptr<rltest::XWindows> windows;
+    std::unique_ptr<rltest::MaximizedWindow> other;
+};
+
+using UnderMutterOnX11 = UnderMutter<MutterSession::X11>;
+using UnderMutterOnWayland = UnderMutter<MutterSession::WaylandWithXWayland>;
+
+TEST_F(UnderMutterOnX11, AfterEveryMessageTheBannerIsOnTopAndWhereTheProfileSays) {
+    twoMessages();
+}
+
+TEST_F(UnderMutterOnWayland, AfterEveryMessageTheBannerIsOnTopAndWhereTheProfileSays) {
+    twoMessages();
 }
 
 } // namespace

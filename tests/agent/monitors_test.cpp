@@ -20,11 +20,13 @@ TEST_F(BannerTest, TheMonitorTableAndMovingToAnotherMonitor) {
 
     // Monitor 3: 85 % of 1024 pixels is 870.4, left (15360 - 13056) / 2 twips = 76.8 pixels.
     qint64 slept = clock.sleptMs();
+    const rltest::HideCounter counter(banner.get());
     PopupMenuCommand = QStringLiteral("SENDTOMONITOR3");
     banner->actOnPopupCommand();
     EXPECT_EQ(banner->state().currentMonitor, 3);
     EXPECT_EQ(banner->geometry(), QRect(2560 + 77, 200, 870, banner->textHeightPixels() + 1));
     EXPECT_TRUE(banner->isVisible());
+    EXPECT_EQ(counter.hides, 0); // moved while mapped: the window manager keeps it on top
     EXPECT_EQ(clock.sleptMs() - slept, 2 * 26 * 50); // faded down and up again
 
     // The same monitor again, or one past the count: nothing, not even a fade.
