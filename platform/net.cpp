@@ -15,6 +15,11 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <system_error>
+#include <thread>
 
 namespace platform::net {
 
@@ -60,18 +65,187 @@ std::optional<quint32> parseIPv4(const QString& text) {
 
 namespace platform::net {
 
+namespace {
+
+qint64 nowMs() {
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);
+    return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+// The descriptors the program's end shuts down, and whether it has begun.
+std::atomic<bool> g_abandoned{false};
+std::mutex endablesLock;
+std::vector<int>& endables() {
+    static std::vector<int> list;
+    return list;
+}
+
+} // namespace
+
+void abandonWaits(bool on) {
+    std::lock_guard lock(endablesLock);
+    g_abandoned.store(on);
+    if (on)
+        for (const int fd : endables())
+            ::shutdown(fd, SHUT_RDWR);
+}
+
+bool waitsAbandoned() {
+    return g_abandoned.load();
+}
+
+EndableDescriptor::EndableDescriptor(int fd) : fd_(fd) {
+    if (fd_ < 0)
+        return;
+    std::lock_guard lock(endablesLock);
+    endables().push_back(fd_);
+    // The end may have begun before the descriptor was listed.
+    if (g_abandoned.load())
+        ::shutdown(fd_, SHUT_RDWR);
+}
+
+EndableDescriptor::~EndableDescriptor() {
+    if (fd_ < 0)
+        return;
+    {
+        std::lock_guard lock(endablesLock);
+        std::erase(endables(), fd_);
+    }
+    ::close(fd_);
+}
+
+std::vector<SocketAddress> resolve(const QString& hostName, int family, quint16 port) {
+    const std::string name = hostName.toLocal8Bit().toStdString();
+    if (name.empty() || waitsAbandoned())
+        return {};
+    int ends[2];
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
+        return {};
+    const EndableDescriptor answer(ends[0]);
+    // The resolver may wait for name servers far longer than the program may take to end, and
+    // nothing can interrupt it: it runs on a thread that nobody waits for, and hands what it found
+    // over its end of the pair, which it closes.
+    try {
+        std::thread([name, family, port, fd = ends[1]] {
+            addrinfo hints{};
+            hints.ai_family = family;
+            hints.ai_socktype = SOCK_STREAM;
+            addrinfo* found = nullptr;
+            std::vector<SocketAddress> addresses;
+            if (::getaddrinfo(name.c_str(), nullptr, &hints, &found) == 0) {
+                for (const addrinfo* entry = found; entry; entry = entry->ai_next) {
+                    if (entry->ai_addrlen > sizeof(sockaddr_storage) ||
+                        (entry->ai_family != AF_INET && entry->ai_family != AF_INET6))
+                        continue;
+                    SocketAddress address;
+                    std::memcpy(&address.address, entry->ai_addr, entry->ai_addrlen);
+                    address.length = entry->ai_addrlen;
+                    if (entry->ai_family == AF_INET)
+                        reinterpret_cast<sockaddr_in*>(&address.address)->sin_port = htons(port);
+                    else
+                        reinterpret_cast<sockaddr_in6*>(&address.address)->sin6_port = htons(port);
+                    addresses.push_back(address);
+                }
+                ::freeaddrinfo(found);
+            }
+            const auto* bytes = reinterpret_cast<const char*>(addresses.data());
+            size_t left = addresses.size() * sizeof(SocketAddress);
+            // The waiter may be gone: no SIGPIPE for that.
+            while (left > 0) {
+                const ssize_t sent = ::send(fd, bytes, left, MSG_NOSIGNAL);
+                if (sent < 0 && errno == EINTR)
+                    continue;
+                if (sent <= 0)
+                    break;
+                bytes += sent;
+                left -= size_t(sent);
+            }
+            ::close(fd);
+        }).detach();
+    } catch (const std::system_error&) {
+        ::close(ends[1]);
+        return {};
+    }
+    std::vector<SocketAddress> addresses;
+    SocketAddress address;
+    size_t got = 0;
+    for (;;) {
+        const ssize_t n =
+            ::recv(answer.fd(), reinterpret_cast<char*>(&address) + got, sizeof address - got, 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += size_t(n);
+        if (got == sizeof address) {
+            addresses.push_back(address);
+            got = 0;
+        }
+    }
+    if (waitsAbandoned())
+        return {};
+    return addresses;
+}
+
 std::optional<QByteArray> resolveIPv4(const QString& hostName) {
-    addrinfo hints{};
-    hints.ai_family = AF_INET;
-    hints.ai_socktype = SOCK_STREAM;
-    addrinfo* found = nullptr;
-    const QByteArray name = hostName.toLocal8Bit();
-    if (name.isEmpty() || ::getaddrinfo(name.constData(), nullptr, &hints, &found) != 0 || !found)
+    const std::vector<SocketAddress> addresses = resolve(hostName, AF_INET);
+    if (addresses.empty())
         return std::nullopt;
-    const auto* address = reinterpret_cast<const sockaddr_in*>(found->ai_addr);
-    QByteArray bytes(reinterpret_cast<const char*>(&address->sin_addr.s_addr), 4);
-    ::freeaddrinfo(found);
-    return bytes;
+    const auto* address = reinterpret_cast<const sockaddr_in*>(&addresses.front().address);
+    return QByteArray(reinterpret_cast<const char*>(&address->sin_addr.s_addr), 4);
+}
+
+StreamConnection connectStream(const std::vector<SocketAddress>& addresses, int timeoutMs) {
+    StreamConnection connection;
+    connection.error = EHOSTUNREACH;
+    const qint64 deadline = nowMs() + timeoutMs;
+    for (const SocketAddress& address : addresses) {
+        if (waitsAbandoned()) {
+            connection.error = ECANCELED;
+            break;
+        }
+        auto socket = std::make_unique<EndableDescriptor>(
+            ::socket(address.address.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+        if (socket->fd() < 0) {
+            connection.error = errno;
+            continue;
+        }
+        int error = 0;
+        if (::connect(socket->fd(), reinterpret_cast<const sockaddr*>(&address.address), address.length) !=
+            0) {
+            error = errno;
+            while (error == EINPROGRESS || error == EINTR) {
+                const qint64 left = deadline - nowMs();
+                if (left <= 0) {
+                    error = ETIMEDOUT;
+                    break;
+                }
+                pollfd waiting{socket->fd(), POLLOUT, 0};
+                const int ready = ::poll(&waiting, 1, int(left));
+                if (ready < 0) {
+                    error = errno;
+                    continue;
+                }
+                if (ready == 0)
+                    continue;
+                socklen_t length = sizeof error;
+                if (::getsockopt(socket->fd(), SOL_SOCKET, SO_ERROR, &error, &length) != 0)
+                    error = errno;
+            }
+        }
+        if (waitsAbandoned())
+            error = ECANCELED;
+        if (error == 0) {
+            connection.socket = std::move(socket);
+            connection.error = 0;
+            return connection;
+        }
+        connection.error = error;
+        if (error == ECANCELED || nowMs() >= deadline)
+            break;
+    }
+    return connection;
 }
 
 namespace {
@@ -87,32 +261,11 @@ quint16 icmpChecksum(const unsigned char* data, size_t length) {
     return quint16(~sum);
 }
 
-qint64 nowMs() {
-    timespec now{};
-    ::clock_gettime(CLOCK_MONOTONIC, &now);
-    return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
-
-class Socket {
-public:
-    explicit Socket(int fd) : fd_(fd) {}
-    ~Socket() {
-        if (fd_ >= 0)
-            ::close(fd_);
-    }
-    Socket(const Socket&) = delete;
-    Socket& operator=(const Socket&) = delete;
-    int fd() const { return fd_; }
-
-private:
-    int fd_;
-};
-
 } // namespace
 
 bool icmpAvailable() {
     for (const int type : {SOCK_DGRAM, SOCK_RAW}) {
-        const Socket socket(::socket(AF_INET, type | SOCK_CLOEXEC, IPPROTO_ICMP));
+        const EndableDescriptor socket(::socket(AF_INET, type | SOCK_CLOEXEC, IPPROTO_ICMP));
         if (socket.fd() >= 0)
             return true;
     }
@@ -126,9 +279,9 @@ EchoReply icmpEcho(const QByteArray& address, const QByteArray& payload, int tim
     // The datagram socket needs no privilege where ping_group_range admits the user; the kernel
     // then sets the identifier and hands back only our replies, without the IP header.
     bool raw = false;
-    Socket socket(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_ICMP));
+    EndableDescriptor socket(::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_ICMP));
     int fd = socket.fd();
-    std::optional<Socket> rawSocket;
+    std::optional<EndableDescriptor> rawSocket;
     if (fd < 0) {
         rawSocket.emplace(::socket(AF_INET, SOCK_RAW | SOCK_CLOEXEC, IPPROTO_ICMP));
         fd = rawSocket->fd();
@@ -174,7 +327,7 @@ EchoReply icmpEcho(const QByteArray& address, const QByteArray& payload, int tim
         const int ready = ::poll(&waiting, 1, int(left));
         if (ready < 0 && errno == EINTR)
             continue;
-        if (ready <= 0) {
+        if (ready <= 0 || waitsAbandoned()) {
             reply.status = kEchoTimedOut;
             return reply;
         }

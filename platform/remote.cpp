@@ -1,17 +1,18 @@
 #include "platform/remote.h"
 
 #include "platform/identity.h"
+#include "platform/net.h"
 
-#include <QMutex>
 #include <QRandomGenerator>
 
 #include <libssh/libssh.h>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -31,35 +32,17 @@ void initialiseOnce() {
 
 const QString kAbandoned = QStringLiteral("the program is ending");
 
-// Every library session from its making to its freeing, so that the way out can end them from
-// another thread: the library has no call for that, but a socket shut down makes whatever waits on
-// it return. A session leaves the list before it is freed, under the same lock.
-std::atomic<bool> g_abandoned{false};
-QMutex liveSessionsLock;
-std::vector<ssh_session>& liveSessions() {
-    static std::vector<ssh_session> sessions;
-    return sessions;
-}
-
-void shutDownConnection(ssh_session ssh) {
-    const socket_t fd = ssh_get_fd(ssh);
-    if (fd != SSH_INVALID_SOCKET)
-        ::shutdown(fd, SHUT_RDWR);
-}
-
 } // namespace
 
 void abandonSessions(bool on) {
-    g_abandoned.store(on);
-    if (!on)
-        return;
-    QMutexLocker lock(&liveSessionsLock);
-    for (ssh_session ssh : liveSessions())
-        shutDownConnection(ssh);
+    platform::net::abandonWaits(on);
 }
 
 struct Session::Impl {
     ssh_session ssh = nullptr;
+    /// The connection as the program's end shuts it down: our own descriptor of the socket, whose
+    /// duplicate the library owns and closes when it likes.
+    std::unique_ptr<platform::net::EndableDescriptor> connection;
     bool connected = false;
     QString user;
     QString host;
@@ -77,47 +60,75 @@ Session::~Session() {
 int Session::connect(const QString& host, int port, const Credentials& credentials,
                      const QString& knownHostsFile, int timeoutSeconds) {
     disconnect();
-    if (g_abandoned.load()) {
+    if (platform::net::waitsAbandoned()) {
         d->error = kAbandoned;
         return kConnectionFailed;
     }
-    d->ssh = ssh_new();
-    if (!d->ssh) {
-        d->error = QStringLiteral("out of memory");
-        return kConnectionFailed;
-    }
-    {
-        QMutexLocker lock(&liveSessionsLock);
-        liveSessions().push_back(d->ssh);
-    }
     d->user = credentials.user.isEmpty() ? platform::loginName() : credentials.user;
     d->host = host;
+
+    // The name and the connection are ours, so that the program's end can cut both short: the
+    // library would wait in the resolver and in a connect that nothing can end.
+    const std::vector<platform::net::SocketAddress> addresses =
+        platform::net::resolve(host, AF_UNSPEC, quint16(port));
+    if (platform::net::waitsAbandoned()) {
+        d->error = kAbandoned;
+        return kConnectionFailed;
+    }
+    if (addresses.empty()) {
+        d->error = QStringLiteral("the computer's name could not be resolved");
+        return kComputerNotFound;
+    }
+    platform::net::StreamConnection stream = platform::net::connectStream(addresses, timeoutSeconds * 1000);
+    if (!stream.socket) {
+        if (stream.error == ECANCELED) {
+            d->error = kAbandoned;
+            return kConnectionFailed;
+        }
+        d->error = QString::fromLocal8Bit(std::strerror(stream.error));
+        return stream.error == ECONNREFUSED ? kConnectionRefused : kComputerNotFound;
+    }
+    d->connection = std::move(stream.socket);
+    // The library closes the descriptor it is given; the one the program's end shuts down stays ours.
+    const int handed = ::fcntl(d->connection->fd(), F_DUPFD_CLOEXEC, 3);
+    d->ssh = handed >= 0 ? ssh_new() : nullptr;
+    if (!d->ssh) {
+        if (handed >= 0)
+            ::close(handed);
+        d->error = QStringLiteral("out of memory");
+        d->connection.reset();
+        return kConnectionFailed;
+    }
     const QByteArray hostBytes = host.toUtf8();
     const QByteArray userBytes = d->user.toUtf8();
     const QByteArray knownHosts = knownHostsFile.toLocal8Bit();
     const long timeout = timeoutSeconds;
     const unsigned int portNumber = unsigned(port);
     const int noConfig = 0;
+    const socket_t fd = handed;
+    // The host name and port still name the computer in the known-hosts file.
     ssh_options_set(d->ssh, SSH_OPTIONS_HOST, hostBytes.constData());
     ssh_options_set(d->ssh, SSH_OPTIONS_PORT, &portNumber);
     ssh_options_set(d->ssh, SSH_OPTIONS_USER, userBytes.constData());
     ssh_options_set(d->ssh, SSH_OPTIONS_TIMEOUT, &timeout);
     ssh_options_set(d->ssh, SSH_OPTIONS_PROCESS_CONFIG, &noConfig);
+    ssh_options_set(d->ssh, SSH_OPTIONS_FD, &fd);
     if (!knownHosts.isEmpty())
         ssh_options_set(d->ssh, SSH_OPTIONS_KNOWNHOSTS, knownHosts.constData());
 
-    errno = 0;
     if (ssh_connect(d->ssh) != SSH_OK) {
-        const int error = errno;
         d->error = QString::fromUtf8(ssh_get_error(d->ssh));
-        // The library words the socket's error as the system does, in the same language.
-        const bool refused =
-            error == ECONNREFUSED || d->error == QString::fromLocal8Bit(std::strerror(ECONNREFUSED));
         disconnect();
-        return refused ? kConnectionRefused : kComputerNotFound;
+        if (platform::net::waitsAbandoned()) {
+            d->error = kAbandoned;
+            return kConnectionFailed;
+        }
+        // The computer took the connection: what failed is its SSH server, which either said
+        // nothing within the time-out (the library's words for that begin so) or broke off.
+        return d->error.startsWith(QLatin1String("Timeout")) ? kServerSilent : kConnectionFailed;
     }
-    // The way out may have begun while the connection was being made, before it could be ended.
-    if (g_abandoned.load()) {
+    // The way out may have begun while the connection was being made.
+    if (platform::net::waitsAbandoned()) {
         d->error = kAbandoned;
         disconnect();
         return kConnectionFailed;
@@ -154,7 +165,7 @@ int Session::connect(const QString& host, int port, const Credentials& credentia
         disconnect();
         return code;
     }
-    if (g_abandoned.load()) {
+    if (platform::net::waitsAbandoned()) {
         d->error = kAbandoned;
         disconnect();
         return kConnectionFailed;
@@ -169,15 +180,14 @@ bool Session::isConnected() const {
 
 void Session::disconnect() {
     if (d->ssh) {
-        {
-            QMutexLocker lock(&liveSessionsLock);
-            std::erase(liveSessions(), d->ssh);
-        }
         if (d->connected)
             ssh_disconnect(d->ssh);
         ssh_free(d->ssh);
         d->ssh = nullptr;
     }
+    // Ours goes last: until the library has let go of the connection, the program's end can still
+    // shut it down.
+    d->connection.reset();
     d->connected = false;
 }
 
@@ -214,7 +224,7 @@ std::unique_ptr<Command> Session::start(const QString& command, const Mark& mark
                                         qsizetype keptOutput) {
     if (!d->connected)
         return nullptr;
-    if (g_abandoned.load()) {
+    if (platform::net::waitsAbandoned()) {
         d->error = kAbandoned;
         return nullptr;
     }
@@ -319,11 +329,11 @@ bool Command::waitForEnd(int maxWaitMs) {
             break;
         }
         const qint64 left = maxWaitMs - clock.elapsed();
-        if (left <= 0 || g_abandoned.load())
+        if (left <= 0 || platform::net::waitsAbandoned())
             break;
         // Input still to go waits for the computer to take more, which a window adjustment (read
         // as input from the connection) tells, or for the library's own buffer to empty.
-        pollfd connection{ssh_get_fd(ssh), POLLIN, 0};
+        pollfd connection{session_.d->connection->fd(), POLLIN, 0};
         ::poll(&connection, 1, int(std::min<qint64>(left, inputEnded_ ? 100 : 5)));
     }
     ssh_set_blocking(ssh, 1);

@@ -28,6 +28,8 @@ enum SessionError : int {
     kConnectionFailed = 1231,
     /// The computer answered but nothing took the connection on its SSH port.
     kConnectionRefused = 1225,
+    /// The computer took the connection on its SSH port, but no SSH server answered there.
+    kServerSilent = 121,
 };
 
 struct Credentials {
@@ -40,10 +42,10 @@ struct Credentials {
 
 class Command;
 
-/// While on, every session is ended where it stands: a call waiting on a computer (a connect, a
-/// logon, a command's output) returns at once as a lost connection, and no session connects or
-/// starts a command. For the program's way out, so that no wait on a computer outlives the window;
-/// calling it again ends what began connecting since.
+/// While on, every session is ended where it stands: a call waiting on a computer (a name lookup,
+/// an echo, a connect, a logon, a command's output) returns at once as failed, and no session
+/// connects or starts a command. For the program's way out, so that no wait on a computer outlives
+/// the window; calling it again ends what began connecting since. (platform::net::abandonWaits.)
 void abandonSessions(bool on);
 
 /// What a command keeps of each stream by default: the steps read a line or two, and a computer

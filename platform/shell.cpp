@@ -26,8 +26,17 @@ bool runOpener(const QString& program, const QString& argument) {
     const QByteArray path = QFile::encodeName(program);
     const QByteArray arg = argument.toLocal8Bit();
     char* argv[] = {const_cast<char*>(path.constData()), const_cast<char*>(arg.constData()), nullptr};
+    // The program inherits only the standard streams: a browser or mail program that outlives a
+    // deployment run must not hold its SSH connections (or any other descriptor of the console's,
+    // a library's included) open.
+    posix_spawn_file_actions_t actions;
+    if (::posix_spawn_file_actions_init(&actions) != 0)
+        return false;
     pid_t pid = 0;
-    if (::posix_spawn(&pid, path.constData(), nullptr, nullptr, argv, environ) != 0)
+    const bool spawned = ::posix_spawn_file_actions_addclosefrom_np(&actions, 3) == 0 &&
+                         ::posix_spawn(&pid, path.constData(), &actions, nullptr, argv, environ) == 0;
+    ::posix_spawn_file_actions_destroy(&actions);
+    if (!spawned)
         return false;
     using namespace std::chrono;
     const auto deadline = steady_clock::now() + milliseconds(kOpenerWaitMs);

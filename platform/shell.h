@@ -9,7 +9,8 @@ namespace platform {
 /// opener that ends with a failure (no program for the document: "no method available") gives
 /// false; one that ends well, or is still running after openerWaitMs (it waits for the program
 /// it started), counts as opened. Without the opener, Qt's own desktop services are asked.
-/// Blocks for up to openerWaitMs: run it away from a window's thread.
+/// The opener inherits no descriptor but 0-2. Blocks for up to openerWaitMs: run it away from a
+/// window's thread.
 bool openWithDesktop(const QString& target);
 
 /// Whether the desktop's opener program is installed (openWithDesktop then blocks while it waits).

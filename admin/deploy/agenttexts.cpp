@@ -96,6 +96,9 @@ QString connectionFailureText(qint32 code) {
     case 1225:
         reason = QStringLiteral(" - Connection refused");
         break;
+    case 121:
+        reason = QStringLiteral(" - SSH server did not answer");
+        break;
     default:
         reason = QStringLiteral(" - Error") + Str(code);
         break;

@@ -6,6 +6,7 @@
 
 #include "admin/deploy/agenttexts.h"
 #include "admin/deploy/deploymodules.h"
+#include "admin/deploy/remoteoutcome.h"
 #include "admin/deploy/statusgrid.h"
 #include "common/errors.h"
 #include "common/eventhook.h"
@@ -26,6 +27,7 @@ namespace rl {
 namespace {
 
 const QString kFinished = QStringLiteral("Runline Agent Maintenance Wizard has finished!");
+const QString kStoppedByClose = QStringLiteral("Stopped - the wizard was closed");
 
 QString elapsedText(double seconds) {
     auto whole = static_cast<qint32>(RoundHalfEven(seconds));
@@ -76,7 +78,7 @@ void frmDeploy::startRun() {
     butNext[PageStatus]->setEnabled(false);
     butBack[PageStatus]->setEnabled(false);
     ui->butCancel->setText(QStringLiteral("&Cancel"));
-    SuccessCount = FailedCount = NotOnlineCount = 0;
+    SuccessCount = FailedCount = NotOnlineCount = UnknownCount = 0;
 
     DeployAgent();
 
@@ -150,7 +152,24 @@ bool frmDeploy::runAllowed(const RunOptions& options) {
     return true;
 }
 
+bool frmDeploy::markStopped(int row) {
+    if (!stopping_)
+        return false;
+    const QString name = gridStatus->computerName(row);
+    gridStatus->setBall(row, GridPicture::YellowBall);
+    gridStatus->setStatus(row, kStoppedByClose, kGridYellow);
+    gridStatus->setRetry(row, GridPicture::None);
+    gridStatus->repaintNow();
+    WriteTrace(QStringLiteral("The run on '") + name +
+               QStringLiteral("' was stopped: the wizard was closed"));
+    return true;
+}
+
 void frmDeploy::endRun() {
+    if (stopping_) {
+        stopping_ = false;
+        StopRemoteSteps(false);
+    }
     lockPages(false);
     refreshStartButton();
     if (closeAfterRun_) {
@@ -159,10 +178,34 @@ void frmDeploy::endRun() {
     }
 }
 
+frmDeploy::RowOutcome frmDeploy::operationOutcome(qint32 result) {
+    return result == 0 ? RowOutcome::Succeeded : result == kResultUnknown ? RowOutcome::Unknown : RowOutcome::Failed;
+}
+
+void frmDeploy::countRow(RowOutcome outcome, int change) {
+    switch (outcome) {
+    case RowOutcome::NotOnline:
+        NotOnlineCount = qint16(NotOnlineCount + change);
+        break;
+    case RowOutcome::Failed:
+        FailedCount = qint16(FailedCount + change);
+        break;
+    case RowOutcome::Unknown:
+        UnknownCount = qint16(UnknownCount + change);
+        break;
+    case RowOutcome::Succeeded:
+        SuccessCount = qint16(SuccessCount + change);
+        break;
+    case RowOutcome::Waiting:
+        break;
+    }
+}
+
 void frmDeploy::showCounters() {
     ui->labNotOnline->setText(QString::number(NotOnlineCount));
     ui->labFailed->setText(QString::number(FailedCount));
     ui->labsuccess->setText(QString::number(SuccessCount));
+    ui->labUnknown->setText(QString::number(UnknownCount));
 }
 
 void frmDeploy::showProgress(int handled, qint64 startMs) {
@@ -216,16 +259,14 @@ void frmDeploy::DeployAgent() {
             } else if (ConnectToMachine(*gridStatus, i, runOptions_, CancelRequested) == 0) {
                 const qint32 copied = deploying ? CopyAgent(*gridStatus, i, runOptions_, CancelRequested) : 0;
                 UnMapDrive(*gridStatus, i);
-                if (copied == 0 && PerformAgentOperation(*gridStatus, i, runOptions_, CancelRequested) == 0)
-                    outcome = RowOutcome::Succeeded;
+                if (copied == 0)
+                    outcome = operationOutcome(PerformAgentOperation(*gridStatus, i, runOptions_, CancelRequested));
             }
+            // A computer whose steps the wizard's close ended has no outcome of its own.
+            if (markStopped(i))
+                continue;
             outcomes_[i] = outcome;
-            if (outcome == RowOutcome::NotOnline)
-                ++NotOnlineCount;
-            else if (outcome == RowOutcome::Failed)
-                ++FailedCount;
-            else
-                ++SuccessCount;
+            countRow(outcome, +1);
         }
         showProgress(i + 1, startMs);
     }
@@ -259,26 +300,33 @@ void frmDeploy::gridStatus_MouseUp(double xTwips, double yTwips) {
     butNext[PageStatus]->setEnabled(false);
     CancelRequested.requested = false;
     try {
-        bool succeeded = false;
+        RowOutcome outcome = RowOutcome::Failed;
         if (CheckAvailability(*gridStatus, row, runOptions_, CancelRequested) &&
             ConnectToMachine(*gridStatus, row, runOptions_, CancelRequested) == 0) {
             const qint32 copied = runOptions_.operationMode == QLatin1String("DEPLOY")
                                       ? CopyAgent(*gridStatus, row, runOptions_, CancelRequested)
                                       : 0;
             UnMapDrive(*gridStatus, row);
-            succeeded =
-                copied == 0 && PerformAgentOperation(*gridStatus, row, runOptions_, CancelRequested) == 0;
+            if (copied == 0)
+                outcome = operationOutcome(PerformAgentOperation(*gridStatus, row, runOptions_, CancelRequested));
         }
-        // The row leaves the counter it was counted in, whatever its text says by now.
-        if (succeeded && outcomes_[row] != RowOutcome::Succeeded) {
-            if (outcomes_[row] == RowOutcome::NotOnline)
-                --NotOnlineCount;
-            else if (outcomes_[row] == RowOutcome::Failed)
-                --FailedCount;
-            if (outcomes_[row] != RowOutcome::Waiting)
-                ++SuccessCount;
-            outcomes_[row] = RowOutcome::Succeeded;
-            gridStatus->setRetry(row, GridPicture::None);
+        if (markStopped(row))
+            outcome = RowOutcome::Failed;
+        // The row leaves the counter it was counted in, whatever its text says by now: a success
+        // moves it to the successes, and so does a result not known (to the unknowns) when it was
+        // a failure before. A retry that fails again changes no counter.
+        const RowOutcome before = outcomes_[row];
+        const bool moves = (outcome == RowOutcome::Succeeded && before != RowOutcome::Succeeded) ||
+                           (outcome == RowOutcome::Unknown &&
+                            (before == RowOutcome::NotOnline || before == RowOutcome::Failed));
+        if (moves) {
+            if (before != RowOutcome::Waiting) {
+                countRow(before, -1);
+                countRow(outcome, +1);
+            }
+            outcomes_[row] = outcome;
+            if (outcome == RowOutcome::Succeeded)
+                gridStatus->setRetry(row, GridPicture::None);
             showCounters();
         }
     } catch (const RunlineError& error) {

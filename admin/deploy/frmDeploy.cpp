@@ -6,6 +6,7 @@
 #include "admin/deploy/statusgrid.h"
 #include "common/globals.h"
 #include "common/seams.h"
+#include "common/tracelog.h"
 #include "common/twips.h"
 
 #include <QButtonGroup>
@@ -386,11 +387,20 @@ void frmDeploy::butCancel_Click() {
 }
 
 void frmDeploy::closeEvent(QCloseEvent* event) {
-    // A run (or a retry) cannot be left half done inside its handler: it is asked to stop at its
-    // next computer, and the window closes once it has.
+    // A run (or a retry) cannot be left half done inside its handler, and its computer may keep a
+    // step waiting for minutes (a logon, a copy, an install): that step is ended where it stands,
+    // as the program's end ends it, the window goes at once, and it closes for good once the run
+    // has unwound.
     if (RunInProgress || retryBusy_) {
         CancelRequested.requested = true;
         closeAfterRun_ = true;
+        if (!stopping_) {
+            stopping_ = true;
+            WriteTrace(QStringLiteral(
+                "The wizard was closed during a run: the current computer's steps are stopped"));
+            StopRemoteSteps(true);
+        }
+        hide();
         event->ignore();
         return;
     }

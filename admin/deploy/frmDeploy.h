@@ -51,7 +51,7 @@ public:
     };
 
     /// How a row of the last run ended: the counter it went into, so a retry moves exactly that one.
-    enum class RowOutcome { Waiting, NotOnline, Failed, Succeeded };
+    enum class RowOutcome { Waiting, NotOnline, Failed, Succeeded, Unknown };
 
     explicit frmDeploy(QWidget* parent = nullptr);
     ~frmDeploy() override;
@@ -117,6 +117,8 @@ public:
     qint16 SuccessCount = 0;
     qint16 FailedCount = 0;
     qint16 NotOnlineCount = 0;
+    /// Installs or removals still running when their wait ended: neither failed nor succeeded.
+    qint16 UnknownCount = 0;
     /// The share Sites of the Sites file and the ones offered in comboSites.
     SiteChoices DeploySites;
 
@@ -159,21 +161,30 @@ private:
     /// their placeholders, or a Site folder the agent cannot be given, are refused with a message
     /// before any computer is logged on to.
     bool runAllowed(const RunOptions& options);
+    /// How a row's agent operation came out, from its result: 0 a success, kResultUnknown a result
+    /// not known, anything else a failure.
+    static RowOutcome operationOutcome(qint32 result);
+    /// Adds change to the counter of the outcome.
+    void countRow(RowOutcome outcome, int change);
     void showCounters();
     void showProgress(int handled, qint64 startMs);
     /// After a run or a retry: the pages come back, and a close asked for meanwhile happens.
     void endRun();
+    /// After a computer's steps: when the wizard was closed during them, its row says the run was
+    /// stopped there (whatever the ended step wrote); true then.
+    bool markStopped(int row);
     /// True when the key is swallowed.
     bool txtManualHostname_KeyPress(QKeyEvent* event);
     /// The import of a file the administrator chose (shown by its native name).
     void importFile(const QString& name, const QString& shownName);
-    template <typename Work>
-    auto importOffThread(const QString& shownName, Work work);
+    template <typename Work> auto importOffThread(const QString& shownName, Work work);
 
     RunOptions runOptions_;
     QVector<RowOutcome> outcomes_;
     bool retryBusy_ = false;
     bool closeAfterRun_ = false;
+    /// The wizard was closed during a run: the steps on the computers are being stopped.
+    bool stopping_ = false;
     int shownPage_ = PageMode;
     std::array<bool, 5> pageEnabledBeforeLock_{};
     QString agentInstallFolder_;

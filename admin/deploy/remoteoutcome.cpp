@@ -51,7 +51,7 @@ RowOutcome operationOutcome(const OperationEnd& end) {
         return outcome;
     case OperationEnd::Kind::StillRunning:
         // The package manager goes on without the console: it may well finish the work.
-        outcome.result = kTimedOut;
+        outcome.result = kResultUnknown;
         outcome.look = RowLook::Unknown;
         outcome.text = end.deploy ? QStringLiteral("Install still running when the wait ended - result unknown")
                                   : QStringLiteral("Removal still running when the wait ended - result unknown");
@@ -75,6 +75,25 @@ RowOutcome operationOutcome(const OperationEnd& end) {
     if (!end.status && outcome.detail.isEmpty())
         outcome.detail = QStringLiteral("The command ended without its exit status");
     outcome.retry = true;
+    return outcome;
+}
+
+RowOutcome missingAgentOutcome(const QByteArray& packageState) {
+    RowOutcome outcome;
+    outcome.result = 1;
+    outcome.look = RowLook::Failure;
+    outcome.text = QStringLiteral("Agent not found");
+    // The second letter is dpkg's status: U unpacked, F half-configured, H half-installed, W and
+    // t awaiting triggers. Only an installed one (i) or one to be installed is worth telling.
+    const QByteArray state = packageState.trimmed();
+    if (state.size() >= 2 && QByteArrayView("UFHWt").contains(state.at(1))) {
+        outcome.text = QStringLiteral("Agent package not configured");
+        outcome.detail = QStringLiteral("The agent's package is on the computer but not configured (dpkg state ") +
+                         QString::fromLatin1(state) +
+                         QStringLiteral("), as a failed install leaves it: DEPLOY again, or run "
+                                        "'dpkg --configure -a' there");
+        outcome.retry = true;
+    }
     return outcome;
 }
 

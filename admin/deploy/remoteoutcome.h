@@ -15,6 +15,9 @@ inline constexpr int kNotInstalledStatus = 100;
 inline constexpr qint32 kTimedOut = 1460;
 /// The account may not act as root on the computer.
 inline constexpr qint32 kAccessDeniedStatus = 2;
+/// An install or a removal still running when its wait ended: its result is not known (the
+/// platform's "still active" status). Counted apart from successes and failures.
+inline constexpr qint32 kResultUnknown = 259;
 
 /// How an install (deploy) or a removal ended, as the steps saw it.
 struct OperationEnd {
@@ -53,6 +56,13 @@ struct RowOutcome {
 };
 
 RowOutcome operationOutcome(const OperationEnd& end);
+
+/// What CHECK shows for a computer without the agent's autostart entry, from the package's dpkg
+/// state as `dpkg-query -W -f='${db:Status-Abbrev}'` gives it ("ii ", "iU ", empty when dpkg
+/// knows no such package): "Agent not found", or, for a package that is there but not
+/// configured (unpacked, half-configured, half-installed, awaiting triggers, after a failed
+/// install), a text that says so. Both with the failure look; the result is 1.
+RowOutcome missingAgentOutcome(const QByteArray& packageState);
 
 /// The line of a failed command's log that names the cause: a dependency's "... depends on ..."
 /// line, else dpkg's first "dpkg:" line that is not a warning, else the first line with text. A

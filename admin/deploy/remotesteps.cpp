@@ -10,6 +10,7 @@
 #include "common/numbers.h"
 #include "common/seams.h"
 #include "common/tracelog.h"
+#include "platform/net.h"
 #include "platform/remote.h"
 
 #include <QCoreApplication>
@@ -84,8 +85,8 @@ platform::remote::Credentials credentialsOf(const RunOptions& options) {
     return credentials;
 }
 
-// Called on the window's thread before a step opens a session: the program's way out ends the
-// sessions, so that no wait on a computer outlives the window.
+// Called on the window's thread before a step waits on a computer (a name lookup, an echo, a
+// session): the program's way out ends those waits, so that none outlives the window.
 void endSessionsOnExit() {
     BlockingJobs::endOnFinish(&platform::remote::abandonSessions);
 }
@@ -268,17 +269,20 @@ void endOffThread(Owner& owner) {
 // first.
 bool waitForRemoteProcess(StatusGrid& grid, int row, Command& command, const QString& text,
                           int limitSeconds) {
-    QElapsedTimer clock;
-    clock.start();
+    const qint64 startMs = seams().monotonicMs();
+    const auto elapsed = [startMs] { return seams().monotonicMs() - startMs; };
     for (;;) {
-        const int untilNextSecond = int((clock.elapsed() / 1000 + 1) * 1000 - clock.elapsed());
+        const qint64 sinceStart = elapsed();
+        const int untilNextSecond = int((sinceStart / 1000 + 1) * 1000 - sinceStart);
         if (waitOffThreadToTheEnd(
                 [&command, untilNextSecond] { return command.waitForEnd(untilNextSecond); }))
             return true;
-        grid.setStatus(row, text + QString::number(clock.elapsed() / 1000) + QStringLiteral(" second(s)"),
-                       kGridGreen);
+        // The wait was ended (the program's end, the wizard's close): it is not taken up again.
+        if (platform::net::waitsAbandoned())
+            return false;
+        grid.setStatus(row, text + QString::number(elapsed() / 1000) + QStringLiteral(" second(s)"), kGridGreen);
         grid.repaintNow();
-        if (clock.elapsed() > qint64(limitSeconds) * 1000)
+        if (elapsed() > qint64(limitSeconds) * 1000)
             return false;
     }
 }
@@ -297,6 +301,8 @@ qint32 operationFailed(StatusGrid& grid, int row, const QString& name, qint32 nu
 
 struct ReadBack {
     bool found = false;
+    /// The agent package's dpkg state ("ii ", "iU ", ...), empty when dpkg knows none.
+    QByteArray packageState;
     QString version = QStringLiteral("?.?.?");
     bool running = false;
     QString messageFile;
@@ -323,10 +329,11 @@ QString readBackScript() {
                           "  [ \"$(cat \"$f\" 2>/dev/null)\" = %3 ] && { running=yes; break; }\n"
                           "done\n"
                           "rl_mark running $running\n"
-                          "if [ -e %4 ]; then rl_mark suppressed yes; else rl_mark suppressed no; fi")
+                          "if [ -e %4 ]; then rl_mark suppressed yes; else rl_mark suppressed no; fi\n"
+                          "rl_mark package \"$(dpkg-query -W -f='${db:Status-Abbrev}' %5 2>/dev/null)\"")
         .arg(shellQuote(kAutostartEntry))
         .arg(kMaxAutostartEntryBytes)
-        .arg(kProgramName, shellQuote(kSuppressionMarker));
+        .arg(kProgramName, shellQuote(kSuppressionMarker), kAgentPackageName);
 }
 
 // The failure of a read-back command that did not bring its results.
@@ -353,6 +360,7 @@ ReadBack readBackAgent(Session& session, const RunOptions& options) {
                                          2 * kMaxAutostartEntryBytes + 1024);
     if (readBackFailed(state, session, back))
         return back;
+    back.packageState = state.output.value("package").value_or(QByteArray());
     if (state.output.value("entry-unreadable")) {
         back.error = ErrPermissionDenied;
         back.errorText = errorDescription(ErrPermissionDenied);
@@ -415,9 +423,16 @@ qint32 performCheck(StatusGrid& grid, int row, const QString& name, const RunOpt
     if (back.error != 0)
         return operationFailed(grid, row, name, back.error, back.errorText);
     if (!back.found) {
-        grid.setFailure(row, QStringLiteral("Agent not found"));
+        const RowOutcome missing = missingAgentOutcome(back.packageState);
+        grid.setFailure(row, missing.text);
+        if (!missing.detail.isEmpty()) {
+            grid.setStatusDetail(row, missing.detail);
+            WriteTrace(QStringLiteral("... ") + missing.detail);
+        }
+        if (missing.retry)
+            grid.setRetry(row, GridPicture::Retry);
         grid.repaintNow();
-        return 1;
+        return missing.result;
     }
     const QString state = back.running ? QStringLiteral("Running") : QStringLiteral("NOT running");
     const QString site = siteNameFor(options, back);
@@ -482,7 +497,10 @@ qint32 writeOutcome(StatusGrid& grid, int row, const QString& name, const Operat
         grid.setStatusDetail(row, outcome.detail);
     if (outcome.retry)
         grid.setRetry(row, GridPicture::Retry);
-    if (end.deploy && outcome.look != RowLook::Success)
+    if (outcome.look == RowLook::Unknown)
+        WriteTrace((end.deploy ? QStringLiteral("Agent install on '") : QStringLiteral("Agent removal from '")) +
+                   name + QStringLiteral("' was still running when the wait ended: its result is unknown"));
+    else if (end.deploy && outcome.look == RowLook::Failure)
         WriteTrace(QStringLiteral("Agent install to '") + name + QStringLiteral(" failed with '") + outcome.text +
                    QLatin1Char('\''));
     if (!outcome.detail.isEmpty())
@@ -633,8 +651,13 @@ Connected mapDrive(const QString& computer, const RunOptions& options, const QSt
 
 } // namespace
 
+void StopRemoteSteps(bool on) {
+    platform::remote::abandonSessions(on);
+}
+
 bool CheckAvailability(StatusGrid& grid, int row, const RunOptions& /*options*/,
                        const CancelFlag& /*cancel*/) {
+    endSessionsOnExit();
     const QString name = grid.computerName(row);
     grid.bringIntoView(row);
     grid.selectRow(row);

@@ -53,6 +53,11 @@ struct CancelFlag {
 // for the network on a worker thread while the window goes on answering; the grid is written only
 // on the window's thread.
 
+/// While on, the step waiting on a computer returns at once as failed (its session, name lookup or
+/// echo is ended where it stands, as the program's end does), and no step reaches a computer: for
+/// the wizard's close during a run. Off again once the run has stopped.
+void StopRemoteSteps(bool on);
+
 /// Resolves the computer and sends one echo. True when it answered.
 bool CheckAvailability(StatusGrid& grid, int row, const RunOptions& options, const CancelFlag& cancel);
 

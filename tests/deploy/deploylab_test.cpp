@@ -402,6 +402,32 @@ TEST_F(DeployLab, FailedInstallAndRefusedSiteFolderAreNeverSuccess) {
     EXPECT_TRUE(grid->statusToolTip(0).contains(QStringLiteral("post-installation script subprocess returned error exit status 3")))
         << grid->statusToolTip(0).toStdString();
 
+    // CHECK finds the package the failed install left half-configured, and one only unpacked: the
+    // agent is there but not configured, which is no "Agent not found".
+    const struct {
+        const char* prepare;
+        const char* state;
+    } leftovers[] = {
+        {"true", "iF"},
+        {"dpkg --purge runline-agent && dpkg --unpack /RunlineAgent.deb", "iU"},
+    };
+    for (const auto& leftover : leftovers) {
+        SCOPED_TRACE(leftover.state);
+        QByteArray output;
+        ASSERT_EQ(lab->run(computer, QString::fromLatin1(leftover.prepare) + QStringLiteral(" >/dev/null 2>&1"), &output),
+                  0)
+            << output.toStdString();
+        EXPECT_EQ(runOn(computer, QStringLiteral("CHECK")), Outcome::Failed);
+        EXPECT_EQ(grid->statusText(0), QStringLiteral("Agent package not configured"));
+        EXPECT_TRUE(grid->statusToolTip(0).contains(QStringLiteral("(dpkg state ") +
+                                                    QString::fromLatin1(leftover.state) + QLatin1Char(')')))
+            << grid->statusToolTip(0).toStdString();
+        EXPECT_EQ(grid->retry(0), rl::GridPicture::Retry);
+    }
+    ASSERT_EQ(lab->run(computer, QStringLiteral("dpkg --purge runline-agent >/dev/null 2>&1")), 0);
+    EXPECT_EQ(runOn(computer, QStringLiteral("CHECK")), Outcome::Failed);
+    EXPECT_EQ(grid->statusText(0), QStringLiteral("Agent not found"));
+
     // A Site folder that would break out of the command line is refused before anything runs.
     options.agentInstallFolder = QStringLiteral(RUNLINE_AGENT_INSTALL_DIR);
     options.siteFolder = QStringLiteral("/mnt/sites/x\" /POLLRATE=60");

@@ -295,6 +295,7 @@ TEST(AgentTexts, ConnectionFailuresInTheirWords) {
         {86, "Connection failed - Invalid network password"},
         {52, "Connection failed - Duplicate name on network"},
         {1225, "Connection failed - Connection refused"},
+        {121, "Connection failed - SSH server did not answer"},
         {1219, "Connection failed - Error 1219"},
         {-3, "Connection failed - Error-3"},
     };

@@ -80,12 +80,13 @@ TEST(RemoteOutcome, EveryEndInItsRowsWords) {
          RowLook::Failure, "Removal Failed - Error 2", "dpkg: error: dpkg frontend lock was locked", true},
         {"the connection ended before the status", {Kind::Ran, true, 120, std::nullopt, {}}, 1231,
          RowLook::Failure, "Install Failed - Error 1231", "The command ended without its exit status", true},
-        {"an install that outlived its wait", {Kind::StillRunning, true, 120, std::nullopt, {}}, 1460,
+        // A result not known is no failure: its number is counted apart from the failures.
+        {"an install that outlived its wait", {Kind::StillRunning, true, 120, std::nullopt, {}}, rl::kResultUnknown,
          RowLook::Unknown, "Install still running when the wait ended - result unknown",
          "The install was still running after 120 seconds; CHECK shows whether the agent is installed once it "
          "has finished",
          true},
-        {"a removal that outlived its wait", {Kind::StillRunning, false, 60, std::nullopt, {}}, 1460,
+        {"a removal that outlived its wait", {Kind::StillRunning, false, 60, std::nullopt, {}}, rl::kResultUnknown,
          RowLook::Unknown, "Removal still running when the wait ended - result unknown",
          "The removal was still running after 60 seconds; CHECK shows whether the agent is installed once it "
          "has finished",
@@ -102,6 +103,41 @@ TEST(RemoteOutcome, EveryEndInItsRowsWords) {
         EXPECT_EQ(outcome.text, QString::fromUtf8(c.text));
         EXPECT_EQ(outcome.detail, QString::fromUtf8(c.detail));
         EXPECT_EQ(outcome.retry, c.retry);
+    }
+}
+
+// CHECK on a computer without the agent's autostart entry: a package that a failed install left
+// unpacked (or half-configured) is there, only not configured; anything else is no agent at all.
+TEST(RemoteOutcome, AMissingAgentByItsPackagesState) {
+    const struct {
+        const char* state;
+        const char* text;
+        bool retry;
+    } cases[] = {
+        {"", "Agent not found", false},
+        {"un ", "Agent not found", false},
+        {"rc ", "Agent not found", false},
+        {"ii ", "Agent not found", false},
+        {"iU ", "Agent package not configured", true},
+        {"iF ", "Agent package not configured", true},
+        {"iH ", "Agent package not configured", true},
+        {"iW ", "Agent package not configured", true},
+        {"it ", "Agent package not configured", true},
+        {"iUR", "Agent package not configured", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.state);
+        const rl::RowOutcome outcome = rl::missingAgentOutcome(QByteArray(c.state));
+        EXPECT_EQ(outcome.text, QString::fromLatin1(c.text));
+        EXPECT_EQ(outcome.look, RowLook::Failure);
+        EXPECT_EQ(outcome.result, 1);
+        EXPECT_EQ(outcome.retry, c.retry);
+        if (c.retry)
+            EXPECT_TRUE(outcome.detail.contains(QStringLiteral("(dpkg state ") + QString::fromLatin1(c.state).trimmed() +
+                                                QLatin1Char(')')))
+                << outcome.detail.toStdString();
+        else
+            EXPECT_TRUE(outcome.detail.isEmpty());
     }
 }
 

@@ -6,8 +6,10 @@
 #include "admin/console/sitesend.h"
 #include "admin/deploy/statusgrid.h"
 #include "common/agentprofile.h"
+#include "common/tracelog.h"
 #include "tests/console/consoletestwindow.h"
 #include "tests/support/lab.h"
+#include "platform/net.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -25,6 +27,27 @@ namespace {
 rltest::Lab* lab = nullptr;
 
 const QString kSiteFolder = QStringLiteral("/srv/runline/lab-site");
+
+// dpkg on a computer never ends while the guard lives: an install or a removal there outlives any
+// wait.
+class HangingDpkg {
+public:
+    explicit HangingDpkg(const QString& computer) : computer_(computer) {
+        EXPECT_EQ(lab->run(computer_, QStringLiteral("cp -a /usr/bin/dpkg /usr/bin/dpkg.lab-real && printf "
+                                                     "'#!/bin/sh\\necho $$ > /var/lib/lab-dpkg-hang\\n"
+                                                     "exec sleep 600\\n' > /usr/bin/dpkg")),
+                  0);
+    }
+    ~HangingDpkg() {
+        lab->run(computer_, QStringLiteral("kill $(cat /var/lib/lab-dpkg-hang) 2>/dev/null; "
+                                           "mv -f /usr/bin/dpkg.lab-real /usr/bin/dpkg; rm -f /var/lib/lab-dpkg-hang"));
+    }
+    HangingDpkg(const HangingDpkg&) = delete;
+    HangingDpkg& operator=(const HangingDpkg&) = delete;
+
+private:
+    QString computer_;
+};
 
 class WizardLab : public WizardTest {
 protected:
@@ -51,6 +74,14 @@ protected:
                          .arg(online ? QStringLiteral("up") : QStringLiteral("down")),
                      &output);
         ASSERT_EQ(status, 0) << output.toStdString();
+        // Back on the network once it answers: right after its link comes up, this machine may
+        // still be finding its address on the bridge, and an echo sent then is lost.
+        for (int attempt = 0; online && attempt < 10; ++attempt) {
+            const std::optional<QByteArray> address = platform::net::resolveIPv4(computer);
+            ASSERT_TRUE(address.has_value()) << computer.toStdString();
+            if (platform::net::icmpEcho(*address, QByteArrayLiteral("lab"), 1000).replies == 1)
+                break;
+        }
     }
 
     void useLabAccount(frmDeploy& w) {
@@ -202,6 +233,79 @@ TEST_F(WizardLab, ExitDuringARemoteWaitEndsTheSessionsAtOnce) {
     // Without the sessions ended the way out waits for the privilege check's 30 s limit.
     EXPECT_LT(endedAfterMs, 10000);
     EXPECT_FALSE(console.isVisible());
+}
+
+// The wizard's close box while an install waits for dpkg on a computer (its dpkg hangs there): the
+// window goes at once, the wait is ended where it stands instead of running to its 120 s limit,
+// and the row says the run was stopped.
+TEST_F(WizardLab, CloseDuringAnInstallWaitStopsTheComputerAtOnce) {
+    const QString pc = lab->computers()[0];
+    const HangingDpkg hanging(pc);
+    auto w = openWizard();
+    w->show();
+    confirmByHand(*w, {pc}, QStringLiteral("Lab Site"));
+    useLabAccount(*w);
+    bool goneAtOnce = false;
+    QElapsedTimer sinceClose;
+    int looks = 0;
+    QTimer closeWhileWaiting;
+    QObject::connect(&closeWhileWaiting, &QTimer::timeout, [&] {
+        // The removal before the install waits on dpkg as well when the agent is there already.
+        const QString text = w->gridStatus->statusText(0);
+        if ((!text.startsWith(QStringLiteral("Installing Agent.. ")) &&
+             !text.startsWith(QStringLiteral("Removing existing Agent, if any... "))) ||
+            ++looks < 10)
+            return;
+        closeWhileWaiting.stop();
+        sinceClose.start();
+        w->close();
+        goneAtOnce = !w->isVisible();
+    });
+    closeWhileWaiting.start(200);
+    w->butNext[4]->click();
+    ASSERT_TRUE(sinceClose.isValid()) << "the install never waited: " << w->gridStatus->statusText(0).toStdString();
+    EXPECT_TRUE(goneAtOnce);
+    // Far within the install's own 120 s wait.
+    EXPECT_LT(sinceClose.elapsed(), 30000);
+    EXPECT_EQ(w->gridStatus->statusText(0), QStringLiteral("Stopped - the wizard was closed"));
+    EXPECT_TRUE(boxes.shown().isEmpty()) << boxes.texts().join(QLatin1Char('|')).toStdString();
+}
+
+// An install still running when its wait ends (dpkg hangs; the run's clock jumps past the 120 s
+// wait) is counted as a result not known, never as a failure, and traced so.
+TEST_F(WizardLab, AnInstallThatOutlivesItsWaitIsCountedAsUnknown) {
+    const QString pc = lab->computers()[1];
+    ASSERT_EQ(lab->run(pc, QStringLiteral("dpkg --purge runline-agent >/dev/null 2>&1")), 0);
+    const HangingDpkg hanging(pc);
+    const auto realClock = seams().monotonicMs;
+    qint64 jumpMs = 0;
+    seams().monotonicMs = [&] { return realClock() + jumpMs; };
+    auto w = openWizard();
+    confirmByHand(*w, {pc}, QStringLiteral("Lab Site"));
+    useLabAccount(*w);
+    QTimer jumpWhileWaiting;
+    QObject::connect(&jumpWhileWaiting, &QTimer::timeout, [&] {
+        if (w->gridStatus->statusText(0).startsWith(QStringLiteral("Installing Agent.. "))) {
+            jumpWhileWaiting.stop();
+            jumpMs = 200000;
+        }
+    });
+    jumpWhileWaiting.start(100);
+    OpenLogFile();
+    w->butNext[4]->click();
+    CloseLogFile();
+    seams().monotonicMs = realClock;
+    EXPECT_EQ(w->gridStatus->statusText(0),
+              QStringLiteral("Install still running when the wait ended - result unknown"));
+    EXPECT_EQ(w->ui->labUnknown->text(), QStringLiteral("1"));
+    EXPECT_EQ(w->ui->labFailed->text(), QStringLiteral("0"));
+    EXPECT_EQ(w->ui->labsuccess->text(), QStringLiteral("0"));
+    const QString trace = QString::fromUtf8(rltest::fileBytes(QDir(AllUsersDataFolder).filePath(kTraceLogName)));
+    EXPECT_TRUE(trace.contains(QStringLiteral("Agent install on '") + pc +
+                               QStringLiteral("' was still running when the wait ended: its result is unknown")))
+        << trace.toStdString();
+    EXPECT_FALSE(trace.contains(QStringLiteral("Agent install to '") + pc + QStringLiteral(" failed")))
+        << trace.toStdString();
 }
 
 TEST_F(WizardLab, RetryOfAFailedConnectionMovesOneFailureToSuccess) {

@@ -222,6 +222,8 @@ TEST_F(RunTest, ACancelDuringTheLastComputerDoesNotHangOver) {
     EXPECT_EQ(boxes.shown().size(), 1); // the finish box only, no "Cancelling"
 }
 
+// Closed between two computers: the window goes at once, the run stops before the next computer
+// (no row is marked stopped: none was being worked on), and no box is shown.
 TEST_F(RunTest, ClosingTheWindowStopsTheRunAtTheNextComputerAndThenCloses) {
     auto w = confirmed(1, 3);
     w->show();
@@ -229,12 +231,13 @@ TEST_F(RunTest, ClosingTheWindowStopsTheRunAtTheNextComputerAndThenCloses) {
         if (pump == 2)
             w->close();
         if (pump >= 2) {
-            EXPECT_TRUE(w->isVisible()); // not while the run is still inside its handler
+            EXPECT_FALSE(w->isVisible()); // gone at once, while the run unwinds
         }
     };
     w->butNext[4]->click();
     EXPECT_FALSE(w->isVisible());
     EXPECT_EQ(greyRows(*w), 2);
+    EXPECT_NE(w->gridStatus->statusText(0), QStringLiteral("Stopped - the wizard was closed"));
     EXPECT_TRUE(boxes.shown().isEmpty());
 }
 

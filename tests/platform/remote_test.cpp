@@ -5,14 +5,20 @@
 #include "platform/remote.h"
 #include "tests/support/servers.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QList>
+#include <QMap>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -158,6 +164,64 @@ TEST(Session, RefusedConnectionIsNotAComputerNotFound) {
     EXPECT_FALSE(session.lastError().isEmpty());
     EXPECT_FALSE(session.isConnected());
     ::close(socket);
+}
+
+// A computer whose port takes the connection while no SSH server answers there (a hung server, a
+// proxy that swallows it) was reached: it is no computer that cannot be found.
+TEST(Session, ASilentServerIsNoComputerNotFound) {
+    rltest::SilentListener silent;
+    QTemporaryDir folder;
+    platform::remote::Session session;
+    EXPECT_EQ(session.connect(QStringLiteral("127.0.0.1"), silent.port(), {},
+                              folder.filePath(QStringLiteral("known_hosts")), 1),
+              platform::remote::kServerSilent);
+    EXPECT_FALSE(session.isConnected());
+    EXPECT_FALSE(session.lastError().isEmpty());
+}
+
+// The sockets of the process, by descriptor, and whether each is closed on exec.
+QMap<int, bool> socketsClosedOnExec() {
+    QMap<int, bool> sockets;
+    for (const QFileInfo& entry : QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::System)) {
+        if (!entry.symLinkTarget().contains(QStringLiteral("socket:")) &&
+            !QFile::symLinkTarget(entry.filePath()).startsWith(QStringLiteral("socket:")))
+            continue;
+        const int fd = entry.fileName().toInt();
+        const int flags = ::fcntl(fd, F_GETFD);
+        if (flags >= 0)
+            sockets.insert(fd, flags & FD_CLOEXEC);
+    }
+    return sockets;
+}
+
+// Every descriptor of a session is closed on exec, the library's included: a program the console
+// starts during a run holds no connection to a computer.
+TEST(Session, ItsConnectionIsClosedOnExec) {
+    rltest::SilentListener silent;
+    QTemporaryDir folder;
+    const QString knownHosts = folder.filePath(QStringLiteral("known_hosts"));
+    rl::BlockingJobs::endOnFinish(&platform::remote::abandonSessions);
+    const QMap<int, bool> before = socketsClosedOnExec();
+    rl::BlockingJobs jobs;
+    jobs.add([port = silent.port(), knownHosts] {
+        platform::remote::Session session;
+        session.connect(QStringLiteral("127.0.0.1"), port, {}, knownHosts, 300);
+    });
+    // While the session waits for the server's greeting: our socket and the library's.
+    QMap<int, bool> during;
+    for (int look = 0; look < 100; ++look) {
+        QThread::msleep(20);
+        during = socketsClosedOnExec();
+        for (const int fd : before.keys())
+            during.remove(fd);
+        if (during.size() >= 2)
+            break;
+    }
+    EXPECT_FALSE(during.isEmpty());
+    for (auto it = during.cbegin(); it != during.cend(); ++it)
+        EXPECT_TRUE(it.value()) << "descriptor " << it.key() << " is inherited by programs the console starts";
+    rl::BlockingJobs::finishAll();
+    EXPECT_TRUE(jobs.waitForAll());
 }
 
 // A computer whose SSH server takes the connection and never says a word (hung, or swallowed by a

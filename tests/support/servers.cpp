@@ -12,9 +12,17 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <random>
 
 namespace rltest {
 namespace {
@@ -214,6 +222,68 @@ QString SilentListener::hostPort() const {
 
 QString SilentListener::url(const QString& path) const {
     return loopbackUrl("http", port_, path);
+}
+
+namespace {
+
+// Writes text to a new file at path; false when it cannot.
+bool writeWhole(const std::string& path, const std::string& text) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    const bool written = ::write(fd, text.data(), text.size()) == ssize_t(text.size());
+    return ::close(fd) == 0 && written;
+}
+
+} // namespace
+
+std::string useSilentNameServer() {
+    if (::geteuid() != 0)
+        return "a name server of our own for this process needs root";
+    // Port 53 of an address of loopback's own that no other run is likely to hold: a silent socket
+    // of each kind, kept open for the whole process. The queries queue up unread.
+    std::random_device random;
+    std::string address;
+    for (int attempt = 0; attempt < 20 && address.empty(); ++attempt) {
+        const in_addr_t host = htonl(0x7f350000u | (random() & 0xfffeu) | 1u); // 127.53.x.y
+        int sockets[2] = {::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0),
+                          ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0)};
+        sockaddr_in at{};
+        at.sin_family = AF_INET;
+        at.sin_addr.s_addr = host;
+        at.sin_port = htons(53);
+        bool bound = true;
+        for (const int s : sockets)
+            bound = bound && s >= 0 && ::bind(s, reinterpret_cast<const sockaddr*>(&at), sizeof at) == 0;
+        if (bound && ::listen(sockets[1], 16) == 0) {
+            char text[INET_ADDRSTRLEN] = {};
+            address = ::inet_ntop(AF_INET, &at.sin_addr, text, sizeof text);
+        } else {
+            for (const int s : sockets)
+                if (s >= 0)
+                    ::close(s);
+        }
+    }
+    if (address.empty())
+        return "no loopback address took a name server";
+    char folder[] = "/tmp/rl-names-XXXXXX";
+    if (!::mkdtemp(folder))
+        return std::string("no folder for the resolver's files: ") + std::strerror(errno);
+    const std::string resolv = std::string(folder) + "/resolv.conf";
+    const std::string nsswitch = std::string(folder) + "/nsswitch.conf";
+    std::string reason;
+    if (!writeWhole(resolv, "nameserver " + address + "\noptions timeout:30 attempts:5\n") ||
+        !writeWhole(nsswitch, "hosts: dns\n"))
+        reason = "the resolver's files cannot be written";
+    else if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+             ::mount(resolv.c_str(), "/etc/resolv.conf", nullptr, MS_BIND, nullptr) != 0 ||
+             ::mount(nsswitch.c_str(), "/etc/nsswitch.conf", nullptr, MS_BIND, nullptr) != 0)
+        reason = std::string("no mount namespace of our own: ") + std::strerror(errno);
+    // The mounts hold the files; their names can go.
+    ::unlink(resolv.c_str());
+    ::unlink(nsswitch.c_str());
+    ::rmdir(folder);
+    return reason;
 }
 
 bool loopbackPortFree(quint16 port) {

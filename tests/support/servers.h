@@ -21,6 +21,7 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 
 namespace rltest {
 
@@ -152,6 +153,15 @@ private:
     int socket_ = -1;
     quint16 port_ = 0;
 };
+
+/// Makes this process look every name up through a name server on loopback that takes each query
+/// and never answers (UDP and TCP, on port 53 of an address of 127/8 of its own), with the
+/// resolver's longest wait (30 s a try, 5 tries): a name lookup then waits minutes, and no query
+/// leaves the machine. The process gets a mount namespace of its own in which /etc/resolv.conf and
+/// /etc/nsswitch.conf ("hosts: dns") are ours. A thread keeps the mount namespace it started in, so
+/// this runs before any thread starts: call it from a static initializer of the test program.
+/// Needs root; the answer is empty when it worked, else the reason to skip.
+std::string useSilentNameServer();
 
 /// A loopback port where nothing listens (connections are refused); it stays so for the whole run.
 quint16 closedPort();

@@ -1,0 +1,139 @@
+// The console's Exit and the wizard's close box while a run waits on a computer, without the lab:
+// the waits are on this machine's loopback, a listener that takes connections and never answers,
+// and a name server that never answers.
+
+#include "wizardtest.h"
+
+#include "admin/deploy/statusgrid.h"
+#include "common/blockingjobs.h"
+#include "tests/console/consoletestwindow.h"
+#include "tests/support/servers.h"
+
+#include <QElapsedTimer>
+#include <QTimer>
+
+#include <functional>
+#include <string>
+
+using namespace rl;
+
+namespace {
+
+// Before any thread starts: every name this program looks up goes to a name server that never
+// answers.
+const std::string nameServerProblem = rltest::useSilentNameServer();
+
+class WizardExit : public WizardTest {
+protected:
+    /// Starts a CHECK of the computers and calls act once the first row has shown text for a few
+    /// looks (the step is then waiting on the computer); Start returns when the run has ended.
+    void runAndActWhileWaiting(frmDeploy& w, const QString& text, const std::function<void()>& act) {
+        int looks = 0;
+        QTimer whileWaiting;
+        QObject::connect(&whileWaiting, &QTimer::timeout, [&] {
+            if (w.gridStatus->statusText(0) != text || ++looks < 5)
+                return;
+            whileWaiting.stop();
+            acted = true;
+            act();
+        });
+        whileWaiting.start(100);
+        w.butNext[frmDeploy::PageConfirm]->click();
+    }
+
+    /// File > Exit and Yes in the console; endedAfterMs is how long the program took to end.
+    void exitConsole(RecordingWindow& console) {
+        boxes.answer(MsgAnswer::Yes);
+        sinceYes.start();
+        console.mnuFileExit_Click(1);
+    }
+
+    void SetUp() override {
+        WizardTest::SetUp();
+        seams().exitProgram = [this](int) {
+            if (endedAfterMs < 0)
+                endedAfterMs = sinceYes.elapsed();
+        };
+    }
+
+    bool acted = false;
+    QElapsedTimer sinceYes;
+    qint64 endedAfterMs = -1;
+};
+
+// File > Exit while the echo test waits for a computer's name that no name server answers for:
+// the lookup cannot be interrupted, so nothing waits for it, and the program ends at once.
+TEST_F(WizardExit, ExitWhileAComputersNameIsLookedUpEndsAtOnce) {
+    if (!nameServerProblem.empty())
+        GTEST_SKIP() << nameServerProblem;
+    RecordingWindow console;
+    console.Form_Load();
+    auto w = openWizard();
+    w->optionOperation[1]->setChecked(true);
+    confirmByHand(*w, {QStringLiteral("pc-nobody-knows")});
+    ASSERT_TRUE(w->ui->chkPing->isChecked());
+    runAndActWhileWaiting(*w, QStringLiteral("Checking availability..."), [&] { exitConsole(console); });
+    ASSERT_TRUE(acted) << "the run never waited for the name: " << w->gridStatus->statusText(0).toStdString();
+    ASSERT_GE(endedAfterMs, 0) << "the program did not end";
+    // The name server's first try alone lasts 30 s, and all five of them two and a half minutes.
+    EXPECT_LT(endedAfterMs, 10000);
+    EXPECT_FALSE(console.isVisible());
+}
+
+// The program's end while the connection to a computer waits for an SSH server that never answers,
+// with the wizard still open. The test registers nothing itself: the steps must have told the
+// program's end how to end their sessions.
+TEST_F(WizardExit, TheProgramsEndEndsTheSessionOfAStepAtOnce) {
+    rltest::SilentListener silent;
+    auto w = openWizard();
+    w->setSshPort(silent.port());
+    w->optionOperation[1]->setChecked(true);
+    confirmByHand(*w, {QStringLiteral("127.0.0.1")});
+    w->ui->chkPing->setChecked(false);
+    qint64 finishedAfterMs = -1;
+    runAndActWhileWaiting(*w, QStringLiteral("Attempting Connection..."), [&] {
+        QElapsedTimer clock;
+        clock.start();
+        BlockingJobs::finishAll();
+        finishedAfterMs = clock.elapsed();
+    });
+    ASSERT_TRUE(acted) << w->gridStatus->statusText(0).toStdString();
+    // Ended by the program's end, not by the connect's own 10 s limit for the server's greeting.
+    EXPECT_TRUE(w->gridStatus->statusToolTip(0).contains(QStringLiteral("the program is ending")))
+        << w->gridStatus->statusToolTip(0).toStdString();
+    EXPECT_LT(finishedAfterMs, 5000);
+}
+
+// The wizard's close box while a computer's connection waits for its SSH server: the window goes
+// at once, that computer's step is ended where it stands and its row says so, the computers after
+// it are not visited, and the window closes once the run has unwound, without a message.
+TEST_F(WizardExit, CloseDuringARunStopsTheComputerAndClosesAtOnce) {
+    rltest::SilentListener silent;
+    auto w = openWizard();
+    w->show();
+    w->setSshPort(silent.port());
+    w->optionOperation[1]->setChecked(true);
+    confirmByHand(*w, {QStringLiteral("127.0.0.1"), QStringLiteral("127.0.0.2")});
+    w->ui->chkPing->setChecked(false);
+    bool goneAtOnce = false;
+    runAndActWhileWaiting(*w, QStringLiteral("Attempting Connection..."), [&] {
+        w->close();
+        goneAtOnce = !w->isVisible();
+    });
+    ASSERT_TRUE(acted) << w->gridStatus->statusText(0).toStdString();
+    EXPECT_TRUE(goneAtOnce);
+    EXPECT_FALSE(w->isVisible());
+    EXPECT_EQ(w->gridStatus->statusText(0), QStringLiteral("Stopped - the wizard was closed"));
+    EXPECT_EQ(w->gridStatus->ball(0), GridPicture::YellowBall);
+    EXPECT_EQ(w->gridStatus->ball(1), GridPicture::GreyBall) << "the next computer was visited";
+    EXPECT_TRUE(boxes.shown().isEmpty()) << boxes.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(w->RunInProgress);
+
+    // The steps of the next run reach their computers again.
+    w->show();
+    w->setSshPort(rltest::closedPort());
+    w->butNext[frmDeploy::PageConfirm]->click();
+    EXPECT_EQ(w->gridStatus->statusText(0), QStringLiteral("Connection failed - Connection refused"));
+}
+
+} // namespace
