@@ -222,6 +222,7 @@ TextFileHead readTextHead(const QString& path, qint64 maxBytes) {
         const qsizetype lastEnd = std::max(bytes.lastIndexOf('\n'), bytes.lastIndexOf('\r'));
         bytes.truncate(lastEnd + 1);
     }
+    head.lastLineUnended = !bytes.isEmpty() && !bytes.endsWith('\n') && !bytes.endsWith('\r');
     head.lines = splitLines(decodeText(bytes));
     return head;
 }

@@ -73,6 +73,8 @@ struct TextFileHead {
     QStringList lines;
     /// The file goes on past maxBytes; the line that the limit divided is left out.
     bool cut = false;
+    /// The last line has no line end: the file ends inside it, which may be a value cut short.
+    bool lastLineUnended = false;
 };
 
 /// Reads no more than maxBytes of a text file and returns its whole lines, so a huge or endless

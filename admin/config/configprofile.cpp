@@ -197,7 +197,12 @@ void frmConfig::openDefaultProfile() {
     // (SaveCurrentConfig).
     QStringList lines;
     try {
-        lines = readAgentProfileHead(findFileNoCase(AllUsersDataFolder, ActiveProfileFile)).lines;
+        const TextFileHead head = readAgentProfileHead(findFileNoCase(AllUsersDataFolder, ActiveProfileFile));
+        lines = head.lines;
+        // Every line the console writes ends with a line end: a last line without one was cut,
+        // and a cut number ("16777215" cut to "1677") still reads as a value, a wrong one.
+        if (head.lastLineUnended && !lines.isEmpty())
+            lines.removeLast();
     } catch (const RunlineError&) {
         // Nothing of it can be read: the stand-in values fill every line.
     }

@@ -514,6 +514,7 @@ TEST_F(AgentTabsTest, ADamagedDefaultProfileKeepsItsReadableLines) {
         std::function<void(QStringList&)> damage;
         std::array<qint32, 6> colours; // Info back, fore, Warning back, fore, Critical back, fore
         qint32 speed;
+        int cutBytes = 0; // taken off the file's end: a cut inside its last line
     } cases[] = {
         {"cut to 10 lines", 10, [](QStringList&) {}, own, sample.DEFAULTRUNLINESPEED},
         {"cut to 4 lines", 4, [](QStringList&) {},
@@ -521,13 +522,16 @@ TEST_F(AgentTabsTest, ADamagedDefaultProfileKeepsItsReadableLines) {
         {"cut to 10 lines, the warning pair of one colour", 10, [](QStringList& l) { l[3] = l[4]; },
          {own[0], own[1], yellow, black, own[4], own[5]}, sample.DEFAULTRUNLINESPEED},
         {"cut to 10 lines, a speed out of range", 10, [](QStringList& l) { l[7] = "5000"; }, own, 20},
+        // "16777215" cut to "1677" is a colour value too, but not the profile's.
+        {"cut inside the critical foreground", 7, [](QStringList&) {},
+         {own[0], own[1], own[2], own[3], red, white}, 20, 6},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         QFile::remove(path(kAdminSettingsFileName));
         QStringList lines = agentProfileLines("Default", sample).mid(0, c.lines);
         c.damage(lines);
-        writeTextLines(path(kDefaultProfileFile), lines);
+        ASSERT_TRUE(rltest::putBytes(path(kDefaultProfileFile), joinLinesCrlf(lines).chopped(c.cutBytes)));
         boxes.clear();
         frmConfig& d = open();
         ASSERT_EQ(boxes.shown().size(), 1);
