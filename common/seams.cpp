@@ -168,7 +168,7 @@ MsgAnswer showMessageBox(const MessageBoxRequest& request) {
 void showKeptMessageBoxes() {
     // A box shown here may let a new hold begin (its event loop runs timers): what is still kept
     // then waits for that one's end.
-    while (UserInputHold::released() && !keptBoxes().isEmpty()) {
+    while (UserInputHold::boxesMayShow() && !keptBoxes().isEmpty()) {
         const MessageBoxOpen standing;
         seams().messageBox(keptBoxes().takeFirst());
     }

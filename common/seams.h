@@ -82,7 +82,7 @@ void resetSeams();
 MsgAnswer showMessageBox(const MessageBoxRequest& request);
 
 /// Shows the boxes kept while input was held, in the order they were raised, as long as nothing
-/// holds (UserInputHold::released). The event loop calls it once the last hold has ended.
+/// holds them (UserInputHold::boxesMayShow). The event loop calls it once the last hold has ended.
 void showKeptMessageBoxes();
 
 /// The answer of a box with these buttons closed with Escape or the close box: Cancel where there

@@ -42,9 +42,13 @@ bool& releasePosted() {
 // only while nothing stands (a box shown here stands itself, and work run here may begin a hold).
 void releaseNow() {
     releasePosted() = false;
-    if (!UserInputHold::released())
+    if (!UserInputHold::boxesMayShow())
         return;
     showKeptMessageBoxes();
+    // The work waits for a modal window too; what stays waiting runs at a later release, and the
+    // refresh asks again at its next tick.
+    if (!UserInputHold::released())
+        return;
     std::vector<Waiting> due;
     due.swap(waiting());
     for (Waiting& w : due) {
@@ -88,7 +92,11 @@ bool UserInputHold::active() {
 }
 
 bool UserInputHold::released() {
-    return !active() && boxesStanding() == 0 && !QApplication::activeModalWidget();
+    return boxesMayShow() && !QApplication::activeModalWidget();
+}
+
+bool UserInputHold::boxesMayShow() {
+    return !active() && boxesStanding() == 0;
 }
 
 void UserInputHold::runWhenReleased(QObject* owner, std::function<void()> run) {

@@ -17,7 +17,7 @@ namespace rl {
 ///    of the work, and text typed into a box meanwhile would land where nobody sees it go;
 ///  - the pointer is the hourglass (nothing else sets or clears it);
 ///  - a message box raised could not be answered: showMessageBox keeps it and shows it, from the
-///    event loop, once no hold and no box stands, in the order the boxes were raised. Only boxes
+///    event loop, once no hold and no box stands (boxesMayShow), in the order the boxes were raised. Only boxes
 ///    with OK may be raised: a question under a hold is a fault of the program (see there);
 ///  - what could ask the administrator something (the console's Site refresh) does not start: it
 ///    asks released() and, when it falls due meanwhile, leaves itself for later (runWhenReleased).
@@ -39,6 +39,10 @@ public:
     /// Whether nothing holds what waits: no hold lives, no MessageBoxOpen stands and no modal
     /// window is up.
     static bool released();
+
+    /// Whether a kept box may be shown now: no hold lives and no MessageBoxOpen stands. A modal
+    /// window may be up (the configuration dialog): the box goes over it, as one raised there would.
+    static bool boxesMayShow();
 
     /// For what fell due while something held: run is called once, from the event loop of owner's
     /// thread, once released() (after the boxes kept meanwhile have been shown); not at all when

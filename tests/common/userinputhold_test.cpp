@@ -6,6 +6,7 @@
 #include "tests/support/testsupport.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -263,4 +264,28 @@ TEST(UserInputHold, WhatFellDueMeanwhileRunsOnceFromTheEventLoopAfterTheOutermos
     }
     QCoreApplication::processEvents();
     EXPECT_FALSE(ran.contains(QStringLiteral("gone")));
+}
+
+// A hold inside a modal window (the configuration dialog's location check, say): what it kept is
+// shown over that window as soon as the hold ends, as a box raised there then would be, not after
+// the window has gone and some later hold has ended; what waits for release still waits for it.
+TEST(UserInputHold, ABoxKeptInsideAModalWindowIsShownOnceTheHoldEndsAndTheWorkWaitsForTheWindow) {
+    rltest::ScriptedMessageBoxes boxes;
+    QDialog window;
+    window.setModal(true);
+    window.show();
+    ASSERT_EQ(QApplication::activeModalWidget(), &window);
+    QObject owner;
+    int ran = 0;
+    {
+        UserInputHold hold;
+        showMessageBox({QStringLiteral("Kept"), QStringLiteral("Runline"), MsgIcon::Exclamation, MsgButtons::Ok});
+        UserInputHold::runWhenReleased(&owner, [&ran] { ++ran; });
+    }
+    QCoreApplication::processEvents();
+    EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("Kept")});
+    EXPECT_EQ(ran, 0) << "ran while a modal window stood";
+    window.close();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("Kept")});
 }

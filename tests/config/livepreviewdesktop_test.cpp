@@ -175,15 +175,9 @@ TEST(LivePreviewDesktop, AppearsAboveTheDialogWhereTheProfilePlacesItInItsColour
     EXPECT_NE(shot.pixelColor(kScreenWidth / 2, preview.top() - 1), kNavy);
 }
 
-TEST(LivePreviewUnderMutter, StaysOnTopOfAMaximizedWindowAndFollowsTheOffsetFromTop) {
-    if (!qEnvironmentVariableIsEmpty(kChildVariable))
-        GTEST_SKIP();
-    rltest::VirtualDisplay display(kScreenWidth, kScreenHeight);
-    if (!display.running())
-        GTEST_SKIP() << display.problem().toStdString();
-    rltest::Mutter mutter(display);
-    if (!mutter.running())
-        GTEST_SKIP() << mutter.problem().toStdString();
+// The preview in a session under mutter, above a maximized window of another program: where it
+// asked to be and on top, then once more after "Offset from top" has moved it.
+void expectOnTopUnder(const rltest::Mutter& mutter) {
     if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
         GTEST_SKIP() << "xdotool is not installed";
     const rltest::XWindows windows(mutter.environment());
@@ -191,7 +185,11 @@ TEST(LivePreviewUnderMutter, StaysOnTopOfAMaximizedWindowAndFollowsTheOffsetFrom
                                         QStringLiteral("Another program"));
     ASSERT_FALSE(other.id().isEmpty()) << "the other program's window was not maximized";
 
-    PreviewChild child(mutter.environment(), QStringLiteral("wm"));
+    // The console starts on Qt's X platform wherever there is an X display; this test program
+    // is told so.
+    QProcessEnvironment env = mutter.environment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    PreviewChild child(env, QStringLiteral("wm"));
     ASSERT_TRUE(child.process.waitForStarted(10000));
     // The dialog stands at the top left; a click in the bottom right corner reaches the other window.
     const QPoint clickAt(kScreenWidth - 20, kScreenHeight - 20);
@@ -206,6 +204,27 @@ TEST(LivePreviewUnderMutter, StaysOnTopOfAMaximizedWindowAndFollowsTheOffsetFrom
         EXPECT_EQ(windows.onTopProblem(preview, where, other.id(), clickAt), QString());
         child.process.write("MOVE\n");
     }
+}
+
+TEST(LivePreviewUnderMutter, OnX11StaysOnTopOfAMaximizedWindowAndFollowsTheOffsetFromTop) {
+    if (!qEnvironmentVariableIsEmpty(kChildVariable))
+        GTEST_SKIP();
+    rltest::VirtualDisplay display(kScreenWidth, kScreenHeight);
+    if (!display.running())
+        GTEST_SKIP() << display.problem().toStdString();
+    const rltest::Mutter mutter(display);
+    if (!mutter.running())
+        GTEST_SKIP() << mutter.problem().toStdString();
+    expectOnTopUnder(mutter);
+}
+
+TEST(LivePreviewUnderMutter, OnWaylandStaysOnTopOfAMaximizedWindowAndFollowsTheOffsetFromTop) {
+    if (!qEnvironmentVariableIsEmpty(kChildVariable))
+        GTEST_SKIP();
+    const rltest::Mutter mutter(kScreenWidth, kScreenHeight);
+    if (!mutter.running())
+        GTEST_SKIP() << mutter.problem().toStdString();
+    expectOnTopUnder(mutter);
 }
 
 } // namespace
