@@ -442,7 +442,8 @@ QString localPath(const QString& stored, const QString& base) {
     return path;
 }
 
-LinePieceReader::LinePieceReader(const QString& path, qint64 from, LinkRule links) : path_(path) {
+LinePieceReader::LinePieceReader(const QString& path, qint64 from, LinkRule links, qsizetype keptLineBytes)
+    : path_(path), keptLineBytes_(keptLineBytes) {
     if (links == LinkRule::Followed)
         openForReading(file_, path);
     else
@@ -453,18 +454,34 @@ LinePieceReader::LinePieceReader(const QString& path, qint64 from, LinkRule link
         throw fileError(file_, path_);
 }
 
+bool LinePieceReader::readMore() {
+    const QByteArray more = file_.read(kFilePieceBytes);
+    if (file_.error() != QFileDevice::NoError)
+        throw fileError(file_, path_);
+    if (more.isEmpty()) {
+        atEnd_ = true;
+        return false;
+    }
+    buffer_ += more;
+    return true;
+}
+
 bool LinePieceReader::next(QByteArray& piece) {
+    if (keptLineBytes_ > 0)
+        return nextKept(piece);
     piece.clear();
     for (;;) {
         qsizetype cut = buffer_.size();
         if (!atEnd_) {
             // A CR at the very end may be the first half of a CR LF: it waits for the next byte.
             const bool heldCr = !buffer_.isEmpty() && buffer_.back() == '\r';
-            qsizetype i = buffer_.size() - (heldCr ? 2 : 1);
+            const qsizetype from = buffer_.size() - (heldCr ? 2 : 1);
+            qsizetype i = from;
             // Only the bytes that came since the last look: a line longer than a piece is looked
             // through once, not once for every piece it spans.
             while (i >= scanned_ && !isLineEnd(buffer_[i]))
                 --i;
+            lookedAt_ += from - i + (i >= scanned_ ? 1 : 0);
             cut = i >= scanned_ ? i + 1 : 0;
             if (cut == 0)
                 scanned_ = buffer_.size() - (heldCr ? 1 : 0);
@@ -477,25 +494,95 @@ bool LinePieceReader::next(QByteArray& piece) {
         }
         if (atEnd_)
             return false;
-        const QByteArray more = file_.read(kFilePieceBytes);
-        if (file_.error() != QFileDevice::NoError)
-            throw fileError(file_, path_);
-        if (more.isEmpty())
-            atEnd_ = true;
-        else
-            buffer_ += more;
+        readMore();
+    }
+}
+
+bool LinePieceReader::nextKept(QByteArray& piece) {
+    piece.clear();
+    cutLines_.clear();
+    qsizetype lineStart = 0;
+    for (;;) {
+        if (handedOut_ == buffer_.size()) {
+            buffer_.clear();
+            handedOut_ = 0;
+            if (atEnd_ || !readMore())
+                return !piece.isEmpty();
+        }
+        const char* const data = buffer_.constData();
+        const qsizetype size = buffer_.size();
+        qsizetype at = handedOut_;
+        // The LF of a CR LF whose CR ended the last read.
+        if (afterCr_) {
+            afterCr_ = false;
+            if (data[at] == '\n') {
+                piece += '\n';
+                ++at;
+                ++lookedAt_;
+                lineStart = piece.size();
+            }
+        }
+        while (at < size) {
+            const char* const end = std::find_if(data + at, data + size, isLineEnd);
+            const qsizetype length = end - (data + at);
+            lookedAt_ += length + (end != data + size ? 1 : 0);
+            if (!skipping_) {
+                const qsizetype room = keptLineBytes_ - lineKept_;
+                if (length <= room) {
+                    piece.append(data + at, length);
+                    lineKept_ += length;
+                } else {
+                    // Cut before a character that would not fit whole.
+                    qsizetype keep = room;
+                    while (keep > 0 && (static_cast<unsigned char>(data[at + keep]) & 0xc0) == 0x80)
+                        --keep;
+                    piece.append(data + at, keep);
+                    cutLines_ << lineStart;
+                    skipping_ = true;
+                }
+            }
+            at += length;
+            if (at == size)
+                break;
+            // The line's end: CR LF, LF or a lone CR, kept as it stands.
+            piece += data[at];
+            if (data[at] == '\r') {
+                if (at + 1 < size && data[at + 1] == '\n')
+                    piece += data[++at];
+                else if (at + 1 == size)
+                    afterCr_ = true;
+            }
+            ++at;
+            lineKept_ = 0;
+            skipping_ = false;
+            lineStart = piece.size();
+            // Whole lines of about a piece; a CR that may be half a CR LF waits for its next byte.
+            if (!afterCr_ && piece.size() >= kFilePieceBytes) {
+                handedOut_ = at;
+                return true;
+            }
+        }
+        handedOut_ = at;
     }
 }
 
 bool TextLinePieces::next(QStringList& lines) {
     lines.clear();
+    cutLines_.clear();
     QByteArray piece;
     if (!reader_.next(piece))
         return false;
     const QList<LineSpan> spans = lineSpans(QByteArrayView(piece));
     lines.reserve(spans.size());
-    for (const LineSpan& span : spans)
+    const QList<qsizetype>& cuts = reader_.cutLines();
+    qsizetype nextCut = 0;
+    for (const LineSpan& span : spans) {
+        while (nextCut < cuts.size() && cuts[nextCut] < span.start)
+            ++nextCut;
+        if (nextCut < cuts.size() && cuts[nextCut] == span.start)
+            cutLines_ << lines.size();
         lines << decodeText(piece.sliced(span.start, span.length));
+    }
     return true;
 }
 

@@ -172,20 +172,36 @@ enum class LinkRule { Refused, Followed };
 /// two pieces; a line longer than a piece makes its piece longer (and is still looked through only
 /// once). Reads through a symbolic link in the file's place only as links says. Throws RunlineError
 /// as readFileBytesNoLink (readFileBytes with LinkRule::Followed) does.
+///
+/// A reader for lines of which only the start counts (keptLineBytes above 0) keeps at most that many
+/// bytes of each line (never half a UTF-8 character) and skips the rest of it as it reads, so a file
+/// of one endless line never takes more memory than a piece; cutLines() tells which lines of the
+/// last piece were cut so.
 class LinePieceReader {
 public:
     /// Reads from the first line that begins at from or after it (0: the whole file).
-    explicit LinePieceReader(const QString& path, qint64 from = 0, LinkRule links = LinkRule::Refused);
+    explicit LinePieceReader(const QString& path, qint64 from = 0, LinkRule links = LinkRule::Refused,
+                             qsizetype keptLineBytes = 0);
     /// The file's size when it was opened.
     qint64 size() const { return size_; }
     /// Where the first piece begins.
     qint64 start() const { return start_; }
     /// How far into the file the pieces handed out so far reach.
-    qint64 position() const { return file_.pos() - buffer_.size(); }
+    qint64 position() const { return file_.pos() - buffer_.size() + handedOut_; }
     /// The next piece into piece; false (piece empty) once the file is read.
     bool next(QByteArray& piece);
+    /// Where in the last piece each line begins that was cut to keptLineBytes, in order.
+    const QList<qsizetype>& cutLines() const { return cutLines_; }
+    /// How many bytes the search for line ends has looked at so far: about the file's size, as
+    /// every byte is looked at once however long its line is.
+    qint64 bytesLookedAt() const { return lookedAt_; }
 
 private:
+    /// next() for a reader that keeps only the start of each line.
+    bool nextKept(QByteArray& piece);
+    /// Reads the next bytes of the file into buffer_; false at its end.
+    bool readMore();
+
     QString path_;
     QFile file_;
     qint64 size_ = 0;
@@ -194,6 +210,16 @@ private:
     /// The first bytes of buffer_ that were looked through and hold no line end.
     qsizetype scanned_ = 0;
     bool atEnd_ = false;
+    qint64 lookedAt_ = 0;
+    qsizetype keptLineBytes_ = 0;
+    QList<qsizetype> cutLines_;
+    /// Kept reading: bytes of the current line kept so far, and whether the rest of it is skipped.
+    qsizetype lineKept_ = 0;
+    bool skipping_ = false;
+    /// Kept reading: the last read ended with a CR whose LF may begin the next read.
+    bool afterCr_ = false;
+    /// Kept reading: the first bytes of buffer_ that went into pieces.
+    qsizetype handedOut_ = 0;
 };
 
 /// A text file's lines a piece at a time, with the line rules of splitLines. Each line is decoded
@@ -201,16 +227,21 @@ private:
 /// every line right. Throws RunlineError as LinePieceReader does.
 class TextLinePieces {
 public:
-    explicit TextLinePieces(const QString& path, qint64 from = 0, LinkRule links = LinkRule::Refused)
-        : reader_(path, from, links) {}
+    /// keptLineBytes as LinePieceReader takes it.
+    explicit TextLinePieces(const QString& path, qint64 from = 0, LinkRule links = LinkRule::Refused,
+                            qsizetype keptLineBytes = 0)
+        : reader_(path, from, links, keptLineBytes) {}
     qint64 size() const { return reader_.size(); }
     qint64 start() const { return reader_.start(); }
     qint64 position() const { return reader_.position(); }
     /// The next piece's lines into lines; false (lines empty) once the file is read.
     bool next(QStringList& lines);
+    /// Which of the last piece's lines were cut to keptLineBytes (their numbers in lines, in order).
+    const QList<qsizetype>& cutLines() const { return cutLines_; }
 
 private:
     LinePieceReader reader_;
+    QList<qsizetype> cutLines_;
 };
 
 /// A file written a piece at a time and stored only by commit(), whole, as writeFileBytes stores

@@ -106,17 +106,30 @@ QString CheckImportFile(const QString& path) {
     }
 }
 
-QString cleanComputerName(QStringView field) {
+namespace {
+
+/// cleanComputerName, and whether a refused character ended the name before the field's end.
+QString nameOfField(QStringView field, bool* endedEarly) {
     QString name;
     name.reserve(field.size());
+    *endedEarly = false;
     for (const QChar c : field) {
         if (c == QLatin1Char('"'))
             continue;
-        if (c.unicode() < 32 || kRefusedNameCharacters.contains(c))
+        if (c.unicode() < 32 || kRefusedNameCharacters.contains(c)) {
+            *endedEarly = true;
             break;
+        }
         name += c;
     }
     return name;
+}
+
+} // namespace
+
+QString cleanComputerName(QStringView field) {
+    bool endedEarly = false;
+    return nameOfField(field, &endedEarly);
 }
 
 int ComputerNames::append(QStringView name) {
@@ -203,14 +216,24 @@ public:
             delimiter_ = QLatin1Char(',');
     }
 
-    void take(QStringView rawLine) {
-        const QStringView line = trimBlanks(rawLine);
-        if (line.isEmpty())
-            return;
+    /// cut: only the line's start was kept (its blanks at the end are not known).
+    void take(QStringView rawLine, bool cut = false) {
+        QStringView line = rawLine;
+        if (cut) {
+            while (line.startsWith(QLatin1Char(' ')))
+                line = line.sliced(1);
+        } else {
+            line = trimBlanks(rawLine);
+            if (line.isEmpty())
+                return;
+        }
         ++result_.linesRead;
-        const qsizetype cut = delimiter_.isNull() ? -1 : line.indexOf(delimiter_);
-        const QString name = cleanComputerName(cut < 0 ? line : line.first(cut));
-        if (name.isEmpty()) {
+        const qsizetype delimited = delimiter_.isNull() ? -1 : line.indexOf(delimiter_);
+        bool endedEarly = false;
+        const QString name = nameOfField(delimited < 0 ? line : line.first(delimited), &endedEarly);
+        // A line cut before its name ended gives no name that can be trusted.
+        const bool tooLong = cut && delimited < 0 && !endedEarly;
+        if (name.isEmpty() || tooLong) {
             ++result_.ignored;
         } else if (!distinct_.add(name)) {
             ++result_.duplicates;
@@ -244,11 +267,16 @@ ImportedNames readComputerNames(const QString& path, const QString& format,
                                 const std::function<void(qint64 done, qint64 size)>& progress) {
     NameTaker taker(format);
     // The administrator picked the file: a link (to this week's list, say) is read as chosen.
-    TextLinePieces pieces(path, 0, LinkRule::Followed);
+    TextLinePieces pieces(path, 0, LinkRule::Followed, kKeptImportLineBytes);
     QStringList lines;
     while (pieces.next(lines)) {
-        for (const QString& line : lines)
-            taker.take(line);
+        const QList<qsizetype>& cut = pieces.cutLines();
+        qsizetype nextCut = 0;
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            const bool wasCut = nextCut < cut.size() && cut[nextCut] == i;
+            nextCut += wasCut ? 1 : 0;
+            taker.take(lines.at(i), wasCut);
+        }
         if (progress)
             progress(pieces.position(), pieces.size());
     }

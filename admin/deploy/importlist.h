@@ -83,8 +83,13 @@ struct ImportedNames {
 /// drops empty names and exact (case-sensitive) duplicates.
 ImportedNames importComputerNames(const QStringList& lines, const QString& format);
 
-/// The same for the lines of a file, read a piece at a time so the file is never held whole; a
-/// symbolic link is followed, as classifyImportFile follows it.
+/// How much of a line the import keeps: a computer's name (at most 253 characters) with what may
+/// come before it ends well within it. A line whose name has not ended there is ignored as too long.
+inline constexpr qsizetype kKeptImportLineBytes = 1024;
+
+/// The same for the lines of a file, read a piece at a time so the file is never held whole, and of
+/// each line only its first kKeptImportLineBytes (one endless line takes no more memory than a
+/// short one); a symbolic link is followed, as classifyImportFile follows it.
 /// progress (when given) is told the bytes read so far and the file's size after each piece.
 /// Throws RunlineError when the file cannot be read.
 ImportedNames readComputerNames(const QString& path, const QString& format,

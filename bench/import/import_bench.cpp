@@ -2,11 +2,21 @@
 // read and its names taken with the duplicate test, for 50,000 to 200,000 names of which one in
 // ten repeats an earlier one. Goal: 100,000 names in well under a second. Then 32 MB as one line
 // against 32 MB of 80-byte lines, read a piece at a time as the wizard reads a list: a line longer
-// than a piece must cost what its bytes cost, not their square.
+// than a piece must cost what its bytes cost, not their square. Last, a names file that is one line
+// of 128 MB (a wrongly picked file), imported through the wizard's page: the memory above the empty
+// wizard at the import's peak (goal: under 16 MB; a line needs only its first field).
 
+#include "admin/deploy/frmDeploy.h"
 #include "admin/deploy/importlist.h"
 #include "bench/benchsupport.h"
+#include "common/seams.h"
 #include "common/textfile.h"
+
+#include "ui_frmDeploy.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <QRadioButton>
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -103,5 +113,41 @@ int main(int argc, char** argv) {
                     "names read in pieces best %.1f ms, mean %.1f ms\n",
                     shape.name, pieces.best, pieces.mean, classified.best, classified.mean, read.best, read.mean);
     }
+
+    // One line of 128 MB: a name, a comma, and then no line end for 128 MB.
+    constexpr qint64 kOneLineBytes = 128 * 1024 * 1024;
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly) || file.write("pc-1,") < 0)
+            return 1;
+        const QByteArray block(1024 * 1024, 'x');
+        for (qint64 written = 5; written < kOneLineBytes; written += block.size())
+            if (file.write(block.first(std::min<qint64>(block.size(), kOneLineBytes - written))) < 0)
+                return 1;
+    }
+    rlbench::printMessageBoxes();
+    rl::seams().openFileName = [path](const rl::FileDialogRequest&) { return path; };
+    {
+        rl::frmDeploy wizard;
+        wizard.show();
+        wizard.optionOperation[1]->setChecked(true);
+        wizard.optionMode[1]->setChecked(true);
+        wizard.butNext[0]->click();
+        for (int i = 0; i < 10; ++i)
+            QApplication::processEvents();
+        const long emptyKb = rlbench::statusKb("VmRSS");
+        rlbench::resetPeakMemory();
+        QElapsedTimer clock;
+        clock.start();
+        wizard.ui->butSelect->click();
+        const qint64 ms = clock.elapsed();
+        const double peakMb = static_cast<double>(rlbench::statusKb("VmHWM") - emptyKb) / 1024.0;
+        std::printf(
+            "one line of 128 MB imported through the wizard: %lld ms, %s line(s) read, %s valid; peak "
+            "memory %.1f MB above the empty wizard (goal: under 16 MB)\n",
+            static_cast<long long>(ms), qPrintable(wizard.ui->labLinesRead->text()),
+            qPrintable(wizard.ui->labValidLines->text()), peakMb);
+    }
+    QFile::remove(path);
     return 0;
 }

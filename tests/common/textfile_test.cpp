@@ -301,6 +301,81 @@ TEST(TextFile, PiecesAreWholeLinesFromTheFirstLineThatBeginsAtTheStart) {
     }
 }
 
+// Each byte is looked at once in the search for line ends, however long its line: one line over
+// many reads costs what many short lines of the same bytes cost, not the square of its pieces.
+TEST(TextFile, PiecesLookAtEveryByteOnceHoweverLongItsLine) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("f.txt");
+    constexpr qsizetype kBytes = 16 * kFilePieceBytes;
+    QByteArray shortLines;
+    while (shortLines.size() + 80 <= kBytes)
+        shortLines += QByteArray(78, 's') + "\r\n";
+    for (const auto& bytes : {QByteArray(kBytes, 'l') + "\r\n", shortLines}) {
+        SCOPED_TRACE(bytes.size());
+        ASSERT_TRUE(rltest::putBytes(path, bytes));
+        for (const qsizetype kept : {qsizetype(0), qsizetype(64)}) {
+            LinePieceReader reader(path, 0, LinkRule::Refused, kept);
+            QByteArray piece;
+            while (reader.next(piece)) {
+            }
+            EXPECT_LE(reader.bytesLookedAt(), bytes.size() + kFilePieceBytes) << "keeping " << kept;
+        }
+    }
+}
+
+// A reader that keeps only the start of each line: at most that many bytes of a line (never half
+// a UTF-8 character), its line end as it stands, and which lines were cut; the rest of a line is
+// skipped as it is read, so a line many reads long is never held.
+TEST(TextFile, PiecesThatKeepOnlyTheStartOfEachLine) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("f.txt");
+    const QByteArray huge(3 * kFilePieceBytes + 5, 'h');
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        QByteArray kept;
+        QStringList cutLines;
+    } cases[] = {
+        {"short lines stay whole", "ab\r\ncd\nef\rgh", "ab\r\ncd\nef\rgh", {}},
+        {"a line of exactly the kept length", "abcd\r\nx", "abcd\r\nx", {}},
+        {"longer lines are cut, their ends kept", "abcdef\r\nxy\nlonger line\rz", "abcd\r\nxy\nlong\rz",
+         {"abcd", "long"}},
+        {"the last line cut without an end", "ab\nabcdefgh", "ab\nabcd", {"abcd"}},
+        {"never half a character", "abc\xc3\xa9\n", "abc\n", {"abc"}},
+        {"a character that fits whole", "ab\xc3\xa9z\n", "ab\xc3\xa9\n", {"ab\xc3\xa9"}},
+        {"a line many reads long", "ab\r\n" + huge + "\r\nc\n" + huge, "ab\r\nhhhh\r\nc\nhhhh", {"hhhh", "hhhh"}},
+        // A CR LF divided between two reads is one line end.
+        {"CR LF across reads", QByteArray(kFilePieceBytes - 1, 'w') + "\r\nq", "wwww\r\nq", {"wwww"}},
+        {"CR LF across reads where a piece is full", QByteArray("abc\r\n").repeated(60000),
+         QByteArray("abc\r\n").repeated(60000), {}},
+        {"empty lines and an empty file", "\n\r\n\r", "\n\r\n\r", {}},
+        {"", "", "", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(rltest::putBytes(path, c.bytes));
+        LinePieceReader reader(path, 0, LinkRule::Refused, 4);
+        QByteArray joined, piece;
+        while (reader.next(piece)) {
+            EXPECT_LE(piece.size(), 3 * kFilePieceBytes);
+            joined += piece;
+        }
+        EXPECT_EQ(joined, c.kept);
+        TextLinePieces lines(path, 0, LinkRule::Refused, 4);
+        QStringList all, some, cut;
+        while (lines.next(some)) {
+            for (const qsizetype line : lines.cutLines())
+                cut << some.at(line);
+            all += some;
+        }
+        EXPECT_EQ(all, splitLines(decodeText(c.kept)));
+        QStringList expectedCut;
+        for (const QString& line : c.cutLines)
+            expectedCut << line;
+        EXPECT_EQ(cut, expectedCut);
+    }
+}
+
 TEST(TextFile, EachLineOfAPieceIsDecodedOnItsOwn) {
     QTemporaryDir dir;
     const QString path = dir.filePath("log.txt");

@@ -174,6 +174,43 @@ TEST(ImportNames, AFileReadAPieceAtATimeGivesWhatItsLinesGive) {
     EXPECT_EQ(lastSize, bytes.size());
 }
 
+// Of a line only its start is kept, and a name must end there: a line whose name goes on past the
+// kept bytes is read and ignored as too long; a name that ends there is taken as from a short line,
+// whatever follows it (more fields, words, or a megabyte of anything).
+TEST(ImportNames, OverLongLinesAreIgnoredAndOnlyTheirStartIsRead) {
+    const QByteArray endless(3 * 1024 * 1024, 'x');
+    const QByteArray blanks(kKeptImportLineBytes, ' ');
+    const struct {
+        const char* what;
+        QString format;
+        QByteArray line;
+        QString name; // empty: ignored
+    } cases[] = {
+        {"a name that never ends", QString(), endless, {}},
+        {"a name just too long", QString(), QByteArray(kKeptImportLineBytes + 1, 'n'), {}},
+        {"a name that fills the kept bytes", QString(), QByteArray(kKeptImportLineBytes, 'n'),
+         QString(kKeptImportLineBytes, QLatin1Char('n'))},
+        {"a name, then a blank and more", QString(), "pc-7 " + endless, QStringLiteral("pc-7")},
+        {"a name, then its delimiter and more", QStringLiteral("comma"), "\"pc-8\"," + endless,
+         QStringLiteral("pc-8")},
+        {"blanks up to the kept bytes, then a name", QString(), blanks + "pc-9 " + endless, {}},
+    };
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("list.txt"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(rltest::putBytes(path, "pc-1\r\n" + c.line + "\r\npc-2\r\n"));
+        const ImportedNames read = readComputerNames(path, c.format);
+        QStringList names{QStringLiteral("pc-1"), QStringLiteral("pc-2")};
+        if (!c.name.isEmpty())
+            names.insert(1, c.name);
+        EXPECT_EQ(read.names.toStringList(), names);
+        EXPECT_EQ(read.linesRead, 3);
+        EXPECT_EQ(read.ignored, c.name.isEmpty() ? 1 : 0);
+        EXPECT_EQ(read.duplicates, 0);
+    }
+}
+
 TEST(ImportNames, ImportedNamesTakeLessMemoryThanTheirFile) {
     // Names as a list of texts would take three times the file and more.
     QByteArray bytes;
