@@ -314,7 +314,7 @@ void writeFileBytes(const QString& path, const QByteArray& bytes) {
     file.commit();
 }
 
-qint64 copyFileWhole(const QString& from, const QString& to, qint64 newestBytes) {
+qint64 copyFileWhole(const QString& from, const QString& to, qint64 newestBytes, platform::IfThere ifThere) {
     QFile source;
     openForReadingNoLink(source, from);
     const qint64 size = source.size();
@@ -331,7 +331,7 @@ qint64 copyFileWhole(const QString& from, const QString& to, qint64 newestBytes)
             break;
         copy.write(piece);
     }
-    copy.commit();
+    copy.commit(ifThere);
     return start;
 }
 
@@ -602,8 +602,8 @@ void WholeFileWriter::write(const QByteArray& bytes) {
         throw errorFromErrno(file_->error());
 }
 
-void WholeFileWriter::commit() {
-    if (!file_->commit())
+void WholeFileWriter::commit(platform::IfThere ifThere) {
+    if (!file_->commit(ifThere))
         throw errorFromErrno(file_->error());
 }
 

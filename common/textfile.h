@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/files.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QByteArrayView>
@@ -100,8 +102,10 @@ void writeTextLines(const QString& path, const QStringList& lines);
 /// in its place, storing the copy whole or not at all. With newestBytes 0 or more only the newest
 /// lines that fit in it are copied, from the first line that begins within the file's last
 /// newestBytes. Returns where in the file the copy begins (0: it is whole). Throws RunlineError as
-/// readFileBytesNoLink and writeFileBytes do.
-qint64 copyFileWhole(const QString& from, const QString& to, qint64 newestBytes = -1);
+/// readFileBytesNoLink and writeFileBytes do; with IfThere::Keep also when anything stands at to
+/// (a file, a link), which stays as it is.
+qint64 copyFileWhole(const QString& from, const QString& to, qint64 newestBytes = -1,
+                     platform::IfThere ifThere = platform::IfThere::Replace);
 
 /// A file to write: its path and its bytes.
 struct FileContent {
@@ -253,7 +257,7 @@ public:
     WholeFileWriter(const WholeFileWriter&) = delete;
     WholeFileWriter& operator=(const WholeFileWriter&) = delete;
     void write(const QByteArray& bytes);
-    void commit();
+    void commit(platform::IfThere ifThere = platform::IfThere::Replace);
 
 private:
     std::unique_ptr<platform::SaveFile> file_;

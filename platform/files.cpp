@@ -221,7 +221,7 @@ bool SaveFile::write(const QByteArray& bytes) {
     return true;
 }
 
-bool SaveFile::commit() {
+bool SaveFile::commit(IfThere ifThere) {
     if (fd_ < 0)
         return fail(EBADF);
     if (::fsync(fd_) != 0)
@@ -230,10 +230,22 @@ bool SaveFile::commit() {
     fd_ = -1;
     if (::close(fd) != 0)
         return fail(errno);
-    // rename replaces whatever is in the name's place now, a link planted meanwhile included,
-    // and never writes into what a link points at.
-    if (::rename(tempName_.constData(), QFile::encodeName(path_).constData()) != 0)
+    const QByteArray name = QFile::encodeName(path_);
+    if (ifThere == IfThere::Keep) {
+        // In one step, so that nothing can come between a look and the store. A file system
+        // without that rename still makes a hard link only where the name is free.
+        if (::renameat2(AT_FDCWD, tempName_.constData(), AT_FDCWD, name.constData(), RENAME_NOREPLACE) != 0) {
+            if (errno != EINVAL && errno != ENOSYS)
+                return fail(errno);
+            if (::link(tempName_.constData(), name.constData()) != 0)
+                return fail(errno);
+            ::unlink(tempName_.constData());
+        }
+    } else if (::rename(tempName_.constData(), name.constData()) != 0) {
+        // rename replaces whatever is in the name's place now, a link planted meanwhile included,
+        // and never writes into what a link points at.
         return fail(errno);
+    }
     tempName_.clear();
     return true;
 }

@@ -55,6 +55,14 @@ int appendWhole(int fd, const QByteArray& bytes, bool* partLeft = nullptr, int l
 /// beside the name, and commit() renames it into the name's place; an existing file keeps its
 /// permissions (and a file in a set-group-id folder is shared, see shareWithFolderGroup). Not
 /// committed, nothing changes.
+/// What a commit does with a file that stands in the name's place when it stores the new one.
+enum class IfThere {
+    Replace,
+    /// Leaves it there and fails with EEXIST: for a folder others write, where a file may come
+    /// between a look and the store.
+    Keep,
+};
+
 class SaveFile {
 public:
     explicit SaveFile(QString path) : path_(std::move(path)) {}
@@ -64,7 +72,7 @@ public:
 
     bool open();
     bool write(const QByteArray& bytes);
-    bool commit();
+    bool commit(IfThere ifThere = IfThere::Replace);
     /// The errno value of the last failure.
     int error() const { return error_; }
 

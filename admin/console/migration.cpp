@@ -99,10 +99,14 @@ SharedFolderCopy CopyFilesNotThere(const QStringList& names, const QString& from
             continue;
         }
         try {
-            copyFileWhole(QDir(from).filePath(name), QDir(to).filePath(name));
+            // Another administrator may store a file of that name meanwhile: it is not replaced.
+            copyFileWhole(QDir(from).filePath(name), QDir(to).filePath(name), -1, platform::IfThere::Keep);
             result.copied << name;
         } catch (const RunlineError& error) {
-            result.failed << name + QStringLiteral(" (") + error.description() + QLatin1Char(')');
+            if (existingFileNoCase(to, name))
+                result.alreadyThere << name;
+            else
+                result.failed << name + QStringLiteral(" (") + error.description() + QLatin1Char(')');
         }
     }
     return result;

@@ -408,6 +408,43 @@ TEST(TextFile, ACopyOfTheNewestBytesBeginsAtALine) {
     }
 }
 
+// A copy into a folder others write never replaces what stands in its place, also when it comes
+// there after a look: the file, a link to a file elsewhere or a dangling link stays as it was, and
+// nothing of the copy is left behind.
+TEST(TextFile, ACopyThatKeepsWhatIsThereStoresOnlyWhereTheNameIsFree) {
+    QTemporaryDir dir, elsewhere;
+    const QString from = dir.filePath("mine.ini"), to = dir.filePath("theirs.ini");
+    const QString target = elsewhere.filePath("target");
+    ASSERT_TRUE(rltest::putBytes(from, "mine\r\n"));
+    ASSERT_TRUE(rltest::putBytes(target, "someone else's\r\n"));
+    const struct {
+        const char* name;
+        std::function<bool()> place;
+    } cases[] = {
+        {"a file", [&] { return rltest::putBytes(to, "theirs\r\n"); }},
+        {"a link", [&] { return QFile::link(target, to); }},
+        {"a dangling link", [&] { return QFile::link(elsewhere.filePath("gone"), to); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(to);
+        ASSERT_TRUE(c.place());
+        const QFileInfo before(to);
+        const QByteArray bytes = before.isSymLink() ? QByteArray() : fileBytes(to);
+        EXPECT_THROW(copyFileWhole(from, to, -1, platform::IfThere::Keep), RunlineError);
+        const QFileInfo after(to);
+        EXPECT_EQ(after.isSymLink(), before.isSymLink());
+        if (!after.isSymLink()) {
+            EXPECT_EQ(fileBytes(to), bytes);
+        }
+        EXPECT_EQ(fileBytes(target), "someone else's\r\n");
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::System | QDir::Hidden).size(), 2);
+    }
+    QFile::remove(to);
+    EXPECT_EQ(copyFileWhole(from, to, -1, platform::IfThere::Keep), 0);
+    EXPECT_EQ(fileBytes(to), "mine\r\n");
+}
+
 TEST(TextFile, LineSafeBlanksControlCharacters) {
     EXPECT_EQ(lineSafe(QString("a\r\nb\tc") + QChar(0) + "d"), "a  b c d");
 }
