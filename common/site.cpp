@@ -82,6 +82,30 @@ bool startsAddress(QChar before) {
     return before == u' ' || before == u'\t' || before == u'\'' || before == u'"';
 }
 
+// An address inside the word of another (a query's "?to=ftp://bob:pw@host", a list
+// "http://a/x,ftp://bob:pw@host") is taken by the first pass for a part of the first one, which
+// has no password of its own: each address of a known scheme loses its password too, wherever it
+// begins. It only ever takes more away.
+QString withoutNestedAddressPasswords(QString text) {
+    for (qsizetype from = 0;;) {
+        const qsizetype mark = text.indexOf(u"://", from);
+        if (mark < 0)
+            return text;
+        from = mark + 3;
+        qsizetype start = mark;
+        while (start > 0 && isSchemeCharacter(text[start - 1]))
+            --start;
+        if (start == mark || !isKnownScheme(QStringView(text).sliced(start, mark - start)))
+            continue;
+        qsizetype end = from;
+        while (end < text.size() && !startsAddress(text[end]))
+            ++end;
+        const QStringView word = QStringView(text).sliced(start, end - start);
+        if (const auto span = passwordSpan(word, word.size(), word.lastIndexOf(u'@')))
+            text.remove(start + span->first, span->second - span->first);
+    }
+}
+
 } // namespace
 
 Site Site::vacant() {
@@ -168,7 +192,7 @@ QString textWithoutUrlPasswords(const QString& text) {
         done = start + span->second;
     }
     shown += QStringView(text).sliced(done);
-    return shown;
+    return withoutNestedAddressPasswords(shown);
 }
 
 } // namespace rl

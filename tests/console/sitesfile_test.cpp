@@ -127,6 +127,9 @@ TEST(SiteRecord, FreeTextLosesThePasswordOfEveryAddressInIt) {
         {"via bob:Secret42@proxy:3128 failed", "via bob@proxy:3128 failed"},
         {"via bob://Secret42@proxy:3128 failed", "via bob@proxy:3128 failed"},
         {"Proxy=http://bob:a b'c@proxy:3128 failed", "Proxy=http://bob@proxy:3128 failed"},
+        // An address inside another's word: in its query, or after it in a list.
+        {"Fetched http://host/go?to=ftp://bob:Secret42@h/x", "Fetched http://host/go?to=ftp://bob@h/x"},
+        {"Sites http://x/a,ftp://bob:Secret42@host", "Sites http://x/a,ftp://bob@host"},
     };
     for (const auto& [in, out] : cases)
         EXPECT_EQ(textWithoutUrlPasswords(in), out) << in;
