@@ -1,6 +1,7 @@
 #include "common/textfile.h"
 
 #include "common/errors.h"
+#include "common/seams.h"
 #include "platform/files.h"
 #include "platform/zip.h"
 
@@ -385,7 +386,7 @@ void appendTextLines(const QString& path, const QStringList& lines) {
         throw errorFromErrno(err, path);
     }
     bool partLeft = false;
-    const int err = platform::appendWhole(fd, joinLinesCrlf(lines), &partLeft);
+    const int err = platform::appendWhole(fd, joinLinesCrlf(lines), &partLeft, platform::kAppendLockWaitMs, seams().sleepMs);
     ::close(fd);
     if (err == 0)
         return;

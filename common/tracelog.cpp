@@ -137,7 +137,8 @@ void writeTraceAt(const QString& timeStamp, const QString& message) {
     const QByteArray bytes = (traceLine(timeStamp, message) + QStringLiteral("\r\n")).toUtf8();
     // Whole or not at all: a line cut by a full disk would have the next one glued onto it.
     bool partLeft = false;
-    const int err = platform::appendWhole(traceFile()->handle(), bytes, &partLeft);
+    const int err = platform::appendWhole(traceFile()->handle(), bytes, &partLeft, platform::kAppendLockWaitMs,
+                                          seams().sleepMs);
     if (err == 0) {
         writeFailureTold() = false;
         return;

@@ -7,6 +7,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
+#include <mutex>
+#include <set>
+#include <utility>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -53,8 +56,9 @@ int writeAllOrCutBack(int fd, const QByteArray& bytes, bool* partLeft) {
     return error;
 }
 
-// Takes the exclusive lock, waiting lockWaitMs at most; 0, or the errno value of the failure.
-int lockWithin(int fd, int lockWaitMs) {
+// Takes the exclusive lock, waiting lockWaitMs at most in steps of sleepMs; 0, or the errno value
+// of the failure.
+int lockWithin(int fd, int lockWaitMs, const std::function<void(int ms)>& sleepMs) {
     constexpr int kStepMs = 10;
     for (int waited = 0;; waited += kStepMs) {
         if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
@@ -63,17 +67,52 @@ int lockWithin(int fd, int lockWaitMs) {
             continue;
         if (errno != EWOULDBLOCK || waited >= lockWaitMs)
             return errno;
-        const struct timespec step {0, kStepMs * 1000000L};
-        ::nanosleep(&step, nullptr);
+        if (sleepMs) {
+            sleepMs(kStepMs);
+        } else {
+            const struct timespec step {0, kStepMs * 1000000L};
+            ::nanosleep(&step, nullptr);
+        }
     }
+}
+
+// The files whose last append gave up waiting for the lock, by device and inode: the message log
+// is opened anew for each row, so its descriptor does not tell it.
+struct LockGivenUp {
+    std::mutex mutex;
+    std::set<std::pair<dev_t, ino_t>> files;
+};
+
+LockGivenUp& lockGivenUp() {
+    static LockGivenUp given;
+    return given;
 }
 
 } // namespace
 
-int appendWhole(int fd, const QByteArray& bytes, bool* partLeft, int lockWaitMs) {
+int appendWhole(int fd, const QByteArray& bytes, bool* partLeft, int lockWaitMs,
+                const std::function<void(int ms)>& sleepMs) {
     if (partLeft)
         *partLeft = false;
-    if (const int locked = lockWithin(fd, lockWaitMs); locked != 0)
+    struct stat info {};
+    if (::fstat(fd, &info) != 0)
+        return errno;
+    const std::pair<dev_t, ino_t> file(info.st_dev, info.st_ino);
+    LockGivenUp& given = lockGivenUp();
+    {
+        const std::lock_guard<std::mutex> guard(given.mutex);
+        if (given.files.count(file) != 0)
+            lockWaitMs = 0;
+    }
+    const int locked = lockWithin(fd, lockWaitMs, sleepMs);
+    {
+        const std::lock_guard<std::mutex> guard(given.mutex);
+        if (locked == EWOULDBLOCK)
+            given.files.insert(file);
+        else if (locked == 0)
+            given.files.erase(file);
+    }
+    if (locked != 0)
         return locked;
     const int error = writeAllOrCutBack(fd, bytes, partLeft);
     ::flock(fd, LOCK_UN);

@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <utility>
 #include <sys/types.h>
@@ -43,11 +44,15 @@ inline constexpr int kAppendLockWaitMs = 2000;
 /// exclusive lock that every append of ours takes, so that no other append of ours comes between,
 /// and when the write fails part-way (a full disk) the file is cut back to its size before the
 /// append, so that earlier lines stay as they were and the next append starts a line of its own.
-/// The lock is waited for lockWaitMs at most (another console stopped while it holds it must not
-/// stop this one): a lock not got by then is a write that failed, EWOULDBLOCK. Returns 0, or the
+/// The lock is waited for lockWaitMs at most, in steps that sleepMs blocks for (nanosleep when none
+/// is given): another console stopped while it holds it must not stop this one, and a lock not got
+/// by then is a write that failed, EWOULDBLOCK. Once an append to a file has given up so, the later
+/// ones to that file (through any descriptor) try the lock once without waiting until one gets it:
+/// a console that stays stopped costs one wait, not one at every trace line. Returns 0, or the
 /// errno value of the failure; *partLeft tells that the write failed part-way and the file could
 /// not be cut back, so that a part of the bytes stays in it.
-int appendWhole(int fd, const QByteArray& bytes, bool* partLeft = nullptr, int lockWaitMs = kAppendLockWaitMs);
+int appendWhole(int fd, const QByteArray& bytes, bool* partLeft = nullptr, int lockWaitMs = kAppendLockWaitMs,
+                const std::function<void(int ms)>& sleepMs = {});
 
 /// A file written whole or not at all, as QSaveFile writes one, except that nothing in the
 /// file's place is followed: QSaveFile writes through a symbolic link into the file it points

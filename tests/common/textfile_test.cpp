@@ -1,5 +1,6 @@
 #include "common/errors.h"
 #include "common/textfile.h"
+#include "platform/files.h"
 #include "platform/zip.h"
 #include "tests/support/testsupport.h"
 
@@ -11,8 +12,11 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fcntl.h>
 #include <functional>
+#include <sys/file.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 using namespace rl;
 
@@ -201,6 +205,33 @@ TEST(TextFile, ReadErrorsCarryTheirNumbers) {
             EXPECT_EQ(e.number(), c.number) << c.path.toStdString();
         }
     }
+}
+
+// The message log is opened anew for each row: a lock another console keeps is waited for once,
+// not at every row, until a row is written again.
+TEST(TextFile, AnAppendWaitsOnceForALockKeptAndAgainOnlyAfterOneWasWritten) {
+    QTemporaryDir dir;
+    rltest::FakeClock clock{QDateTime(QDate(2026, 3, 1), QTime(12, 0), Qt::UTC)};
+    const QString path = dir.filePath("MessageLog.txt");
+    appendTextLines(path, {"first"});
+    const int other = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND);
+    ASSERT_GE(other, 0);
+    for (int stop = 1; stop <= 2; ++stop) {
+        ASSERT_EQ(::flock(other, LOCK_EX), 0);
+        for (int row = 0; row < 3; ++row) {
+            try {
+                appendTextLines(path, {"while locked"});
+                ADD_FAILURE() << "written under another's lock";
+            } catch (const RunlineError& e) {
+                EXPECT_EQ(e.number(), 75);
+            }
+        }
+        EXPECT_EQ(clock.sleptMs(), stop * platform::kAppendLockWaitMs) << "stop " << stop;
+        ::flock(other, LOCK_UN);
+        appendTextLines(path, {"written again"});
+    }
+    ::close(other);
+    EXPECT_EQ(rltest::fileBytes(path), QByteArray("first\r\nwritten again\r\nwritten again\r\n"));
 }
 
 TEST(TextFile, ANamedPipeIsRefusedNotWaitedOn) {

@@ -3,6 +3,7 @@
 #include "common/globals.h"
 #include "common/textfile.h"
 #include "common/tracelog.h"
+#include "platform/files.h"
 #include "tests/support/testsupport.h"
 
 #include <QCoreApplication>
@@ -240,6 +241,32 @@ TEST(TraceLog, ALockAnotherConsoleKeepsIsAWriteThatFailedNotAWaitWithoutEnd) {
     WriteTrace("after");
     EXPECT_FALSE(logBytes().contains("while locked"));
     EXPECT_TRUE(logBytes().endsWith("   after\r\n"));
+}
+
+// A console that stays stopped with the lock costs one wait, not one at every line of a send; once
+// a line is written again, the next lock held that way is waited for again. The waits go through
+// the clock's sleep, so they are counted and take no time.
+TEST(TraceLog, AfterOneLockWaitGaveUpTheNextLinesDoNotWaitAgainUntilOneIsWritten) {
+    rltest::TempDataFolders folders;
+    rltest::ScriptedMessageBoxes boxes;
+    rltest::FakeClock clock{QDateTime(QDate(2026, 3, 1), QTime(12, 0), Qt::UTC)};
+    SetDataFolders();
+    OpenLogFile();
+    WriteTrace("fits");
+    const int other = ::open(QFile::encodeName(logPath()).constData(), O_WRONLY | O_APPEND);
+    ASSERT_GE(other, 0);
+    for (int stop = 1; stop <= 2; ++stop) {
+        ASSERT_EQ(::flock(other, LOCK_EX), 0);
+        for (int line = 0; line < 5; ++line)
+            WriteTrace("while locked");
+        EXPECT_EQ(clock.sleptMs(), stop * platform::kAppendLockWaitMs) << "stop " << stop;
+        ::flock(other, LOCK_UN);
+        WriteTrace("written again");
+    }
+    ::close(other);
+    EXPECT_EQ(boxes.shown().size(), 2);
+    EXPECT_FALSE(logBytes().contains("while locked"));
+    EXPECT_EQ(logBytes().count("written again"), 2);
 }
 
 TEST(UnloadOtherForms, ClosesEveryOtherFormAndOnlyForms) {
