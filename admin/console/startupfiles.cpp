@@ -6,6 +6,7 @@
 #include "common/globals.h"
 #include "common/seams.h"
 #include "common/shellproc.h"
+#include "common/site.h"
 #include "common/textfile.h"
 #include "common/tracelog.h"
 #include "platform/files.h"
@@ -37,7 +38,8 @@ void TraceStartBanner(const QString& commandLine) {
     WriteTrace(rule);
     WriteTrace(AppTitle);
     WriteTrace(rule);
-    WriteTrace(QStringLiteral("Command line parameters: ") + commandLine);
+    // An address given on the command line may carry a password.
+    WriteTrace(QStringLiteral("Command line parameters: ") + textWithoutUrlPasswords(commandLine));
     WriteTrace(QStringLiteral("Initial Initialization..."));
     WriteTrace(QStringLiteral("Reading options..."));
 }

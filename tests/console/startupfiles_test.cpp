@@ -188,6 +188,28 @@ TEST_F(StartupFilesTest, WelcomeMarkerIsOneNameInAnyCase) {
     EXPECT_FALSE(WelcomeSuppressed());
 }
 
+// A password in an address given on the command line never reaches the trace.
+TEST_F(StartupFilesTest, TheCommandLineIsTracedWithoutPasswords) {
+    const struct {
+        const char* arguments;
+        const char* traced;
+    } cases[] = {
+        {"-x", "-x"},
+        {"-x http://bob:Secret42@host/x", "-x http://bob@host/x"},
+        {"//bob:Sec44g@host/x -x", "//bob@host/x -x"},
+        {"-proxy bob:Secret42@proxy:3128", "-proxy bob@proxy:3128"},
+    };
+    OpenLogFile();
+    for (const auto& c : cases) {
+        QFile::resize(allUsers(kTraceLogName), 0);
+        TraceStartBanner(c.arguments);
+        const QString log = QString::fromUtf8(fileBytes(allUsers(kTraceLogName)));
+        EXPECT_TRUE(log.contains(QStringLiteral("    Command line parameters: %1\r\n").arg(c.traced)))
+            << c.arguments << "\n" << log.toStdString();
+    }
+    CloseLogFile();
+}
+
 TEST_F(StartupFilesTest, StartBannerAndExitAreTraced) {
     OpenLogFile();
     TraceStartBanner("-x");
