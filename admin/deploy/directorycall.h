@@ -1,7 +1,6 @@
 #pragma once
 
 #include "common/blockingjobs.h"
-#include "common/hourglass.h"
 
 #include <exception>
 #include <optional>

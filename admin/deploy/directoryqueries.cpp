@@ -6,10 +6,8 @@
 #include "common/globals.h"
 #include "common/seams.h"
 #include "common/tracelog.h"
+#include "common/userinputhold.h"
 #include "platform/directory.h"
-
-#include <QCursor>
-#include <QGuiApplication>
 
 namespace rl {
 
@@ -104,13 +102,14 @@ QString DirectoryQueries::computersQueryText(const QString& path) {
 
 bool DirectoryQueries::GetDomainName() {
     const ActiveCall active(activeCalls_);
-    Hourglass hourglass;
     int line = __LINE__;
     try {
         struct Found {
             QString adsPath, netbios;
         };
-        const Found found = waitOffThreadToTheEnd([&line] {
+        // Nothing in the wizard can be done while the domain is looked up (there is no Cancel):
+        // the hold keeps it as it is and shows the hourglass; it has ended before any message.
+        const Found found = waitOffThreadToTheEndHeld([&line] {
             dir::Connection connection;
             line = __LINE__;
             connection.open();

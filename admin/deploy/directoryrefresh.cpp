@@ -9,6 +9,7 @@
 #include "admin/deploy/frmDeploy.h"
 #include "common/errors.h"
 #include "common/globals.h"
+#include "common/hourglass.h"
 #include "common/seams.h"
 #include "common/textfile.h"
 
@@ -55,6 +56,9 @@ void DirectoryView::RefreshOUView(bool force) {
     const std::shared_ptr<bool> alive = alive_;
     busy_ = true;
     {
+        // The pointer only, not a hold: the wizard must keep taking clicks while the walk runs,
+        // so that its Cancel (which asks first, and no question may be asked under a hold) and
+        // the close box can stop it.
         Hourglass hourglass;
         resetModel();
         const QString treePath = treeCachePath(AllUsersDataFolder, queries_.DomainNetBIOSName);

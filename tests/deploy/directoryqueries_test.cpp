@@ -1,13 +1,22 @@
 #include "admin/deploy/directoryqueries.h"
 
 #include "common/globals.h"
+#include "common/userinputhold.h"
 #include "tests/deploy/directorypage.h"
 #include "tests/support/directoryserver.h"
 #include "tests/support/testsupport.h"
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <QVBoxLayout>
+
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -232,6 +241,61 @@ TEST(DirectoryQueriesChanges, AnAnonymousSearchRefusedAsActiveDirectoryRefusesIt
                               kAnonymousAdvice))
         << text.toStdString();
     EXPECT_EQ(boxes.shown()[0].icon, rl::MsgIcon::Exclamation);
+}
+
+// The domain look-up offers nothing to do while it waits: a click or a key meanwhile is held and
+// the hourglass is the hold's. The directory here takes the connection and never answers, until
+// the test closes it from inside the wait; the failure's box comes after the hold has ended.
+TEST(DirectoryQueriesHold, TheDomainLookUpHoldsInputWhileItWaitsAndReportsAfterwards) {
+    rltest::FakeClock clock;
+    std::optional<rltest::SilentListener> directory(std::in_place);
+    const QByteArray oldUri = qgetenv("LDAPURI");
+    const bool hadUri = qEnvironmentVariableIsSet("LDAPURI");
+    qputenv("LDAPURI", (QStringLiteral("ldap://") + directory->hostPort()).toUtf8());
+    rltest::ScriptedMessageBoxes boxes;
+
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* button = new QPushButton(QStringLiteral("Next"), &window);
+    auto* text = new QLineEdit(&window);
+    layout->addWidget(button);
+    layout->addWidget(text);
+    window.show();
+    text->setFocus();
+    int clicks = 0;
+    QObject::connect(button, &QPushButton::clicked, [&clicks] { ++clicks; });
+
+    bool ranInWait = false, heldInWait = false;
+    Qt::CursorShape pointerInWait = Qt::ArrowCursor;
+    bool waiting = true;
+    QTimer::singleShot(0, [&] {
+        ranInWait = waiting;
+        QTest::mouseClick(button, Qt::LeftButton);
+        QTest::keyClick(text, Qt::Key_A);
+        heldInWait = rl::UserInputHold::active();
+        if (QApplication::overrideCursor())
+            pointerInWait = QApplication::overrideCursor()->shape();
+        directory.reset(); // the connection waiting in its queue is reset: the look-up fails
+    });
+    DirectoryQueries queries;
+    const bool found = queries.GetDomainName();
+    waiting = false;
+    const int boxesAtReturn = boxes.shown().size();
+    if (hadUri)
+        qputenv("LDAPURI", oldUri);
+    else
+        qunsetenv("LDAPURI");
+
+    EXPECT_FALSE(found);
+    ASSERT_TRUE(ranInWait);
+    EXPECT_TRUE(heldInWait);
+    EXPECT_EQ(pointerInWait, Qt::WaitCursor);
+    EXPECT_EQ(clicks, 0);
+    EXPECT_EQ(text->text(), QString());
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+    ASSERT_EQ(boxesAtReturn, 1) << "the failure's box was kept by a hold that stood over it";
+    EXPECT_TRUE(boxes.shown()[0].text.contains(QStringLiteral(" in GetDomainName while attempting to establish your "
+                                                              "Active Directory details")));
 }
 
 } // namespace
