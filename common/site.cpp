@@ -72,10 +72,11 @@ std::optional<std::pair<qsizetype, qsizetype>> passwordSpan(QStringView address,
 
 // Whether a word may begin an address of its own: it holds a ":" before any "@" (a word like
 // "c@proxy:3128" is the end of an address whose password held a blank or a quote).
+// A word that begins with ":" (":b@proxy") is the rest of a password that held a blank.
 bool beginsAddress(QStringView word) {
     const qsizetype colon = word.indexOf(u':');
     const qsizetype at = word.indexOf(u'@');
-    return colon >= 0 && (at < 0 || colon < at);
+    return colon > 0 && (at < 0 || colon < at);
 }
 
 bool startsAddress(QChar before) {
@@ -104,6 +105,78 @@ QString withoutNestedAddressPasswords(QString text) {
         if (const auto span = passwordSpan(word, word.size(), word.lastIndexOf(u'@')))
             text.remove(start + span->first, span->second - span->first);
     }
+}
+
+// Whether c may stand in a user name (a domain user "corp\\bob" too); any other character but "/" ends
+// what came before it, so that a user name may begin after it.
+bool isUserNameCharacter(QChar c) {
+    return c.isLetterOrNumber() || QStringView(u"-._~%+!$*\\").contains(c);
+}
+
+// The span of the password in a word (a run of characters without blanks and line breaks) whose
+// address the passes before could not find because it is glued to what comes before it
+// ("/etc/x;bob:pw@proxy", "see=/x,bob:pw@proxy", a line before ending in a path): from the first
+// ":" of a user name, which begins after any character that cannot stand in one (or after "//")
+// and holds no "/", to the word's last "@". A ":" before "//" is a scheme's when a known scheme
+// stands before it, none does ("://host") or another ":" follows before the "@", as at the start of
+// an address.
+std::optional<std::pair<qsizetype, qsizetype>> gluedPasswordSpan(QStringView word) {
+    const qsizetype at = word.lastIndexOf(u'@');
+    if (at < 0)
+        return std::nullopt;
+    const qsizetype lastColon = word.first(at).lastIndexOf(u':');
+    qsizetype userBegin = 0;
+    bool clean = true; // no "/" since userBegin
+    for (qsizetype i = 0; i < at; ++i) {
+        const QChar c = word[i];
+        const bool slashes = word.sliced(i).startsWith(u"//");
+        if (c == u':') {
+            const bool beforeSlashes = word.sliced(i + 1).startsWith(u"//");
+            if (beforeSlashes &&
+                (i == userBegin || isKnownScheme(word.sliced(userBegin, i - userBegin)) || lastColon > i)) {
+                userBegin = i + 3;
+                clean = true;
+                i += 2;
+            } else if (clean) {
+                return std::make_pair(i, at);
+            }
+        } else if (slashes) {
+            userBegin = i + 2;
+            clean = true;
+            ++i;
+        } else if (c == u'/') {
+            clean = false;
+        } else if (!isUserNameCharacter(c)) {
+            userBegin = i + 1;
+            clean = true;
+        }
+    }
+    return std::nullopt;
+}
+
+// The last sweep: in each run of characters without blanks (a line break is one), the password of a
+// "user:password@host" the passes before did not see. It only ever takes more away.
+QString withoutGluedAddressPasswords(const QString& text) {
+    QString shown;
+    qsizetype done = 0;
+    for (qsizetype start = 0; start < text.size();) {
+        if (text[start].isSpace()) {
+            ++start;
+            continue;
+        }
+        qsizetype end = start;
+        while (end < text.size() && !text[end].isSpace())
+            ++end;
+        if (const auto span = gluedPasswordSpan(QStringView(text).sliced(start, end - start))) {
+            shown += QStringView(text).sliced(done, start + span->first - done);
+            done = start + span->second;
+        }
+        start = end;
+    }
+    if (done == 0)
+        return text;
+    shown += QStringView(text).sliced(done);
+    return shown;
 }
 
 } // namespace
@@ -192,7 +265,7 @@ QString textWithoutUrlPasswords(const QString& text) {
         done = start + span->second;
     }
     shown += QStringView(text).sliced(done);
-    return withoutNestedAddressPasswords(shown);
+    return withoutGluedAddressPasswords(withoutNestedAddressPasswords(shown));
 }
 
 } // namespace rl

@@ -64,7 +64,9 @@ QString withoutUrlPassword(const QString& location);
 
 /// A text (a trace line) without the passwords of the "scheme://" addresses in it. Where an
 /// address in a text ends cannot be known, so each is taken to run on to the next address: a
-/// password is never left, at the cost of text after an address that holds ":" and "@".
+/// password is never left, at the cost of text after an address that holds ":" and "@". An address
+/// glued to what comes before it in a word ("/etc/x;bob:pw@proxy") or on the line after a path loses
+/// its password too, except one without a scheme whose password holds a blank.
 QString textWithoutUrlPasswords(const QString& text);
 
 } // namespace rl

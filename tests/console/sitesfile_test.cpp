@@ -130,6 +130,18 @@ TEST(SiteRecord, FreeTextLosesThePasswordOfEveryAddressInIt) {
         // An address inside another's word: in its query, or after it in a list.
         {"Fetched http://host/go?to=ftp://bob:Secret42@h/x", "Fetched http://host/go?to=ftp://bob@h/x"},
         {"Sites http://x/a,ftp://bob:Secret42@host", "Sites http://x/a,ftp://bob@host"},
+        // A schemeless address glued to the word before it, after a separator, and one after a
+        // line break whose word before holds a "/".
+        {"Read /etc/x;bob:Secret42@proxy", "Read /etc/x;bob@proxy"},
+        {"Read see=/etc/x,bob:Secret42@proxy:3128", "Read see=/etc/x,bob@proxy:3128"},
+        {"Proxy is (/etc/x;bob:Secret42@proxy)", "Proxy is (/etc/x;bob@proxy)"},
+        {"see=//h/x;bob:Secret42@proxy", "see=//h/x;bob@proxy"},
+        {"Using /etc/x\nbob:Secret42@proxy:3128", "Using /etc/x\nbob@proxy:3128"},
+        {"Using /etc/x\r\nbob:Secret42@proxy:3128", "Using /etc/x\r\nbob@proxy:3128"},
+        // A password holding a blank followed by ":" (a word of its own beginning with ":" is no
+        // address of its own).
+        {"via bob:a' :b@proxy failed", "via bob@proxy failed"},
+        {"via bob:a :b@proxy failed", "via bob@proxy failed"},
     };
     for (const auto& [in, out] : cases)
         EXPECT_EQ(textWithoutUrlPasswords(in), out) << in;
@@ -143,6 +155,8 @@ TEST(SiteRecord, NoGeneratedAddressKeepsItsPassword) {
     const QStringList forms = {"%1://%2:%3@host/x", "%1://%2:%3@host:8080", "//%2:%3@host/x", "%2:%3@proxy:3128",
                                "%2://%3@proxy:3128"};
     const QStringList lines = {"%1", "Read 'InternetProxyAddress=%1'", "via %1 failed", "\"%1\", then ftp://h/d"};
+    // An address glued to the word before it, or after a line break.
+    const QStringList gluedLines = {"Read /etc/x;%1", "see=/x,%1", "(/etc/x;%1)", "Using /etc/x\n%1"};
     int checked = 0;
     for (const QString scheme : {"http", "ftp", "svn+ssh"})
         for (const QString& user : users)
@@ -153,7 +167,10 @@ TEST(SiteRecord, NoGeneratedAddressKeepsItsPassword) {
                     if (form.startsWith("%2://") && password.contains(':') && !password.startsWith("//"))
                         continue;
                     EXPECT_FALSE(withoutUrlPassword(address).contains(password)) << address.toStdString();
-                    for (const QString& line : lines) {
+                    // A glued address without a scheme whose password holds a blank cannot be told
+                    // from the text around it.
+                    const bool glueable = !(form.startsWith("%2") && password.contains(' '));
+                    for (const QString& line : glueable ? lines + gluedLines : lines) {
                         const QString text = QString(line).replace("%1", address);
                         EXPECT_FALSE(textWithoutUrlPasswords(text).contains(password)) << text.toStdString();
                         ++checked;
