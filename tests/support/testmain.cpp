@@ -8,6 +8,7 @@
 #include "common/seams.h"
 #include "common/tooltip.h"
 #include "common/transfers.h"
+#include "tests/support/process.h"
 
 #include <QApplication>
 #include <QMenu>
@@ -44,8 +45,7 @@ class ResetBetweenTests : public testing::EmptyTestEventListener {
 int main(int argc, char** argv) {
     // Test traffic goes to the servers the tests start on this machine, never through a proxy the
     // developer's shell names: the proxy tests name their own recording proxy.
-    for (const char* name : {"http_proxy", "https_proxy", "ftp_proxy", "all_proxy", "no_proxy", "HTTP_PROXY",
-                             "HTTPS_PROXY", "FTP_PROXY", "ALL_PROXY", "NO_PROXY"})
+    for (const char* name : rltest::kProxyVariables)
         qunsetenv(name);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -66,9 +66,7 @@ public:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("DISPLAY"), display_);
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        for (const char* name : {"http_proxy", "https_proxy", "ftp_proxy", "all_proxy", "no_proxy", "HTTP_PROXY",
-                                 "HTTPS_PROXY", "FTP_PROXY", "ALL_PROXY", "NO_PROXY"})
-            env.remove(QString::fromLatin1(name));
+        removeProxies(env);
         return env;
     }
 
@@ -119,12 +117,7 @@ public:
 
 private:
     QByteArray runBytes(const QString& program, const QStringList& arguments) const {
-        QProcess process;
-        process.setProcessEnvironment(environment());
-        process.start(program, arguments);
-        if (!process.waitForFinished(15000))
-            return {};
-        return process.readAllStandardOutput();
+        return programOutput(program, arguments, environment());
     }
     QString run(const QString& program, const QStringList& arguments) const {
         return QString::fromUtf8(runBytes(program, arguments));

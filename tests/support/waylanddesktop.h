@@ -98,10 +98,9 @@ public:
     /// platform chosen for Qt, no proxies.
     QProcessEnvironment environment() const {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_SOCKET", "http_proxy", "https_proxy",
-                                 "ftp_proxy", "all_proxy", "no_proxy", "HTTP_PROXY", "HTTPS_PROXY", "FTP_PROXY",
-                                 "ALL_PROXY", "NO_PROXY"})
+        for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_SOCKET"})
             env.remove(QString::fromLatin1(name));
+        removeProxies(env);
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime_.path());
         env.insert(QStringLiteral("WAYLAND_DISPLAY"), kSocket);
         env.insert(QStringLiteral("XDG_SESSION_TYPE"), QStringLiteral("wayland"));
@@ -112,14 +111,7 @@ public:
 
     /// A program in this session with these arguments; its standard output.
     QString run(const QString& program, const QStringList& arguments, const QString& folder = {}) const {
-        QProcess process;
-        process.setProcessEnvironment(environment());
-        if (!folder.isEmpty())
-            process.setWorkingDirectory(folder);
-        process.start(program, arguments);
-        if (!process.waitForFinished(15000))
-            return {};
-        return QString::fromUtf8(process.readAllStandardOutput());
+        return QString::fromUtf8(programOutput(program, arguments, environment(), folder));
     }
 
     /// The whole output as it is now; a null image when it could not be taken.

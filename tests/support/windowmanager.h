@@ -167,12 +167,7 @@ public:
     }
 
     QString run(const QString& program, const QStringList& arguments) const {
-        QProcess process;
-        process.setProcessEnvironment(env_);
-        process.start(program, arguments);
-        if (!process.waitForFinished(15000))
-            return {};
-        return QString::fromUtf8(process.readAllStandardOutput());
+        return QString::fromUtf8(programOutput(program, arguments, env_));
     }
 
 private:
@@ -236,18 +231,9 @@ public:
         env_ = env;
         env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), busAddress_);
         startMutter(env, {QStringLiteral("--x11"), QStringLiteral("--replace"), QStringLiteral("--sm-disable")});
-        // It manages the display once the root window names it.
-        const XWindows windows(env_);
-        const QDeadlineTimer deadline(20000);
-        while (!deadline.hasExpired() && server_.state() != QProcess::NotRunning) {
-            if (windows.run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
-                    .contains(QLatin1Char('#'))) {
-                ready_ = true;
-                return;
-            }
-            QThread::msleep(100);
-        }
-        problem_ = QStringLiteral("mutter did not start: ") + log().right(2000);
+        ready_ = managesDisplay(QDeadlineTimer(20000));
+        if (!ready_)
+            problem_ = QStringLiteral("mutter did not start: ") + log().right(2000);
     }
 
     /// Headless: a Wayland compositor with one output of this size, offering XWayland.
@@ -275,23 +261,16 @@ public:
                 QDir(runtime_.path()).entryList({QStringLiteral(".mutter-Xwaylandauth.*")}, QDir::Files | QDir::Hidden);
             if (m.hasMatch() && !auth.isEmpty() && QFile::exists(QDir(runtime_.path()).filePath(kSocket))) {
                 env_ = env;
-                for (const char* name : {"http_proxy", "https_proxy", "ftp_proxy", "all_proxy", "no_proxy", "HTTP_PROXY",
-                                         "HTTPS_PROXY", "FTP_PROXY", "ALL_PROXY", "NO_PROXY", "DBUS_SESSION_BUS_ADDRESS"})
-                    env_.remove(QString::fromLatin1(name));
+                removeProxies(env_);
+                env_.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
                 env_.insert(QStringLiteral("WAYLAND_DISPLAY"), kSocket);
                 env_.insert(QStringLiteral("XDG_SESSION_TYPE"), QStringLiteral("wayland"));
                 env_.insert(QStringLiteral("DISPLAY"), m.captured(1));
                 env_.insert(QStringLiteral("XAUTHORITY"), QDir(runtime_.path()).filePath(auth.first()));
                 // XWayland may start on demand: it is there once the window manager runs on it.
-                const XWindows windows(env_);
-                while (!deadline.hasExpired()) {
-                    if (windows.run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
-                            .contains(QLatin1Char('#'))) {
-                        ready_ = true;
-                        return;
-                    }
-                    QThread::msleep(100);
-                }
+                ready_ = managesDisplay(deadline);
+                if (ready_)
+                    return;
                 break;
             }
         }
@@ -341,6 +320,18 @@ private:
             return false;
         }
         return true;
+    }
+
+    // mutter manages the display of env_ once the root window names it.
+    bool managesDisplay(const QDeadlineTimer& deadline) {
+        const XWindows windows(env_);
+        while (!deadline.hasExpired() && server_.state() != QProcess::NotRunning) {
+            if (windows.run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
+                    .contains(QLatin1Char('#')))
+                return true;
+            QThread::msleep(100);
+        }
+        return false;
     }
 
     void startMutter(const QProcessEnvironment& env, const QStringList& arguments) {
