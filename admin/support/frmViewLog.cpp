@@ -124,7 +124,7 @@ void frmViewLog::Form_Load() {
     if (failure.isEmpty() && GenerateRTF()) {
         try {
             UserInputHold hold;
-                showRendering();
+            showRendering();
         } catch (const RunlineError& e) {
             failure = viewLogFailureText(e);
         } catch (const WaitAbandoned&) {

@@ -22,8 +22,6 @@
 #include "common/userinputhold.h"
 #include "platform/spreadsheet.h"
 
-#include <algorithm>
-
 #include <QDir>
 #include <QFontMetrics>
 #include <QStyle>
@@ -39,13 +37,18 @@ constexpr int kSites = 42;
 // lays out only a part of it, or a megabyte of text would hold the window for a second.
 constexpr qsizetype kShownMessageCharacters = 4096;
 
+// At most the first count characters of text, one fewer where a character would be cut in two.
+QString leftWholeCharacters(const QString& text, qsizetype count) {
+    if (text.size() <= count)
+        return text;
+    return text.left(count > 0 && text[count - 1].isHighSurrogate() ? count - 1 : count);
+}
+
 QString shownMessageText(const QString& text) {
     if (text.size() <= kShownMessageCharacters)
         return text;
-    const qsizetype cut = text[kShownMessageCharacters - 1].isHighSurrogate() ? kShownMessageCharacters - 1
-                                                                              : kShownMessageCharacters;
-    return text.left(cut) + QStringLiteral(" ... (") + QString::number(text.size()) +
-           QStringLiteral(" characters in all)");
+    return leftWholeCharacters(text, kShownMessageCharacters) + QStringLiteral(" ... (") +
+           QString::number(text.size()) + QStringLiteral(" characters in all)");
 }
 // The Site marks stand in six columns of seven, 1490 twips apart, rows 240 twips apart.
 constexpr double kSiteColumnTwips = 1490;
@@ -327,11 +330,9 @@ void frmViewMessageLog::butToFreeText_Click() {
     // that the rest stays behind, since a send puts no more on the Sites.
     if (CurrentIndex >= 0 && CurrentIndex < Entries.size()) {
         const QString logged = messageLogFields(Entries[CurrentIndex]).value(6);
-        qsizetype kept = std::min<qsizetype>(logged.size(), kMaxFreeTextLength);
-        if (kept < logged.size() && kept > 0 && logged[kept - 1].isHighSurrogate())
-            --kept; // a character is not cut in two
-        ConsoleSetFreeText(logged.left(kept));
-        if (kept < logged.size())
+        const QString kept = leftWholeCharacters(logged, kMaxFreeTextLength);
+        ConsoleSetFreeText(kept);
+        if (kept.size() < logged.size())
             text += QStringLiteral("\r\n\r\nIt was shortened: the logged message has ") + QString::number(logged.size()) +
                     QStringLiteral(" characters, and the Free-text Message box holds only its first ") +
                     QString::number(kMaxFreeTextLength) + QStringLiteral(", which are all a send puts on the Sites");
