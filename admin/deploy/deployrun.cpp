@@ -178,7 +178,18 @@ void frmDeploy::endRun() {
     }
 }
 
-frmDeploy::RowOutcome frmDeploy::operationOutcome(qint32 result) {
+frmDeploy::RowOutcome frmDeploy::rowSteps(int row, bool checkFirst) {
+    if (checkFirst && !CheckAvailability(*gridStatus, row, runOptions_, CancelRequested))
+        return RowOutcome::NotOnline;
+    if (ConnectToMachine(*gridStatus, row, runOptions_, CancelRequested) != 0)
+        return RowOutcome::Failed;
+    const qint32 copied = runOptions_.operationMode == QLatin1String("DEPLOY")
+                              ? CopyAgent(*gridStatus, row, runOptions_, CancelRequested)
+                              : 0;
+    UnMapDrive(*gridStatus, row);
+    if (copied != 0)
+        return RowOutcome::Failed;
+    const qint32 result = PerformAgentOperation(*gridStatus, row, runOptions_, CancelRequested);
     return result == 0 ? RowOutcome::Succeeded : result == kResultUnknown ? RowOutcome::Unknown : RowOutcome::Failed;
 }
 
@@ -239,7 +250,6 @@ void frmDeploy::DeployAgent() {
     const int rows = gridStatus->rowCount();
     ui->pbar->setMaximum(qMax(rows, 1));
     const qint64 startMs = seams().monotonicMs();
-    const bool deploying = runOptions_.operationMode == QLatin1String("DEPLOY");
     for (int i = 0; i < rows; ++i) {
         seams().pumpEvents();
         if (!ResumeRequested || gridStatus->ball(i) == GridPicture::GreyBall) {
@@ -253,15 +263,7 @@ void frmDeploy::DeployAgent() {
                 butBack[PageStatus]->setEnabled(true);
                 return;
             }
-            RowOutcome outcome = RowOutcome::Failed;
-            if (runOptions_.pingFirst && !CheckAvailability(*gridStatus, i, runOptions_, CancelRequested)) {
-                outcome = RowOutcome::NotOnline;
-            } else if (ConnectToMachine(*gridStatus, i, runOptions_, CancelRequested) == 0) {
-                const qint32 copied = deploying ? CopyAgent(*gridStatus, i, runOptions_, CancelRequested) : 0;
-                UnMapDrive(*gridStatus, i);
-                if (copied == 0)
-                    outcome = operationOutcome(PerformAgentOperation(*gridStatus, i, runOptions_, CancelRequested));
-            }
+            const RowOutcome outcome = rowSteps(i, runOptions_.pingFirst);
             // A computer whose steps the wizard's close ended has no outcome of its own.
             if (markStopped(i))
                 continue;
@@ -300,16 +302,8 @@ void frmDeploy::gridStatus_MouseUp(double xTwips, double yTwips) {
     butNext[PageStatus]->setEnabled(false);
     CancelRequested.requested = false;
     try {
-        RowOutcome outcome = RowOutcome::Failed;
-        if (CheckAvailability(*gridStatus, row, runOptions_, CancelRequested) &&
-            ConnectToMachine(*gridStatus, row, runOptions_, CancelRequested) == 0) {
-            const qint32 copied = runOptions_.operationMode == QLatin1String("DEPLOY")
-                                      ? CopyAgent(*gridStatus, row, runOptions_, CancelRequested)
-                                      : 0;
-            UnMapDrive(*gridStatus, row);
-            if (copied == 0)
-                outcome = operationOutcome(PerformAgentOperation(*gridStatus, row, runOptions_, CancelRequested));
-        }
+        // A computer that does not answer stays where it was counted, as any failure does.
+        RowOutcome outcome = rowSteps(row, true);
         if (markStopped(row))
             outcome = RowOutcome::Failed;
         // The row leaves the counter it was counted in, whatever its text says by now: a success

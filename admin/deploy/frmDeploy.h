@@ -161,9 +161,10 @@ private:
     /// their placeholders, or a Site folder the agent cannot be given, are refused with a message
     /// before any computer is logged on to.
     bool runAllowed(const RunOptions& options);
-    /// How a row's agent operation came out, from its result: 0 a success, kResultUnknown a result
-    /// not known, anything else a failure.
-    static RowOutcome operationOutcome(qint32 result);
+    /// One computer's steps, a run's or a retry's: the echo first when checkFirst (NotOnline when it
+    /// goes unanswered), the logon, the copy when deploying, then the agent operation, whose result
+    /// gives the outcome (0 a success, kResultUnknown a result not known, anything else a failure).
+    RowOutcome rowSteps(int row, bool checkFirst);
     /// Adds change to the counter of the outcome.
     void countRow(RowOutcome outcome, int change);
     void showCounters();
