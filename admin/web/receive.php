@@ -17,9 +17,9 @@
 // refused. PHP cuts the folders off an announced name before the script sees it; PHP 8.1 and
 // later keep the name whole as well, and that is the name checked.
 
-// The folder the message files are stored in: the folder the Site's agents download from.
-// Empty: the folder of this script. The web server's user must be able to create and rename
-// files in it.
+// The folder the message files are stored in: the folder the Site's agents download from, as an
+// absolute path; empty: the folder of this script. The web server's user must be able to create
+// and rename files in it.
 $storeFolder = '';
 
 // ---------------------------------------------------------------------------------------------
