@@ -299,6 +299,11 @@ TEST_F(LocationTestsTest, FtpUploadsAtTheLocationsPort) {
               QByteArray("Runline Administrator FTP access test file - can be safely deleted\r\n"));
 }
 
+const Expected kHttpDownloaded{
+    true, "Success!\r\n\r\nThe Agent MCF download location details appear to be valid for 'London's Message "
+          "Control File.\n\nPlease also remember to ensure that the Runline Agents have permission to access "
+          "and download from this location."};
+
 TEST_F(LocationTestsTest, HttpUploadsAndDownloads) {
     rltest::HttpServer web;
     const QString script = "/site/receive.php";
@@ -351,13 +356,7 @@ TEST_F(LocationTestsTest, HttpUploadsAndDownloads) {
         std::optional<rltest::HttpServer::Answer> answer;
         Expected expected;
     } downloads[] = {
-        {"the test file",
-         web.url("/site"),
-         std::nullopt,
-         {true,
-          "Success!\r\n\r\nThe Agent MCF download location details appear to be valid for 'London's Message "
-          "Control File.\n\nPlease also remember to ensure that the Runline Agents have permission to access "
-          "and download from this location."}},
+        {"the test file", web.url("/site"), std::nullopt, kHttpDownloaded},
         {"404",
          web.url("/elsewhere"),
          std::nullopt,
@@ -388,6 +387,21 @@ const Expected kHttpUploaded{
           "permissions (with the current logged on user at least) for the Runline Administrator to "
           "update 'London's Message Control File.\n\nPlease also remember to ensure that the Runline "
           "Agents have permission to download from this location."};
+
+// A Site whose web server runs the receiving script that ships with the console passes both
+// tests, and the upload test's file lands beside the live message without replacing it.
+TEST_F(LocationTestsTest, TheShippedReceivingScriptPassesBothTestsAndKeepsTheLiveMessage) {
+    rltest::PhpServer php;
+    php.putReceiveScript("/site/receive.php");
+    const QByteArray live = "Info\r\nThe live message\r\n";
+    php.putFile("/site/runlinemessage.rnl", live);
+    site(2, php.url("/site/receive.php"), php.url("/site"));
+    check(true, kHttpUploaded);
+    check(false, kHttpDownloaded);
+    EXPECT_EQ(php.file("/site/$runline$.rnl"),
+              QByteArray("Runline Administrator HTTP access test file - can be safely deleted"));
+    EXPECT_EQ(php.file("/site/runlinemessage.rnl"), live);
+}
 
 // While a server keeps the test waiting, the dialog repaints but takes nothing from the
 // administrator: no close box, no Escape, no other Site, no second test. The result lands on the

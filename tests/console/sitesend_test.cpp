@@ -8,6 +8,7 @@
 #include "common/scramble.h"
 #include "common/textfile.h"
 #include "common/tracelog.h"
+#include "common/transfers.h"
 #include "tests/support/servers.h"
 #include "tests/support/testsupport.h"
 
@@ -143,6 +144,27 @@ TEST_F(SendTest, ShareFtpAndHttpSitesGetTheSameFileAndTheLogRecordsEachSite) {
                              "    Type: 'Info'\r\n", "    Validity: '157469363990000000'\r\n"})
         EXPECT_TRUE(trace.contains(line)) << line;
     EXPECT_EQ(trace.count("Message details:"), 1);
+}
+
+// A web Site running the receiving script that ships with the console: the send stores the
+// message, and what the Site's agents fetch reads whole, line for line as the console wrote it.
+TEST_F(SendTest, AWebSiteRunningTheShippedReceivingScriptGetsAMessageItsAgentsReadWhole) {
+    rltest::PhpServer php;
+    php.putReceiveScript("/berlin/receive.php");
+    php.putFile("/berlin/runlinemessage.rnl", "Info\r\nThe last message\r\n");
+    std::vector<Site> sites = {Site{"Berlin", php.url("/berlin"), "ACTIVE", "2", "", "",
+                                    php.url("/berlin/receive.php"), kDefaultProfileFile}};
+
+    const SendOutcome outcome = SendToSites(message(), sites, {true}, hooks);
+
+    EXPECT_EQ(outcome.cells, QStringList({"Yes"}));
+    EXPECT_TRUE(boxes.shown().isEmpty()) << boxes.texts().join("\n").toStdString();
+    const QByteArray sent = fileBytes(QDir(PerUserDataFolder).filePath(kUploadStagingFileName));
+    ASSERT_EQ(splitLines(QString::fromUtf8(sent)).size(), mcf::kLineCount);
+    EXPECT_EQ(php.file("/berlin/runlinemessage.rnl"), sent.chopped(2));
+    const mcf::Reading fetched = mcf::readText(GetHTTPFile(php.url("/berlin/runlinemessage.rnl")), mcf::Source::Web);
+    EXPECT_TRUE(fetched.whole);
+    EXPECT_EQ(fetched.lines, splitLines(QString::fromUtf8(sent)));
 }
 
 TEST_F(SendTest, UploadsCarryTheirOwnMessageWhateverAnotherConsoleStagesMeanwhile) {

@@ -236,7 +236,7 @@ TEST(ConsoleWindow, F1OpensTheShippedHelpInTheBrowserOrSaysWhyNot) {
     const QString shipped = rltest::fixturePath(QStringLiteral("../../admin/help/Runline.htm"));
     const QByteArray page = rltest::fileBytes(shipped);
     for (const char* part : {"<title>Runline Help</title>", "id=\"start\"", "id=\"sites\"", "id=\"sending\"",
-                             "id=\"agent\"", "id=\"files\""})
+                             "id=\"agent\"", "id=\"files\"", "id=\"web-sites\""})
         EXPECT_TRUE(page.contains(part)) << part;
     ASSERT_TRUE(rltest::putBytes(help, page));
     shown.boxes.clear();

@@ -4,9 +4,11 @@
 #include "tests/support/testsupport.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QSaveFile>
 
 #include <gtest/gtest.h>
@@ -16,10 +18,12 @@
 #include <netinet/in.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <random>
@@ -28,6 +32,7 @@ namespace rltest {
 namespace {
 
 const QString kPython = QStringLiteral("/usr/bin/python3");
+const QString kPhp = QStringLiteral("/usr/bin/php");
 constexpr int kStartTimeoutMs = 15000;
 
 std::optional<QByteArray> readIfFile(const QString& path) {
@@ -70,6 +75,15 @@ int boundSocket(quint16& port, bool shared = true) {
     return s;
 }
 
+// Writes bytes to the file at path ("/folder/name") under root, making its folders.
+void writeUnder(const QString& root, const QString& path, const QByteArray& bytes) {
+    const QString full = root + QLatin1Char('/') + QString(path).remove(0, path.startsWith(QLatin1Char('/')) ? 1 : 0);
+    QDir().mkpath(QFileInfo(full).path());
+    QFile file(full);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << full.toStdString();
+    ASSERT_EQ(file.write(bytes), bytes.size()) << full.toStdString();
+}
+
 QString loopbackUrl(const char* scheme, quint16 port, const QString& path) {
     return QString::fromLatin1(scheme) + QStringLiteral("://127.0.0.1:") + QString::number(port) + path;
 }
@@ -110,11 +124,7 @@ QString HttpServer::url(const QString& path) const {
 }
 
 void HttpServer::putFile(const QString& path, const QByteArray& bytes) {
-    const QString full = root() + QLatin1Char('/') + QString(path).remove(0, path.startsWith(QLatin1Char('/')) ? 1 : 0);
-    QDir().mkpath(QFileInfo(full).path());
-    QFile file(full);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << full.toStdString();
-    file.write(bytes);
+    writeUnder(root(), path, bytes);
 }
 
 std::optional<QByteArray> HttpServer::file(const QString& path) const {
@@ -169,6 +179,65 @@ QList<QByteArray> HttpServer::requests() const {
 QByteArray HttpServer::lastRequest() const {
     const QList<QByteArray> all = requests();
     return all.isEmpty() ? QByteArray() : all.last();
+}
+
+PhpServer::PhpServer() {
+    if (!QFileInfo(kPhp).isExecutable()) {
+        ADD_FAILURE() << kPhp.toStdString() << " is missing: scripts/setup installs php-cli";
+        return;
+    }
+    const QString logPath = state_.filePath(QStringLiteral("php.log"));
+    process_.setStandardOutputFile(QProcess::nullDevice());
+    process_.setStandardErrorFile(logPath);
+    // A test that crashes must not leave the server behind.
+    process_.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
+    // Port 0: PHP takes a free port and names it in the line that says it started.
+    process_.start(kPhp, {QStringLiteral("-S"), QStringLiteral("127.0.0.1:0"), QStringLiteral("-t"), root_.path()});
+    static const QRegularExpression started(QStringLiteral("Development Server \\(http://127\\.0\\.0\\.1:(\\d+)\\) started"));
+    QElapsedTimer waited;
+    waited.start();
+    while (port_ == 0 && process_.state() != QProcess::NotRunning && waited.elapsed() < kStartTimeoutMs) {
+        const QRegularExpressionMatch match = started.match(QString::fromUtf8(log()));
+        if (match.hasMatch())
+            port_ = static_cast<quint16>(match.captured(1).toUInt());
+        else
+            process_.waitForFinished(20);
+    }
+    if (port_ == 0)
+        ADD_FAILURE() << "php -S did not start: " << log().toStdString();
+}
+
+PhpServer::~PhpServer() {
+    stopProcess(process_);
+}
+
+QString PhpServer::hostPort() const {
+    return QStringLiteral("127.0.0.1:") + QString::number(port());
+}
+
+QString PhpServer::url(const QString& path) const {
+    return loopbackUrl("http", port(), path);
+}
+
+void PhpServer::putFile(const QString& path, const QByteArray& bytes) {
+    writeUnder(root(), path, bytes);
+}
+
+std::optional<QByteArray> PhpServer::file(const QString& path) const {
+    return readIfFile(root() + QLatin1Char('/') + path);
+}
+
+void PhpServer::putReceiveScript(const QString& path, const QString& storeFolder) {
+    QByteArray script = fileBytes(QStringLiteral(RUNLINE_RECEIVE_SCRIPT));
+    const QByteArray setting = "\n$storeFolder = '';\n";
+    ASSERT_EQ(script.count(setting), 1) << "the script's store-folder setting is not where it was";
+    if (!storeFolder.isEmpty())
+        script.replace(setting, "\n$storeFolder = '" + QFile::encodeName(storeFolder) + "';\n");
+    putFile(path, script);
+}
+
+QByteArray PhpServer::log() const {
+    return fileBytes(state_.filePath(QStringLiteral("php.log")));
 }
 
 FtpServer::FtpServer(const QString& user, const QString& password, const QStringList& replyDelays)

@@ -1,7 +1,8 @@
 #pragma once
 
-// Real servers for the tests, on 127.0.0.1 and a free port each: a web server, an FTP server,
-// a recording forward proxy, a listener that never answers, and a port where nothing listens.
+// Real servers for the tests, on 127.0.0.1 and a free port each: a web server, PHP's own web
+// server, an FTP server, a recording forward proxy, a listener that never answers, and a port
+// where nothing listens.
 // Each is started by its constructor and stopped by its destructor; create one in a test or in
 // a fixture's SetUp. The Python servers run with /usr/bin/python3 from tests/fixtures; the test
 // talks to them through files in their state folders, so no test needs an HTTP client of its own.
@@ -90,6 +91,41 @@ private:
     QTemporaryDir root_;
     QTemporaryDir state_;
     std::unique_ptr<FixtureProcess> process_;
+};
+
+/// PHP's own web server (php -S) with root() as its document root: a .php file runs as PHP runs
+/// it, any other file is served as it stands. PHP's log (its errors and the scripts' error_log
+/// lines) is kept for log().
+class PhpServer {
+public:
+    PhpServer();
+    ~PhpServer();
+    PhpServer(const PhpServer&) = delete;
+    PhpServer& operator=(const PhpServer&) = delete;
+
+    /// 0 when the server did not start (the test has then already failed).
+    quint16 port() const { return port_; }
+    /// "127.0.0.1:<port>".
+    QString hostPort() const;
+    /// "http://127.0.0.1:<port>" + path.
+    QString url(const QString& path = QStringLiteral("/")) const;
+    QString root() const { return root_.path(); }
+
+    /// Writes a file under root() at path ("/folder/name").
+    void putFile(const QString& path, const QByteArray& bytes);
+    /// The bytes of the file at path under root(); nothing when there is no such file.
+    std::optional<QByteArray> file(const QString& path) const;
+    /// Puts the web Site's receiving script the project ships (admin/web/receive.php) at path,
+    /// its store-folder setting naming storeFolder when one is given.
+    void putReceiveScript(const QString& path, const QString& storeFolder = {});
+    /// What PHP has written to its log so far.
+    QByteArray log() const;
+
+private:
+    QTemporaryDir root_;
+    QTemporaryDir state_;
+    QProcess process_;
+    quint16 port_ = 0;
 };
 
 /// An FTP server with one user whose login folder is root(), and a folder "readonly" in it where
