@@ -29,6 +29,12 @@ bool isSchemeCharacter(QChar c) {
     return (c.unicode() < 128 && c.isLetterOrNumber()) || c == u'+' || c == u'-' || c == u'.';
 }
 
+// Whether c may stand in a user name (a domain user "corp\\bob" too); any other character but "/" ends
+// what came before it, so that a user name may begin after it.
+bool isUserNameCharacter(QChar c) {
+    return c.isLetterOrNumber() || QStringView(u"-._~%+!$*\\").contains(c);
+}
+
 // Where the user part of an address begins, in its first word (the part of it before a blank or
 // a quote, at most up to its host's "@"): after its scheme ("http://", also when a key or another
 // word is glued before it, "Proxy=http://"), after the "//" of an address without a scheme, or at
@@ -39,6 +45,10 @@ qsizetype userStart(QStringView word) {
     const qsizetype slashes = word.indexOf(u"//");
     if (slashes < 0)
         return 0;
+    // A ":" before the "//" that is no scheme's, with no "/" before it, is a user name's: the
+    // password holds the "//" ("bob:p!//x@proxy:3128").
+    if (const qsizetype colon = word.indexOf(u':'); colon >= 0 && colon + 1 < slashes && !word.first(colon).contains(u'/'))
+        return 0;
     if (slashes == 0 || (word[slashes - 1] != u':' && !isSchemeCharacter(word[slashes - 1])))
         return slashes + 2; // "//host", also after a key ("Download=//host")
     if (word[slashes - 1] != u':')
@@ -48,6 +58,8 @@ qsizetype userStart(QStringView word) {
     while (schemeStart > 0 && isSchemeCharacter(word[schemeStart - 1]))
         --schemeStart;
     const QStringView scheme = word.sliced(schemeStart, schemeEnd - schemeStart);
+    if (scheme.isEmpty() && schemeEnd > 0 && isUserNameCharacter(word[schemeEnd - 1]))
+        return 0; // a user name no scheme is made of ("bob_://Secret42@proxy")
     const qsizetype afterScheme = slashes + 2;
     const bool userHasPassword = word.indexOf(u':', afterScheme) >= 0;
     return scheme.isEmpty() || isKnownScheme(scheme) || userHasPassword ? afterScheme : 0;
@@ -83,34 +95,115 @@ bool startsAddress(QChar before) {
     return before == u' ' || before == u'\t' || before == u'\'' || before == u'"';
 }
 
+// The words of a free text that may begin an address (at the start, after a blank or after a
+// quote), and for each how far an address beginning in it may run. Where an address ends cannot be
+// known (a password may hold blanks and quotes), so its password is taken to run to the last "@"
+// before the next word that holds a ":" before any "@" of its own (another address).
+class AddressWords {
+public:
+    explicit AddressWords(QStringView text) : size_(text.size()), lastAt_(text.size() + 1, -1) {
+        for (qsizetype i = 0; i < size_; ++i)
+            if (i == 0 || startsAddress(text[i - 1]))
+                starts_ << i;
+        ends_.resize(starts_.size(), size_);
+        for (qsizetype n = starts_.size() - 2; n >= 0; --n) {
+            const qsizetype next = starts_[n + 1];
+            ends_[n] = beginsAddress(text.sliced(next, end(n + 1) - next)) ? next : ends_[n + 1];
+        }
+        for (qsizetype i = 0; i < size_; ++i)
+            lastAt_[i + 1] = text[i] == u'@' ? i : lastAt_[i];
+    }
+    qsizetype count() const { return starts_.size(); }
+    qsizetype start(qsizetype n) const { return starts_[n]; }
+    qsizetype end(qsizetype n) const { return n + 1 < starts_.size() ? starts_[n + 1] : size_; }
+    /// Where the next word that may begin an address begins (the text's end when none).
+    qsizetype addressEnd(qsizetype n) const { return ends_[n]; }
+    /// The last "@" an address beginning in word n may reach, -1 for none.
+    qsizetype lastAt(qsizetype n) const { return lastAt_[ends_[n]]; }
+
+private:
+    qsizetype size_;
+    QList<qsizetype> starts_;
+    QList<qsizetype> ends_;
+    QList<qsizetype> lastAt_;
+};
+
+// The password span of the address that begins at start in word n and reaches as far as an address
+// beginning there may.
+std::optional<std::pair<qsizetype, qsizetype>> passwordSpanAt(QStringView text, const AddressWords& words,
+                                                              qsizetype n, qsizetype start) {
+    const qsizetype at = words.lastAt(n);
+    if (at < start)
+        return std::nullopt;
+    const QStringView address = text.sliced(start, words.addressEnd(n) - start);
+    const auto span = passwordSpan(address, words.end(n) - start, at - start);
+    if (!span)
+        return std::nullopt;
+    return std::make_pair(start + span->first, start + span->second);
+}
+
+// The text with the given spans (in order, none overlapping) taken away.
+QString withoutSpans(const QString& text, const QList<std::pair<qsizetype, qsizetype>>& spans) {
+    if (spans.isEmpty())
+        return text;
+    QString shown;
+    qsizetype done = 0;
+    for (const auto& [from, to] : spans) {
+        shown += QStringView(text).sliced(done, from - done);
+        done = to;
+    }
+    shown += QStringView(text).sliced(done);
+    return shown;
+}
+
+// The first pass over a free text: the password of each address that begins a word.
+QString withoutWordAddressPasswords(const QString& text) {
+    const AddressWords words(text);
+    QList<std::pair<qsizetype, qsizetype>> spans;
+    qsizetype done = 0;
+    for (qsizetype n = 0; n < words.count(); ++n) {
+        if (words.start(n) < done)
+            continue;
+        if (const auto span = passwordSpanAt(text, words, n, words.start(n))) {
+            spans << *span;
+            done = span->second;
+        }
+    }
+    return withoutSpans(text, spans);
+}
+
 // An address inside the word of another (a query's "?to=ftp://bob:pw@host", a list
 // "http://a/x,ftp://bob:pw@host") is taken by the first pass for a part of the first one, which
-// has no password of its own: each address of a known scheme loses its password too, wherever it
-// begins. It only ever takes more away.
-QString withoutNestedAddressPasswords(QString text) {
+// has no password of its own: each address that begins with a scheme loses its password too,
+// wherever it begins, and its password reaches as far as that of an address beginning its word
+// would ("http://a/x,ftp://bob:pa ss@h"). It only ever takes more away. One pass: every search from
+// a "://" stops at the next ":" or "/", so at the next "://" at the latest.
+QString withoutNestedAddressPasswords(const QString& text) {
+    const AddressWords words(text);
+    QList<std::pair<qsizetype, qsizetype>> spans;
+    qsizetype n = 0;
     for (qsizetype from = 0;;) {
         const qsizetype mark = text.indexOf(u"://", from);
         if (mark < 0)
-            return text;
+            return withoutSpans(text, spans);
         from = mark + 3;
         qsizetype start = mark;
         while (start > 0 && isSchemeCharacter(text[start - 1]))
             --start;
-        if (start == mark || !isKnownScheme(QStringView(text).sliced(start, mark - start)))
+        if (start == mark)
             continue;
-        qsizetype end = from;
-        while (end < text.size() && !startsAddress(text[end]))
-            ++end;
-        const QStringView word = QStringView(text).sliced(start, end - start);
-        if (const auto span = passwordSpan(word, word.size(), word.lastIndexOf(u'@')))
-            text.remove(start + span->first, span->second - span->first);
+        while (n + 1 < words.count() && words.start(n + 1) <= mark)
+            ++n;
+        if (words.lastAt(n) < from)
+            continue;
+        // A word before "://" that is no scheme is a user name, whose address is the first pass's.
+        if (userStart(QStringView(text).sliced(start, std::min(words.end(n), words.lastAt(n)) - start)) == 0)
+            continue;
+        if (const auto span = passwordSpanAt(text, words, n, start)) {
+            spans << *span;
+            from = span->second;
+        }
     }
-}
-
-// Whether c may stand in a user name (a domain user "corp\\bob" too); any other character but "/" ends
-// what came before it, so that a user name may begin after it.
-bool isUserNameCharacter(QChar c) {
-    return c.isLetterOrNumber() || QStringView(u"-._~%+!$*\\").contains(c);
 }
 
 // The span of the password in a word (a run of characters without blanks and line breaks) whose
@@ -157,8 +250,7 @@ std::optional<std::pair<qsizetype, qsizetype>> gluedPasswordSpan(QStringView wor
 // The last sweep: in each run of characters without blanks (a line break is one), the password of a
 // "user:password@host" the passes before did not see. It only ever takes more away.
 QString withoutGluedAddressPasswords(const QString& text) {
-    QString shown;
-    qsizetype done = 0;
+    QList<std::pair<qsizetype, qsizetype>> spans;
     for (qsizetype start = 0; start < text.size();) {
         if (text[start].isSpace()) {
             ++start;
@@ -167,16 +259,11 @@ QString withoutGluedAddressPasswords(const QString& text) {
         qsizetype end = start;
         while (end < text.size() && !text[end].isSpace())
             ++end;
-        if (const auto span = gluedPasswordSpan(QStringView(text).sliced(start, end - start))) {
-            shown += QStringView(text).sliced(done, start + span->first - done);
-            done = start + span->second;
-        }
+        if (const auto span = gluedPasswordSpan(QStringView(text).sliced(start, end - start)))
+            spans << std::make_pair(start + span->first, start + span->second);
         start = end;
     }
-    if (done == 0)
-        return text;
-    shown += QStringView(text).sliced(done);
-    return shown;
+    return withoutSpans(text, spans);
 }
 
 } // namespace
@@ -230,42 +317,7 @@ QString withoutUrlPassword(const QString& location) {
 }
 
 QString textWithoutUrlPasswords(const QString& text) {
-    // An address begins at the start of the text or after a blank or a quote, and its user part
-    // lies in its first word. Where an address ends cannot be known (a password may hold blanks and
-    // quotes), so its password is taken to run to the last "@" before the next word that holds a
-    // ":" before any "@" of its own (another address).
-    const qsizetype size = text.size();
-    QList<qsizetype> starts;
-    for (qsizetype i = 0; i < size; ++i)
-        if (i == 0 || startsAddress(text[i - 1]))
-            starts << i;
-    const auto wordEnd = [&](qsizetype n) { return n + 1 < starts.size() ? starts[n + 1] : size; };
-    // For each word, where the next word that may begin an address begins (the text's end when none).
-    QList<qsizetype> ends(starts.size(), size);
-    for (qsizetype n = starts.size() - 2; n >= 0; --n) {
-        const qsizetype next = starts[n + 1];
-        ends[n] = beginsAddress(QStringView(text).sliced(next, wordEnd(n + 1) - next)) ? next : ends[n + 1];
-    }
-    // For each place, the last "@" before it.
-    QList<qsizetype> lastAt(size + 1, -1);
-    for (qsizetype i = 0; i < size; ++i)
-        lastAt[i + 1] = text[i] == u'@' ? i : lastAt[i];
-    QString shown;
-    qsizetype done = 0;
-    for (qsizetype n = 0; n < starts.size(); ++n) {
-        const qsizetype start = starts[n];
-        const qsizetype at = lastAt[ends[n]];
-        if (start < done || at < start)
-            continue;
-        const QStringView address = QStringView(text).sliced(start, ends[n] - start);
-        const auto span = passwordSpan(address, wordEnd(n) - start, at - start);
-        if (!span)
-            continue;
-        shown += QStringView(text).sliced(done, start + span->first - done);
-        done = start + span->second;
-    }
-    shown += QStringView(text).sliced(done);
-    return withoutGluedAddressPasswords(withoutNestedAddressPasswords(shown));
+    return withoutGluedAddressPasswords(withoutNestedAddressPasswords(withoutWordAddressPasswords(text)));
 }
 
 } // namespace rl

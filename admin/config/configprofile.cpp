@@ -184,6 +184,7 @@ bool frmConfig::showsBuiltInProfile() const {
 
 void frmConfig::openDefaultProfile() {
     ActiveProfileFile = kDefaultProfileFile;
+    noteFileAsRead(ActiveProfileFile);
     QString description;
     AgentSettingsRecord settings = builtInAgentSettings();
     unreadProfileFile_.clear();
@@ -307,7 +308,9 @@ QStringList frmConfig::profileLinesFromControls(const QString& description) cons
 }
 
 void frmConfig::saveProfileFromControls(const QString& fileName, const QString& description) const {
-    writeAgentProfileFile(fileName, profileLinesFromControls(description));
+    const QStringList lines = profileLinesFromControls(description);
+    writeAgentProfileFile(fileName, lines);
+    noteFileAsWritten(fileName, lines);
 }
 
 } // namespace rl

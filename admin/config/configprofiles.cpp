@@ -178,9 +178,14 @@ bool frmConfig::loadAgentProfile(const QString& fileName) {
     // are settled, and only then is the profile read for good: settling may have just saved the
     // very file being loaded (the active profile loaded onto itself), and what is shown must be
     // the file as it stands after that save.
-    if (!readProfileToLoad(fileName, description, settings) || !settleAgentTabEdits() ||
-        !readProfileToLoad(fileName, description, settings))
+    if (!readProfileToLoad(fileName, description, settings) || !settleAgentTabEdits())
         return false;
+    const auto stamps = fileStamps_;
+    noteFileAsRead(fileName);
+    if (!readProfileToLoad(fileName, description, settings)) {
+        fileStamps_ = stamps;
+        return false;
+    }
     ActiveProfileFile = fileName;
     ActiveProfileDescription = description;
     Working = settings;

@@ -100,6 +100,7 @@ void frmConfig::connectSettingsTab() {
 void frmConfig::readAdminSettings() {
     // A missing file leaves the settings the console started with; a file that cannot be read has
     // been reported by the reader.
+    noteFileAsRead(kAdminSettingsFileName);
     WorkingOptions = currentAdminOptions();
     settingsFileAgent_ = AgentSettingsRecord{};
     ReadOptions(WorkingOptions, settingsFileAgent_);

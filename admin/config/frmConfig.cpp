@@ -19,13 +19,16 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCloseEvent>
+#include <QCryptographicHash>
 #include <QDir>
+#include <QFileInfo>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTimer>
@@ -36,6 +39,56 @@ namespace {
 MsgAnswer configBox(const QString& text, int style) {
     // The dialog's boxes are its own: they do not hold off the main window's Site refresh.
     return showMessageBox(messageBoxRequest(text, AppTitle, style));
+}
+
+QByteArray bytesStamp(const QByteArray& bytes) {
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
+}
+
+// What the file at path holds now: its bytes' digest, or the error that reading it gives (a file
+// that is not there, one that cannot be read), so that a file that has come since counts as changed.
+QByteArray fileStampNow(const QString& path) {
+    QFile file;
+    try {
+        openForReadingNoLink(file, path);
+    } catch (const RunlineError& error) {
+        return QByteArrayLiteral("error ") + QByteArray::number(error.number());
+    }
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!hash.addData(&file))
+        return QByteArrayLiteral("error reading");
+    return hash.result();
+}
+
+QString stampKey(const QString& fileName) {
+    return fileName.toLower();
+}
+
+// What the administrator loses of the dialog's own edits when a file is read into it again.
+QString editsOfFile(const QString& fileName, const QString& profileDescription) {
+    const QString key = stampKey(fileName);
+    if (key == stampKey(kSitesFileName))
+        return QStringLiteral("the Sites");
+    if (key == stampKey(kMessagesFileName))
+        return QStringLiteral("the predefined messages");
+    if (key == stampKey(kAdminSettingsFileName))
+        return QStringLiteral("the Administrator Settings tab");
+    return QStringLiteral("the Agent settings of the profile '") + profileDescription + QLatin1Char('\'');
+}
+
+QString listOf(const QStringList& items) {
+    if (items.size() == 1)
+        return items.first();
+    QStringList rest = items;
+    const QString last = rest.takeLast();
+    return rest.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last;
+}
+
+QString quotedList(const QStringList& items) {
+    QStringList quoted;
+    for (const QString& item : items)
+        quoted << QLatin1Char('\'') + item + QLatin1Char('\'');
+    return listOf(quoted);
 }
 
 } // namespace
@@ -285,7 +338,115 @@ void frmConfig::Form_Load() {
     tmrSampleTick->start();
 }
 
+void frmConfig::noteFileAsRead(const QString& fileName) const {
+    fileStamps_[stampKey(fileName)] = fileStampNow(findFileNoCase(AllUsersDataFolder, fileName));
+}
+
+void frmConfig::noteFileAsWritten(const QString& fileName, const QStringList& lines) const {
+    fileStamps_[stampKey(fileName)] = bytesStamp(joinLinesCrlf(lines));
+}
+
+QStringList frmConfig::filesTheSaveWrites() const {
+    QStringList names = {kSitesFileName, kMessagesFileName, kAdminSettingsFileName};
+    if (profileToBeWritten(profileLinesFromControls(ActiveProfileDescription)))
+        names << ActiveProfileFile;
+    return names;
+}
+
+bool frmConfig::settleFilesChangedOnDisk() {
+    QStringList changed;
+    for (const QString& name : filesTheSaveWrites()) {
+        const auto read = fileStamps_.find(stampKey(name));
+        const QByteArray now = fileStampNow(findFileNoCase(AllUsersDataFolder, name));
+        // A file that is gone is not written over; something that cannot be read in its place (a
+        // folder, a link) holds no other change to keep, and the save refuses it and says why.
+        if (now.startsWith("error"))
+            continue;
+        // The stamp is taken before the file is read, so a change while it was read counts too.
+        if (read == fileStamps_.end() || read->second != now)
+            changed << name;
+    }
+    if (changed.isEmpty())
+        return true;
+    QStringList edits;
+    for (const QString& name : changed)
+        edits << editsOfFile(name, ActiveProfileDescription);
+    const bool one = changed.size() == 1;
+    const QString files = quotedList(changed);
+    WriteTrace(QStringLiteral("WARNING: ") + files +
+               (one ? QStringLiteral(" has") : QStringLiteral(" have")) +
+               QStringLiteral(" been changed since the configuration dialog read ") +
+               (one ? QStringLiteral("it") : QStringLiteral("them")));
+    const MsgAnswer answer = configBox(
+        files + (one ? QStringLiteral(" has") : QStringLiteral(" have")) +
+            QStringLiteral(" been changed since this dialog read ") +
+            (one ? QStringLiteral("it") : QStringLiteral("them")) +
+            QStringLiteral(
+                " (by another console or an import).\n\nDo you wish to keep the other change?\n\nYes: ") +
+            (one ? QStringLiteral("the file is") : QStringLiteral("the files are")) +
+            QStringLiteral(" read into this dialog again and you go on editing; your own changes to ") +
+            listOf(edits) +
+            QStringLiteral(" are lost, your other changes are kept.\nNo: your changes are saved over ") +
+            (one ? QStringLiteral("it.") : QStringLiteral("them.")) +
+            QStringLiteral("\nCancel: nothing is saved or read, and you go on editing."),
+        MsgStyle::YesNoCancel + MsgStyle::Exclamation);
+    if (answer == MsgAnswer::No) {
+        WriteTrace(QStringLiteral(" user chose to write over the other change"));
+        return true;
+    }
+    if (answer == MsgAnswer::Yes) {
+        WriteTrace(QStringLiteral(" user chose to keep the other change"));
+        for (const QString& name : changed)
+            rereadChangedFile(name);
+    } else {
+        WriteTrace(QStringLiteral(" user chose to cancel the save"));
+    }
+    return false;
+}
+
+void frmConfig::rereadChangedFile(const QString& fileName) {
+    const QString key = stampKey(fileName);
+    const bool wasLoading = FormLoading;
+    FormLoading = true;
+    if (key == stampKey(kSitesFileName)) {
+        readSitesFile();
+        SiteCount = kMaxSites;
+        siteEditor_->fitScroll();
+        RefreshSiteFields();
+        SitesChanged = false;
+    } else if (key == stampKey(kMessagesFileName)) {
+        readMessagesFile();
+        messageEditor_->fitScroll();
+        RefreshMessageFields();
+        MessagesChanged = false;
+    } else if (key == stampKey(kAdminSettingsFileName)) {
+        // The agent tabs' edits are the profile's, and stay; so does SettingsChanged, which counts them.
+        readAdminSettings();
+        showAdminSettings();
+    } else {
+        noteFileAsRead(fileName);
+        QString description;
+        AgentSettingsRecord settings = builtInAgentSettings();
+        // A profile that no longer reads whole has said so; the tabs keep what they hold, and the
+        // next OK asks again.
+        QString file = fileName;
+        if (LoadAgentConfigFile(file, description, settings)) {
+            ActiveProfileDescription = description;
+            Working = settings;
+            showProfile(settings);
+            unreadProfileFile_.clear();
+            savedProfileLines_ = profileLinesFromControls(ActiveProfileDescription);
+            showProfileHeadings();
+        } else {
+            fileStamps_.erase(key);
+        }
+    }
+    FormLoading = wasLoading;
+    RefreshSettingsFields(false);
+}
+
 void frmConfig::readMessagesFile() {
+    noteFileAsRead(kMessagesFileName);
     qint16 count = 0;
     try {
         ReadPredefinedMessages(MessageTable, count);
@@ -300,6 +461,7 @@ void frmConfig::readMessagesFile() {
 }
 
 void frmConfig::readSitesFile() {
+    noteFileAsRead(kSitesFileName);
     qint16 last = -1;
     try {
         ReadSitesFile(SiteSlots, last, SitesReading::Editor);
@@ -333,6 +495,14 @@ bool frmConfig::SaveCurrentConfig() {
         const bool writeProfile = profileToBeWritten(profile);
         if (writeProfile)
             files.append({findFileNoCase(AllUsersDataFolder, ActiveProfileFile), profile});
+        // A save that fails leaves the dialog open: a file it did write holds what the dialog
+        // holds, and is no other change at the next OK.
+        const auto noteWritten = qScopeGuard([this, &files] {
+            for (const TextFileContent& file : files)
+                if (fileStampNow(file.path) == bytesStamp(joinLinesCrlf(file.lines)))
+                    fileStamps_[stampKey(QFileInfo(file.path).fileName())] =
+                        bytesStamp(joinLinesCrlf(file.lines));
+        });
         writeTextFilesTogether(files);
         if (writeProfile)
             unreadProfileFile_.clear();
@@ -369,6 +539,9 @@ void frmConfig::butOk_Click() {
 bool frmConfig::saveChanges() {
     if (!(MessagesChanged || SitesChanged || SettingsChanged))
         return true;
+    // A file another console or an import changed meanwhile is not written over unasked.
+    if (!settleFilesChangedOnDisk())
+        return false;
     // A save that failed keeps the dialog open with every edit in place, so nothing is lost.
     if (!SaveCurrentConfig())
         return false;

@@ -345,6 +345,21 @@ private:
     bool mayClose();
     /// OK's save when something changed: false when the save failed and the dialog stays.
     bool saveChanges();
+    /// Before a save: the files it would write that changed on disk since the dialog read them
+    /// (another console's OK, an import) are named, and the administrator keeps the other change
+    /// (the file is read into the dialog again, false: the dialog stays open) or writes over it
+    /// (true); Cancel keeps everything as it is (false). True at once when none changed.
+    bool settleFilesChangedOnDisk();
+    /// The file name (any letter case) as the dialog read or wrote it: its bytes' digest, or why
+    /// it could not be read. A file the save would write whose stamp differs has changed since.
+    mutable std::map<QString, QByteArray> fileStamps_;
+    void noteFileAsRead(const QString& fileName) const;
+    void noteFileAsWritten(const QString& fileName, const QStringList& lines) const;
+    /// The files a save writes now, by name: the three configuration files, and the active profile
+    /// when it is written.
+    QStringList filesTheSaveWrites() const;
+    /// Reads a file that changed on disk into the dialog again, in place of what the dialog held of it.
+    void rereadChangedFile(const QString& fileName);
     /// Every way out (OK, Close, the window's close command, Escape) goes through here before it
     /// acts: the box that holds the focus is applied as when it loses the focus, each open record
     /// and a typed IP range not yet added are saved or dropped as the administrator answers, then

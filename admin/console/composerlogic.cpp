@@ -3,6 +3,9 @@
 #include "common/numbers.h"
 #include "common/textfile.h"
 
+#include <QTextBoundaryFinder>
+
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -180,7 +183,29 @@ QString messageTextClean(const QString& text) {
     QString one = text;
     one.replace(QChar::ParagraphSeparator, QLatin1Char(' '));
     one.replace(QChar::LineSeparator, QLatin1Char(' '));
-    return lineSafe(one).left(kMaxFreeTextLength);
+    return leftWholeCharacters(lineSafe(one), kMaxFreeTextLength);
+}
+
+QString leftWholeCharacters(const QString& text, qsizetype count) {
+    if (text.size() <= count)
+        return text;
+    if (count <= 0)
+        return {};
+    // Whether a place is a boundary depends on what comes before it and the character at it, so
+    // the finder reads no further than that: a megabyte of text costs no more than its start.
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, text.constData(),
+                                  std::min(text.size(), count + 2));
+    graphemes.setPosition(count);
+    const qsizetype cut = graphemes.isAtBoundary() ? count : graphemes.toPreviousBoundary();
+    return text.left(std::max<qsizetype>(cut, 0));
+}
+
+qsizetype characterCount(QStringView text) {
+    qsizetype pairs = 0;
+    for (qsizetype i = 0; i + 1 < text.size(); ++i)
+        if (text[i].isHighSurrogate() && text[i + 1].isLowSurrogate())
+            ++pairs;
+    return text.size() - pairs;
 }
 
 QString messageTypeWord(int typeIndex) {

@@ -116,6 +116,13 @@ inline constexpr int kMaxFreeTextLength = 1024;
 /// is cut to kMaxFreeTextLength characters.
 QString messageTextClean(const QString& text);
 
+/// The start of text that fits in count UTF-16 units, cut where a character as the reader sees it
+/// ends: never between a letter and its accents, nor inside a character of two units.
+QString leftWholeCharacters(const QString& text, qsizetype count);
+
+/// How many Unicode characters text holds (a character of two UTF-16 units is one).
+qsizetype characterCount(QStringView text);
+
 /// The message type words that a free-text message's type option gives ("INFO", "WARNING",
 /// "CRITICAL"), by optionType index.
 QString messageTypeWord(int typeIndex);

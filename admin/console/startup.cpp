@@ -154,7 +154,8 @@ void frmRunlineAdmin::Form_Load() {
         }
 
         // 15. The free-text prompt and 16. the caption.
-        ui->txtMessage->setPlainText(kFreeTextPrompt);
+        // A placeholder: it is never part of the message, and an empty box is no message to send.
+        ui->txtMessage->setPlaceholderText(kFreeTextPrompt);
         setWindowTitle(AppTitle);
 
         // 17. The progress window.

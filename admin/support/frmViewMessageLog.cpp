@@ -37,18 +37,11 @@ constexpr int kSites = 42;
 // lays out only a part of it, or a megabyte of text would hold the window for a second.
 constexpr qsizetype kShownMessageCharacters = 4096;
 
-// At most the first count characters of text, one fewer where a character would be cut in two.
-QString leftWholeCharacters(const QString& text, qsizetype count) {
-    if (text.size() <= count)
-        return text;
-    return text.left(count > 0 && text[count - 1].isHighSurrogate() ? count - 1 : count);
-}
-
 QString shownMessageText(const QString& text) {
     if (text.size() <= kShownMessageCharacters)
         return text;
     return leftWholeCharacters(text, kShownMessageCharacters) + QStringLiteral(" ... (") +
-           QString::number(text.size()) + QStringLiteral(" characters in all)");
+           QString::number(characterCount(text)) + QStringLiteral(" characters in all)");
 }
 // The Site marks stand in six columns of seven, 1490 twips apart, rows 240 twips apart.
 constexpr double kSiteColumnTwips = 1490;
@@ -333,9 +326,10 @@ void frmViewMessageLog::butToFreeText_Click() {
         const QString kept = leftWholeCharacters(logged, kMaxFreeTextLength);
         ConsoleSetFreeText(kept);
         if (kept.size() < logged.size())
-            text += QStringLiteral("\r\n\r\nIt was shortened: the logged message has ") + QString::number(logged.size()) +
+            text += QStringLiteral("\r\n\r\nIt was shortened: the logged message has ") +
+                    QString::number(characterCount(logged)) +
                     QStringLiteral(" characters, and the Free-text Message box holds only its first ") +
-                    QString::number(kMaxFreeTextLength) + QStringLiteral(", which are all a send puts on the Sites");
+                    QString::number(characterCount(kept)) + QStringLiteral(", which are all a send puts on the Sites");
     }
     showMessageBox({text, AppTitle, MsgIcon::Information, MsgButtons::Ok});
 }

@@ -37,6 +37,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <optional>
 
 using namespace rl;
 
@@ -396,6 +398,154 @@ TEST_F(ConfigDialogTest, CloseAsksOnlyAfterAChangeAndActsOnTheAnswer) {
             EXPECT_EQ(d->SiteSlots[0].Name, "Edited") << c.name;
             delete d.data();
         }
+    }
+}
+
+// Two consoles on one shared folder: the second dialog's OK saves a Site while the first is open;
+// the first one's OK then names the file and writes over it only when told to.
+TEST_F(ConfigDialogTest, OkNamesAFileChangedSinceTheDialogReadItAndWritesOverItOnlyWhenTold) {
+    const QString saved = QStringLiteral(
+        "Changes to the Runline configuration have now been saved and will take effect the next time Runline is "
+        "launched");
+    const QString question = QStringLiteral(
+        "'RunlineSites.ini' has been changed since this dialog read it (by another console or an import).\n\nDo you "
+        "wish to keep the other change?\n\nYes: the file is read into this dialog again and you go on editing; your "
+        "own changes to the Sites are lost, your other changes are kept.\nNo: your changes are saved over it.\n"
+        "Cancel: nothing is saved or read, and you go on editing.");
+    enum Other { AnotherConsole, SameBytesAgain };
+    const struct {
+        const char* name;
+        Other other;
+        std::optional<MsgAnswer> answer; // none: nothing is asked
+        const char* firstSiteOnDisk;      // after the first OK
+        bool stays;
+    } cases[] = {
+        {"keep the other change", AnotherConsole, MsgAnswer::Yes, "Berlin,", true},
+        {"write over it", AnotherConsole, MsgAnswer::No, "London,", false},
+        {"cancel", AnotherConsole, MsgAnswer::Cancel, "Berlin,", true},
+        // An import or a save that puts the very same bytes back changes nothing.
+        {"the same bytes again", SameBytesAgain, std::nullopt, "London,", false},
+    };
+    for (const auto& c : cases) {
+        // The files as the dialog writes them, so that only what the other console changes differs.
+        write(kSitesFileName, sites);
+        write(kAdminSettingsFileName, adminLines);
+        {
+            QPointer<frmConfig> first = open();
+            renameFirstSite(*first, QStringLiteral("London"));
+            first->butOk_Click();
+            ASSERT_TRUE(closed(first)) << c.name;
+        }
+        boxes.clear();
+        QPointer<frmConfig> d = open();
+        d->ui->txtAppend->setText(QStringLiteral("- Call 5555"));
+        if (c.other == AnotherConsole) {
+            QPointer<frmConfig> other = open();
+            renameFirstSite(*other, QStringLiteral("Berlin"));
+            other->butOk_Click();
+            ASSERT_TRUE(closed(other)) << c.name;
+        } else {
+            write(kSitesFileName, QString::fromUtf8(bytes(kSitesFileName)).split("\r\n").mid(0, kMaxSites));
+        }
+        const QByteArray sitesThen = bytes(kSitesFileName);
+        const QByteArray adminThen = bytes(kAdminSettingsFileName);
+        boxes.clear();
+        if (c.answer)
+            boxes.answer(*c.answer);
+        d->butOk_Click();
+
+        QStringList expected;
+        if (c.answer)
+            expected << question;
+        if (!c.stays)
+            expected << saved;
+        EXPECT_EQ(boxes.texts(), expected) << c.name;
+        EXPECT_TRUE(bytes(kSitesFileName).startsWith(c.firstSiteOnDisk)) << c.name;
+        ASSERT_EQ(!closed(d), c.stays) << c.name;
+        if (!c.stays) {
+            EXPECT_TRUE(bytes(kAdminSettingsFileName).contains("AppendMessage=- Call 5555")) << c.name;
+            continue;
+        }
+        // Nothing was written; the administrator's own edit is still there.
+        EXPECT_EQ(bytes(kSitesFileName), sitesThen) << c.name;
+        EXPECT_EQ(bytes(kAdminSettingsFileName), adminThen) << c.name;
+        EXPECT_EQ(d->ui->txtAppend->text(), "- Call 5555") << c.name;
+        EXPECT_EQ(d->SiteSlots[0].Name, c.answer == MsgAnswer::Yes ? "Berlin" : "London") << c.name;
+        // Kept, the other change is saved with the administrator's own at the next OK, which asks
+        // nothing more; cancelled, the next OK asks again.
+        boxes.clear();
+        boxes.answer(MsgAnswer::Cancel);
+        d->butOk_Click();
+        if (c.answer == MsgAnswer::Yes) {
+            EXPECT_EQ(boxes.texts(), QStringList{saved}) << c.name;
+            EXPECT_TRUE(closed(d)) << c.name;
+            EXPECT_TRUE(bytes(kSitesFileName).startsWith("Berlin,")) << c.name;
+            EXPECT_TRUE(bytes(kAdminSettingsFileName).contains("AppendMessage=- Call 5555")) << c.name;
+        } else {
+            EXPECT_EQ(boxes.texts(), QStringList{question}) << c.name;
+            EXPECT_EQ(bytes(kSitesFileName), sitesThen) << c.name;
+            delete d.data();
+        }
+    }
+}
+
+// Kept, the other change is read into the dialog in place of what it held of that file; every
+// other edit stays, and the next OK saves both.
+TEST_F(ConfigDialogTest, KeepingTheOtherChangeReadsThatFileAgainAndKeepsEveryOtherEdit) {
+    AgentSettingsRecord larger = testProfile();
+    larger.MESSAGEFONTSIZE = 20;
+    const struct {
+        const char* name;
+        std::function<void()> change;
+        const char* file;
+        const char* lost;
+        std::function<bool(frmConfig&)> shown; // the other change, in the dialog
+        std::function<bool()> saved;           // and on disk after the next OK
+    } cases[] = {
+        {"messages replaced by an import",
+         [this] { write(kMessagesFileName, {"Imported", "Info", "10", "No", "Global", "Imported notice"}); },
+         "RunlineMessages.ini", "the predefined messages",
+         [](frmConfig& d) { return d.MessageCount == 1 && d.MessageTable[0][MsgPartText] == "Imported notice"; },
+         [this] { return bytes(kMessagesFileName).contains("Imported notice\r\n"); }},
+        {"profile saved by another console",
+         [&larger] { SaveAgentConfigFile(kDefaultProfileFile, QStringLiteral("Default"), larger); }, "AC000000.def",
+         "the Agent settings of the profile 'Default'",
+         [](frmConfig& d) { return d.ui->sliderFontSize->value() == 20; },
+         [] {
+             QString file = kDefaultProfileFile, description;
+             AgentSettingsRecord read;
+             return LoadAgentConfigFile(file, description, read) && read.MESSAGEFONTSIZE == 20;
+         }},
+    };
+    for (const auto& c : cases) {
+        write(kAdminSettingsFileName, adminLines);
+        {
+            QPointer<frmConfig> first = open();
+            renameFirstSite(*first, QStringLiteral("London"));
+            first->butOk_Click();
+            ASSERT_TRUE(closed(first)) << c.name;
+        }
+        QPointer<frmConfig> d = open();
+        d->ui->txtAppend->setText(QStringLiteral("- Call 5555"));
+        c.change();
+        boxes.clear();
+        boxes.answer(MsgAnswer::Yes);
+        d->butOk_Click();
+        ASSERT_FALSE(closed(d)) << c.name;
+        ASSERT_EQ(boxes.texts().size(), 1) << c.name;
+        const QString question = boxes.texts().first();
+        EXPECT_TRUE(question.startsWith(QStringLiteral("'%1' has been changed since this dialog read it").arg(c.file)))
+            << question.toStdString();
+        EXPECT_TRUE(question.contains(QStringLiteral("your own changes to %1 are lost").arg(c.lost)))
+            << question.toStdString();
+        EXPECT_TRUE(c.shown(*d)) << c.name;
+        EXPECT_EQ(d->ui->txtAppend->text(), "- Call 5555") << c.name;
+        boxes.clear();
+        d->butOk_Click();
+        EXPECT_EQ(boxes.texts().size(), 1) << c.name; // saved, nothing asked
+        EXPECT_TRUE(closed(d)) << c.name;
+        EXPECT_TRUE(c.saved()) << c.name;
+        EXPECT_TRUE(bytes(kAdminSettingsFileName).contains("AppendMessage=- Call 5555")) << c.name;
     }
 }
 

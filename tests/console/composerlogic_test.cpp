@@ -214,4 +214,32 @@ TEST(KeyFilters, MessageTextNeverCarriesBreaks) {
     EXPECT_EQ(messageTextClean(QString(1030, QLatin1Char('x'))).size(), kMaxFreeTextLength);
 }
 
+// A text cut to a length keeps whole characters as the reader sees them: a letter with its accent,
+// a character of two UTF-16 units; and its length counts characters, not units.
+TEST(KeyFilters, ACutKeepsWholeCharacters) {
+    const QString accented = QStringLiteral("e") + QChar(0x0301);
+    const QString face = QString::fromUcs4(U"\U0001F600");
+    const QString w1023(1023, QLatin1Char('w'));
+    const struct {
+        QString text;
+        qsizetype count;
+        QString kept;
+    } cases[] = {
+        {w1023 + accented + "x", 1024, w1023},
+        {w1023 + face, 1024, w1023},
+        {w1023 + "e" + face, 1024, w1023 + "e"},
+        {QString(1024, QLatin1Char('w')) + accented, 1024, QString(1024, QLatin1Char('w'))},
+        {"short", 1024, "short"},
+        {accented + accented, 0, ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(leftWholeCharacters(c.text, c.count), c.kept) << c.text.size();
+        if (c.count == kMaxFreeTextLength) {
+            EXPECT_EQ(messageTextClean(c.text), c.kept) << c.text.size();
+        }
+    }
+    EXPECT_EQ(characterCount(face + accented + face), 4);
+    EXPECT_EQ(characterCount(QString(1, QChar(0xD83D))), 1);
+}
+
 } // namespace

@@ -6,6 +6,7 @@
 #include "tests/support/testsupport.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
 
@@ -99,6 +100,8 @@ TEST(SiteRecord, AddressesLoseTheirPasswordAndNothingElse) {
         {"ftp://bob:pa://ss@ftp.example.com/d", "ftp://bob@ftp.example.com/d"},
         {"//bob:Sec44g@host/x", "//bob@host/x"},
         {"bob://Secret42@proxy:3128", "bob@proxy:3128"},
+        {"bob:p!//x@proxy:3128", "bob@proxy:3128"},
+        {"bob_://Secret42@proxy:3128", "bob_@proxy:3128"},
     };
     for (const auto& [in, out] : cases)
         EXPECT_EQ(withoutUrlPassword(in), out) << in;
@@ -142,6 +145,13 @@ TEST(SiteRecord, FreeTextLosesThePasswordOfEveryAddressInIt) {
         // address of its own).
         {"via bob:a' :b@proxy failed", "via bob@proxy failed"},
         {"via bob:a :b@proxy failed", "via bob@proxy failed"},
+        // An address inside another's word whose password holds a blank, also on the line after a
+        // path; a schemeless address whose password holds "//" after punctuation; a user name no
+        // scheme is made of before "://".
+        {"Sites http://a/x,ftp://bob:pa ss@h/d", "Sites http://a/x,ftp://bob@h/d"},
+        {"Using /etc/x\nhttp://a/x,ftp://bob:pa ss@h", "Using /etc/x\nhttp://a/x,ftp://bob@h"},
+        {"InternetProxyAddress=bob:p!//x@proxy:3128", "InternetProxyAddress=bob@proxy:3128"},
+        {"via bob_://Secret42@proxy:3128 failed", "via bob_@proxy:3128 failed"},
     };
     for (const auto& [in, out] : cases)
         EXPECT_EQ(textWithoutUrlPasswords(in), out) << in;
@@ -150,13 +160,15 @@ TEST(SiteRecord, FreeTextLosesThePasswordOfEveryAddressInIt) {
 // Addresses made of every kind of user name, password and form, alone and inside a trace line:
 // no password is left, in any of them.
 TEST(SiteRecord, NoGeneratedAddressKeepsItsPassword) {
-    const QStringList users = {"bob", "b.o-b", "bob@corp"};
-    const QStringList passwords = {"Secret42", "a://b", "//Sec44", "p/a:s@s", "pa ss", "x'y\"z", "Sec44g:"};
+    const QStringList users = {"bob", "b.o-b", "bob@corp", "bob_"};
+    const QStringList passwords = {"Secret42", "a://b", "//Sec44", "p/a:s@s", "pa ss", "x'y\"z", "Sec44g:", "p!//x"};
     const QStringList forms = {"%1://%2:%3@host/x", "%1://%2:%3@host:8080", "//%2:%3@host/x", "%2:%3@proxy:3128",
                                "%2://%3@proxy:3128"};
     const QStringList lines = {"%1", "Read 'InternetProxyAddress=%1'", "via %1 failed", "\"%1\", then ftp://h/d"};
     // An address glued to the word before it, or after a line break.
     const QStringList gluedLines = {"Read /etc/x;%1", "see=/x,%1", "(/etc/x;%1)", "Using /etc/x\n%1"};
+    // An address inside the word of another, also on the line after a path.
+    const QStringList nestedLines = {"Sites http://a/x,%1", "http://h/go?to=%1", "Using /etc/x\nhttp://a/x,%1"};
     int checked = 0;
     for (const QString scheme : {"http", "ftp", "svn+ssh"})
         for (const QString& user : users)
@@ -170,13 +182,31 @@ TEST(SiteRecord, NoGeneratedAddressKeepsItsPassword) {
                     // A glued address without a scheme whose password holds a blank cannot be told
                     // from the text around it.
                     const bool glueable = !(form.startsWith("%2") && password.contains(' '));
-                    for (const QString& line : glueable ? lines + gluedLines : lines) {
+                    const bool nestable = form.startsWith("%1") || !password.contains(' ');
+                    for (const QString& line : lines + (glueable ? gluedLines : QStringList()) +
+                                                   (nestable ? nestedLines : QStringList())) {
                         const QString text = QString(line).replace("%1", address);
                         EXPECT_FALSE(textWithoutUrlPasswords(text).contains(password)) << text.toStdString();
                         ++checked;
                     }
                 }
     EXPECT_GT(checked, 1000);
+}
+
+// A word of a million characters made of "://" again and again (a pasted or corrupt line) is
+// masked in one pass: a pass that searched on from every "://" took a minute and a half.
+TEST(SiteRecord, AWordOfManyAddressesIsMaskedInOnePass) {
+    QString word;
+    while (word.size() < 1024 * 1024)
+        word += QStringLiteral("http://");
+    for (const QString& text : {word, word + QStringLiteral("bob:Secret42@h"), QStringLiteral("ftp://bob:pw@h,") + word + "@x"}) {
+        QElapsedTimer timer;
+        timer.start();
+        const QString shown = textWithoutUrlPasswords(text);
+        EXPECT_LT(timer.elapsed(), 1000) << "ms for " << text.size() << " characters";
+        EXPECT_FALSE(shown.contains(QStringLiteral("Secret42")));
+        EXPECT_FALSE(shown.contains(QStringLiteral(":pw")));
+    }
 }
 
 TEST_F(SitesFileTest, TheStartUpTracesNoPasswordNotEvenOneInAnAddress) {

@@ -15,6 +15,8 @@
 #include <QFile>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
 
@@ -89,6 +91,33 @@ TEST(ConsoleStartup, CleanMachineStartsAndWarnsOfNoSitesAndNoMessages) {
         EXPECT_TRUE(log.contains(QString::fromLatin1(line))) << line;
     // No welcome marker: the item that re-enables the welcome screen has nothing to do.
     EXPECT_FALSE(window.menuItem(QStringLiteral("mnuToolsItem"), 7)->isEnabled());
+}
+
+// The prompt in the free-text box only stands in for a message: typing replaces it, and an empty
+// box is no message, so Send stays off until something is typed.
+TEST(ConsoleStartup, TheFreeTextPromptIsNeverPartOfTheMessage) {
+    ExitingWindow w;
+    RecordingWindow& window = w.window;
+    QPlainTextEdit* text = window.ui->txtMessage;
+    EXPECT_EQ(text->placeholderText(),
+              "(Please enter your custom message or use the 'Free-text' button to copy a predefined message into "
+              "this text box)");
+    EXPECT_TRUE(text->toPlainText().isEmpty());
+    Sites[0] = Site::vacant();
+    Sites[0].Name = QStringLiteral("London");
+    Sites[0].Status = QStringLiteral("ACTIVE");
+    SiteCount = 0;
+    window.RefreshControls();
+    window.chkRegions[0]->setChecked(true);
+    window.optionMessage[1]->setChecked(true);
+    EXPECT_TRUE(text->isEnabled());
+    EXPECT_FALSE(window.ui->butOk->isEnabled());
+    text->setFocus();
+    QTest::keyClicks(text, QStringLiteral("Fire drill"));
+    EXPECT_EQ(text->toPlainText(), QStringLiteral("Fire drill"));
+    EXPECT_TRUE(window.ui->butOk->isEnabled());
+    text->clear();
+    EXPECT_FALSE(window.ui->butOk->isEnabled());
 }
 
 TEST(ConsoleStartup, CleanMachineWritesTheDefaultProfileFromTheBuiltInSettings) {

@@ -215,7 +215,8 @@ TEST(UploadBundleTexts, PasswordsInEveryAddressAndKeyFormReachNoTraceLineNorBund
     const QStringList secrets = {QStringLiteral("S3cr3t#1"), QStringLiteral("S3cr3t?2"),
                                  QStringLiteral("S3cr3t 3"), QStringLiteral("S3cr3t\t4"),
                                  QStringLiteral("S3cr3t'5"), QStringLiteral("S3cr3t@6"),
-                                 QStringLiteral("S3cr3t:7"), QStringLiteral("S3cr3t/8")};
+                                 QStringLiteral("S3cr3t:7"), QStringLiteral("S3cr3t/8"),
+                                 QStringLiteral("S3cr3t!//9")};
     QStringList addresses;
     for (const QString& scheme : {QStringLiteral("ftp://"), QStringLiteral("http://"), QString()})
         for (const QString& user : {QStringLiteral("bob"), QStringLiteral("bob@example.com"), QString()})

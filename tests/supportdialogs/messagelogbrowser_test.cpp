@@ -232,9 +232,15 @@ TEST(MessageLogBrowser, AHugeMessageShowsABoundedPartAndCopiesFromTheLog) {
     // A megabyte of text would hold the window while the label lays it out.
     const QString huge = QStringLiteral("Start of a long notice. ") + QString(1024 * 1024, QLatin1Char('w'));
     const QString longer = QStringLiteral("Second notice ") + QString(5000, QLatin1Char('v'));
+    // A letter with its accent where the free text ends, and characters of two UTF-16 units: the
+    // copy ends before the letter, and the lengths count characters.
+    QString accented = QString(1023, QLatin1Char('w')) + QStringLiteral("e") + QChar(0x0301);
+    for (int i = 0; i < 2000; ++i)
+        accented += QString::fromUcs4(U"\U0001F600");
     BrowserFixture f;
     f.writeLog({row(QStringLiteral("Info"), QStringLiteral("0"), huge, siteCells(42, QStringLiteral("Yes"))),
-                row(QStringLiteral("Info"), QStringLiteral("0"), longer, siteCells(42, QStringLiteral("Yes")))});
+                row(QStringLiteral("Info"), QStringLiteral("0"), longer, siteCells(42, QStringLiteral("Yes"))),
+                row(QStringLiteral("Info"), QStringLiteral("0"), accented, siteCells(42, QStringLiteral("Yes")))});
     frmViewMessageLog browser;
     // The free-text box is never given more than it holds: laying out a megabyte there held the window.
     qsizetype largestGiven = 0;
@@ -244,23 +250,29 @@ TEST(MessageLogBrowser, AHugeMessageShowsABoundedPartAndCopiesFromTheLog) {
     const struct {
         int index;
         const QString& text;
-    } cases[] = {{0, huge}, {1, longer}};
+        qsizetype shown;      // UTF-16 units the label shows
+        qsizetype characters; // in the whole message
+        qsizetype copied;     // UTF-16 units, all characters of one unit
+    } cases[] = {{0, huge, 4096, huge.size(), 1024},
+                 {1, longer, 4096, longer.size(), 1024},
+                 {2, accented, 4095, 1025 + 2000, 1023}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.index);
         f.boxes.clear();
         browser.ui->scrollMessage->setValue(c.index);
         EXPECT_EQ(browser.labDetail[6]->text(),
-                  c.text.left(4096) + QStringLiteral(" ... (%1 characters in all)").arg(c.text.size()));
+                  c.text.left(c.shown) + QStringLiteral(" ... (%1 characters in all)").arg(c.characters));
         // The copy takes the message as logged, as far as the free text holds, and says so.
         QTest::mouseClick(browser.ui->butToFreeText, Qt::LeftButton);
-        EXPECT_EQ(f.main.ui->txtMessage->toPlainText(), c.text.left(1024));
+        EXPECT_EQ(f.main.ui->txtMessage->toPlainText(), c.text.left(c.copied));
         ASSERT_EQ(f.boxes.shown().size(), 1);
         EXPECT_EQ(f.boxes.shown()[0].text,
                   QStringLiteral("The current message has been sent to the Free-text Message box on the main "
                                  "Administrator dialogue\r\n\r\nIt was shortened: the logged message has %1 "
-                                 "characters, and the Free-text Message box holds only its first 1024, which "
+                                 "characters, and the Free-text Message box holds only its first %2, which "
                                  "are all a send puts on the Sites")
-                      .arg(c.text.size()));
+                      .arg(c.characters)
+                      .arg(c.copied));
     }
     EXPECT_LE(largestGiven, 1024);
 }
