@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QEvent>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QThread>
@@ -13,6 +14,7 @@
 #include <algorithm>
 #include <exception>
 #include <memory>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -49,21 +51,33 @@ bool& releasePosted() {
     return posted;
 }
 
-// The mouse buttons pressed while a hold stood, whose releases are swallowed with them, and the
-// releases of buttons pressed before it, kept for its end.
-Qt::MouseButtons& pressedWhileHeld() {
-    static Qt::MouseButtons buttons;
-    return buttons;
+// What was pressed while a hold stood (mouse buttons as their negative values, keys as their codes),
+// whose releases are swallowed with the presses, and the releases of what was pressed before it,
+// kept for its end: a push button pressed by the mouse or the space bar would otherwise stay down,
+// and its click be lost.
+std::set<int>& pressedWhileHeld() {
+    static std::set<int> pressed;
+    return pressed;
 }
 
 struct KeptRelease {
+    int pressed;
     QPointer<QObject> target;
-    std::unique_ptr<QMouseEvent> event;
+    std::unique_ptr<QEvent> event;
 };
 
 std::vector<KeptRelease>& keptReleases() {
     static std::vector<KeptRelease> list;
     return list;
+}
+
+void releasedWhileHeld(int pressed, QObject* target, const QEvent& event) {
+    if (pressedWhileHeld().erase(pressed) > 0)
+        return;
+    const bool alreadyKept = std::any_of(keptReleases().cbegin(), keptReleases().cend(),
+                                         [pressed](const KeptRelease& k) { return k.pressed == pressed; });
+    if (!alreadyKept)
+        keptReleases().push_back({pressed, target, std::unique_ptr<QEvent>(event.clone())});
 }
 
 void postRelease();
@@ -171,7 +185,7 @@ UserInputHold::~UserInputHold() {
     QGuiApplication::restoreOverrideCursor();
     qApp->removeEventFilter(this);
     if (--holdDepth() == 0) {
-        pressedWhileHeld() = Qt::NoButton;
+        pressedWhileHeld().clear();
         postRelease();
     }
 }
@@ -234,23 +248,20 @@ bool UserInputHold::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
-        pressedWhileHeld() |= static_cast<QMouseEvent*>(event)->button();
+        pressedWhileHeld().insert(-static_cast<int>(static_cast<QMouseEvent*>(event)->button()));
         return true;
-    case QEvent::MouseButtonRelease: {
-        // A button pressed before the hold would stay down, and its click be lost: its release
-        // is kept for the end of the hold. One pressed during the hold goes with its press.
-        auto* mouse = static_cast<QMouseEvent*>(event);
-        const Qt::MouseButton button = mouse->button();
-        const bool alreadyKept =
-            std::any_of(keptReleases().cbegin(), keptReleases().cend(),
-                        [button](const KeptRelease& k) { return k.event->button() == button; });
-        if (!pressedWhileHeld().testFlag(button) && !alreadyKept)
-            keptReleases().push_back({watched, std::unique_ptr<QMouseEvent>(mouse->clone())});
-        pressedWhileHeld().setFlag(button, false);
+    case QEvent::MouseButtonRelease:
+        releasedWhileHeld(-static_cast<int>(static_cast<QMouseEvent*>(event)->button()), watched, *event);
         return true;
-    }
     case QEvent::KeyPress:
+        // A key held down repeats its press (and release): only its first press counts.
+        if (!static_cast<QKeyEvent*>(event)->isAutoRepeat())
+            pressedWhileHeld().insert(static_cast<QKeyEvent*>(event)->key());
+        return true;
     case QEvent::KeyRelease:
+        if (!static_cast<QKeyEvent*>(event)->isAutoRepeat())
+            releasedWhileHeld(static_cast<QKeyEvent*>(event)->key(), watched, *event);
+        return true;
     case QEvent::Shortcut:
     case QEvent::InputMethod:
     case QEvent::Wheel:

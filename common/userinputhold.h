@@ -21,9 +21,9 @@ namespace rl {
 ///    with OK may be raised: a question under a hold is a fault of the program (see there);
 ///  - what could ask the administrator something (the console's Site refresh) does not start: it
 ///    asks released() and, when it falls due meanwhile, leaves itself for later (runWhenReleased);
-///  - a mouse button pressed before the hold and let go during it is let go when the hold has
-///    ended (after the boxes it kept): the button it pressed comes up and its click is not lost,
-///    but no command starts in the middle of the work.
+///  - a mouse button or key pressed before the hold and let go during it is let go when the hold
+///    has ended (after the boxes it kept): the push button it pressed comes up and its click is not
+///    lost, but no command starts in the middle of the work.
 /// Timers and painting go on; nothing is switched off, so no countdown starts again.
 ///
 /// Declare the hold before anything else a scope sets up for the wait: it ends last, and what it

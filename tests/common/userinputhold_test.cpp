@@ -410,39 +410,56 @@ TEST(UserInputHold, WorkLeftForLaterRunsOnceEachInItsOwnCatch) {
     }
 }
 
-// A mouse button pressed just before a hold began (a refresh, a status line of the start-up) and
-// let go during it: the button must not stay down with its click lost, nor click in the middle of
-// the work. It is let go when the hold ends. A press made during the hold goes with its release.
+// A push button pressed just before a hold began (a refresh, a status line of the start-up) and let
+// go during it, by the mouse or the space bar: it must not stay down with its click lost, nor click
+// in the middle of the work. It is let go when the hold ends. A press made during the hold goes with
+// its release.
 TEST(UserInputHold, AButtonPressedBeforeAHoldAndLetGoDuringItClicksWhenTheHoldEnds) {
     QWidget window;
     window.resize(200, 100);
     auto* button = new QPushButton(QStringLiteral("Send"), &window);
     button->setGeometry(10, 10, 100, 30);
     window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    button->setFocus();
     int clicks = 0;
     QObject::connect(button, &QPushButton::clicked, [&clicks] { ++clicks; });
     QWindow* handle = window.windowHandle();
     const QPoint on = button->geometry().center();
+    const struct {
+        const char* name;
+        std::function<void()> press;
+        std::function<void()> release;
+    } cases[] = {
+        {"the mouse", [&] { QTest::mousePress(handle, Qt::LeftButton, {}, on); },
+         [&] { QTest::mouseRelease(handle, Qt::LeftButton, {}, on); }},
+        {"the space bar", [&] { QTest::keyPress(handle, Qt::Key_Space); },
+         [&] { QTest::keyRelease(handle, Qt::Key_Space); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        clicks = 0;
+        c.press();
+        ASSERT_TRUE(button->isDown());
+        {
+            UserInputHold hold;
+            c.release();
+            EXPECT_TRUE(button->isDown());
+            EXPECT_EQ(clicks, 0) << "clicked in the middle of the work";
+        }
+        EXPECT_EQ(clicks, 0) << "clicked inside the end of the hold";
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(button->isDown());
+        EXPECT_EQ(clicks, 1);
 
-    QTest::mousePress(handle, Qt::LeftButton, {}, on);
-    ASSERT_TRUE(button->isDown());
-    {
-        UserInputHold hold;
-        QTest::mouseRelease(handle, Qt::LeftButton, {}, on);
-        EXPECT_TRUE(button->isDown());
-        EXPECT_EQ(clicks, 0) << "clicked in the middle of the work";
+        {
+            UserInputHold hold;
+            c.press();
+            c.release();
+        }
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(button->isDown());
+        EXPECT_EQ(clicks, 1) << "a click made during the hold came through";
     }
-    EXPECT_EQ(clicks, 0) << "clicked inside the end of the hold";
-    QCoreApplication::processEvents();
-    EXPECT_FALSE(button->isDown());
-    EXPECT_EQ(clicks, 1);
-
-    {
-        UserInputHold hold;
-        QTest::mouseClick(handle, Qt::LeftButton, {}, on);
-    }
-    QCoreApplication::processEvents();
-    EXPECT_FALSE(button->isDown());
-    EXPECT_EQ(clicks, 1) << "a click made during the hold came through";
 }
