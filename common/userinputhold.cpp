@@ -134,8 +134,8 @@ void runLeftWork(const std::function<void()>& run) {
     seams().programFault(QStringLiteral("ERROR: work left to run after a wait failed: ") + fault);
 }
 
-// What was kept and what waited, once nothing holds them: the boxes first, then the mouse buttons
-// let go meanwhile, then the work, each only while nothing stands (a box shown here stands itself,
+// What was kept and what waited, once nothing holds them: the boxes first, then the buttons and
+// keys let go meanwhile, then the work, each only while nothing stands (a box shown here stands itself,
 // a click or work run here may begin a hold or a box of its own).
 void releaseNow() {
     releasePosted() = false;
@@ -227,7 +227,7 @@ int MessageBoxOpen::count() {
     return boxesStanding();
 }
 
-// Counted on the window's thread only: a worker's own waits (none today) hold nothing of its.
+// Counted on the window's thread only: a worker's own waits hold nothing of the window's.
 UnheldWait::UnheldWait() {
     if (onTheWindowsThread())
         ++unheldWaits();

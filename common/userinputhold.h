@@ -40,8 +40,8 @@ public:
     static bool active();
 
     /// Whether nothing holds what waits: no hold lives, no MessageBoxOpen stands, no UnheldWait
-    /// waits and no popup menu is open. A modal window is none of these: what waits runs over it
-    /// (its boxes stand over that window).
+    /// waits and no popup menu is open. A modal window is none of these: what waits runs while one
+    /// stands, as the window's timers do.
     static bool released();
 
     /// Whether a kept box may be shown now: no hold lives and no MessageBoxOpen stands. A modal
