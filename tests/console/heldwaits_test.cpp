@@ -7,6 +7,7 @@
 #include "common/blockingjobs.h"
 #include "common/datafolders.h"
 #include "common/globals.h"
+#include "common/seams.h"
 #include "common/shellproc.h"
 #include "common/textfile.h"
 #include "common/tracelog.h"
@@ -103,7 +104,6 @@ QStringList mcfLines(const QString& text) {
 struct ConsoleWindow {
     rltest::TempDataFolders folders;
     rltest::FakeClock clock;
-    rltest::ScriptedMessageBoxes boxes;
     rltest::HttpServer web;
     std::unique_ptr<frmRunlineAdmin> window;
 
@@ -189,7 +189,9 @@ TEST(HeldWaits, AClickAndAKeyDuringEachWaitNeverReachTheWindowAndTheHourglassSho
         probe.hourglass = true;
 
         int probesBeforeQuestion = -1;
-        const auto scripted = seams().messageBox;
+        // The seams speak to this case's probe: the next case must not find them.
+        const Seams before = seams();
+        const auto restoreSeams = qScopeGuard([&before] { seams() = before; });
         seams().messageBox = [&](const MessageBoxRequest& request) {
             probesBeforeQuestion = probe.probes;
             return request.buttons == MsgButtons::YesNoCancel ? MsgAnswer::No : MsgAnswer::Ok;
@@ -198,7 +200,7 @@ TEST(HeldWaits, AClickAndAKeyDuringEachWaitNeverReachTheWindowAndTheHourglassSho
             probe();
             QCoreApplication::processEvents();
         };
-        // Inside a wait for work off the window's thread, once: then the work may go on.
+        // In every wait for work off the window's thread; the first lets that work go on.
         std::unique_ptr<BusyWorkers> busy;
         int probedOffThread = 0;
         QTimer ticker;
@@ -229,6 +231,5 @@ TEST(HeldWaits, AClickAndAKeyDuringEachWaitNeverReachTheWindowAndTheHourglassSho
         EXPECT_TRUE(probe.hourglass);
         EXPECT_EQ(QApplication::overrideCursor(), nullptr);
         resetTransferSettings();
-        seams().messageBox = scripted;
     }
 }
