@@ -1,5 +1,6 @@
 #include "common/blockingjobs.h"
 
+#include "common/userinputhold.h"
 #include "platform/inet.h"
 
 #include <QEventLoop>
@@ -150,6 +151,8 @@ std::exception_ptr BlockingJobs::error(int job) const {
 bool BlockingJobs::waitFor(int job) {
     if (job < 0 || job >= count())
         return false;
+    // The window's events run in the wait: what waits for release does not start in the middle of it.
+    const UnheldWait wait;
     while (!isDelivered(job)) {
         if (cancelled_)
             return false;

@@ -5,8 +5,16 @@
 #include <QApplication>
 #include <QCursor>
 #include <QEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPointer>
+#include <QThread>
+#include <QWidget>
 
+#include <algorithm>
+#include <exception>
+#include <memory>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -33,32 +41,121 @@ std::vector<Waiting>& waiting() {
     return list;
 }
 
+int& unheldWaits() {
+    static int count = 0;
+    return count;
+}
+
 bool& releasePosted() {
     static bool posted = false;
     return posted;
 }
 
-// What was kept and what waited, once nothing holds them: the boxes first, then the work, each
-// only while nothing stands (a box shown here stands itself, and work run here may begin a hold).
+// What was pressed while a hold stood (mouse buttons as their negative values, keys as their codes),
+// whose releases are swallowed with the presses, and the releases of what was pressed before it,
+// kept for its end: a push button pressed by the mouse or the space bar would otherwise stay down,
+// and its click be lost.
+std::set<int>& pressedWhileHeld() {
+    static std::set<int> pressed;
+    return pressed;
+}
+
+struct KeptRelease {
+    int pressed;
+    QPointer<QObject> target;
+    std::unique_ptr<QEvent> event;
+};
+
+std::vector<KeptRelease>& keptReleases() {
+    static std::vector<KeptRelease> list;
+    return list;
+}
+
+void releasedWhileHeld(int pressed, QObject* target, const QEvent& event) {
+    if (pressedWhileHeld().erase(pressed) > 0)
+        return;
+    const bool alreadyKept = std::any_of(keptReleases().cbegin(), keptReleases().cend(),
+                                         [pressed](const KeptRelease& k) { return k.pressed == pressed; });
+    if (!alreadyKept)
+        keptReleases().push_back({pressed, target, std::unique_ptr<QEvent>(event.clone())});
+}
+
+void postRelease();
+
+// A popup menu ends without a hold or a box ending: its hiding lets go what waited for it.
+class PopupWatch : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Hide) {
+            watched->removeEventFilter(this);
+            postRelease();
+        }
+        return false;
+    }
+};
+
+void watchOpenPopup() {
+    QWidget* popup = QApplication::activePopupWidget();
+    if (!popup)
+        return;
+    static QPointer<PopupWatch> watch;
+    if (!watch)
+        watch = new PopupWatch(qApp);
+    popup->installEventFilter(watch);
+}
+
+void keepWaiting(QObject* owner, std::function<void()> run) {
+    bool replaced = false;
+    for (Waiting& w : waiting())
+        if (w.owner == owner) {
+            w.run = std::move(run);
+            replaced = true;
+        }
+    if (!replaced)
+        waiting().push_back({owner, std::move(run)});
+    watchOpenPopup();
+}
+
+// The work left for later is the program's own: what it throws is a fault of the program, said,
+// and never carried out through the event loop; the work after it still runs.
+void runLeftWork(const std::function<void()>& run) {
+    QString fault;
+    try {
+        run();
+        return;
+    } catch (const std::exception& e) {
+        fault = QString::fromLocal8Bit(e.what());
+    } catch (...) {
+        fault = QStringLiteral("an unknown exception");
+    }
+    seams().programFault(QStringLiteral("ERROR: work left to run after a wait failed: ") + fault);
+}
+
+// What was kept and what waited, once nothing holds them: the boxes first, then the buttons and
+// keys let go meanwhile, then the work, each only while nothing stands (a box shown here stands itself,
+// a click or work run here may begin a hold or a box of its own).
 void releaseNow() {
     releasePosted() = false;
     if (!UserInputHold::boxesMayShow())
         return;
     showKeptMessageBoxes();
-    // The work waits for a modal window too; what stays waiting runs at a later release, and the
-    // refresh asks again at its next tick.
-    if (!UserInputHold::released())
-        return;
-    std::vector<Waiting> due;
-    due.swap(waiting());
-    for (Waiting& w : due) {
-        if (!w.owner)
-            continue;
-        if (UserInputHold::released())
-            w.run();
-        else
-            UserInputHold::runWhenReleased(w.owner.data(), std::move(w.run));
+    while (UserInputHold::boxesMayShow() && !keptReleases().empty()) {
+        KeptRelease kept = std::move(keptReleases().front());
+        keptReleases().erase(keptReleases().begin());
+        if (kept.target)
+            QCoreApplication::sendEvent(kept.target, kept.event.get());
     }
+    while (UserInputHold::released() && !waiting().empty()) {
+        Waiting w = std::move(waiting().front());
+        waiting().erase(waiting().begin());
+        if (w.owner)
+            runLeftWork(w.run);
+    }
+    if (!waiting().empty())
+        watchOpenPopup();
 }
 
 // Never inside the end of a hold or a box: that may be a destructor, an exception may be on its way
@@ -69,6 +166,10 @@ void postRelease() {
         return;
     releasePosted() = true;
     QMetaObject::invokeMethod(QCoreApplication::instance(), releaseNow, Qt::QueuedConnection);
+}
+
+bool onTheWindowsThread() {
+    return QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread();
 }
 
 } // namespace
@@ -83,8 +184,10 @@ UserInputHold::UserInputHold() {
 UserInputHold::~UserInputHold() {
     QGuiApplication::restoreOverrideCursor();
     qApp->removeEventFilter(this);
-    if (--holdDepth() == 0)
+    if (--holdDepth() == 0) {
+        pressedWhileHeld().clear();
         postRelease();
+    }
 }
 
 bool UserInputHold::active() {
@@ -92,7 +195,7 @@ bool UserInputHold::active() {
 }
 
 bool UserInputHold::released() {
-    return boxesMayShow() && !QApplication::activeModalWidget();
+    return boxesMayShow() && unheldWaits() == 0 && !QApplication::activePopupWidget();
 }
 
 bool UserInputHold::boxesMayShow() {
@@ -103,15 +206,12 @@ void UserInputHold::runWhenReleased(QObject* owner, std::function<void()> run) {
     if (!owner)
         return;
     if (released()) {
+        // What the owner left earlier is done by this run; it must not run a second time later.
+        std::erase_if(waiting(), [owner](const Waiting& w) { return w.owner == owner; });
         run();
         return;
     }
-    for (Waiting& w : waiting())
-        if (w.owner == owner) {
-            w.run = std::move(run);
-            return;
-        }
-    waiting().push_back({owner, std::move(run)});
+    keepWaiting(owner, std::move(run));
 }
 
 MessageBoxOpen::MessageBoxOpen() {
@@ -127,13 +227,41 @@ int MessageBoxOpen::count() {
     return boxesStanding();
 }
 
+// Counted on the window's thread only: a worker's own waits hold nothing of the window's.
+UnheldWait::UnheldWait() {
+    if (onTheWindowsThread())
+        ++unheldWaits();
+}
+
+UnheldWait::~UnheldWait() {
+    if (!onTheWindowsThread())
+        return;
+    if (--unheldWaits() == 0 && !waiting().empty())
+        postRelease();
+}
+
+int UnheldWait::count() {
+    return unheldWaits();
+}
+
 bool UserInputHold::eventFilter(QObject* watched, QEvent* event) {
     switch (event->type()) {
     case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease:
     case QEvent::MouseButtonDblClick:
+        pressedWhileHeld().insert(-static_cast<int>(static_cast<QMouseEvent*>(event)->button()));
+        return true;
+    case QEvent::MouseButtonRelease:
+        releasedWhileHeld(-static_cast<int>(static_cast<QMouseEvent*>(event)->button()), watched, *event);
+        return true;
     case QEvent::KeyPress:
+        // A key held down repeats its press (and release): only its first press counts.
+        if (!static_cast<QKeyEvent*>(event)->isAutoRepeat())
+            pressedWhileHeld().insert(static_cast<QKeyEvent*>(event)->key());
+        return true;
     case QEvent::KeyRelease:
+        if (!static_cast<QKeyEvent*>(event)->isAutoRepeat())
+            releasedWhileHeld(static_cast<QKeyEvent*>(event)->key(), watched, *event);
+        return true;
     case QEvent::Shortcut:
     case QEvent::InputMethod:
     case QEvent::Wheel:

@@ -6,6 +6,7 @@
 #include "common/seams.h"
 #include "common/textvars.h"
 #include "common/tooltip.h"
+#include "common/userinputhold.h"
 
 #include <QGuiApplication>
 #include <QLabel>
@@ -13,6 +14,7 @@
 #include <QScreen>
 
 #include <algorithm>
+#include <optional>
 
 namespace rl {
 namespace {
@@ -199,6 +201,8 @@ void frmLivePreview::FadeRunline(const QString& direction) {
     fading_ = true;
     const bool ticking = tmrTick.isActive();
     tmrTick.stop();
+    // Not held (the dialog's buttons answer meanwhile), but the Site refresh waits for its end.
+    std::optional<UnheldWait> wait(std::in_place);
     for (int step = 0; step < kFadeSteps && !unloadPending_; ++step) {
         const int alpha = up ? 5 + 10 * step : 255 - 10 * step;
         seams().pumpEvents();
@@ -211,6 +215,7 @@ void frmLivePreview::FadeRunline(const QString& direction) {
         }
         seams().sleepMs(kFadeStepMs);
     }
+    wait.reset();
     fadedOut_ = !up;
     fading_ = false;
     if (unloadPending_) {

@@ -139,9 +139,11 @@ void frmRunlineAdmin::tmrUpdate_Timer() {
         RefreshCountdown -= 1;
     if (RefreshCountdown < 1) {
         if (!UserInputHold::released()) {
-            // A window's work holds the administrator's input, so a question could not be
-            // answered: the countdown goes on meanwhile and the refresh that fell due runs once,
-            // from the event loop, when nothing holds it any more.
+            // A window's work holds the administrator's input (a question could not be answered),
+            // a wait runs the events of a window that must stay free (the wizard's Cancel), or a
+            // popup menu is open: the countdown goes on meanwhile and the refresh that fell due
+            // runs once, from the event loop, as soon as nothing holds it. A modal window (the
+            // message-log browser, say) is no reason to wait: the refresh runs over it.
             UserInputHold::runWhenReleased(this, [this] {
                 if (RefreshCountdown < 1)
                     tmrUpdate_Timer();

@@ -57,6 +57,7 @@ QString doubledApostrophes(QString path) {
 } // namespace
 
 void waitHandlingEvents(int ms) {
+    const UnheldWait wait;
     Seams& s = seams();
     const qint64 end = s.monotonicMs() + ms;
     for (qint64 now = s.monotonicMs(); now < end; now = s.monotonicMs()) {

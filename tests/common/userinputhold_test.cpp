@@ -13,13 +13,18 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <QWindow>
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 
 using namespace rl;
@@ -268,24 +273,193 @@ TEST(UserInputHold, WhatFellDueMeanwhileRunsOnceFromTheEventLoopAfterTheOutermos
 
 // A hold inside a modal window (the configuration dialog's location check, say): what it kept is
 // shown over that window as soon as the hold ends, as a box raised there then would be, not after
-// the window has gone and some later hold has ended; what waits for release still waits for it.
-TEST(UserInputHold, ABoxKeptInsideAModalWindowIsShownOnceTheHoldEndsAndTheWorkWaitsForTheWindow) {
-    rltest::ScriptedMessageBoxes boxes;
+// the window has gone and some later hold has ended; the work that waited runs then too, over the
+// window: a modal window is not a box.
+TEST(UserInputHold, ABoxKeptInsideAModalWindowIsShownOnceTheHoldEndsAndTheWorkRunsOverTheWindow) {
     QDialog window;
     window.setModal(true);
     window.show();
     ASSERT_EQ(QApplication::activeModalWidget(), &window);
     QObject owner;
-    int ran = 0;
+    QStringList ran;
+    seams().messageBox = [&ran](const MessageBoxRequest& request) {
+        ran << request.text;
+        return MsgAnswer::Ok;
+    };
     {
         UserInputHold hold;
         showMessageBox({QStringLiteral("Kept"), QStringLiteral("Runline"), MsgIcon::Exclamation, MsgButtons::Ok});
-        UserInputHold::runWhenReleased(&owner, [&ran] { ++ran; });
+        UserInputHold::runWhenReleased(&owner, [&ran] { ran << QStringLiteral("work"); });
     }
     QCoreApplication::processEvents();
-    EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("Kept")});
-    EXPECT_EQ(ran, 0) << "ran while a modal window stood";
+    EXPECT_EQ(ran, (QStringList{QStringLiteral("Kept"), QStringLiteral("work")}));
     window.close();
     QCoreApplication::processEvents();
-    EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral("Kept")});
+    EXPECT_EQ(ran.size(), 2);
+}
+
+// Whatever held it, what waited runs from the event loop as soon as that ends, without waiting for
+// anything else to come round (the refresh timer's next tick, say); a modal window holds nothing.
+TEST(UserInputHold, WhatWaitsRunsAsSoonAsWhatHeldItEndsAndAModalWindowHoldsNothing) {
+    const struct {
+        const char* name;
+        bool holds;
+        // Makes what stands and gives back how it ends.
+        std::function<std::function<void()>()> stand;
+    } cases[] = {
+        {"a hold", true,
+         [] {
+             auto hold = std::make_shared<std::optional<UserInputHold>>(std::in_place);
+             return [hold] { hold->reset(); };
+         }},
+        {"a box", true,
+         [] {
+             auto box = std::make_shared<std::optional<MessageBoxOpen>>(std::in_place);
+             return [box] { box->reset(); };
+         }},
+        {"a wait that runs events without a hold (the wizard's step)", true,
+         [] {
+             auto wait = std::make_shared<std::optional<UnheldWait>>(std::in_place);
+             return [wait] { wait->reset(); };
+         }},
+        {"an open popup menu", true,
+         [] {
+             auto menu = std::make_shared<QMenu>();
+             menu->addAction(QStringLiteral("Short Date"));
+             menu->popup(QPoint(10, 10));
+             return [menu] { menu->close(); };
+         }},
+        {"a modal window", false,
+         [] {
+             auto window = std::make_shared<QDialog>();
+             window->setModal(true);
+             window->show();
+             return [window] { window->close(); };
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QObject owner;
+        int ran = 0;
+        const std::function<void()> end = c.stand();
+        EXPECT_EQ(UserInputHold::released(), !c.holds);
+        UserInputHold::runWhenReleased(&owner, [&ran] { ++ran; });
+        QCoreApplication::processEvents();
+        EXPECT_EQ(ran, c.holds ? 0 : 1);
+        end();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(ran, 1);
+        EXPECT_TRUE(UserInputHold::released());
+    }
+}
+
+TEST(UserInputHold, WorkLeftForLaterRunsOnceEachInItsOwnCatch) {
+    const struct {
+        const char* name;
+        std::function<void(QObject& a, QObject& b, QStringList& ran)> leave;
+        QStringList expected;
+        int faults;
+    } cases[] = {
+        {"the owner's work due again once released runs at once, and its older call never",
+         [](QObject& a, QObject&, QStringList& ran) {
+             {
+                 UserInputHold hold;
+                 UserInputHold::runWhenReleased(&a, [&ran] { ran << QStringLiteral("older"); });
+             }
+             // Before the event loop has come round.
+             UserInputHold::runWhenReleased(&a, [&ran] { ran << QStringLiteral("at once"); });
+         },
+         {QStringLiteral("at once")}, 0},
+        {"work that throws is a fault told, and the work after it still runs",
+         [](QObject& a, QObject& b, QStringList& ran) {
+             UserInputHold hold;
+             UserInputHold::runWhenReleased(&a, [] { throw std::runtime_error("the read-back broke"); });
+             UserInputHold::runWhenReleased(&b, [&ran] { ran << QStringLiteral("b"); });
+         },
+         {QStringLiteral("b")}, 1},
+        {"work that runs begins a hold: the next waits for its end",
+         [](QObject& a, QObject& b, QStringList& ran) {
+             auto later = std::make_shared<std::optional<UserInputHold>>();
+             {
+                 UserInputHold hold;
+                 UserInputHold::runWhenReleased(&a, [&ran, later] {
+                     ran << QStringLiteral("a");
+                     later->emplace();
+                     QTimer::singleShot(0, [later] { later->reset(); });
+                 });
+                 UserInputHold::runWhenReleased(&b, [&ran] { ran << QStringLiteral("b"); });
+             }
+         },
+         {QStringLiteral("a"), QStringLiteral("b")}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList faults;
+        seams().programFault = [&faults](const QString& text) { faults << text; };
+        QObject a;
+        QObject b;
+        QStringList ran;
+        c.leave(a, b, ran);
+        for (int round = 0; round < 3; ++round)
+            EXPECT_NO_THROW(QCoreApplication::processEvents());
+        EXPECT_EQ(ran, c.expected);
+        ASSERT_EQ(faults.size(), c.faults);
+        if (!faults.isEmpty()) {
+            EXPECT_EQ(faults[0], QStringLiteral("ERROR: work left to run after a wait failed: the read-back broke"));
+        }
+    }
+}
+
+// A push button pressed just before a hold began (a refresh, a status line of the start-up) and let
+// go during it, by the mouse or the space bar: it must not stay down with its click lost, nor click
+// in the middle of the work. It is let go when the hold ends. A press made during the hold goes with
+// its release.
+TEST(UserInputHold, AButtonPressedBeforeAHoldAndLetGoDuringItClicksWhenTheHoldEnds) {
+    QWidget window;
+    window.resize(200, 100);
+    auto* button = new QPushButton(QStringLiteral("Send"), &window);
+    button->setGeometry(10, 10, 100, 30);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    button->setFocus();
+    int clicks = 0;
+    QObject::connect(button, &QPushButton::clicked, [&clicks] { ++clicks; });
+    QWindow* handle = window.windowHandle();
+    const QPoint on = button->geometry().center();
+    const struct {
+        const char* name;
+        std::function<void()> press;
+        std::function<void()> release;
+    } cases[] = {
+        {"the mouse", [&] { QTest::mousePress(handle, Qt::LeftButton, {}, on); },
+         [&] { QTest::mouseRelease(handle, Qt::LeftButton, {}, on); }},
+        {"the space bar", [&] { QTest::keyPress(handle, Qt::Key_Space); },
+         [&] { QTest::keyRelease(handle, Qt::Key_Space); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        clicks = 0;
+        c.press();
+        ASSERT_TRUE(button->isDown());
+        {
+            UserInputHold hold;
+            c.release();
+            EXPECT_TRUE(button->isDown());
+            EXPECT_EQ(clicks, 0) << "clicked in the middle of the work";
+        }
+        EXPECT_EQ(clicks, 0) << "clicked inside the end of the hold";
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(button->isDown());
+        EXPECT_EQ(clicks, 1);
+
+        {
+            UserInputHold hold;
+            c.press();
+            c.release();
+        }
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(button->isDown());
+        EXPECT_EQ(clicks, 1) << "a click made during the hold came through";
+    }
 }

@@ -7,8 +7,10 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -120,6 +122,32 @@ TEST(RefreshCountdown, ARefreshThatFellDueInAWaitNeverRunsInsideTheBoxShownAfter
     // The caller asks at once after its wait ("Is it ok to continue?").
     Message(QStringLiteral("Is it ok to continue?"), MsgStyle::YesNo + MsgStyle::Question, false);
     EXPECT_EQ(pollsAtBox, QList<bool>{false});
+    EXPECT_TRUE(window.polls.isEmpty());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window.polls, (QList<QPair<int, int>>{{0, 41}}));
+}
+
+// The refresh falls due while one of the console's popup menus is open (the free text's variables
+// menu here): it does not start over the menu, and runs as soon as the menu has closed, without
+// waiting for a later tick.
+TEST(RefreshCountdown, ARefreshDueWhileAPopupMenuIsOpenRunsWhenTheMenuCloses) {
+    LoadedWindow loaded;
+    RecordingWindow& window = loaded.window;
+    window.show();
+    window.RefreshCountdown = 1;
+    qsizetype pollsWhileOpen = -1;
+    seams().popupMenu = [&](QMenu& menu, const QPoint& at) -> QAction* {
+        QTimer::singleShot(0, &menu, [&] {
+            EXPECT_EQ(QApplication::activePopupWidget(), &menu);
+            window.tmrUpdate_Timer();
+            QCoreApplication::processEvents();
+            pollsWhileOpen = window.polls.size();
+            menu.close();
+        });
+        return menu.exec(at);
+    };
+    window.txtMessage_MouseDown(Qt::RightButton, QPoint(5, 5));
+    EXPECT_EQ(pollsWhileOpen, 0) << "the refresh ran over the open menu";
     EXPECT_TRUE(window.polls.isEmpty());
     QCoreApplication::processEvents();
     EXPECT_EQ(window.polls, (QList<QPair<int, int>>{{0, 41}}));

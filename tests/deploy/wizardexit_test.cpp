@@ -137,3 +137,52 @@ TEST_F(WizardExit, CloseDuringARunStopsTheComputerAndClosesAtOnce) {
 }
 
 } // namespace
+
+namespace {
+
+/// The console beside the wizard; what the wizard looks like at each Site refresh is noted.
+class WatchedConsole : public RecordingWindow {
+public:
+    std::function<void()> onPoll;
+    void PopulateCurrentOutput(int first, int last) override {
+        RecordingWindow::PopulateCurrentOutput(first, last);
+        if (onPoll)
+            onPoll();
+    }
+};
+
+} // namespace
+
+// The console's Site refresh falls due while a step of the wizard waits on a computer: it must not
+// run inside that wait (its holds would swallow the wizard's Cancel, and the step would wait as
+// long as the refresh takes), but once that computer's steps have ended, before the next one's.
+TEST_F(WizardExit, ARefreshDueDuringAStepRunsBetweenTwoComputersNotInsideTheStep) {
+    rltest::SilentListener computer;
+    WatchedConsole console;
+    auto w = openWizard();
+    w->setSshPort(computer.port());
+    w->optionOperation[1]->setChecked(true);
+    // The second computer refuses at once: nothing listens on its address.
+    confirmByHand(*w, {QStringLiteral("127.0.0.1"), QStringLiteral("127.0.0.2")});
+    w->ui->chkPing->setChecked(false);
+    QString firstAtPoll;
+    bool secondBegunAtPoll = true;
+    console.onPoll = [&] {
+        firstAtPoll = w->gridStatus->statusText(0);
+        secondBegunAtPoll = w->gridStatus->ball(1) != GridPicture::GreyBall;
+    };
+    qsizetype pollsInsideTheStep = -1;
+    runAndActWhileWaiting(*w, QStringLiteral("Attempting Connection..."), [&] {
+        console.RefreshCountdown = 1;
+        console.tmrUpdate_Timer();
+        pollsInsideTheStep = console.polls.size();
+        // The computer hangs up: the step ends at once.
+        computer.hangUp();
+    });
+    ASSERT_TRUE(acted) << w->gridStatus->statusText(0).toStdString();
+    EXPECT_EQ(pollsInsideTheStep, 0) << "the refresh ran inside the step's wait";
+    ASSERT_EQ(console.polls.size(), 1);
+    EXPECT_NE(firstAtPoll, QStringLiteral("Attempting Connection...")) << "the first computer's step had not ended";
+    EXPECT_FALSE(secondBegunAtPoll) << "the refresh waited past the next computer";
+    EXPECT_EQ(w->gridStatus->statusText(1), QStringLiteral("Connection failed - Connection refused"));
+}

@@ -285,6 +285,14 @@ SilentListener::~SilentListener() {
         ::close(socket_);
 }
 
+void SilentListener::hangUp() {
+    const int flags = ::fcntl(socket_, F_GETFL);
+    ::fcntl(socket_, F_SETFL, flags | O_NONBLOCK);
+    for (int taken; (taken = ::accept4(socket_, nullptr, nullptr, SOCK_CLOEXEC)) >= 0;)
+        ::close(taken);
+    ::fcntl(socket_, F_SETFL, flags);
+}
+
 QString SilentListener::hostPort() const {
     return QStringLiteral("127.0.0.1:") + QString::number(port_);
 }

@@ -184,6 +184,8 @@ public:
     quint16 port() const { return port_; }
     QString hostPort() const;
     QString url(const QString& path = QStringLiteral("/")) const;
+    /// Takes the connections made so far and closes them: their clients see the server hang up.
+    void hangUp();
 
 private:
     int socket_ = -1;

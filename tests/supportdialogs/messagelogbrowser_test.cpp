@@ -5,6 +5,7 @@
 #include "common/globals.h"
 #include "common/textfile.h"
 #include "common/tracelog.h"
+#include "tests/console/consoletestwindow.h"
 #include "tests/support/testsupport.h"
 
 #include "ui_frmRunlineAdmin.h"
@@ -35,7 +36,7 @@ QStringList siteCells(int count, const QString& value) {
 struct BrowserFixture {
     rltest::TempDataFolders folders;
     rltest::ScriptedMessageBoxes boxes;
-    frmRunlineAdmin main;
+    RecordingWindow main;
 
     BrowserFixture() {
         SetDataFolders();
@@ -113,6 +114,33 @@ TEST(MessageLogBrowser, TheSentToGridIsLaidOutByTheFontSoEveryNameShowsWhole) {
         EXPECT_TRUE(browser.rect().contains(browser.ui->cmdOK->geometry()));
         EXPECT_TRUE(browser.rect().contains(browser.ui->Frame1->geometry()));
     }
+}
+
+// The browser is a modal window, not one of the console's boxes: the Site refresh goes on while it
+// stands open (ten ticks of a one-minute period: one refresh, and the countdown runs on).
+TEST(MessageLogBrowser, TheSiteRefreshRunsWithinItsPeriodWhileTheBrowserIsOpen) {
+    BrowserFixture f;
+    f.writeLog({row(QStringLiteral("Info"), QStringLiteral("0"), QStringLiteral("m"),
+                    siteCells(42, QStringLiteral("Yes")))});
+    SITEREFRESHPERIOD = 1;
+    f.main.RefreshCountdown = 6;
+    frmViewMessageLog browser;
+    bool modal = false;
+    QList<QPair<int, int>> pollsWhileOpen;
+    QTimer::singleShot(0, &browser, [&] {
+        modal = QApplication::activeModalWidget() == &browser;
+        for (int tick = 0; tick < 10; ++tick) {
+            f.main.tmrUpdate_Timer();
+            QCoreApplication::processEvents();
+        }
+        pollsWhileOpen = f.main.polls;
+        browser.close();
+    });
+    browser.exec();
+    EXPECT_TRUE(modal);
+    EXPECT_EQ(pollsWhileOpen, (QList<QPair<int, int>>{{0, 41}}));
+    EXPECT_EQ(f.main.RefreshCountdown, 2);
+    EXPECT_EQ(f.main.polls.size(), 1);
 }
 
 TEST(MessageLogBrowser, PagesThroughTheSendsWithTheirOutcomeAtEachSite) {
