@@ -41,6 +41,17 @@ bool sameSocket(int a, int b) {
            first.st_ino == second.st_ino;
 }
 
+// The shortage of descriptors this program has now (an errno, 0 for none): a failure of the
+// library's at such a time is the program's own, whatever words the library found for it.
+int descriptorShortageNow() {
+    const int probe = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (probe >= 0) {
+        ::close(probe);
+        return 0;
+    }
+    return errno == EMFILE || errno == ENFILE ? errno : 0;
+}
+
 } // namespace
 
 int localSessionError(int error) {
@@ -145,9 +156,19 @@ int Session::connect(const QString& host, int port, const Credentials& credentia
     if (!knownHosts.isEmpty())
         ssh_options_set(d->ssh, SSH_OPTIONS_KNOWNHOSTS, knownHosts.constData());
 
+    // A step of the library's that failed while this program could open nothing more.
+    const auto ownShortage = [this](int code) {
+        if (const int shortage = descriptorShortageNow()) {
+            d->error = QString::fromLocal8Bit(std::strerror(shortage));
+            return localSessionError(shortage);
+        }
+        return code;
+    };
     if (ssh_connect(d->ssh) != SSH_OK) {
         d->error = QString::fromUtf8(ssh_get_error(d->ssh));
         disconnect();
+        if (const int local = ownShortage(kSessionOk))
+            return local;
         if (platform::net::waitsAbandoned()) {
             d->error = kAbandoned;
             return kConnectionFailed;
@@ -179,9 +200,16 @@ int Session::connect(const QString& host, int port, const Credentials& credentia
     default:
         d->error = QString::fromUtf8(ssh_get_error(d->ssh));
         disconnect();
-        return kConnectionFailed;
+        return ownShortage(kConnectionFailed);
     }
 
+    // Keys are offered through the agent's socket or from their files: without a descriptor to
+    // open them with, none would be offered and the computer would seem to refuse them.
+    if (!credentials.usePassword)
+        if (const int local = ownShortage(kSessionOk)) {
+            disconnect();
+            return local;
+        }
     int auth = SSH_AUTH_DENIED;
     if (credentials.usePassword)
         auth = ssh_userauth_password(d->ssh, nullptr, credentials.password.toUtf8().constData());
@@ -192,7 +220,9 @@ int Session::connect(const QString& host, int port, const Credentials& credentia
                                           : QStringLiteral("authentication refused");
         const int code = auth == SSH_AUTH_ERROR ? kConnectionFailed : kIncorrectCredentials;
         disconnect();
-        return code;
+        // A password refused is the computer's word; keys this program could not even open (the
+        // agent's socket, the key files) were never offered.
+        return auth == SSH_AUTH_ERROR || !credentials.usePassword ? ownShortage(code) : code;
     }
     if (platform::net::waitsAbandoned()) {
         d->error = kAbandoned;

@@ -22,7 +22,6 @@
 
 #include <csignal>
 
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <functional>
@@ -82,26 +81,6 @@ protected:
     std::function<void(int)> onPump;
 };
 
-// While the guard lives, this process can open no further descriptor: its open-file limit is the
-// lowest number not in use.
-class NoFreeDescriptor {
-public:
-    NoFreeDescriptor() {
-        ::getrlimit(RLIMIT_NOFILE, &saved_);
-        const int lowestFree = ::dup(0);
-        ::close(lowestFree);
-        rlimit low = saved_;
-        low.rlim_cur = rlim_t(lowestFree);
-        ::setrlimit(RLIMIT_NOFILE, &low);
-    }
-    ~NoFreeDescriptor() { ::setrlimit(RLIMIT_NOFILE, &saved_); }
-    NoFreeDescriptor(const NoFreeDescriptor&) = delete;
-    NoFreeDescriptor& operator=(const NoFreeDescriptor&) = delete;
-
-private:
-    rlimit saved_{};
-};
-
 // A console that can open nothing more (its open-file limit reached by a run over many computers)
 // says so in the row, in its own words: not that the computer is off, missing or unreachable.
 TEST_F(RunTest, ARowUnderTheConsolesOpenFileLimitNamesTheLocalCause) {
@@ -116,7 +95,7 @@ TEST_F(RunTest, ARowUnderTheConsolesOpenFileLimitNamesTheLocalCause) {
             warm.add([] { QThread::msleep(50); });
         ASSERT_TRUE(warm.waitForAll());
         {
-            const NoFreeDescriptor full;
+            const rltest::DescriptorLimit full;
             w->butNext[4]->click();
         }
         EXPECT_EQ(w->gridStatus->statusText(0),

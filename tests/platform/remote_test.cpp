@@ -5,6 +5,7 @@
 #include "platform/markedoutput.h"
 #include "platform/remote.h"
 #include "tests/support/servers.h"
+#include "tests/support/testsupport.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -23,6 +24,8 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <cstring>
 
 namespace {
 
@@ -261,6 +264,37 @@ TEST(Session, ManySessionsThatLogOnLeaveNoDescriptorAndNoSession) {
     while (server.sessions() > 0 && !clock.hasExpired(30000))
         QThread::msleep(50);
     EXPECT_EQ(server.sessions(), 0);
+}
+
+// A program that runs out of descriptors anywhere on the way to a logon (the name lookup, the
+// connection, the library's own files) is told so in its own words, never that the computer
+// cannot be found or broke off.
+TEST(Session, RunningOutOfDescriptorsIsTheProgramsOwnFailure) {
+    rltest::SshServer server;
+    if (!server.available())
+        GTEST_SKIP() << server.skipReason().toStdString();
+    const QString knownHosts = QDir(server.folder()).filePath(QStringLiteral("known_hosts"));
+    // A first logon, so that nothing is opened once for the program's life (the known-hosts file
+    // is written).
+    {
+        platform::remote::Session warm;
+        ASSERT_EQ(warm.connect(QStringLiteral("127.0.0.1"), server.port(), {}, knownHosts, 10),
+                  platform::remote::kSessionOk);
+    }
+    // Too few for the name lookup; enough for the lookup and the connection, but not for the
+    // ssh-agent's socket that offers the keys.
+    for (const int spare : {0, 1, 2}) {
+        SCOPED_TRACE(spare);
+        platform::remote::Session session;
+        int code = 0;
+        {
+            const rltest::DescriptorLimit limit(spare);
+            code = session.connect(QStringLiteral("127.0.0.1"), server.port(), {}, knownHosts, 10);
+        }
+        EXPECT_EQ(code, platform::remote::kTooManyOpenFiles) << session.lastError().toStdString();
+        EXPECT_EQ(session.lastError(), QString::fromLocal8Bit(std::strerror(EMFILE)));
+        EXPECT_FALSE(session.isConnected());
+    }
 }
 
 // A computer whose SSH server takes the connection and never says a word (hung, or swallowed by a
