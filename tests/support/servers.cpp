@@ -387,38 +387,44 @@ SshServer::SshServer(const QString& extraConfig) : d(std::make_unique<Impl>()) {
     // The server's privilege separation needs its empty folder, as the system's service makes it.
     if (::geteuid() == 0)
         QDir().mkpath(QStringLiteral("/run/sshd"));
-    quint16 port = 0;
-    const int held = boundSocket(port, false);
-    if (held < 0) {
-        ADD_FAILURE() << "no free loopback port for the SSH server";
-        return;
-    }
-    ::close(held);
-    const QString config = dir.filePath(QStringLiteral("sshd_config"));
-    QFile file(config);
-    if (!file.open(QIODevice::WriteOnly) ||
-        file.write(
-            QStringLiteral("Port %1\nListenAddress 127.0.0.1\nHostKey %2\nAuthorizedKeysFile %3\n"
-                           "StrictModes no\nPasswordAuthentication no\nKbdInteractiveAuthentication no\n"
-                           "UsePAM no\nPermitRootLogin prohibit-password\nPidFile none\nLogLevel FATAL\n"
-                           "MaxStartups 100\n%4\n")
-                .arg(port)
-                .arg(dir.filePath(QStringLiteral("host_key")),
-                     dir.filePath(QStringLiteral("authorized_keys")), extraConfig)
-                .toUtf8()) < 0) {
-        ADD_FAILURE() << "cannot write the SSH server's configuration";
-        return;
-    }
-    file.close();
-    d->server.setProcessEnvironment(env);
-    d->server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    d->server.start(sshd, {QStringLiteral("-D"), QStringLiteral("-e"), QStringLiteral("-f"), config});
-    for (int look = 0; look < 250 && d->server.state() != QProcess::NotRunning; ++look) {
-        if (acceptsConnections(port)) {
-            port_ = port;
+    // A free port may be taken by another program between the look and the server's start: the
+    // server then ends at once, and another port is tried.
+    for (int attempt = 0; attempt < 5 && !port_; ++attempt) {
+        quint16 port = 0;
+        const int held = boundSocket(port, false);
+        if (held < 0)
             break;
+        ::close(held);
+        const QString config = dir.filePath(QStringLiteral("sshd_config"));
+        QFile file(config);
+        if (!file.open(QIODevice::WriteOnly) ||
+            file.write(
+                QStringLiteral("Port %1\nListenAddress 127.0.0.1\nHostKey %2\nAuthorizedKeysFile %3\n"
+                               "StrictModes no\nPasswordAuthentication no\nKbdInteractiveAuthentication no\n"
+                               "UsePAM no\nPermitRootLogin prohibit-password\nPidFile none\nLogLevel FATAL\n"
+                               "MaxStartups 100\n%4\n")
+                    .arg(port)
+                    .arg(dir.filePath(QStringLiteral("host_key")),
+                         dir.filePath(QStringLiteral("authorized_keys")), extraConfig)
+                    .toUtf8()) < 0) {
+            ADD_FAILURE() << "cannot write the SSH server's configuration";
+            return;
         }
-        QThread::msleep(20);
+        file.close();
+        d->server.setProcessEnvironment(env);
+        d->server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        d->server.start(sshd, {QStringLiteral("-D"), QStringLiteral("-e"), QStringLiteral("-f"), config});
+        for (int look = 0; look < 250 && d->server.state() != QProcess::NotRunning; ++look) {
+            if (acceptsConnections(port)) {
+                // Ours, not another program's that took the port.
+                if (d->server.state() != QProcess::NotRunning)
+                    port_ = port;
+                break;
+            }
+            QThread::msleep(20);
+        }
+        if (!port_)
+            stopProcess(d->server);
     }
     if (!port_) {
         ADD_FAILURE() << "the SSH server did not start";
