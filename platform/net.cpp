@@ -81,7 +81,25 @@ std::vector<int>& endables() {
     return list;
 }
 
+// Set by the calls that open descriptors or threads, for lastLocalShortage.
+thread_local int t_localShortage = 0;
+
+// Notes a failed local call's errno when it is a shortage; the errno, for the caller.
+int noteShortage(int error) {
+    if (isLocalShortage(error))
+        t_localShortage = error;
+    return error;
+}
+
 } // namespace
+
+bool isLocalShortage(int error) {
+    return error == EMFILE || error == ENFILE || error == ENOMEM || error == ENOBUFS || error == EAGAIN;
+}
+
+int lastLocalShortage() {
+    return t_localShortage;
+}
 
 void abandonWaits(bool on) {
     std::lock_guard lock(endablesLock);
@@ -116,12 +134,15 @@ EndableDescriptor::~EndableDescriptor() {
 }
 
 std::vector<SocketAddress> resolve(const QString& hostName, int family, quint16 port) {
+    t_localShortage = 0;
     const std::string name = hostName.toLocal8Bit().toStdString();
     if (name.empty() || waitsAbandoned())
         return {};
     int ends[2];
-    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0) {
+        noteShortage(errno);
         return {};
+    }
     const EndableDescriptor answer(ends[0]);
     // The resolver may wait for name servers far longer than the program may take to end, and
     // nothing can interrupt it: it runs on a thread that nobody waits for, and hands what it found
@@ -133,7 +154,14 @@ std::vector<SocketAddress> resolve(const QString& hostName, int family, quint16 
             hints.ai_socktype = SOCK_STREAM;
             addrinfo* found = nullptr;
             std::vector<SocketAddress> addresses;
-            if (::getaddrinfo(name.c_str(), nullptr, &hints, &found) == 0) {
+            const int looked = ::getaddrinfo(name.c_str(), nullptr, &hints, &found);
+            // The resolver could not even open what it needs: the waiter is told so by a
+            // pair's end that says nothing but one byte (an address comes whole or not at all).
+            if ((looked == EAI_SYSTEM && isLocalShortage(errno)) || looked == EAI_MEMORY) {
+                const char shortage = looked == EAI_MEMORY ? char(ENOMEM) : char(errno);
+                ::send(fd, &shortage, 1, MSG_NOSIGNAL);
+            }
+            if (looked == 0) {
                 for (const addrinfo* entry = found; entry; entry = entry->ai_next) {
                     if (entry->ai_addrlen > sizeof(sockaddr_storage) ||
                         (entry->ai_family != AF_INET && entry->ai_family != AF_INET6))
@@ -163,8 +191,9 @@ std::vector<SocketAddress> resolve(const QString& hostName, int family, quint16 
             }
             ::close(fd);
         }).detach();
-    } catch (const std::system_error&) {
+    } catch (const std::system_error& failure) {
         ::close(ends[1]);
+        noteShortage(failure.code().value());
         return {};
     }
     std::vector<SocketAddress> addresses;
@@ -185,6 +214,8 @@ std::vector<SocketAddress> resolve(const QString& hostName, int family, quint16 
     }
     if (waitsAbandoned())
         return {};
+    if (addresses.empty() && got == 1)
+        noteShortage(int(reinterpret_cast<const unsigned char*>(&address)[0]));
     return addresses;
 }
 
@@ -197,6 +228,7 @@ std::optional<QByteArray> resolveIPv4(const QString& hostName) {
 }
 
 StreamConnection connectStream(const std::vector<SocketAddress>& addresses, int timeoutMs) {
+    t_localShortage = 0;
     StreamConnection connection;
     connection.error = EHOSTUNREACH;
     const qint64 deadline = nowMs() + timeoutMs;
@@ -208,7 +240,10 @@ StreamConnection connectStream(const std::vector<SocketAddress>& addresses, int 
         auto socket = std::make_unique<EndableDescriptor>(
             ::socket(address.address.ss_family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
         if (socket->fd() < 0) {
-            connection.error = errno;
+            // Without a socket of its own the program cannot try any address.
+            connection.error = noteShortage(errno);
+            if (isLocalShortage(connection.error))
+                break;
             continue;
         }
         int error = 0;
@@ -264,15 +299,18 @@ quint16 icmpChecksum(const unsigned char* data, size_t length) {
 } // namespace
 
 bool icmpAvailable() {
+    t_localShortage = 0;
     for (const int type : {SOCK_DGRAM, SOCK_RAW}) {
         const EndableDescriptor socket(::socket(AF_INET, type | SOCK_CLOEXEC, IPPROTO_ICMP));
         if (socket.fd() >= 0)
             return true;
+        noteShortage(errno);
     }
     return false;
 }
 
 EchoReply icmpEcho(const QByteArray& address, const QByteArray& payload, int timeoutMs) {
+    t_localShortage = 0;
     EchoReply reply;
     if (address.size() != 4)
         return reply;
@@ -283,11 +321,15 @@ EchoReply icmpEcho(const QByteArray& address, const QByteArray& payload, int tim
     int fd = socket.fd();
     std::optional<EndableDescriptor> rawSocket;
     if (fd < 0) {
+        const int datagramError = errno;
         rawSocket.emplace(::socket(AF_INET, SOCK_RAW | SOCK_CLOEXEC, IPPROTO_ICMP));
         fd = rawSocket->fd();
         raw = true;
-        if (fd < 0)
+        if (fd < 0) {
+            if (!isLocalShortage(noteShortage(errno)))
+                noteShortage(datagramError);
             return reply;
+        }
     }
 
     static std::atomic<quint16> nextSequence{1};

@@ -24,6 +24,13 @@ void abandonWaits(bool on);
 /// Whether the program's end has begun (abandonWaits is on).
 bool waitsAbandoned();
 
+/// Whether an errno is a shortage of this program or machine (open files, memory, threads), not
+/// anything about the computer at the other end.
+bool isLocalShortage(int error);
+/// The shortage (an errno, 0 for none) that ended the calling thread's last resolve,
+/// connectStream, icmpAvailable or icmpEcho: what went wrong then was this program's own, not the network's.
+int lastLocalShortage();
+
 /// A descriptor of ours, opened close-on-exec, that the program's end shuts down; closed with it.
 class EndableDescriptor {
 public:

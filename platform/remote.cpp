@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -32,7 +33,32 @@ void initialiseOnce() {
 
 const QString kAbandoned = QStringLiteral("the program is ending");
 
+// Whether two descriptors are the same open socket.
+bool sameSocket(int a, int b) {
+    struct stat first {};
+    struct stat second {};
+    return ::fstat(a, &first) == 0 && ::fstat(b, &second) == 0 && first.st_dev == second.st_dev &&
+           first.st_ino == second.st_ino;
+}
+
+// The shortage of descriptors this program has now (an errno, 0 for none): a failure of the
+// library's at such a time is the program's own, whatever words the library found for it.
+int descriptorShortageNow() {
+    const int probe = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (probe >= 0) {
+        ::close(probe);
+        return 0;
+    }
+    return errno == EMFILE || errno == ENFILE ? errno : 0;
+}
+
 } // namespace
+
+int localSessionError(int error) {
+    if (!platform::net::isLocalShortage(error))
+        return kSessionOk;
+    return error == EMFILE || error == ENFILE ? kTooManyOpenFiles : kOutOfMemory;
+}
 
 void abandonSessions(bool on) {
     platform::net::abandonWaits(on);
@@ -40,9 +66,11 @@ void abandonSessions(bool on) {
 
 struct Session::Impl {
     ssh_session ssh = nullptr;
-    /// The connection as the program's end shuts it down: our own descriptor of the socket, whose
-    /// duplicate the library owns and closes when it likes.
+    /// The connection as the program's end shuts it down: our own descriptor of the socket.
     std::unique_ptr<platform::net::EndableDescriptor> connection;
+    /// The copy of it the library was given. The library closes it on some failures and when it
+    /// is freed while holding it, but never after a disconnect: what it left open is closed here.
+    int handed = -1;
     bool connected = false;
     QString user;
     QString host;
@@ -76,6 +104,10 @@ int Session::connect(const QString& host, int port, const Credentials& credentia
         return kConnectionFailed;
     }
     if (addresses.empty()) {
+        if (const int shortage = platform::net::lastLocalShortage()) {
+            d->error = QString::fromLocal8Bit(std::strerror(shortage));
+            return localSessionError(shortage);
+        }
         d->error = QStringLiteral("the computer's name could not be resolved");
         return kComputerNotFound;
     }
@@ -86,19 +118,27 @@ int Session::connect(const QString& host, int port, const Credentials& credentia
             return kConnectionFailed;
         }
         d->error = QString::fromLocal8Bit(std::strerror(stream.error));
+        if (const int local = localSessionError(stream.error))
+            return local;
         return stream.error == ECONNREFUSED ? kConnectionRefused : kComputerNotFound;
     }
     d->connection = std::move(stream.socket);
-    // The library closes the descriptor it is given; the one the program's end shuts down stays ours.
+    // The library is given a copy, as it may close what it is given; the one the program's end
+    // shuts down stays ours.
     const int handed = ::fcntl(d->connection->fd(), F_DUPFD_CLOEXEC, 3);
+    const int dupError = errno;
     d->ssh = handed >= 0 ? ssh_new() : nullptr;
     if (!d->ssh) {
         if (handed >= 0)
             ::close(handed);
-        d->error = QStringLiteral("out of memory");
+        d->error = QString::fromLocal8Bit(std::strerror(handed >= 0 ? ENOMEM : dupError));
         d->connection.reset();
-        return kConnectionFailed;
+        if (handed >= 0)
+            return kOutOfMemory;
+        const int local = localSessionError(dupError);
+        return local ? local : int(kConnectionFailed);
     }
+    d->handed = handed;
     const QByteArray hostBytes = host.toUtf8();
     const QByteArray userBytes = d->user.toUtf8();
     const QByteArray knownHosts = knownHostsFile.toLocal8Bit();
@@ -116,9 +156,19 @@ int Session::connect(const QString& host, int port, const Credentials& credentia
     if (!knownHosts.isEmpty())
         ssh_options_set(d->ssh, SSH_OPTIONS_KNOWNHOSTS, knownHosts.constData());
 
+    // A step of the library's that failed while this program could open nothing more.
+    const auto ownShortage = [this](int code) {
+        if (const int shortage = descriptorShortageNow()) {
+            d->error = QString::fromLocal8Bit(std::strerror(shortage));
+            return localSessionError(shortage);
+        }
+        return code;
+    };
     if (ssh_connect(d->ssh) != SSH_OK) {
         d->error = QString::fromUtf8(ssh_get_error(d->ssh));
         disconnect();
+        if (const int local = ownShortage(kSessionOk))
+            return local;
         if (platform::net::waitsAbandoned()) {
             d->error = kAbandoned;
             return kConnectionFailed;
@@ -150,9 +200,16 @@ int Session::connect(const QString& host, int port, const Credentials& credentia
     default:
         d->error = QString::fromUtf8(ssh_get_error(d->ssh));
         disconnect();
-        return kConnectionFailed;
+        return ownShortage(kConnectionFailed);
     }
 
+    // Keys are offered through the agent's socket or from their files: without a descriptor to
+    // open them with, none would be offered and the computer would seem to refuse them.
+    if (!credentials.usePassword)
+        if (const int local = ownShortage(kSessionOk)) {
+            disconnect();
+            return local;
+        }
     int auth = SSH_AUTH_DENIED;
     if (credentials.usePassword)
         auth = ssh_userauth_password(d->ssh, nullptr, credentials.password.toUtf8().constData());
@@ -163,7 +220,9 @@ int Session::connect(const QString& host, int port, const Credentials& credentia
                                           : QStringLiteral("authentication refused");
         const int code = auth == SSH_AUTH_ERROR ? kConnectionFailed : kIncorrectCredentials;
         disconnect();
-        return code;
+        // A password refused is the computer's word; keys this program could not even open (the
+        // agent's socket, the key files) were never offered.
+        return auth == SSH_AUTH_ERROR || !credentials.usePassword ? ownShortage(code) : code;
     }
     if (platform::net::waitsAbandoned()) {
         d->error = kAbandoned;
@@ -185,6 +244,11 @@ void Session::disconnect() {
         ssh_free(d->ssh);
         d->ssh = nullptr;
     }
+    // The copy is closed when the library left it open. Ours still holds the socket, so a number
+    // the library closed and that was given to another file meanwhile can never pass for it.
+    if (d->handed >= 0 && d->connection && sameSocket(d->handed, d->connection->fd()))
+        ::close(d->handed);
+    d->handed = -1;
     // Ours goes last: until the library has let go of the connection, the program's end can still
     // shut it down.
     d->connection.reset();

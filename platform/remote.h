@@ -30,7 +30,16 @@ enum SessionError : int {
     kConnectionRefused = 1225,
     /// The computer took the connection on its SSH port, but no SSH server answered there.
     kServerSilent = 121,
+    /// This program could not open another descriptor (its open-file limit, or the system's):
+    /// the computer was not tried.
+    kTooManyOpenFiles = 4,
+    /// This program ran out of memory (or threads) before it could try the computer.
+    kOutOfMemory = 8,
 };
+
+/// The local SessionError for a shortage errno (platform::net::isLocalShortage); kSessionOk for
+/// any other.
+int localSessionError(int error);
 
 struct Credentials {
     /// Empty: the administrator's own login name.

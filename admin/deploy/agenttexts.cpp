@@ -1,8 +1,11 @@
 #include "admin/deploy/agenttexts.h"
 
 #include "common/numbers.h"
+#include "platform/remote.h"
 
 #include <QByteArray>
+
+#include <sys/resource.h>
 
 namespace rl {
 
@@ -75,7 +78,35 @@ QString formatAgentVersion(const QString& version) {
     return parts.join(QLatin1Char('.'));
 }
 
+QString localFailureText(qint32 code) {
+    switch (code) {
+    case platform::remote::kTooManyOpenFiles:
+        return QStringLiteral("Too many open files in the console");
+    case platform::remote::kOutOfMemory:
+        return QStringLiteral("The console is out of memory");
+    default:
+        return {};
+    }
+}
+
+QString localFailureDetail(qint32 code) {
+    if (code == platform::remote::kTooManyOpenFiles) {
+        rlimit limit{};
+        const QString most = ::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY
+                                 ? QString::number(quint64(limit.rlim_cur))
+                                 : QStringLiteral("?");
+        return QStringLiteral("The console could not open another file or connection (it may have %1 open at "
+                              "once); the computer was not tried")
+            .arg(most);
+    }
+    if (code == platform::remote::kOutOfMemory)
+        return QStringLiteral("The console could not get the memory it needed; the computer was not tried");
+    return {};
+}
+
 QString connectionFailureText(qint32 code) {
+    if (const QString local = localFailureText(code); !local.isEmpty())
+        return QStringLiteral("Console error - ") + local;
     QString reason;
     switch (code) {
     case 5:

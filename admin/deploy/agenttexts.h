@@ -46,7 +46,15 @@ bool pollsSiteFolder(const QString& polled, const QString& siteFolder);
 /// A package version as the read-back shows it: every dot-separated number without leading zeros.
 QString formatAgentVersion(const QString& version);
 
-/// "Connection failed" with the reason for a network error code.
+/// "Connection failed" with the reason for a network error code; for a shortage of the console's
+/// own (platform::remote::kTooManyOpenFiles, kOutOfMemory) "Console error" with it.
 QString connectionFailureText(qint32 code);
+
+/// The console's own shortage (platform::remote::kTooManyOpenFiles, kOutOfMemory) in its words;
+/// empty for any other code.
+QString localFailureText(qint32 code);
+
+/// The tool tip's line for a shortage of the console's own: the computer was not tried.
+QString localFailureDetail(qint32 code);
 
 } // namespace rl

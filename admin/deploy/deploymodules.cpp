@@ -49,7 +49,9 @@ bool StartWinsock() {
 
 QString ResolveHostToIP(const QString& hostName) {
     if (!StartWinsock()) {
-        showBox(messageBoxRequest(QStringLiteral("Failed to open Socket."), AppTitle, 0));
+        // A console that could open no socket at all says so where it asked (lastLocalShortage).
+        if (!platform::net::lastLocalShortage())
+            showBox(messageBoxRequest(QStringLiteral("Failed to open Socket."), AppTitle, 0));
         return {};
     }
     const std::optional<QByteArray> bytes = platform::net::resolveIPv4(hostName);

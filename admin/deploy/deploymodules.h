@@ -10,7 +10,8 @@ namespace rl {
 bool StartWinsock();
 
 /// The dotted IPv4 text of the first address the name resolves to; empty when it does not resolve.
-/// Blocks on the resolver: call it off the window's thread.
+/// Blocks on the resolver: call it off the window's thread. When this console could open no socket
+/// (platform::net::lastLocalShortage) it is empty, without the socket message.
 QString ResolveHostToIP(const QString& hostName);
 
 /// Four characters, each the code of one byte of an address in order, as "a.b.c.d".

@@ -306,13 +306,14 @@ void frmDeploy::gridStatus_MouseUp(double xTwips, double yTwips) {
         RowOutcome outcome = rowSteps(row, true);
         if (markStopped(row))
             outcome = RowOutcome::Failed;
-        // The row leaves the counter it was counted in, whatever its text says by now: a success
-        // moves it to the successes, and so does a result not known (to the unknowns) when it was
-        // a failure before. A retry that fails again changes no counter.
+        // The row's count follows its latest outcome, whatever its text says by now: it leaves
+        // the counter it was counted in for the one of the new outcome. A retry that fails again
+        // (not online or failed, either way) changes no counter.
         const RowOutcome before = outcomes_[row];
-        const bool moves = (outcome == RowOutcome::Succeeded && before != RowOutcome::Succeeded) ||
-                           (outcome == RowOutcome::Unknown &&
-                            (before == RowOutcome::NotOnline || before == RowOutcome::Failed));
+        const auto isFailure = [](RowOutcome o) {
+            return o == RowOutcome::NotOnline || o == RowOutcome::Failed;
+        };
+        const bool moves = outcome != before && !(isFailure(outcome) && isFailure(before));
         if (moves) {
             if (before != RowOutcome::Waiting) {
                 countRow(before, -1);

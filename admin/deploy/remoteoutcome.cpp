@@ -4,6 +4,7 @@
 #include "platform/remote.h"
 
 #include <QList>
+#include <QStringList>
 
 namespace rl {
 
@@ -78,7 +79,12 @@ RowOutcome operationOutcome(const OperationEnd& end) {
     return outcome;
 }
 
-RowOutcome missingAgentOutcome(const QByteArray& packageState) {
+bool packageInstalled(const QByteArray& packageState) {
+    const QByteArray state = packageState.trimmed();
+    return state.size() >= 2 && state.at(1) == 'i';
+}
+
+RowOutcome missingAgentOutcome(const QByteArray& packageState, const QList<QByteArray>& missingDependencies) {
     RowOutcome outcome;
     outcome.result = 1;
     outcome.look = RowLook::Failure;
@@ -88,10 +94,24 @@ RowOutcome missingAgentOutcome(const QByteArray& packageState) {
     const QByteArray state = packageState.trimmed();
     if (state.size() >= 2 && QByteArrayView("UFHWt").contains(state.at(1))) {
         outcome.text = QStringLiteral("Agent package not configured");
-        outcome.detail = QStringLiteral("The agent's package is on the computer but not configured (dpkg state ") +
-                         QString::fromLatin1(state) +
-                         QStringLiteral("), as a failed install leaves it: DEPLOY again, or run "
-                                        "'dpkg --configure -a' there");
+        outcome.detail =
+            QStringLiteral("The agent's package is on the computer but not configured (dpkg state ") +
+            QString::fromLatin1(state) + QStringLiteral(")");
+        // An unpacked package waits for what it depends on: configuring it again fails the same
+        // way until the package manager has installed that.
+        if (state.at(1) == 'U') {
+            QStringList names;
+            for (const QByteArray& name : missingDependencies)
+                names << QLatin1Char('\'') + QString::fromUtf8(name.trimmed()) + QLatin1Char('\'');
+            outcome.detail += names.isEmpty()
+                                  ? QStringLiteral(": run 'apt-get -f install' there, then DEPLOY again")
+                                  : QStringLiteral(": it needs ") + names.join(QStringLiteral(", ")) +
+                                        QStringLiteral(", not installed; run 'apt-get -f install' there to "
+                                                       "install it, then DEPLOY again");
+        } else {
+            outcome.detail += QStringLiteral(", as a failed install leaves it: DEPLOY again, or run "
+                                             "'dpkg --configure -a' there");
+        }
         outcome.retry = true;
     }
     return outcome;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 #include <optional>
@@ -61,8 +62,14 @@ RowOutcome operationOutcome(const OperationEnd& end);
 /// state as `dpkg-query -W -f='${db:Status-Abbrev}'` gives it ("ii ", "iU ", empty when dpkg
 /// knows no such package): "Agent not found", or, for a package that is there but not
 /// configured (unpacked, half-configured, half-installed, awaiting triggers, after a failed
-/// install), a text that says so. Both with the failure look; the result is 1.
-RowOutcome missingAgentOutcome(const QByteArray& packageState);
+/// install), a text that says so, with the fix that works for it: for an unpacked one the
+/// dependencies it lacks (missingDependencies, as its Depends field names them) and
+/// 'apt-get -f install'. Both with the failure look; the result is 1.
+RowOutcome missingAgentOutcome(const QByteArray& packageState,
+                               const QList<QByteArray>& missingDependencies = {});
+
+/// Whether a dpkg state (as missingAgentOutcome takes it) is an installed, configured package.
+bool packageInstalled(const QByteArray& packageState);
 
 /// The line of a failed command's log that names the cause: a dependency's "... depends on ..."
 /// line, else dpkg's first "dpkg:" line that is not a warning, else the first line with text. A

@@ -218,6 +218,9 @@ QString sessionErrorText(int code, const Session& session) {
         return QStringLiteral("The RPC server is unavailable.");
     case platform::remote::kAccessDenied:
         return QStringLiteral("Access is denied.");
+    case platform::remote::kTooManyOpenFiles:
+    case platform::remote::kOutOfMemory:
+        return localFailureText(code);
     default:
         return session.lastError().isEmpty() ? QStringLiteral("Error %1").arg(code) : session.lastError();
     }
@@ -301,8 +304,12 @@ qint32 operationFailed(StatusGrid& grid, int row, const QString& name, qint32 nu
 
 struct ReadBack {
     bool found = false;
+    /// An autostart entry is there (whether or not it starts the agent).
+    bool hasEntry = false;
     /// The agent package's dpkg state ("ii ", "iU ", ...), empty when dpkg knows none.
     QByteArray packageState;
+    /// What the package depends on that is not installed, as its Depends field names it.
+    QList<QByteArray> missingDependencies;
     QString version = QStringLiteral("?.?.?");
     bool running = false;
     QString messageFile;
@@ -316,21 +323,33 @@ struct ReadBack {
 // The autostart entry (as hexadecimal digits, so that any byte of it travels), whether the agent
 // runs, and the suppression marker: every value on a line of its own, marked.
 QString readBackScript() {
-    return QStringLiteral("e=%1\n"
-                          "if [ -e \"$e\" ]; then\n"
-                          "  if [ -r \"$e\" ]; then\n"
-                          "    rl_mark entry \"$(head -c %2 \"$e\" | od -An -v -tx1 | tr -d ' \\n')\"\n"
-                          "  else\n"
-                          "    rl_mark entry-unreadable\n"
-                          "  fi\n"
-                          "fi\n"
-                          "running=no\n"
-                          "for f in /proc/[0-9]*/comm; do\n"
-                          "  [ \"$(cat \"$f\" 2>/dev/null)\" = %3 ] && { running=yes; break; }\n"
-                          "done\n"
-                          "rl_mark running $running\n"
-                          "if [ -e %4 ]; then rl_mark suppressed yes; else rl_mark suppressed no; fi\n"
-                          "rl_mark package \"$(dpkg-query -W -f='${db:Status-Abbrev}' %5 2>/dev/null)\"")
+    return QStringLiteral(
+               "e=%1\n"
+               "if [ -e \"$e\" ]; then\n"
+               "  if [ -r \"$e\" ]; then\n"
+               "    rl_mark entry \"$(head -c %2 \"$e\" | od -An -v -tx1 | tr -d ' \\n')\"\n"
+               "  else\n"
+               "    rl_mark entry-unreadable\n"
+               "  fi\n"
+               "fi\n"
+               "running=no\n"
+               "for f in /proc/[0-9]*/comm; do\n"
+               "  [ \"$(cat \"$f\" 2>/dev/null)\" = %3 ] && { running=yes; break; }\n"
+               "done\n"
+               "rl_mark running $running\n"
+               "if [ -e %4 ]; then rl_mark suppressed yes; else rl_mark suppressed no; fi\n"
+               "rl_mark package \"$(dpkg-query -W -f='${db:Status-Abbrev}' %5 2>/dev/null)\"\n"
+               // Each dependency (alternatives joined by "|") none of whose packages is installed.
+               "{ dpkg-query -W -f='${Depends}' %5 2>/dev/null; echo; } | tr ',' '\\n' | while read -r d; "
+               "do\n"
+               "  [ -n \"$d\" ] || continue\n"
+               "  ok=no\n"
+               "  for a in $(printf '%s' \"$d\" | tr '|' '\\n' | sed 's/^ *//; s/[ (].*//; s/:.*//'); do\n"
+               "    [ \"$(dpkg-query -W -f='${db:Status-Status}' \"$a\" 2>/dev/null)\" = installed ] && "
+               "ok=yes\n"
+               "  done\n"
+               "  [ $ok = yes ] || rl_mark missing \"$d\"\n"
+               "done")
         .arg(shellQuote(kAutostartEntry))
         .arg(kMaxAutostartEntryBytes)
         .arg(kProgramName, shellQuote(kSuppressionMarker), kAgentPackageName);
@@ -361,6 +380,10 @@ ReadBack readBackAgent(Session& session, const RunOptions& options) {
     if (readBackFailed(state, session, back))
         return back;
     back.packageState = state.output.value("package").value_or(QByteArray());
+    for (const QByteArray& line : state.output.marked)
+        if (line.startsWith("missing "))
+            back.missingDependencies << line.mid(8);
+    back.hasEntry = state.output.value("entry-unreadable") || state.output.value("entry");
     if (state.output.value("entry-unreadable")) {
         back.error = ErrPermissionDenied;
         back.errorText = errorDescription(ErrPermissionDenied);
@@ -422,8 +445,20 @@ qint32 performCheck(StatusGrid& grid, int row, const QString& name, const RunOpt
     traceDroppedOutput(name, back.dropped);
     if (back.error != 0)
         return operationFailed(grid, row, name, back.error, back.errorText);
-    if (!back.found) {
-        const RowOutcome missing = missingAgentOutcome(back.packageState);
+    // The package's state tells first: an autostart entry that a removed package or a failed
+    // install left behind is no agent.
+    if (!back.found || !packageInstalled(back.packageState)) {
+        const RowOutcome missing = missingAgentOutcome(back.packageState, back.missingDependencies);
+        WriteTrace(QStringLiteral("Agent check on '") + name + QStringLiteral("': ") + missing.text +
+                   QStringLiteral(" (autostart entry: ") +
+                   (back.found      ? QStringLiteral("the agent's")
+                    : back.hasEntry ? QStringLiteral("not the agent's")
+                                    : QStringLiteral("none")) +
+                   QStringLiteral(", package state: ") +
+                   (back.packageState.trimmed().isEmpty()
+                        ? QStringLiteral("none")
+                        : QString::fromLatin1(back.packageState.trimmed())) +
+                   QStringLiteral(")"));
         grid.setFailure(row, missing.text);
         if (!missing.detail.isEmpty()) {
             grid.setStatusDetail(row, missing.detail);
@@ -666,10 +701,25 @@ bool CheckAvailability(StatusGrid& grid, int row, const RunOptions& /*options*/,
     grid.repaintNow();
     WriteTrace(QStringLiteral("Checking if '") + name + QStringLiteral("' is pingable.."));
 
-    const qint32 result = waitOffThreadToTheEnd([name] {
+    struct Echo {
+        qint32 result = -1;
+        int shortage = 0;
+    };
+    const Echo echo = waitOffThreadToTheEnd([name] {
+        Echo e;
         const QString address = ResolveHostToIP(name);
-        return address.isEmpty() ? qint32(-1) : Ping(address);
+        e.result = address.isEmpty() ? qint32(-1) : Ping(address);
+        e.shortage = e.result < 0 ? platform::net::lastLocalShortage() : 0;
+        return e;
     });
+    // An echo this console could not send tells nothing about the computer: the connection
+    // that follows tries it, and says what the console lacks if it lacks it still.
+    if (echo.shortage != 0) {
+        WriteTrace(QStringLiteral("... the echo could not be sent: ") +
+                   localFailureText(platform::remote::localSessionError(echo.shortage)));
+        return true;
+    }
+    const qint32 result = echo.result;
     if (result < 0) {
         WriteTrace(QStringLiteral("... it doesn't appear to be"));
         grid.setStatus(row, kNotVisible, kGridRed);
@@ -696,12 +746,22 @@ qint32 ConnectToMachine(StatusGrid& grid, int row, const RunOptions& options, co
     if (code == kTimedOut)
         WriteTrace(QStringLiteral(" The check of the account's privilege timed out"));
     if (code != 0) {
-        const QString text = connectionFailureText(code);
+        // The logon worked when the computer then left the privilege check unanswered.
+        const QString text = code == kTimedOut
+                                 ? QStringLiteral("Connected, but the computer did not answer in time")
+                                 : connectionFailureText(code);
+        const QString detail =
+            code == kTimedOut
+                ? QStringLiteral("The computer took the logon but did not answer the check of the account's "
+                                 "privilege within %1 seconds (a slow shell start-up?)")
+                      .arg(kQuickCommandMs / 1000)
+            : !localFailureText(code).isEmpty() ? localFailureDetail(code)
+                                                : connected.error;
         WriteTrace(QLatin1Char(' ') + text + QStringLiteral("..."));
         grid.setFailure(row, text);
-        if (!connected.error.isEmpty()) {
-            WriteTrace(QStringLiteral(" ... ") + connected.error);
-            grid.setStatusDetail(row, connected.error);
+        if (!detail.isEmpty()) {
+            WriteTrace(QStringLiteral(" ... ") + detail);
+            grid.setStatusDetail(row, detail);
         }
         grid.setRetry(row, GridPicture::Retry);
         grid.repaintNow();

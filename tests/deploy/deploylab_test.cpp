@@ -176,6 +176,46 @@ TEST_F(DeployLab, DeployCheckAndRemoveOverTheComputers) {
 }
 
 // An account that may not become root is no administrator of the computer.
+// A run ends every session it opened: afterwards the console has the descriptors it had before,
+// and no computer holds a connection or a logged-on session of it.
+TEST_F(DeployLab, ARunLeavesNoSessionOnTheComputersAndNoDescriptorInTheConsole) {
+    // The console's sockets (a thread the steps wait on may come or go with its own descriptor).
+    const auto openSockets = [] {
+        QStringList sockets;
+        for (const QFileInfo& fd :
+             QDir(QStringLiteral("/proc/self/fd")).entryInfoList(QDir::System | QDir::NoDotAndDotDot))
+            if (QFile::symLinkTarget(fd.filePath()).contains(QStringLiteral("socket:")) ||
+                fd.symLinkTarget().contains(QStringLiteral("socket:")))
+                sockets << fd.fileName();
+        return sockets;
+    };
+    const QStringList before = openSockets();
+    for (int round = 0; round < 3; ++round)
+        for (const QString& computer : lab->computers())
+            runOn(computer, QStringLiteral("CHECK"));
+    EXPECT_EQ(openSockets(), before);
+    for (const QString& computer : lab->computers()) {
+        SCOPED_TRACE(computer.toStdString());
+        // The server's side ends once it has read the connection's end.
+        QByteArray left;
+        for (int look = 0; look < 100; ++look) {
+            left.clear();
+            ASSERT_EQ(
+                lab->run(
+                    computer,
+                    QStringLiteral(
+                        "ss -Htn state established '( sport = :22 )'; "
+                        "ps -eo args | grep -e '^sshd: .*@' -e '^sshd: .*\\[priv\\]' | grep -v grep; true"),
+                    &left),
+                0);
+            if (left.trimmed().isEmpty())
+                break;
+            QThread::msleep(100);
+        }
+        EXPECT_EQ(left.trimmed(), QByteArray()) << "connections and sessions left on the computer";
+    }
+}
+
 TEST_F(DeployLab, AccountWithoutSudoIsRefused) {
     const QString computer = lab->computers()[2];
     ASSERT_EQ(lab->run(computer, QStringLiteral("mv /etc/sudoers.d/runline-lab /root/runline-lab.off")), 0);
@@ -546,7 +586,7 @@ TEST_F(DeployLab, LoudScriptsAreReadAsFastAsTheyPrint) {
     const rltest::ShellStartUp slow(*lab, computer, QStringLiteral("sleep 45"));
     grid->reset({computer});
     EXPECT_EQ(rl::ConnectToMachine(*grid, 0, options, cancel), 1460);
-    EXPECT_EQ(grid->statusText(0), QStringLiteral("Connection failed - Error 1460"));
+    EXPECT_EQ(grid->statusText(0), QStringLiteral("Connected, but the computer did not answer in time"));
     EXPECT_EQ(grid->retry(0), rl::GridPicture::Retry);
 }
 

@@ -2,6 +2,8 @@
 // computer.
 #include "admin/deploy/remoteoutcome.h"
 
+#include <QStringList>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -138,6 +140,37 @@ TEST(RemoteOutcome, AMissingAgentByItsPackagesState) {
                 << outcome.detail.toStdString();
         else
             EXPECT_TRUE(outcome.detail.isEmpty());
+    }
+}
+
+// The fix a not-configured package's tip gives is one that works for its state: a package left
+// unpacked waits for what it depends on, which configuring it again never installs.
+TEST(RemoteOutcome, ANotConfiguredPackagesTipGivesTheFixThatWorks) {
+    const struct {
+        const char* state;
+        QList<QByteArray> missing;
+        QStringList named;
+        const char* fix;
+    } cases[] = {
+        {"iU ",
+         {"libqt6widgets6 (>= 6.4)", "x11-utils | xdotool"},
+         {"'libqt6widgets6 (>= 6.4)'", "'x11-utils | xdotool'"},
+         "apt-get -f install"},
+        {"iU ", {}, {}, "apt-get -f install"},
+        {"iF ", {}, {}, "dpkg --configure -a"},
+        {"iH ", {}, {}, "dpkg --configure -a"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.state);
+        const rl::RowOutcome outcome = rl::missingAgentOutcome(QByteArray(c.state), c.missing);
+        EXPECT_EQ(outcome.text, QStringLiteral("Agent package not configured"));
+        EXPECT_TRUE(outcome.detail.contains(QLatin1String(c.fix))) << outcome.detail.toStdString();
+        for (const QString& name : c.named)
+            EXPECT_TRUE(outcome.detail.contains(name)) << outcome.detail.toStdString();
+        if (QByteArray(c.fix) == "apt-get -f install") {
+            EXPECT_FALSE(outcome.detail.contains(QStringLiteral("dpkg --configure -a")))
+                << outcome.detail.toStdString();
+        }
     }
 }
 

@@ -10,6 +10,7 @@
 #include "tests/support/servers.h"
 
 #include <QElapsedTimer>
+#include <QTableView>
 #include <QTimer>
 
 #include <functional>
@@ -83,6 +84,25 @@ TEST_F(WizardExit, ExitWhileAComputersNameIsLookedUpEndsAtOnce) {
 // The program's end while the connection to a computer waits for an SSH server that never answers,
 // with the wizard still open. The test registers nothing itself: the steps must have told the
 // program's end how to end their sessions.
+// The echo test waits for a name on its own account: the program's end ends that wait even when
+// it is the first step of the program to wait on a computer (no step before it made the end
+// known to the sessions).
+TEST_F(WizardExit, TheProgramsEndEndsTheEchoTestsWaitForANameOnItsOwn) {
+    if (!nameServerProblem.empty())
+        GTEST_SKIP() << nameServerProblem;
+    QTableView table;
+    StatusGrid grid(&table);
+    grid.reset(QStringList{QStringLiteral("pc-nobody-knows")});
+    const RunOptions options;
+    const CancelFlag cancel;
+    QTimer::singleShot(500, [] { BlockingJobs::finishAll(); });
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_FALSE(CheckAvailability(grid, 0, options, cancel));
+    // The name server's five tries take two and a half minutes.
+    EXPECT_LT(clock.elapsed(), 20000);
+}
+
 TEST_F(WizardExit, TheProgramsEndEndsTheSessionOfAStepAtOnce) {
     rltest::SilentListener silent;
     auto w = openWizard();

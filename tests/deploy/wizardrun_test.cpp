@@ -5,16 +5,27 @@
 #include "wizardtest.h"
 
 #include "admin/deploy/statusgrid.h"
+#include "common/blockingjobs.h"
+#include "common/tracelog.h"
 #include "common/twips.h"
 #include "tests/support/servers.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
 #include <QProgressBar>
 #include <QRegularExpression>
 #include <QTableView>
+#include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 
+#include <csignal>
+
+#include <unistd.h>
+
 #include <functional>
+#include <optional>
 #include <utility>
 
 using namespace rl;
@@ -69,6 +80,32 @@ protected:
     int pumps = 0;
     std::function<void(int)> onPump;
 };
+
+// A console that can open nothing more (its open-file limit reached by a run over many computers)
+// says so in the row, in its own words: not that the computer is off, missing or unreachable.
+TEST_F(RunTest, ARowUnderTheConsolesOpenFileLimitNamesTheLocalCause) {
+    for (const bool echoFirst : {true, false}) {
+        SCOPED_TRACE(echoFirst ? "with the echo test" : "without it");
+        auto w = confirmed(1, 1);
+        w->ui->chkPing->setChecked(echoFirst);
+        // A thread's start needs descriptors of its own: the run's workers are started first and
+        // wait in their pool (a console that ran out of descriptors has its threads running too).
+        rl::BlockingJobs warm(4);
+        for (int i = 0; i < 4; ++i)
+            warm.add([] { QThread::msleep(50); });
+        ASSERT_TRUE(warm.waitForAll());
+        {
+            const rltest::DescriptorLimit full;
+            w->butNext[4]->click();
+        }
+        EXPECT_EQ(w->gridStatus->statusText(0),
+                  QStringLiteral("Console error - Too many open files in the console"));
+        EXPECT_TRUE(w->gridStatus->statusToolTip(0).contains(QStringLiteral("the computer was not tried")))
+            << w->gridStatus->statusToolTip(0).toStdString();
+        EXPECT_EQ(w->ui->labFailed->text(), QStringLiteral("1"));
+        EXPECT_EQ(w->ui->labNotOnline->text(), QStringLiteral("0"));
+    }
+}
 
 TEST_F(RunTest, CountsEveryComputerAndEstimatesFromTheFifthRowOn) {
     auto w = confirmed(1, 6);
@@ -392,6 +429,219 @@ TEST_F(RunTest, OptionsAreTakenWhenStartIsPressedAndThePagesWaitForTheRun) {
               QStringLiteral("Runline Agent Maintenance Wizard has finished!\r\n\r\nPlease "
                              "remember that any newly deployed Agents will only be active "
                              "following a reboot or log out & back in."));
+}
+
+} // namespace
+
+namespace {
+
+// A managed computer on loopback: the machine's own SSH server, where every command runs with a
+// package manager of the test's own first on its PATH (nothing is installed or removed on this
+// machine). Its dpkg does what the test writes to "dpkg-mode": "hang" (never ends), "slow" (ends
+// well after a second), "fail" (fails as a maintainer script does), else succeeds; its dpkg-query
+// gives the agent package the dpkg state in "state" and the dependencies in "depends", of which
+// the packages named in "installed" are installed. Run as root, the commands see the autostart folder
+// "autostart" as the system's.
+class FakeComputer {
+public:
+    FakeComputer() : server(QStringLiteral("ForceCommand ") + path(QStringLiteral("shell"))) {}
+    ~FakeComputer() {
+        QFile pid(path(QStringLiteral("hang.pid")));
+        if (pid.open(QIODevice::ReadOnly))
+            ::kill(pid.readAll().trimmed().toInt(), SIGKILL);
+    }
+    FakeComputer(const FakeComputer&) = delete;
+    FakeComputer& operator=(const FakeComputer&) = delete;
+
+    static bool ownsTheAutostartFolder() {
+        return ::geteuid() == 0 && QFileInfo::exists(QStringLiteral("/etc/xdg/autostart"));
+    }
+    void write(const QString& name, const QByteArray& text) const {
+        QFile file(path(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(text);
+    }
+
+    rltest::SshServer& ssh() { return server; }
+
+private:
+    QString path(const QString& name) const { return QDir(scripts_.path()).filePath(name); }
+    bool writeScripts() {
+        const QString dir = scripts_.path();
+        const auto script = [&](const QString& name, const QString& text) {
+            QFile file(QDir(dir).filePath(name));
+            file.open(QIODevice::WriteOnly);
+            file.write(QString(text).replace(QStringLiteral("@D"), dir).toUtf8());
+            file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                                QFileDevice::ReadOther | QFileDevice::ExeOther);
+        };
+        QDir(dir).mkpath(QStringLiteral("bin"));
+        QDir(dir).mkpath(QStringLiteral("autostart"));
+        script(QStringLiteral("shell"),
+               QStringLiteral("#!/bin/sh\nPATH=@D/bin:$PATH\nexport PATH\n"
+                              "if [ \"$(/usr/bin/id -u)\" = 0 ] && [ -d /etc/xdg/autostart ]; then\n"
+                              "  exec unshare -m sh -c 'mount --bind @D/autostart /etc/xdg/autostart && exec "
+                              "sh -c \"$SSH_ORIGINAL_COMMAND\"'\n"
+                              "fi\nexec sh -c \"$SSH_ORIGINAL_COMMAND\"\n"));
+        script(QStringLiteral("bin/dpkg"),
+               QStringLiteral("#!/bin/sh\ncase \"$(cat @D/dpkg-mode 2>/dev/null)\" in\n"
+                              "hang) echo $$ > @D/hang.pid; exec sleep 600;;\n"
+                              "slow) sleep 3;;\n"
+                              "fail) echo 'dpkg: error processing package runline-agent (--purge):' >&2\n"
+                              "      echo ' installed post-removal script subprocess returned error exit "
+                              "status 1' >&2; exit 1;;\n"
+                              "esac\nexit 0\n"));
+        script(QStringLiteral("bin/dpkg-query"),
+               QStringLiteral("#!/bin/sh\ncase \"$1 $2\" in\n"
+                              "-S*) echo \"runline-agent: $2\";;\n"
+                              "*Status-Abbrev*) cat @D/state 2>/dev/null;;\n"
+                              "*Status-Status*) { [ \"$3\" = runline-agent ] || grep -qx \"$3\" "
+                              "@D/installed; } && echo installed;;\n"
+                              "*Depends*) cat @D/depends 2>/dev/null;;\n"
+                              "*Version*) echo 1.0.0;;\n"
+                              "esac\nexit 0\n"));
+        // An account that is not root acts as root through sudo, as the lab's does.
+        script(QStringLiteral("bin/sudo"),
+               QStringLiteral("#!/bin/sh\nwhile [ \"${1#-}\" != \"$1\" ]; do shift; done\nexec \"$@\"\n"));
+        // "id-mode" "hang": the account's privilege check never answers, as behind a slow shell start-up.
+        script(QStringLiteral("bin/id"),
+               QStringLiteral("#!/bin/sh\n[ \"$(cat @D/id-mode 2>/dev/null)\" = hang ] && { echo $$ > "
+                              "@D/hang.pid; exec sleep 600; }\n"
+                              "[ \"$1\" = -u ] && { echo 0; exit 0; }\nexec /usr/bin/id \"$@\"\n"));
+        return true;
+    }
+
+    QTemporaryDir scripts_;
+    // Made before the server, which is told where they are.
+    bool written_ = writeScripts();
+    rltest::SshServer server;
+};
+
+class FakeComputerRun : public RunTest {
+protected:
+    void SetUp() override {
+        RunTest::SetUp();
+        if (!computer.ssh().available())
+            GTEST_SKIP() << computer.ssh().skipReason().toStdString();
+    }
+
+    /// The wizard in mode (1 CHECK, 2 REMOVE) with the fake computer confirmed.
+    std::unique_ptr<frmDeploy> onTheComputer(int mode) {
+        auto w = confirmed(mode, 1);
+        w->setSshPort(computer.ssh().port());
+        return w;
+    }
+
+    /// Once the row shows the wait for its remote process, the run's clock jumps past its limit.
+    void jumpPastTheWaitOnce(frmDeploy& w) {
+        jump.disconnect();
+        QObject::connect(&jump, &QTimer::timeout, &jump, [this, &w] {
+            if (!w.gridStatus->statusText(0).startsWith(
+                    QStringLiteral("Removing existing Agent, if any... ")))
+                return;
+            jump.stop();
+            clock.advanceMs(200000);
+        });
+        jump.start(50);
+    }
+
+    FakeComputer computer;
+    QTimer jump;
+};
+
+// A removal still running when its wait ends is a result not known; the retry that then fails
+// moves the row from the unknowns to the failures: the totals follow each row's latest outcome.
+TEST_F(FakeComputerRun, AnOutlivedRemovalIsUnknownAndItsFailedRetryIsCountedFailed) {
+    auto w = onTheComputer(2);
+    computer.write(QStringLiteral("dpkg-mode"), "hang");
+    boxes.answer(MsgAnswer::Yes);
+    jumpPastTheWaitOnce(*w);
+    w->butNext[4]->click();
+    EXPECT_EQ(w->gridStatus->statusText(0),
+              QStringLiteral("Removal still running when the wait ended - result unknown"));
+    EXPECT_EQ(w->ui->labUnknown->text(), QStringLiteral("1"));
+    EXPECT_EQ(w->ui->labFailed->text(), QStringLiteral("0"));
+
+    computer.write(QStringLiteral("dpkg-mode"), "fail");
+    clickRetry(*w, 0);
+    EXPECT_EQ(w->gridStatus->statusText(0), QStringLiteral("Removal Failed - Error 1"));
+    EXPECT_EQ(w->ui->labUnknown->text(), QStringLiteral("0"));
+    EXPECT_EQ(w->ui->labFailed->text(), QStringLiteral("1"));
+    EXPECT_EQ(w->ui->labsuccess->text(), QStringLiteral("0"));
+}
+
+// A computer that takes the logon and then leaves the privilege check unanswered was connected
+// to: the row says it did not answer in time, not that the connection failed.
+TEST_F(FakeComputerRun, AnUnansweredPrivilegeCheckIsNoFailedConnection) {
+    auto w = onTheComputer(1);
+    computer.write(QStringLiteral("id-mode"), "hang");
+    w->butNext[4]->click();
+    EXPECT_EQ(w->gridStatus->statusText(0),
+              QStringLiteral("Connected, but the computer did not answer in time"));
+    EXPECT_TRUE(w->gridStatus->statusToolTip(0).contains(
+        QStringLiteral("did not answer the check of the account's privilege within 30 seconds")))
+        << w->gridStatus->statusToolTip(0).toStdString();
+    EXPECT_EQ(w->ui->labFailed->text(), QStringLiteral("1"));
+}
+
+// The wait for a removal goes on second after second until the removal ends.
+TEST_F(FakeComputerRun, TheWaitForARemovalGoesOnAfterItsFirstSecond) {
+    auto w = onTheComputer(2);
+    computer.write(QStringLiteral("dpkg-mode"), "slow");
+    boxes.answer(MsgAnswer::Yes);
+    w->butNext[4]->click();
+    EXPECT_EQ(w->gridStatus->statusText(0), QStringLiteral("Success - Agent removed!"));
+    EXPECT_EQ(w->ui->labsuccess->text(), QStringLiteral("1"));
+}
+
+// CHECK reads the package's state whatever else it finds: an autostart entry that a failed
+// install by hand left in place is no agent; a package that waits for a dependency names it and
+// the fix that installs it; and what it found goes to the trace.
+TEST_F(FakeComputerRun, CheckReadsThePackagesStateWhateverElseItFinds) {
+    if (!FakeComputer::ownsTheAutostartFolder())
+        GTEST_SKIP() << "the autostart folder is the system's only for root";
+    computer.write(QStringLiteral("installed"), "libc6\n");
+    computer.write(
+        QStringLiteral("autostart/runline-agent.desktop"),
+        "[Desktop Entry]\nType=Application\nExec=\"/usr/bin/RunlineAgent\" /MESSAGEFILE=/srv/sites/s2\n");
+    const struct {
+        QByteArray state;
+        QByteArray depends;
+        const char* text;
+        const char* detail;
+        const char* ball;
+    } cases[] = {
+        // Whether an agent runs is this machine's business (its processes are the computer's).
+        {"ii ", "", "Ver: 1.0.0, State: ", "", "green or yellow"},
+        {"iF ", "", "Agent package not configured", "dpkg --configure -a", "red"},
+        {"iU ", "libc6, runline-missing-lib (>= 2.0)", "Agent package not configured",
+         "'runline-missing-lib (>= 2.0)', not installed; run 'apt-get -f install'", "red"},
+        {"rc ", "", "Agent not found", "", "red"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.state.toStdString());
+        computer.write(QStringLiteral("state"), c.state);
+        computer.write(QStringLiteral("depends"), c.depends);
+        auto w = onTheComputer(1);
+        OpenLogFile();
+        w->butNext[4]->click();
+        CloseLogFile();
+        EXPECT_TRUE(w->gridStatus->statusText(0).startsWith(QLatin1String(c.text)))
+            << w->gridStatus->statusText(0).toStdString();
+        EXPECT_TRUE(w->gridStatus->statusToolTip(0).contains(QLatin1String(c.detail)))
+            << w->gridStatus->statusToolTip(0).toStdString();
+        EXPECT_EQ(w->ui->labFailed->text(),
+                  QByteArray(c.ball) == "red" ? QStringLiteral("1") : QStringLiteral("0"));
+        if (QByteArray(c.ball) == "red") {
+            const QString trace =
+                QString::fromUtf8(rltest::fileBytes(QDir(AllUsersDataFolder).filePath(kTraceLogName)));
+            EXPECT_TRUE(trace.contains(QStringLiteral("Agent check on '127.0.0.1': ") +
+                                       QLatin1String(c.text) +
+                                       QStringLiteral(" (autostart entry: the agent's, package state: ") +
+                                       QString::fromLatin1(c.state.trimmed()) + QLatin1Char(')')))
+                << trace.toStdString();
+        }
+    }
 }
 
 } // namespace

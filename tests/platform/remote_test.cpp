@@ -1,9 +1,11 @@
 // The remote layer without the lab: what needs no SSH server that answers, and the reading of a
 // command's marked output however its bytes arrive.
+#include "common/agentpackage.h"
 #include "common/blockingjobs.h"
 #include "platform/markedoutput.h"
 #include "platform/remote.h"
 #include "tests/support/servers.h"
+#include "tests/support/testsupport.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -22,6 +24,8 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <cstring>
 
 namespace {
 
@@ -207,7 +211,9 @@ TEST(Session, ItsConnectionIsClosedOnExec) {
         platform::remote::Session session;
         session.connect(QStringLiteral("127.0.0.1"), port, {}, knownHosts, 300);
     });
-    // While the session waits for the server's greeting: our socket and the library's.
+    // While the session waits for the server's greeting: our socket and the library's copy of it
+    // (the library closes what it is given when it likes, so the one the program's end shuts down
+    // must be ours alone).
     QMap<int, bool> during;
     for (int look = 0; look < 100; ++look) {
         QThread::msleep(20);
@@ -217,11 +223,78 @@ TEST(Session, ItsConnectionIsClosedOnExec) {
         if (during.size() >= 2)
             break;
     }
-    EXPECT_FALSE(during.isEmpty());
+    EXPECT_EQ(during.size(), 2);
     for (auto it = during.cbegin(); it != during.cend(); ++it)
         EXPECT_TRUE(it.value()) << "descriptor " << it.key() << " is inherited by programs the console starts";
     rl::BlockingJobs::finishAll();
     EXPECT_TRUE(jobs.waitForAll());
+}
+
+int openDescriptors() {
+    return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::System | QDir::NoDotAndDotDot).size());
+}
+
+// Every session that logged on and ran a command leaves nothing behind when it ends: the process
+// has the descriptors it had before (the library's copy of the connection included), and the
+// server holds no session for it.
+TEST(Session, ManySessionsThatLogOnLeaveNoDescriptorAndNoSession) {
+    rltest::SshServer server;
+    if (!server.available())
+        GTEST_SKIP() << server.skipReason().toStdString();
+    const QString knownHosts = QDir(server.folder()).filePath(QStringLiteral("known_hosts"));
+    const int before = openDescriptors();
+    constexpr int kSessions = 20;
+    for (int i = 0; i < kSessions; ++i) {
+        platform::remote::Session session;
+        ASSERT_EQ(session.connect(QStringLiteral("127.0.0.1"), server.port(), {}, knownHosts, 10),
+                  platform::remote::kSessionOk)
+            << session.lastError().toStdString();
+        const platform::remote::Mark mark;
+        std::unique_ptr<platform::remote::Command> command = session.start(
+            QStringLiteral("sh -c ") + rl::shellQuote(mark.script(QStringLiteral("rl_mark n %1").arg(i))),
+            mark);
+        ASSERT_TRUE(command) << session.lastError().toStdString();
+        ASSERT_TRUE(command->waitForEnd(10000));
+        EXPECT_EQ(command->output().value("n"), QByteArray::number(i));
+    }
+    EXPECT_EQ(openDescriptors(), before);
+    // The server's side of a session ends once it has read the end of the connection.
+    QElapsedTimer clock;
+    clock.start();
+    while (server.sessions() > 0 && !clock.hasExpired(30000))
+        QThread::msleep(50);
+    EXPECT_EQ(server.sessions(), 0);
+}
+
+// A program that runs out of descriptors anywhere on the way to a logon (the name lookup, the
+// connection, the library's own files) is told so in its own words, never that the computer
+// cannot be found or broke off.
+TEST(Session, RunningOutOfDescriptorsIsTheProgramsOwnFailure) {
+    rltest::SshServer server;
+    if (!server.available())
+        GTEST_SKIP() << server.skipReason().toStdString();
+    const QString knownHosts = QDir(server.folder()).filePath(QStringLiteral("known_hosts"));
+    // A first logon, so that nothing is opened once for the program's life (the known-hosts file
+    // is written).
+    {
+        platform::remote::Session warm;
+        ASSERT_EQ(warm.connect(QStringLiteral("127.0.0.1"), server.port(), {}, knownHosts, 10),
+                  platform::remote::kSessionOk);
+    }
+    // Too few for the name lookup; enough for the lookup and the connection, but not for the
+    // ssh-agent's socket that offers the keys.
+    for (const int spare : {0, 1, 2}) {
+        SCOPED_TRACE(spare);
+        platform::remote::Session session;
+        int code = 0;
+        {
+            const rltest::DescriptorLimit limit(spare);
+            code = session.connect(QStringLiteral("127.0.0.1"), server.port(), {}, knownHosts, 10);
+        }
+        EXPECT_EQ(code, platform::remote::kTooManyOpenFiles) << session.lastError().toStdString();
+        EXPECT_EQ(session.lastError(), QString::fromLocal8Bit(std::strerror(EMFILE)));
+        EXPECT_FALSE(session.isConnected());
+    }
 }
 
 // A computer whose SSH server takes the connection and never says a word (hung, or swallowed by a

@@ -6,10 +6,13 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QStandardPaths>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -379,6 +382,163 @@ quint16 closedPort() {
         return boundSocket(port, false) >= 0 ? port : quint16(0);
     }();
     return held;
+}
+
+} // namespace rltest
+
+namespace rltest {
+
+struct SshServer::Impl {
+    QTemporaryDir folder;
+    QProcess agent;
+    QProcess server;
+    QByteArray previousAgent;
+    bool hadAgent = false;
+};
+
+namespace {
+
+// Runs a helper of the fixture to its end; its failure in its own words, empty when it worked.
+QString runHelper(const QString& program, const QStringList& arguments, const QProcessEnvironment& env) {
+    QProcess helper;
+    helper.setProcessEnvironment(env);
+    helper.setProcessChannelMode(QProcess::MergedChannels);
+    helper.start(program, arguments);
+    if (!helper.waitForFinished(kStartTimeoutMs) || helper.exitStatus() != QProcess::NormalExit ||
+        helper.exitCode() != 0)
+        return program + QStringLiteral(": ") + QString::fromLocal8Bit(helper.readAll()).trimmed() +
+               helper.errorString();
+    return {};
+}
+
+bool acceptsConnections(quint16 port) {
+    const int s = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = htons(port);
+    const bool connected = s >= 0 && ::connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    if (s >= 0)
+        ::close(s);
+    return connected;
+}
+
+} // namespace
+
+SshServer::SshServer(const QString& extraConfig) : d(std::make_unique<Impl>()) {
+    const QString sshd = QStringLiteral("/usr/sbin/sshd");
+    if (!QFileInfo::exists(sshd) || QStandardPaths::findExecutable(QStringLiteral("ssh-agent")).isEmpty()) {
+        skipReason_ = QStringLiteral("no OpenSSH server or ssh-agent on this machine");
+        return;
+    }
+    const QDir dir(d->folder.path());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    removeProxies(env);
+    for (const QString& key : {QStringLiteral("host_key"), QStringLiteral("user_key")}) {
+        const QString failure =
+            runHelper(QStringLiteral("ssh-keygen"),
+                      {QStringLiteral("-q"), QStringLiteral("-t"), QStringLiteral("ed25519"),
+                       QStringLiteral("-N"), QString(), QStringLiteral("-f"), dir.filePath(key)},
+                      env);
+        if (!failure.isEmpty()) {
+            ADD_FAILURE() << failure.toStdString();
+            return;
+        }
+    }
+    QFile::copy(dir.filePath(QStringLiteral("user_key.pub")),
+                dir.filePath(QStringLiteral("authorized_keys")));
+
+    const QString agentSocket = dir.filePath(QStringLiteral("agent"));
+    d->agent.setProcessEnvironment(env);
+    d->agent.start(QStringLiteral("ssh-agent"), {QStringLiteral("-D"), QStringLiteral("-a"), agentSocket});
+    for (int look = 0; look < 150 && !QFileInfo::exists(agentSocket); ++look)
+        QThread::msleep(20);
+    env.insert(QStringLiteral("SSH_AUTH_SOCK"), agentSocket);
+    if (const QString failure = runHelper(
+            QStringLiteral("ssh-add"), {QStringLiteral("-q"), dir.filePath(QStringLiteral("user_key"))}, env);
+        !failure.isEmpty()) {
+        ADD_FAILURE() << failure.toStdString();
+        return;
+    }
+
+    // The server's privilege separation needs its empty folder, as the system's service makes it.
+    if (::geteuid() == 0)
+        QDir().mkpath(QStringLiteral("/run/sshd"));
+    // A free port may be taken by another program between the look and the server's start: the
+    // server then ends at once, and another port is tried.
+    for (int attempt = 0; attempt < 5 && !port_; ++attempt) {
+        quint16 port = 0;
+        const int held = boundSocket(port, false);
+        if (held < 0)
+            break;
+        ::close(held);
+        const QString config = dir.filePath(QStringLiteral("sshd_config"));
+        QFile file(config);
+        if (!file.open(QIODevice::WriteOnly) ||
+            file.write(
+                QStringLiteral("Port %1\nListenAddress 127.0.0.1\nHostKey %2\nAuthorizedKeysFile %3\n"
+                               "StrictModes no\nPasswordAuthentication no\nKbdInteractiveAuthentication no\n"
+                               "UsePAM no\nPermitRootLogin prohibit-password\nPidFile none\nLogLevel FATAL\n"
+                               "MaxStartups 100\n%4\n")
+                    .arg(port)
+                    .arg(dir.filePath(QStringLiteral("host_key")),
+                         dir.filePath(QStringLiteral("authorized_keys")), extraConfig)
+                    .toUtf8()) < 0) {
+            ADD_FAILURE() << "cannot write the SSH server's configuration";
+            return;
+        }
+        file.close();
+        d->server.setProcessEnvironment(env);
+        d->server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        d->server.start(sshd, {QStringLiteral("-D"), QStringLiteral("-e"), QStringLiteral("-f"), config});
+        for (int look = 0; look < 250 && d->server.state() != QProcess::NotRunning; ++look) {
+            if (acceptsConnections(port)) {
+                // Ours, not another program's that took the port.
+                if (d->server.state() != QProcess::NotRunning)
+                    port_ = port;
+                break;
+            }
+            QThread::msleep(20);
+        }
+        if (!port_)
+            stopProcess(d->server);
+    }
+    if (!port_) {
+        ADD_FAILURE() << "the SSH server did not start";
+        return;
+    }
+    d->hadAgent = qEnvironmentVariableIsSet("SSH_AUTH_SOCK");
+    d->previousAgent = qgetenv("SSH_AUTH_SOCK");
+    qputenv("SSH_AUTH_SOCK", agentSocket.toLocal8Bit());
+}
+
+SshServer::~SshServer() {
+    if (port_) {
+        if (d->hadAgent)
+            qputenv("SSH_AUTH_SOCK", d->previousAgent);
+        else
+            qunsetenv("SSH_AUTH_SOCK");
+    }
+    stopProcess(d->server);
+    stopProcess(d->agent);
+}
+
+QString SshServer::folder() const {
+    return d->folder.path();
+}
+
+int SshServer::sessions() const {
+    const QString parent = QString::number(d->server.processId());
+    int count = 0;
+    for (const QString& pid : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile status(QStringLiteral("/proc/") + pid + QStringLiteral("/status"));
+        if (!status.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.startsWith("PPid:") && line.mid(5).trimmed() == parent.toLatin1())
+                ++count;
+    }
+    return count;
 }
 
 } // namespace rltest

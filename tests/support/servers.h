@@ -192,6 +192,34 @@ private:
     quint16 port_ = 0;
 };
 
+/// The machine's own OpenSSH server on a free loopback port, run by the test as the test's own
+/// user, with a host key of its own; it admits that user with a key of the fixture's, which an
+/// ssh-agent of the fixture holds. While it lives, SSH_AUTH_SOCK names that agent, so a session
+/// that logs on with the administrator's own keys logs on here. available() is false, with the
+/// reason in skipReason(), where no server or agent can run (no sshd, no ssh-agent).
+class SshServer {
+public:
+    /// extraConfig: further sshd_config lines (a ForceCommand, for instance).
+    explicit SshServer(const QString& extraConfig = {});
+    ~SshServer();
+    SshServer(const SshServer&) = delete;
+    SshServer& operator=(const SshServer&) = delete;
+
+    bool available() const { return port_ != 0; }
+    QString skipReason() const { return skipReason_; }
+    quint16 port() const { return port_; }
+    /// The fixture's folder (keys, configuration); a known-hosts file may go there.
+    QString folder() const;
+    /// The sessions the server holds now: its child processes, one for each logged-on connection.
+    int sessions() const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+    quint16 port_ = 0;
+    QString skipReason_;
+};
+
 /// Makes this process look every name up through a name server on loopback that takes each query
 /// and never answers (UDP and TCP, on port 53 of an address of 127/8 of its own), with the
 /// resolver's longest wait (30 s a try, 5 tries): a name lookup then waits minutes, and no query

@@ -234,4 +234,20 @@ bool returnsPromptlyOnPipe(const QString& path, const std::function<void()>& cal
     return false;
 }
 
+DescriptorLimit::DescriptorLimit(int spare) {
+    ::getrlimit(RLIMIT_NOFILE, &saved_);
+    // The limit is the number of the free one after `spare` free numbers.
+    int number = 0;
+    for (int free = 0;; ++number)
+        if (::fcntl(number, F_GETFD) < 0 && errno == EBADF && free++ == spare)
+            break;
+    rlimit low = saved_;
+    low.rlim_cur = rlim_t(number);
+    ::setrlimit(RLIMIT_NOFILE, &low);
+}
+
+DescriptorLimit::~DescriptorLimit() {
+    ::setrlimit(RLIMIT_NOFILE, &saved_);
+}
+
 } // namespace rltest

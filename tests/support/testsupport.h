@@ -11,6 +11,8 @@
 #include <deque>
 #include <functional>
 
+#include <sys/resource.h>
+
 namespace rltest {
 
 /// Points RUNLINE_COMMON_APPDATA, RUNLINE_LOCAL_APPDATA and RUNLINE_DESKTOP at fresh temporary
@@ -124,5 +126,18 @@ QString fixturePath(const QString& relative);
 /// call returns within a few seconds; otherwise the pipe is opened from its other end to release
 /// call (so a call that would wait on the pipe for ever fails the test instead of hanging it).
 bool returnsPromptlyOnPipe(const QString& path, const std::function<void()>& call);
+
+/// While the guard lives, this process can open only `spare` further descriptors: its open-file
+/// limit is set just past the first `spare` numbers not in use (open ones above it stay open).
+class DescriptorLimit {
+public:
+    explicit DescriptorLimit(int spare = 0);
+    ~DescriptorLimit();
+    DescriptorLimit(const DescriptorLimit&) = delete;
+    DescriptorLimit& operator=(const DescriptorLimit&) = delete;
+
+private:
+    rlimit saved_{};
+};
 
 } // namespace rltest
