@@ -216,6 +216,11 @@ void AgentCore::tmrStatus_Timer() {
             duePoll_ = true;
         return;
     }
+    if (transitions_ > 0) {
+        // A move to another monitor or Send to Tray is fading the banner: the poll acts after it.
+        whenAtRest([this] { tmrStatus_Timer(); });
+        return;
+    }
     if (!s.forceNextPoll) {
         ++s.pollTickCounter;
         if (s.pollTickCounter < s.pollRate)
@@ -240,13 +245,44 @@ void AgentCore::tmrStatus_Timer() {
 
 template <typename Step>
 void AgentCore::guarded(Step&& step) {
-    // Nothing the poll meets may cross the event loop or leave the poll marked as running.
+    // Nothing the poll meets may cross the event loop or leave the poll marked as running. While
+    // the poll acts, its fades pump events: what the user asks of the banner meanwhile waits.
+    const Transition acting(*this);
     try {
         step();
     } catch (const RunlineError& error) {
         generalError(error);
     } catch (const std::exception&) {
         generalError(RunlineError(ErrInvalidCall));
+    }
+}
+
+AgentCore::Transition::Transition(AgentCore& core) : core_(core) {
+    ++core_.transitions_;
+}
+
+AgentCore::Transition::~Transition() {
+    // What waited runs from the event loop, not from inside whatever ended the transition.
+    if (--core_.transitions_ == 0 && !core_.atRest_.empty())
+        QTimer::singleShot(0, &core_, &AgentCore::runAtRest);
+}
+
+void AgentCore::whenAtRest(std::function<void()> step) {
+    if (transitions_ == 0 && atRest_.empty()) {
+        step();
+        return;
+    }
+    atRest_.push_back(std::move(step));
+    if (transitions_ == 0)
+        QTimer::singleShot(0, this, &AgentCore::runAtRest);
+}
+
+void AgentCore::runAtRest() {
+    // A step may fade (Send to Tray): the steps after it wait for the end of that fade.
+    while (transitions_ == 0 && !atRest_.empty()) {
+        const std::function<void()> step = std::move(atRest_.front());
+        atRest_.pop_front();
+        step();
     }
 }
 
@@ -291,7 +327,10 @@ void AgentCore::startFetch() {
                 fetched = fetch(lowerUrl);
             return fetched;
         },
-        [this](const Fetched& fetched) { guarded([this, &fetched] { httpFetched(fetched); }); });
+        [this](const Fetched& fetched) {
+            // The answer may come while a move to another monitor fades the banner.
+            whenAtRest([this, fetched] { guarded([this, &fetched] { httpFetched(fetched); }); });
+        });
 }
 
 void AgentCore::httpFetched(const Fetched& fetched) {
@@ -347,9 +386,11 @@ void AgentCore::changedPoll(const QString& mark, const QString& sharePath, const
 
     // A file the console writes holds a message of a few lines. Anything much larger on the share is
     // not one, and reading it whole would hold every desktop of the Site for as long as it takes.
+    // Its size is what the read finds, not what a look before it said: the file may grow meanwhile.
+    const QString tooLarge = QStringLiteral("Warning: Message file '") + s.mcfLocation +
+                             QStringLiteral("' is too large to be a message file");
     if (!s.httpMode && QFileInfo(sharePath).size() > mcf::kMaxShareFileBytes) {
-        failBeforeActing(before, QStringLiteral("Warning: Message file '") + s.mcfLocation +
-                                     QStringLiteral("' is too large to be a message file"));
+        failBeforeActing(before, tooLarge);
         return;
     }
     QStringList fileLines;
@@ -357,7 +398,12 @@ void AgentCore::changedPoll(const QString& mark, const QString& sharePath, const
         if (s.httpMode) {
             fileLines = httpLines;
         } else {
-            const mcf::Reading reading = mcf::readText(decodeText(readFileBytes(sharePath)));
+            const QByteArray bytes = readFileBytes(sharePath, mcf::kMaxShareFileBytes + 1);
+            if (bytes.size() > mcf::kMaxShareFileBytes) {
+                failBeforeActing(before, tooLarge);
+                return;
+            }
+            const mcf::Reading reading = mcf::readText(decodeText(bytes));
             // A file caught half-written is read again at the next poll, once it is whole.
             if (!reading.whole && reading.lines.size() >= mcf::kMinimumLineCount) {
                 failBeforeActing(before, QStringLiteral("Warning: Message file '") + s.mcfLocation +
@@ -386,6 +432,21 @@ void AgentCore::changedPoll(const QString& mark, const QString& sharePath, const
     for (int n = 1; n <= mcf::kLineCount; ++n)
         WriteAgentLog(mcf::lineLabel(n) + lines[n - 1] + QStringLiteral("'"));
 
+    // Every value is checked before the banner changes: a file it cannot use (the first lines of
+    // one, read as an older layout with an empty font size) leaves the shown message as it was,
+    // expiry included. It is read again once it changes.
+    MessageValues values;
+    const QString kind = line(lines, mcf::Kind).toUpper();
+    if (kind != mcf::kClear && kind != mcf::kTerminate) {
+        try {
+            values = readMessageValues(lines);
+        } catch (const RunlineError& error) {
+            if (s.httpMode)
+                s.heldHttpText = httpText;
+            failBeforeActing(before, generalErrorText(error), false);
+            return;
+        }
+    }
     try {
         applyEveryReread(lines);
     } catch (const RunlineError& error) {
@@ -395,20 +456,21 @@ void AgentCore::changedPoll(const QString& mark, const QString& sharePath, const
     if (s.httpMode)
         s.heldHttpText = httpText;
     try {
-        actOnLine1(lines);
+        actOnLine1(lines, values);
     } catch (const RunlineError& error) {
         generalError(error);
     }
 }
 
-void AgentCore::failBeforeActing(const Snapshot& before, const QString& logText) {
+void AgentCore::failBeforeActing(const Snapshot& before, const QString& logText, bool readAgain) {
     // A file caught half-written must not cost the live message its expiry, and must be read
     // again once it is whole: the poll counts as one that found no change.
     WriteAgentLog(logText);
     state_.expired = before.expired;
     state_.hasExpiry = before.hasExpiry;
     state_.fileTimeExpiry = before.fileTimeExpiry;
-    state_.heldChangeMark = before.heldChangeMark;
+    if (readAgain)
+        state_.heldChangeMark = before.heldChangeMark;
     unchangedPoll();
 }
 
@@ -554,7 +616,7 @@ void AgentCore::applyLogo(const QString& include, const QString& path) {
 // ---------------------------------------------------------------------------------------------
 // Acting on line 1
 
-void AgentCore::actOnLine1(const QStringList& lines) {
+void AgentCore::actOnLine1(const QStringList& lines, const MessageValues& values) {
     const QString kind = line(lines, mcf::Kind).toUpper();
     if (kind == mcf::kClear) {
         WriteAgentLog(QStringLiteral("Runline Agent instructed to clear messages!"));
@@ -580,20 +642,41 @@ void AgentCore::actOnLine1(const QStringList& lines) {
         seams().exitProgram(0);
         return;
     }
-    newMessage(lines);
+    newMessage(lines, values);
 }
 
-void AgentCore::newMessage(const QStringList& lines) {
+AgentCore::MessageValues AgentCore::readMessageValues(const QStringList& lines) {
+    MessageValues v;
+    v.xAbsolute = line(lines, mcf::XAbsolute) == QStringLiteral("-1");
+    v.yAbsolute = line(lines, mcf::YAbsolute) == QStringLiteral("-1");
+    v.xLeft = CLng(Val(line(lines, mcf::XLeft)));
+    v.xWidth = CLng(Val(line(lines, mcf::XWidth)));
+    v.yTop = CLng(Val(line(lines, mcf::YTop)));
+    const QString& legacy = line(lines, mcf::LegacyExpiry);
+    if (line(lines, mcf::Expiry).isEmpty() && legacy.toUpper() != QStringLiteral("TIMEOUT NEVER"))
+        v.legacyExpiry = legacyExpiryFrom(legacy.mid(8));
+    v.backColour = CLng(Val(line(lines, mcf::Background)));
+    v.foreColour = CLng(Val(line(lines, mcf::Foreground)));
+    v.widthPercent = CInt(Val(line(lines, mcf::WidthPercent)));
+    v.yOffsetPercent = CInt(Val(line(lines, mcf::YOffsetPercent)));
+    const QString& fontSizeText = line(lines, mcf::FontSize);
+    if (!IsNumeric(fontSizeText))
+        throw RunlineError(ErrTypeMismatch);
+    v.fontSize = static_cast<float>(Val(fontSizeText));
+    return v;
+}
+
+void AgentCore::newMessage(const QStringList& lines, const MessageValues& values) {
     BannerState& s = state_;
     if (s.messageLive)
         FadeRunline(QStringLiteral("DOWN"));
 
     // Placement.
-    const bool xAbsolute = line(lines, mcf::XAbsolute) == QStringLiteral("-1");
-    const bool yAbsolute = line(lines, mcf::YAbsolute) == QStringLiteral("-1");
-    const qint32 xLeft = CLng(Val(line(lines, mcf::XLeft)));
-    const qint32 xWidth = CLng(Val(line(lines, mcf::XWidth)));
-    const qint32 yTop = CLng(Val(line(lines, mcf::YTop)));
+    const bool xAbsolute = values.xAbsolute;
+    const bool yAbsolute = values.yAbsolute;
+    const qint32 xLeft = values.xLeft;
+    const qint32 xWidth = values.xWidth;
+    const qint32 yTop = values.yTop;
     if (xAbsolute != s.xAbsolute || yAbsolute != s.yAbsolute)
         s.relayout = true;
     if (xAbsolute && (xLeft != s.xLeft || xWidth != s.xWidth))
@@ -617,10 +700,9 @@ void AgentCore::newMessage(const QStringList& lines) {
     // Expiry at arrival.
     const QString& expiry = line(lines, mcf::Expiry);
     if (expiry.isEmpty()) {
-        const QString& legacy = line(lines, mcf::LegacyExpiry);
-        if (legacy.toUpper() != QStringLiteral("TIMEOUT NEVER")) {
+        if (values.legacyExpiry.isValid()) {
             s.hasExpiry = true;
-            s.legacyExpiry = legacyExpiryFrom(legacy.mid(8));
+            s.legacyExpiry = values.legacyExpiry;
             if (GetUTCDateTime() >= s.legacyExpiry) {
                 WriteAgentLog(QStringLiteral("Message will not be shown as it'd ALREADY expired on ") +
                               formatDateTime(s.legacyExpiry));
@@ -644,28 +726,25 @@ void AgentCore::newMessage(const QStringList& lines) {
     }
 
     // Colours and caption.
-    s.backColour = CLng(Val(line(lines, mcf::Background)));
-    s.foreColour = CLng(Val(line(lines, mcf::Foreground)));
+    s.backColour = values.backColour;
+    s.foreColour = values.foreColour;
     view_.applyColours(s.foreColour, s.backColour);
     s.caption.clear();
     s.caption = Translate(s.messageText);
     view_.applyCaption(s.caption);
 
     // Width, vertical offset and font.
-    const qint16 width = CInt(Val(line(lines, mcf::WidthPercent)));
+    const qint16 width = values.widthPercent;
     if (width >= 5 && width <= 100 && width != s.widthPercent) {
         s.widthPercent = width;
         s.relayout = true;
     }
-    const qint16 offset = CInt(Val(line(lines, mcf::YOffsetPercent)));
+    const qint16 offset = values.yOffsetPercent;
     if (offset >= 0 && offset <= 100 && offset != s.yOffsetPercent) {
         s.yOffsetPercent = offset;
         s.relayout = true;
     }
-    const QString& fontSizeText = line(lines, mcf::FontSize);
-    if (!IsNumeric(fontSizeText))
-        throw RunlineError(ErrTypeMismatch);
-    const float fontSize = static_cast<float>(Val(fontSizeText));
+    const float fontSize = values.fontSize;
     const QString& fontName = line(lines, mcf::FontName);
     if (fontName != s.fontName || fontSize != s.fontSize)
         s.relayout = true;
@@ -722,7 +801,11 @@ void AgentCore::FadeRunline(const QString& direction) {
         return;
     const bool ticking = tmrTick.isEnabled();
     tmrTick.setEnabled(false);
+    const Transition fading(*this);
     if (up && state_.fadedOut && !Suppressed) {
+        // From its first step the banner is on its way up, no longer left faded down: a poll that
+        // ends meanwhile must not hide it.
+        leftFaded_ = false;
         view_.fade(true);
         state_.fadedOut = false;
         leftFaded_ = false;

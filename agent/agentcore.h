@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QStringList>
 
+#include <deque>
 #include <functional>
 #include <memory>
 
@@ -58,6 +59,23 @@ public:
     /// Hides the banner when a fade down left it on the screen and no fade up followed (see
     /// FadeRunline). Every poll ends with it; so does a move to another monitor.
     void hideWhenLeftFaded();
+    /// Marks a change of the banner made of steps that pump events (a fade, a move to another
+    /// monitor, the poll acting on what it read): while one lasts, the banner is between states.
+    class Transition {
+    public:
+        explicit Transition(AgentCore& core);
+        ~Transition();
+        Transition(const Transition&) = delete;
+        Transition& operator=(const Transition&) = delete;
+
+    private:
+        AgentCore& core_;
+    };
+    bool inTransition() const { return transitions_ > 0; }
+    /// Runs step now when the banner is at rest, otherwise once it is, in the order asked: a poll,
+    /// Send to Tray or a move asked for in the middle of a fade would act on a banner half-way.
+    void whenAtRest(std::function<void()> step);
+
     /// The poll indicator (nothing when the message removed the tray function).
     void ShowPoll(bool flash);
     /// The message text with its %%variables%% filled. A text without "%%" gives the banner's
@@ -95,6 +113,16 @@ private:
         bool expired, hasExpiry, fileTimeExpiry;
         QString heldChangeMark;
     };
+    /// The values of a message that may be refused, all read before the banner changes.
+    struct MessageValues {
+        bool xAbsolute = false, yAbsolute = false;
+        qint32 xLeft = 0, xWidth = 0, yTop = 0;
+        QDateTime legacyExpiry;
+        qint64 foreColour = 0, backColour = 0;
+        qint16 widthPercent = 0, yOffsetPercent = 0;
+        float fontSize = 0;
+    };
+    static MessageValues readMessageValues(const QStringList& lines);
 
     template <typename Step>
     void guarded(Step&& step);
@@ -108,12 +136,13 @@ private:
     void suppressionSecondHalf(const QStringList& lines);
     void applyEveryReread(const QStringList& lines);
     void applyLogo(const QString& include, const QString& path);
-    void actOnLine1(const QStringList& lines);
-    void newMessage(const QStringList& lines);
+    void actOnLine1(const QStringList& lines, const MessageValues& values);
+    void newMessage(const QStringList& lines, const MessageValues& values);
     void takeBannerDown(bool stopTickFirst);
     void generalError(const RunlineError& error);
     static QString generalErrorText(const RunlineError& error);
-    void failBeforeActing(const Snapshot& before, const QString& logText);
+    void failBeforeActing(const Snapshot& before, const QString& logText, bool readAgain = true);
+    void runAtRest();
     void endPoll();
 
     BannerView& view_;
@@ -125,6 +154,8 @@ private:
     quint64 httpGeneration_ = 0;
     std::unique_ptr<BlockingJobs> fetchJobs_;
     bool duePoll_ = false;     ///< a tick that fell during a poll completed the count
+    int transitions_ = 0;
+    std::deque<std::function<void()>> atRest_;
     std::unique_ptr<QLockFile> instanceLock_;
 };
 

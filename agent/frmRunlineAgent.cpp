@@ -308,6 +308,11 @@ bool frmRunlineAgent::SendToMonitor(int lMonitor) {
     BannerState& s = state();
     if (lMonitor < 1 || lMonitor > MonitorCount || lMonitor == s.currentMonitor)
         return false;
+    if (core_->inTransition()) {
+        core_->whenAtRest([this, lMonitor] { SendToMonitor(lMonitor); });
+        return false;
+    }
+    const AgentCore::Transition moving(*core_);
     s.currentMonitor = lMonitor;
     if (lMonitor - 1 < monitors_.size()) {
         s.monitorLeft = monitors_.at(lMonitor - 1).left;
@@ -489,6 +494,13 @@ void frmRunlineAgent::picToTray_Click() {
     // Without a tray the banner could not come back, so it is never sent there.
     if (sending_ || !trayOffered())
         return;
+    // Pressed while the banner fades (a new message coming up, a move), the send waits for the
+    // fade to end: a send half-way would leave the banner hidden without its icon.
+    if (core_->inTransition()) {
+        core_->whenAtRest([this] { picToTray_Click(); });
+        return;
+    }
+    const AgentCore::Transition sending(*core_);
     sending_ = true;
     core_->FadeRunline(QStringLiteral("DOWN"));
     tray_->setIcon(trayIconFor(state().messageType));
@@ -508,6 +520,10 @@ void frmRunlineAgent::RemoveTrayIcon() {
 void frmRunlineAgent::trayActivated(int reason) {
     if (reason != QSystemTrayIcon::DoubleClick || !painted_ || !state().inTray)
         return;
+    if (core_->inTransition()) {
+        core_->whenAtRest([this, reason] { trayActivated(reason); });
+        return;
+    }
     // While suppressed the banner could not fade up: the icon stays, so it can still come back.
     if (Suppressed)
         return;

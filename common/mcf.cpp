@@ -86,9 +86,10 @@ bool isCompleteExpiry(const QString& value) {
 }
 
 bool readsWhole(const QString& text, const QStringList& lines, Source source, bool cutAtLimit) {
-    if (source == Source::Web && cutAtLimit)
-        return true;
     const auto count = lines.size();
+    // The first lines of a longer file read as the older layout they fill, at least the oldest.
+    if (source == Source::Web && cutAtLimit)
+        return count >= kMinimumLineCount;
     // A cut inside the last line leaves a shorter value (a font size of 12 read as 1) that nothing
     // else tells from a real one: only its line end shows the line is whole.
     if (!text.endsWith(QLatin1Char('\n'))) {

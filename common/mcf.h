@@ -95,7 +95,8 @@ struct Reading {
     bool whole = false;
 };
 
-/// The one reader of a message file's text. cutAtLimit: a web answer that filled the byte limit.
+/// The one reader of a message file's text. cutAtLimit: a web answer that went on past the byte
+/// limit (its whole lines within it read as the older layout they fill, seven lines at least).
 Reading readText(const QString& text, Source source = Source::Share, bool cutAtLimit = false);
 
 /// The lines of a file padded with empty values (or cut) to the 29 of the current layout; the

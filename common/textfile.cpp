@@ -14,6 +14,7 @@
 #include <array>
 #include <cerrno>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include <fcntl.h>
@@ -224,7 +225,9 @@ TextFileHead readTextHead(const QString& path, qint64 maxBytes) {
         bytes.truncate(lastEnd + 1);
     }
     head.lastLineUnended = !bytes.isEmpty() && !bytes.endsWith('\n') && !bytes.endsWith('\r');
-    head.lines = splitLines(decodeText(bytes));
+    // A file that ends inside a character was cut there: that character goes, and the whole lines
+    // before it keep their own encoding rather than the whole file falling back to Windows-1252.
+    head.lines = splitLines(head.lastLineUnended ? decodeCutText(bytes) : decodeText(bytes));
     return head;
 }
 
@@ -354,10 +357,50 @@ void writeFilesTogether(const QList<FileContent>& files, QString* failedPath) {
         file->write(f.bytes);
         staged.push_back(std::move(file));
     }
+    // What each file held, to put it back should a later file refuse its rename (a sticky folder,
+    // a file of another user): the change is then undone rather than left half made.
+    struct Before {
+        bool there = false;
+        std::optional<QByteArray> bytes; ///< nothing when what was there could not be read
+    };
+    std::vector<Before> before;
+    for (const FileContent& f : files) {
+        Before was;
+        was.there = QFileInfo::exists(f.path) || QFileInfo(f.path).isSymLink();
+        if (was.there) {
+            try {
+                was.bytes = readFileBytesNoLink(f.path);
+            } catch (const RunlineError&) {
+                was.bytes.reset();
+            }
+        }
+        before.push_back(std::move(was));
+    }
     // Then each replaces its file by a rename, which leaves no file short.
     for (qsizetype i = 0; i < files.size(); ++i) {
         failed(files[i].path);
-        staged[static_cast<size_t>(i)]->commit();
+        try {
+            staged[static_cast<size_t>(i)]->commit();
+        } catch (const RunlineError& error) {
+            QStringList notPutBack;
+            for (qsizetype j = i - 1; j >= 0; --j) {
+                const QString& path = files[j].path;
+                const Before& was = before[static_cast<size_t>(j)];
+                try {
+                    if (was.bytes)
+                        writeFileBytes(path, *was.bytes);
+                    else if (was.there || !QFile::remove(path))
+                        throw RunlineError(ErrPathFileAccess);
+                } catch (const RunlineError&) {
+                    notPutBack.prepend(QDir::toNativeSeparators(path));
+                }
+            }
+            if (notPutBack.isEmpty())
+                throw;
+            throw RunlineError(error.number(),
+                               error.description() + QStringLiteral("; already replaced and not put back: '") +
+                                   notPutBack.join(QStringLiteral("', '")) + QLatin1Char('\''));
+        }
     }
     failed({});
 }
@@ -534,9 +577,20 @@ bool LinePieceReader::nextKept(QByteArray& piece) {
                     lineKept_ += length;
                 } else {
                     // Cut before a character that would not fit whole.
+                    const auto continues = [](char c) { return (static_cast<unsigned char>(c) & 0xc0) == 0x80; };
                     qsizetype keep = room;
-                    while (keep > 0 && (static_cast<unsigned char>(data[at + keep]) & 0xc0) == 0x80)
+                    while (keep > 0 && continues(data[at + keep]))
                         --keep;
+                    if (keep == 0 && continues(data[at])) {
+                        // The character began in what an earlier read brought of the line: its
+                        // first bytes go too, so the line is cut as it would be read in one go.
+                        qsizetype lead = 0;
+                        while (lead < lineKept_ && continues(piece[piece.size() - 1 - lead]))
+                            ++lead;
+                        if (lead < lineKept_)
+                            ++lead;
+                        piece.chop(lead);
+                    }
                     piece.append(data + at, keep);
                     cutLines_ << lineStart;
                     skipping_ = true;

@@ -114,8 +114,9 @@ struct FileContent {
 };
 /// Writes several files as one change, as far as one folder allows: every new content is written
 /// beside its file before any file is replaced, so an error while writing leaves every old file as
-/// it was; then each file is replaced by a rename in turn. Throws RunlineError, with the path of
-/// the file that could not be written in *failedPath when given.
+/// it was; then each file is replaced by a rename in turn. A rename refused after others were made
+/// puts the files already replaced back as they were (the error names any that could not be).
+/// Throws RunlineError, with the path of the file that could not be written in *failedPath when given.
 void writeFilesTogether(const QList<FileContent>& files, QString* failedPath = nullptr);
 
 /// A text file to write: its path and its lines.

@@ -58,7 +58,8 @@ QString GetHTTPFile(const InternetContext& context, const QString& url, HttpFile
         const auto session = OpenInternetConnection(context);
         if (!session)
             return GetInternetErrorText(context, inet::lastError());
-        const inet::HttpReply reply = inet::httpGet(*session, url, kMaxTransferBytes);
+        // One byte past the limit tells a file of exactly the limit from one that goes on.
+        const inet::HttpReply reply = inet::httpGet(*session, url, kMaxTransferBytes + 1);
         if (reply.error != inet::ErrNone && reply.statusLine.isEmpty()) {
             warn(context, failedWarning(QStringLiteral("InternetOpenUrl"), reply.error));
             return GetInternetErrorText(context, reply.error);
@@ -72,11 +73,18 @@ QString GetHTTPFile(const InternetContext& context, const QString& url, HttpFile
             return GetInternetErrorText(context, reply.error);
         }
         QByteArray body = reply.body;
-        if (end && body.size() >= kMaxTransferBytes && !body.endsWith('\n') && !body.endsWith('\r')) {
-            body.truncate(qMax(body.lastIndexOf('\n'), body.lastIndexOf('\r')) + 1);
-            end->cutAtLimit = true;
+        const bool goesOn = body.size() > kMaxTransferBytes;
+        if (goesOn) {
+            body.truncate(kMaxTransferBytes);
+            // A message file that goes on past the limit is read to its last whole line within it,
+            // whichever byte the limit falls on.
+            if (end) {
+                if (!body.endsWith('\n') && !body.endsWith('\r'))
+                    body.truncate(qMax(body.lastIndexOf('\n'), body.lastIndexOf('\r')) + 1);
+                end->cutAtLimit = true;
+            }
         }
-        return trimBlanks(body.size() >= kMaxTransferBytes ? decodeCutText(body) : decodeText(body));
+        return trimBlanks(goesOn ? decodeCutText(body) : decodeText(body));
     } catch (const std::exception& e) {
         int number = 0;
         const QString description = errorNumberText(e, number);

@@ -71,14 +71,15 @@ std::unique_ptr<platform::inet::Session> OpenInternetConnection();
 /// unexpected error. Takes no credentials.
 /// How a fetched body ended, for the readers of the message file.
 struct HttpFileEnd {
-    /// The body filled the 2048 bytes without ending in a line end and lost its unfinished last
-    /// line (a value cut in two is no value).
+    /// The resource went on past the 2048 bytes: the body is its whole lines within them (an
+    /// unfinished last line is left out: a value cut in two is no value).
     bool cutAtLimit = false;
     /// The answer stopped before its announced end (the text is then an error text).
     bool cutShort = false;
 };
 /// With end given, the body is taken as a message file's: a body cut at the limit loses its
-/// unfinished last line, and *end tells how the body ended.
+/// unfinished last line, and *end tells how the body ended. One byte more than the limit is
+/// fetched, so that a body of exactly 2048 bytes reads whole.
 QString GetHTTPFile(const InternetContext& context, const QString& url, HttpFileEnd* end = nullptr);
 QString GetHTTPFile(const QString& url);
 

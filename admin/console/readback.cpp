@@ -206,15 +206,20 @@ SiteReadBack SiteMessageReader::readFile() {
     }
     const mcf::Reading reading = mcf::readText(decodeText(bytes));
     const QStringList& lines = reading.lines;
+    // A file that is there but cut short (before the lines read here too) is what its agents leave
+    // unread; a whole file of an older, shorter layout is no message the pane can show, nor is a
+    // file whose colour lines are no numbers (a web page stored in its place).
+    const auto colourFails = [&lines](mcf::Line which) {
+        return lines.size() >= which && !colourLine(line(lines, which));
+    };
+    if (!web_ && !reading.whole && !bytes.isEmpty() && !colourFails(mcf::Foreground) && !colourFails(mcf::Background))
+        return incomplete();
     if (lines.size() < kLinesRead)
         return notFound();
     const auto foreground = colourLine(line(lines, mcf::Foreground));
     const auto background = colourLine(line(lines, mcf::Background));
     if (!foreground || !background)
         return notFound();
-    // A web Site's answer was tested as it came (its cache always ends in a line end).
-    if (!web_ && !reading.whole)
-        return incomplete();
 
     SiteReadBack result;
     result.location = shownLocation_;

@@ -16,6 +16,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QTest>
@@ -424,6 +425,52 @@ TEST_F(AgentTest, AFileThatDoesNotReadWholeLeavesTheBannerAsItIs) {
     EXPECT_EQ(core->state().messageType, QStringLiteral("Critical"));
 }
 
+TEST_F(AgentTest, AFileWhoseValuesCannotBeUsedLeavesTheShownMessageAsItWas) {
+    // The live message expires in ten minutes; each file below is refused before anything changes.
+    writeMcf(messageLines(QStringLiteral("Info"), QStringLiteral("Standing"),
+                          QString::number(rl::fileTimeFromDateTime(kStart.addSecs(600)))));
+    ASSERT_TRUE(start());
+    ASSERT_TRUE(core->state().messageLive);
+    const QStringList next = withLine(messageLines(QStringLiteral("Critical"), QStringLiteral("Second")), rl::mcf::IncludeLogo,
+                                      QStringLiteral("1"));
+    const struct {
+        const char* name;
+        QStringList lines;
+        const char* error;
+    } cases[] = {
+        // The first seven lines of a file, whole as far as they go: the oldest layout, no font size.
+        {"cut after line 7", next.mid(0, 7), "Error 13 occurred in tmrStatus at line"},
+        {"a font size that is no number", withLine(next, rl::mcf::FontSize, QStringLiteral("large")), "Error 13 occurred in tmrStatus at line"},
+        {"an older expiry that is no date", withLine(withLine(next, rl::mcf::Expiry, QString()), rl::mcf::LegacyExpiry,
+                                                     QStringLiteral("TIMEOUT soon")), "Error 13 occurred in tmrStatus at line"},
+        {"a width past 16 bits", withLine(next, rl::mcf::WidthPercent, QStringLiteral("70000")), "Error 6 occurred in tmrStatus at line"},
+        {"a colour past 32 bits", withLine(next, rl::mcf::Background, QStringLiteral("99999999999")), "Error 6 occurred in tmrStatus at line"},
+        {"a left past 32 bits", withLine(next, rl::mcf::XLeft, QStringLiteral("-99999999999")), "Error 6 occurred in tmrStatus at line"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        banner.calls.clear();
+        writeMcf(c.lines);
+        poll();
+        EXPECT_TRUE(logHas(QString::fromLatin1(c.error)));
+        // No fade, no hide, not even the logo the file asks for.
+        EXPECT_EQ(banner.calls, QStringList());
+        EXPECT_TRUE(core->state().messageLive);
+        EXPECT_EQ(core->state().messageType, QStringLiteral("Info"));
+        EXPECT_EQ(core->state().caption, QStringLiteral("Standing"));
+        EXPECT_FALSE(core->state().fadedOut);
+        // Read once: the same file is not read again at the next poll.
+        const int changes = logCount(changedLine());
+        poll();
+        EXPECT_EQ(logCount(changedLine()), changes);
+    }
+    // The shown message keeps its expiry.
+    clock.advanceMs(601 * 1000);
+    poll();
+    EXPECT_TRUE(logHas(QStringLiteral("Message has expired (at '")));
+    EXPECT_FALSE(core->state().messageLive);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Commands, expiry and the text
 
@@ -443,6 +490,26 @@ TEST_F(AgentTest, AFileFarTooLargeForAMessageIsLeftUnreadAndTheBannerKept) {
     poll();
     EXPECT_EQ(core->state().messageType, QStringLiteral("Warning"));
     EXPECT_EQ(core->state().messageText.size(), 100 * 1024);
+}
+
+TEST_F(AgentTest, AFileLargerThanItsSizeSaidIsReadOnlyToTheLimit) {
+    // A file that grows between the look at its size and the read: a kernel file that says it is
+    // empty and reads megabytes stands in for it.
+    const QString source = QStringLiteral("/proc/kallsyms");
+    if (rl::readFileBytes(source, rl::mcf::kMaxShareFileBytes + 1).size() <= rl::mcf::kMaxShareFileBytes ||
+        QFileInfo(source).size() != 0)
+        GTEST_SKIP() << "no file here reads larger than its size";
+    writeMcf(messageLines(QStringLiteral("Info"), QStringLiteral("First")));
+    ASSERT_TRUE(start());
+    banner.calls.clear();
+    const QString path = site_.filePath(rl::mcf::kFileName);
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_TRUE(QFile::link(source, path));
+    poll();
+    EXPECT_TRUE(logHas(QStringLiteral("Warning: Message file '") + site_.path() +
+                       QStringLiteral("/RunlineMessage.rnl' is too large to be a message file")));
+    EXPECT_TRUE(banner.calls.isEmpty());
+    EXPECT_TRUE(core->state().messageLive);
 }
 
 TEST_F(AgentTest, ClearTakesTheBannerDownAndStillAppliesTheSettings) {

@@ -219,13 +219,39 @@ TEST_F(BannerTest, ASuppressedNewMessageLeavesNoStripOnScreen) {
     EXPECT_FALSE(banner->isVisible());
 }
 
-TEST_F(BannerTest, APollThatFailsAfterTheFadeDownLeavesNoStripOnScreen) {
+TEST_F(BannerTest, AFileWhoseFontSizeIsNoNumberLeavesTheShownBannerUp) {
     start();
     ASSERT_TRUE(banner->isVisible());
-    writeMcf(bannerMessage({{10, QStringLiteral("large")}})); // a font size that is no number
+    const rltest::HideCounter counter(banner.get());
+    const qint64 slept = clock.sleptMs();
+    writeMcf(bannerMessage({{10, QStringLiteral("large")}}));
     poll();
-    EXPECT_TRUE(banner->state().fadedOut);
+    EXPECT_FALSE(banner->state().fadedOut);
+    EXPECT_TRUE(banner->isVisible());
+    EXPECT_DOUBLE_EQ(banner->windowOpacity(), 1.0);
+    EXPECT_EQ(counter.hides, 0);
+    EXPECT_EQ(clock.sleptMs(), slept); // not even faded
+}
+
+TEST_F(BannerTest, SendToTrayPressedDuringAFadeUpPutsTheBannerInTheTray) {
+    start();
+    ASSERT_TRUE(banner->painted() || QTest::qWaitFor([this] { return banner->painted(); }, 2000));
+    // A new message: the banner fades down (26 steps) and up (26 more); the press comes half-way up.
+    writeMcf(bannerMessage({{2, QStringLiteral("Second")}}));
+    atFadeStep(26 + 13, [this] { banner->picToTray_Click(); });
+    poll();
+    settle();
+    EXPECT_TRUE(banner->state().inTray);
+    EXPECT_TRUE(banner->trayIcon()->isVisible());
     EXPECT_FALSE(banner->isVisible());
+    EXPECT_TRUE(banner->state().messageLive);
+    // And it comes back from there.
+    banner->trayActivated(QSystemTrayIcon::DoubleClick);
+    settle();
+    EXPECT_FALSE(banner->state().inTray);
+    EXPECT_FALSE(banner->trayIcon()->isVisible());
+    EXPECT_TRUE(banner->isVisible());
+    EXPECT_EQ(banner->state().caption, QStringLiteral("Second"));
 }
 
 TEST_F(BannerTest, AlertSwapsTheBackgroundOnceASecond) {

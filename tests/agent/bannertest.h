@@ -9,9 +9,11 @@
 #include "agent/frmMenu.h"
 #include "agent/frmRunlineAgent.h"
 #include "common/mcf.h"
+#include "common/seams.h"
 #include "common/textfile.h"
 #include "tests/support/testsupport.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -103,6 +105,23 @@ protected:
     void poll() {
         banner->core().refresh();
         waitForPoll();
+    }
+
+    /// Runs action once, at the n-th (1-based) fade step from now: what a fade's pumped events
+    /// would run at that moment. The clock still moves at every step.
+    void atFadeStep(int n, std::function<void()> action) {
+        auto steps = std::make_shared<int>(0);
+        rl::seams().sleepMs = [sleep = rl::seams().sleepMs, steps, n, action = std::move(action)](int ms) {
+            if (++*steps == n)
+                action();
+            sleep(ms);
+        };
+    }
+
+    /// Lets the work that waited for the end of a fade run.
+    static void settle() {
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
     }
 
     /// The captions of the menu's visible entries, separators as "-", the monitors indented.

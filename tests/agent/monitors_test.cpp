@@ -42,4 +42,22 @@ TEST_F(BannerTest, TheMonitorTableAndMovingToAnotherMonitor) {
     EXPECT_EQ(banner->geometry().topLeft(), QPoint(2560 + 77, 200 + 384));
 }
 
+TEST_F(BannerTest, APollEndingDuringTheFadeUpOfAMoveLeavesTheBannerShown) {
+    start();
+    ASSERT_TRUE(banner->isVisible());
+    // The move fades down (26 steps) and up (26 more); a poll tick comes half-way up.
+    atFadeStep(26 + 13, [this] { banner->core().refresh(); });
+    banner->SendToMonitor(3);
+    settle();
+    waitForPoll();
+    EXPECT_EQ(banner->state().currentMonitor, 3);
+    EXPECT_TRUE(banner->isVisible());
+    EXPECT_FALSE(banner->state().fadedOut);
+    // Later polls of the same message leave it up too.
+    poll();
+    poll();
+    EXPECT_TRUE(banner->isVisible());
+    EXPECT_DOUBLE_EQ(banner->windowOpacity(), 1.0);
+}
+
 } // namespace

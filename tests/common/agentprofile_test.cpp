@@ -181,6 +181,29 @@ TEST_F(AgentProfile, AShortFileLoadsWhatItHolds) {
         "ERROR: Unexpected error # 62 (Input past end of file) occurred at line "));
 }
 
+// Every cut of a profile that holds characters of two bytes: its whole lines read as written,
+// a character the cut split is left out, and nothing turns the text into Windows-1252.
+TEST_F(AgentProfile, ACutInsideACharacterLeavesTheWholeLinesAsWritten) {
+    QByteArray bytes = kSampleBytes;
+    bytes.replace("Head office", "B\xc3\xbcro \xc3\xa9tage 2");
+    for (qsizetype n = 1; n < bytes.size(); ++n) {
+        SCOPED_TRACE(n);
+        QByteArray kept = bytes.left(n);
+        while (QString::fromUtf8(kept).contains(QChar::ReplacementCharacter))
+            kept.chop(1);
+        ASSERT_TRUE(rltest::putBytes(path("AC000006.def"), bytes.left(n)));
+        const TextFileHead head = readAgentProfileHead(path("AC000006.def"));
+        EXPECT_EQ(head.lines, splitLines(QString::fromUtf8(kept)));
+    }
+    // The description of a profile cut inside its last character stays as written.
+    ASSERT_TRUE(rltest::putBytes(path("AC000006.def"), bytes.chopped(7)));
+    QString name = "AC000006.def";
+    QString description;
+    AgentSettingsRecord settings;
+    LoadAgentConfigFile(name, description, settings);
+    EXPECT_EQ(description, QStringLiteral("B\u00fcro \u00e9tage 2"));
+}
+
 TEST_F(AgentProfile, AMissingProfileFallsBackToTheDefaultInTheCallersName) {
     // Missing twice: the name still changes, and the default's absence is reported.
     QString name = "AC000077.def";

@@ -64,6 +64,10 @@ TEST(MessageFileReader, LineEndsAndTheWebLimit) {
         {"13 lines, the last without its line end", thirteen.chopped(2), mcf::Source::Web, false, false},
         {"20 lines", twenty, mcf::Source::Web, false, false},
         {"20 lines left by the byte limit", twenty, mcf::Source::Web, true, true},
+        // An answer whose first line alone stands within the limit is no layout's.
+        {"one line left by the byte limit", QStringLiteral("Info\r\n"), mcf::Source::Web, true, false},
+        {"six lines left by the byte limit", QString::fromUtf8(joinLinesCrlf(kLines.mid(0, 6))), mcf::Source::Web, true, false},
+        {"seven lines left by the byte limit", QString::fromUtf8(joinLinesCrlf(kLines.mid(0, 7))), mcf::Source::Web, true, true},
         {"six lines", QString::fromUtf8(joinLinesCrlf(kLines.mid(0, 6))), mcf::Source::Share, false, false},
         {"empty", QString(), mcf::Source::Share, false, false},
     };

@@ -2,6 +2,8 @@
 // listener that never answers and a port where nothing listens.
 
 #include "common/globals.h"
+#include "common/mcf.h"
+#include "common/textfile.h"
 #include "common/tracelog.h"
 #include "common/transfers.h"
 #include "tests/support/servers.h"
@@ -97,6 +99,52 @@ TEST(GetHTTPFile, ACharacterCutInTwoAtTheLimitIsDroppedNotTheWholeTextMisread) {
         accents += "\xc3\xa9";
     web.putFile("/accents.txt", accents);
     EXPECT_EQ(GetHTTPFile(web.url("/accents.txt")), "a" + QString(1023, QChar(0xE9)));
+}
+
+// A message file of every length around the limit, as the share holds it and as the web upload
+// stores it (without its last CR LF): one of at most 2048 bytes reads whole; a longer one is cut to
+// its whole lines within the first 2048 bytes, whichever byte the limit falls on.
+TEST(GetHTTPFile, AMessageFileAtTheLimitReadsWholeAndALongerOneIsAlwaysCutTheSameWay) {
+    HttpServer web;
+    const QByteArray tail =
+        "TIME OFF\r\nTIMEOUT NEVER\r\n0\r\n16777215\r\n130\r\n85\r\nArial\r\n10\r\n0\r\n\r\n0\r\n0\r\n1\r\n20\r\n0\r\n"
+        "\r\n\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n\r\n157469363990000000\r\n";
+    for (const bool posted : {false, true}) {
+        for (qsizetype length = 2030; length <= 2070; ++length) {
+            const QByteArray head = "Info\r\n";
+            QByteArray file = head + QByteArray(length + (posted ? 2 : 0) - head.size() - 2 - tail.size(), 'm') + "\r\n" + tail;
+            if (posted)
+                file.chop(2);
+            ASSERT_EQ(file.size(), length);
+            SCOPED_TRACE(QStringLiteral("%1 bytes%2").arg(length).arg(posted ? ", posted" : "").toStdString());
+            web.putFile("/m.rnl", file);
+            rl::HttpFileEnd end;
+            const QString text = GetHTTPFile(rl::InternetContext {}, web.url("/m.rnl"), &end);
+            const rl::mcf::Reading reading = rl::mcf::readText(text, rl::mcf::Source::Web, end.cutAtLimit);
+            EXPECT_FALSE(end.cutShort);
+            if (length <= 2048) {
+                EXPECT_FALSE(end.cutAtLimit);
+                EXPECT_EQ(text, QString::fromLatin1(file));
+                EXPECT_TRUE(reading.whole);
+                EXPECT_EQ(reading.lines.size(), 29);
+            } else {
+                EXPECT_TRUE(end.cutAtLimit);
+                const QByteArray first = file.left(2048);
+                const qsizetype lastEnd = std::max(first.lastIndexOf('\n'), first.lastIndexOf('\r'));
+                EXPECT_EQ(text, QString::fromLatin1(first.left(lastEnd + 1)));
+                // The lines it keeps are the file's, whole, and it reads as the layout they fill.
+                EXPECT_TRUE(reading.whole);
+                EXPECT_EQ(reading.lines, rl::splitLines(QString::fromLatin1(file)).mid(0, reading.lines.size()));
+                EXPECT_LE(reading.lines.size(), 29);
+            }
+        }
+    }
+    // "Info" and a first line end, then 3,000 characters without one: no layout's lines.
+    web.putFile("/info.rnl", "Info\r\n" + QByteArray(3000, 'x'));
+    rl::HttpFileEnd end;
+    const QString text = GetHTTPFile(rl::InternetContext {}, web.url("/info.rnl"), &end);
+    EXPECT_TRUE(end.cutAtLimit);
+    EXPECT_FALSE(rl::mcf::readText(text, rl::mcf::Source::Web, end.cutAtLimit).whole);
 }
 
 TEST(GetHTTPFile, StatusAnswers) {

@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QLineEdit>
 
@@ -494,6 +495,24 @@ TEST_F(ConfigBackupTest, ImportRefusesMembersMarkedAsLinkFolderOrSpecialByAnySys
     }
 }
 
+namespace {
+
+// Makes a file immutable (not even root may replace it) or ordinary again; false when the file
+// system or the account cannot.
+bool setImmutable(const QString& path, bool on) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    int flags = 0;
+    bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+    done = done && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    ::close(fd);
+    return done;
+}
+
+} // namespace
+
 TEST_F(ConfigBackupTest, ImportThatCannotWriteTheSecondFileLeavesTheFirstUnchanged) {
     // The second member cannot be written: a folder stands in its place, or the file grows past
     // what this process may write.
@@ -547,39 +566,48 @@ TEST_F(ConfigBackupTest, ImportThatCannotWriteTheSecondFileLeavesTheFirstUnchang
     }
 }
 
-// Every member was written out beside its file, but the first one cannot take its file's place
-// (an immutable file, which not even root may replace): the box names that file, not the last one
-// written out, and neither file changes.
-TEST_F(ConfigBackupTest, ImportThatCannotReplaceTheFirstFileNamesIt) {
-    put("RunlineSites.ini", "old sites");
-    put("RunlineMessages.ini", "old messages");
+// Every member was written out beside its file, but one cannot take its file's place (an
+// immutable file, which not even root may replace): the box names that file, not the last one
+// written out, and no file changes. When it is the second, the first has already taken its new
+// content: it is put back as it was, or taken away again when it was not there before.
+TEST_F(ConfigBackupTest, ImportThatCannotReplaceAFileNamesItAndChangesNoFile) {
     const QString path = archive("RunlineAdminConfig-v1.0.0-20260101-120000.ZIP",
                                  {{"RunlineSites.ini", "new sites"}, {"RunlineMessages.ini", "new messages"}});
-    const auto setImmutable = [this](bool on) {
-        const int fd = ::open(QFile::encodeName(dataFile("RunlineSites.ini")).constData(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0)
-            return false;
-        int flags = 0;
-        bool done = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
-        flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
-        done = done && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
-        ::close(fd);
-        return done;
+    const struct {
+        const char* name;
+        const char* refused;
+        bool firstThere;
+    } cases[] = {
+        {"the first file refused", "RunlineSites.ini", true},
+        {"the second file refused", "RunlineMessages.ini", true},
+        {"the second file refused, the first new", "RunlineMessages.ini", false},
     };
-    if (!setImmutable(true))
-        GTEST_SKIP() << "the file system or this account cannot make a file immutable";
-    choose({path});
-    ImportConfig(); // the question is answered Yes
-    setImmutable(false);
-    ASSERT_EQ(boxes.texts().size(), 2) << boxes.texts().join("\n").toStdString();
-    EXPECT_TRUE(boxes.texts()[1].startsWith("WARNING: The configuration could not be imported, as the file '" +
-                                            QDir::toNativeSeparators(dataFile("RunlineSites.ini")) +
-                                            "' could not be written ("))
-        << boxes.texts()[1].toStdString();
-    EXPECT_EQ(rltest::fileBytes(dataFile("RunlineSites.ini")), "old sites");
-    EXPECT_EQ(rltest::fileBytes(dataFile("RunlineMessages.ini")), "old messages");
-    EXPECT_EQ(QDir(AllUsersDataFolder).entryList({"RunlineSites.ini.*", "RunlineMessages.ini.*"}, QDir::Files),
-              QStringList{});
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(dataFile("RunlineSites.ini"));
+        if (c.firstThere)
+            put("RunlineSites.ini", "old sites");
+        put("RunlineMessages.ini", "old messages");
+        const QString refused = dataFile(QString::fromLatin1(c.refused));
+        if (!setImmutable(refused, true))
+            GTEST_SKIP() << "the file system or this account cannot make a file immutable";
+        boxes.clear();
+        choose({path});
+        ImportConfig(); // the question is answered Yes
+        setImmutable(refused, false);
+        ASSERT_EQ(boxes.texts().size(), 2) << boxes.texts().join("\n").toStdString();
+        EXPECT_TRUE(boxes.texts()[1].startsWith("WARNING: The configuration could not be imported, as the file '" +
+                                                QDir::toNativeSeparators(refused) + "' could not be written ("))
+            << boxes.texts()[1].toStdString();
+        EXPECT_FALSE(boxes.texts()[1].contains("not put back")) << boxes.texts()[1].toStdString();
+        EXPECT_EQ(QFileInfo::exists(dataFile("RunlineSites.ini")), c.firstThere);
+        if (c.firstThere) {
+            EXPECT_EQ(rltest::fileBytes(dataFile("RunlineSites.ini")), "old sites");
+        }
+        EXPECT_EQ(rltest::fileBytes(dataFile("RunlineMessages.ini")), "old messages");
+        EXPECT_EQ(QDir(AllUsersDataFolder).entryList({"RunlineSites.ini.*", "RunlineMessages.ini.*"}, QDir::Files),
+                  QStringList{});
+    }
 }
 
 TEST_F(ConfigBackupTest, TheConsoleTakesNoInputWhileTheArchiveIsOpenedOrExtracted) {

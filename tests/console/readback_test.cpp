@@ -124,10 +124,20 @@ TEST_F(ReadBackTest, EveryStateOfAShareSite) {
         {"missing", "ACTIVE", std::nullopt, "runlinemessage.rnl", SiteState::NotFound, "STATICEMPTY",
          std::nullopt, notFoundTip, notFoundTip, "[ Site couldn't be contacted or Agent file not found ]",
          kNoticeRed, "", false},
-        {"too short", "ACTIVE",
-         mcfLines("Info", "Hello", "TIME OFF", "TIMEOUT NEVER", "0", "255", "0").mid(0, 12),
+        // A whole file of an older layout ends before the lines the pane reads.
+        {"older layout of ten lines", "ACTIVE",
+         mcfLines("Info", "Hello", "TIME OFF", "TIMEOUT NEVER", "0", "255", "0").mid(0, 10),
          "runlinemessage.rnl", SiteState::NotFound, "STATICEMPTY", std::nullopt, notFoundTip, notFoundTip,
          "[ Site couldn't be contacted or Agent file not found ]", kNoticeRed, "", false},
+        // A file that is there but cut before the lines the pane reads is incomplete, not missing.
+        {"cut after line 12", "ACTIVE",
+         mcfLines("Info", "Hello", "TIME OFF", "TIMEOUT NEVER", "0", "255", "0").mid(0, 12),
+         "runlinemessage.rnl", SiteState::NotFound, "STATICEMPTY", std::nullopt, incompleteTip, incompleteTip,
+         "[ Agent file incomplete - not read by the Agents ]", kNoticeRed, "", false},
+        {"cut after line 3", "ACTIVE",
+         mcfLines("Info", "Hello", "TIME OFF", "TIMEOUT NEVER", "0", "255", "0").mid(0, 3),
+         "runlinemessage.rnl", SiteState::NotFound, "STATICEMPTY", std::nullopt, incompleteTip, incompleteTip,
+         "[ Agent file incomplete - not read by the Agents ]", kNoticeRed, "", false},
         // A file caught half-written reads like a message in its first lines; agents leave it unread.
         {"cut short", "ACTIVE", mcfLines("Info", "Hello", "TIME OFF", "TIMEOUT NEVER", "0", "255", "0").mid(0, 20),
          "runlinemessage.rnl", SiteState::NotFound, "STATICEMPTY", std::nullopt, incompleteTip, incompleteTip,

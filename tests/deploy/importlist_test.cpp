@@ -211,6 +211,46 @@ TEST(ImportNames, OverLongLinesAreIgnoredAndOnlyTheirStartIsRead) {
     }
 }
 
+// A long line is cut to its kept bytes before a character that would not fit whole, wherever the
+// file's reads happen to end: at the cut, just before it or just after it.
+TEST(ImportNames, TheSameFileGivesTheSameNamesHoweverItsReadsFall) {
+    const struct {
+        const char* what;
+        QByteArray rest; // what follows the name on its long line
+    } lines[] = {
+        {"two-byte characters, the cut inside one", QByteArray("\xc3\xbc").repeated(1000)},
+        {"two-byte characters, the cut between two", "x" + QByteArray("\xc3\xbc").repeated(1000)},
+        {"three-byte characters", QByteArray("\xe2\x82\xac").repeated(700)},
+    };
+    const QByteArray name = "PC-Z\xc3\xbcrich,";
+    QByteArray filler;
+    QStringList fillerNames;
+    for (int i = 1; i <= 26100; ++i) {
+        const QByteArray pc = "pc-" + QByteArray::number(i).rightJustified(5, '0');
+        filler += pc + "\r\n";
+        fillerNames << QString::fromLatin1(pc);
+    }
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("list.csv"));
+    for (const auto& line : lines) {
+        // The first read ends `before` bytes into the long line (its kept bytes end at 1,024).
+        for (qsizetype before = kKeptImportLineBytes - 4; before <= kKeptImportLineBytes + 4; ++before) {
+            SCOPED_TRACE(QStringLiteral("%1, a read ending %2 bytes into the line").arg(QLatin1String(line.what)).arg(before).toStdString());
+            const qsizetype lineStart = kFilePieceBytes - before;
+            const QByteArray first = "first," + QByteArray(lineStart - filler.size() - 8, 'z') + "\r\n";
+            const QByteArray bytes = first + filler + name + line.rest + "\r\nPC-Genf\r\n";
+            ASSERT_EQ(bytes.indexOf(name), lineStart);
+            ASSERT_TRUE(rltest::putBytes(path, bytes));
+            const ImportedNames read = readComputerNames(path, QStringLiteral("comma"));
+            // Every name is read, the long line's whole, and the names around it as they stand.
+            const QStringList names = read.names.toStringList();
+            ASSERT_EQ(names.size(), fillerNames.size() + 3);
+            EXPECT_EQ(names.mid(1, fillerNames.size()), fillerNames);
+            EXPECT_EQ(names.last(2), (QStringList {QStringLiteral("PC-Z\u00fcrich"), QStringLiteral("PC-Genf")}));
+        }
+    }
+}
+
 TEST(ImportNames, ImportedNamesTakeLessMemoryThanTheirFile) {
     // Names as a list of texts would take three times the file and more.
     QByteArray bytes;
