@@ -8,7 +8,9 @@
 #include <QElapsedTimer>
 #include <QMenu>
 #include <QFileDialog>
+#include <QMainWindow>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QRandomGenerator>
 
@@ -36,7 +38,11 @@ QList<QPair<QMessageBox::StandardButton, MsgAnswer>> buttonsFor(MsgButtons butto
 }
 
 MsgAnswer realMessageBox(const MessageBoxRequest& request) {
-    QMessageBox box;
+    // Owned by the window it speaks for, so that the window manager stands it over that window
+    // (a box without one is transient for the program's hidden leader window and placed anywhere).
+    // On the heap: an owner that goes while the box waits takes the box with it.
+    const QPointer<QMessageBox> owned = new QMessageBox(messageBoxOwner());
+    QMessageBox& box = *owned;
     box.setWindowTitle(request.title);
     box.setTextFormat(Qt::PlainText);
     // The system's texts break lines with CR LF or with a lone CR; Qt's plain text breaks only at LF.
@@ -59,6 +65,7 @@ MsgAnswer realMessageBox(const MessageBoxRequest& request) {
     const int defaultIndex = qBound(0, request.defaultButton, static_cast<int>(buttons.size()) - 1);
     box.setDefaultButton(buttons[defaultIndex].first);
     const auto clicked = static_cast<QMessageBox::StandardButton>(box.exec());
+    delete owned.data();
     for (const auto& b : buttons)
         if (b.first == clicked)
             return b.second;
@@ -90,12 +97,12 @@ QStringList qtFilters(const QString& filter) {
 QString realOpenFileName(const FileDialogRequest& request) {
     const QStringList filters = qtFilters(request.filter);
     QString selected = filters.value(request.filterIndex - 1);
-    return QFileDialog::getOpenFileName(QApplication::activeWindow(), request.title, request.folder,
+    return QFileDialog::getOpenFileName(messageBoxOwner(), request.title, request.folder,
                                         filters.join(QStringLiteral(";;")), &selected);
 }
 
 std::optional<QColor> realChooseColour(const QColor& initial) {
-    const QColor chosen = QColorDialog::getColor(initial, QApplication::activeWindow());
+    const QColor chosen = QColorDialog::getColor(initial, messageBoxOwner());
     if (!chosen.isValid())
         return std::nullopt;
     return chosen;
@@ -141,6 +148,20 @@ Seams& seams() {
 
 void resetSeams() {
     seams() = realSeams();
+}
+
+QWidget* messageBoxOwner() {
+    QWidget* active = QApplication::activeWindow();
+    if (active && active->isVisible() &&
+        (active->windowType() == Qt::Window || active->windowType() == Qt::Dialog))
+        return active;
+    if (QWidget* modal = QApplication::activeModalWidget(); modal && modal->isVisible())
+        return modal;
+    const auto windows = QApplication::topLevelWidgets();
+    for (QWidget* window : windows)
+        if (qobject_cast<QMainWindow*>(window) && window->isVisible())
+            return window;
+    return nullptr;
 }
 
 MsgAnswer showMessageBox(const MessageBoxRequest& request) {

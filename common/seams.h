@@ -10,6 +10,7 @@
 class QAction;
 class QMenu;
 class QPoint;
+class QWidget;
 
 namespace rl {
 
@@ -71,6 +72,10 @@ struct Seams {
 
 Seams& seams();
 void resetSeams();
+
+/// The window a box (or a file or colour dialog) speaks for and stands over: the program's active
+/// window, else its modal window, else its main window; nullptr when none is on screen.
+QWidget* messageBoxOwner();
 
 /// Shows a message box through the seam; a MessageBoxOpen stands while it is up. While the
 /// administrator's input is held (UserInputHold) a box could not be answered: it is kept, once

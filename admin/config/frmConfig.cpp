@@ -129,6 +129,8 @@ void frmConfig::buildControlArrays() {
     butHide = new QPushButton(this);
     butHide->setObjectName(QStringLiteral("butHide"));
     butHide->setAutoDefault(false);
+    // Out of sight, it only parks the focus: Tab never stops on it.
+    butHide->setFocusPolicy(Qt::NoFocus);
     tmrSampleTick = new QTimer(this);
     tmrSampleTick->setObjectName(QStringLiteral("tmrSampleTick"));
     tmrSampleTick->setInterval(250);

@@ -24,6 +24,8 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
+#include <QScrollArea>
 #include <QStyle>
 #include <QToolButton>
 
@@ -87,6 +89,18 @@ QIcon everyMessageIcon() {
     return QIcon(pixmap);
 }
 
+/// The window's controls: as large as their layout wants where there is room, scrolled where the
+/// screen is smaller than that, so that every control can still be reached.
+class ControlsScrollArea : public QScrollArea {
+public:
+    using QScrollArea::QScrollArea;
+    // The designed window is its controls at their tightest layout.
+    QSize sizeHint() const override {
+        const int frame = 2 * frameWidth();
+        return widget() ? widget()->minimumSizeHint() + QSize(frame, frame) : QScrollArea::sizeHint();
+    }
+};
+
 } // namespace
 
 frmRunlineAdmin::frmRunlineAdmin(QWidget* parent)
@@ -100,6 +114,15 @@ frmRunlineAdmin::frmRunlineAdmin(QWidget* parent)
     buildStatusBar();
     buildMenus();
     buildTimers();
+    buildTabOrder();
+    scrollControls = new ControlsScrollArea(this);
+    scrollControls->setObjectName(QStringLiteral("scrollControls"));
+    scrollControls->setFrameShape(QFrame::NoFrame);
+    // Tab goes through the controls, not to the area that holds them.
+    scrollControls->setFocusPolicy(Qt::NoFocus);
+    scrollControls->setWidgetResizable(true);
+    scrollControls->setWidget(takeCentralWidget());
+    setCentralWidget(scrollControls);
     connectComposer();
     connectSitePanel();
     connectPreview();
@@ -297,8 +320,71 @@ void frmRunlineAdmin::buildTimers() {
     connect(tmrTickCurrent, &FormTimer::timeout, this, &frmRunlineAdmin::tmrTickCurrent_Timer);
 }
 
+void frmRunlineAdmin::buildTabOrder() {
+    // The controls made in code come after the designed ones in the focus chain: put every stop
+    // where the window shows it, top left to bottom right.
+    QList<QWidget*> order;
+    order << optionMessage[0] << optionMessage[1] << optionMessage[2];
+    for (QRadioButton* filter : optionMessageFilter)
+        order << filter;
+    order << ui->lstMessage << ui->butCopy << ui->txtMessage << ui->comboSpecialCommand;
+    for (QRadioButton* type : optionType)
+        order << type;
+    order << ui->chkTime << ui->txtTime << ui->UpDown1 << ui->chkAlert << ui->chkTimeStamp << ui->chkAppend;
+    order << optionRegions[0] << optionRegions[1];
+    for (QCheckBox* site : chkRegions)
+        order << site;
+    order << butSitePane[0] << butSitePane[1];
+    for (QToolButton* selection : butOffices)
+        order << selection;
+    order << ui->butOk << ui->butCancel << ui->butFirst << ui->butUp << ui->butDown << ui->butLast;
+    for (qsizetype i = 1; i < order.size(); ++i)
+        setTabOrder(order[i - 1], order[i]);
+    // The button out of sight only parks the focus: Tab goes on from it to the first control and
+    // never stops on it.
+    butHide->setFocusPolicy(Qt::NoFocus);
+    setTabOrder(butHide, order.first());
+}
+
+void frmRunlineAdmin::fitToWorkArea() {
+    const QScreen* onScreen = screen();
+    if (!onScreen)
+        return;
+    // What the window manager adds around the window, once it has framed it.
+    const QRect frame = frameGeometry();
+    const QRect inner = geometry();
+    const QSize framing(frame.width() - inner.width(), frame.height() - inner.height());
+    const QSize room = onScreen->availableGeometry().size() - framing;
+    // The controls' layout as it stands now: the window's own layout keeps an older size otherwise.
+    scrollControls->updateGeometry();
+    QSize wanted = sizeHint();
+    designedSize_ = wanted;
+    // A scroll bar that must show takes its room beside or below the controls, where there is some.
+    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scrollControls);
+    if (wanted.height() > room.height())
+        wanted.rwidth() += bar;
+    if (wanted.width() > room.width())
+        wanted.rheight() += bar;
+    resize(wanted.boundedTo(room));
+}
+
+void frmRunlineAdmin::followDesignedSize() {
+    if (designedSize_.isValid() && sizeHint() != designedSize_)
+        fitToWorkArea();
+}
+
+bool frmRunlineAdmin::event(QEvent* event) {
+    const bool handled = QMainWindow::event(event);
+    if (event->type() == QEvent::LayoutRequest)
+        followDesignedSize();
+    return handled;
+}
+
 // Routes the mouse events of controls whose handlers the design names (tips, panel clicks).
 bool frmRunlineAdmin::eventFilter(QObject* watched, QEvent* event) {
+    // The scroll area does not pass its controls' new size on to the window's layout.
+    if (watched == ui->centralwidget && event->type() == QEvent::LayoutRequest && scrollControls)
+        scrollControls->updateGeometry();
     if (event->type() == QEvent::MouseMove) {
         // The pointer is left as it is: the hourglass is a hold's, and goes when the hold ends.
         if (watched == ui->butCancel)

@@ -15,6 +15,7 @@ class QCheckBox;
 class QLabel;
 class QPushButton;
 class QRadioButton;
+class QScrollArea;
 class QToolButton;
 
 namespace Ui {
@@ -195,6 +196,9 @@ public:
     /// The three panels of the status bar, 1 to 3 (index 0 unused).
     std::array<QLabel*, 4> StatusPanel{};
     QPushButton* butHide = nullptr;
+    /// Holds the window's controls below the menu bar and above the status bar; it scrolls only
+    /// where the screen's work area is smaller than the designed window.
+    QScrollArea* scrollControls = nullptr;
     FormTimer* tmrUpdate = nullptr;
     FormTimer* tmrTick = nullptr;
     FormTimer* tmrTickCurrent = nullptr;
@@ -235,6 +239,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     void buildControlArrays();
@@ -243,6 +248,14 @@ private:
     void buildStatusBar();
     void buildMenus();
     void buildTimers();
+    /// Tab walks the controls as the window lays them out.
+    void buildTabOrder();
+    /// The designed size where the screen's work area holds it, else as much as it holds.
+    void fitToWorkArea();
+    /// Fits the window again when its controls need another size (a longer text, a larger
+    /// preview font), as a window of fixed layout would grow; a size the user chose stays
+    /// otherwise.
+    void followDesignedSize();
     void connectSendButton();
     void connectComposer();
     void connectSitePanel();
@@ -259,6 +272,8 @@ private:
     bool showForm(const QString& name, bool modal, const QString& caption = {});
     void ReEnableWelcomeScreen();
 
+    /// The size fitToWorkArea last fitted the window to.
+    QSize designedSize_;
     QHash<QString, QAction*> menuItems_;
     QHash<QString, QPointer<QWidget>> modelessForms_;
     std::unique_ptr<frmVariableMenu> variableMenu_;

@@ -96,6 +96,7 @@ void frmRunlineAdmin::Form_Load() {
         butSitePane[1]->setEnabled(true);
         butHide->move(-pixelsFromTwipsX(500, *this), -pixelsFromTwipsY(500, *this));
         setWindowTitle(AppTitle);
+        fitToWorkArea();
         show();
         repaint();
 

@@ -1235,3 +1235,40 @@ TEST_F(ConfigDialogTest, ImportIsRefusedWhileTheDialogIsOpenAndItsOkUndoesNothin
 }
 
 } // namespace
+
+TEST_F(ConfigDialogTest, EveryTabStopOfTheSitesTabShowsItHasTheFocus) {
+    QPointer<frmConfig> d = open();
+    d->ui->SSTab1->setCurrentWidget(d->ui->tabSites);
+    d->activateWindow();
+    QApplication::setActiveWindow(d);
+    QCoreApplication::processEvents();
+    const QRect dialogRect = d->rect();
+    // Browsing the Sites (the fields locked) and editing one (the fields open).
+    for (const bool editing : {false, true}) {
+        SCOPED_TRACE(editing ? "editing" : "browsing");
+        if (editing)
+            d->butSite_Click(2);
+        // Once round the dialog from the focus parked out of sight, as the keyboard walks it.
+        const QList<QWidget*> stops = rltest::tabStopsFrom(d->butHide);
+        QStringList walked;
+        for (QWidget* stop : stops)
+            walked << stop->objectName();
+        EXPECT_TRUE(walked.contains(QStringLiteral("txtSiteName"))) << walked.join(QLatin1Char(' ')).toStdString();
+        for (QWidget* stop : stops) {
+            const std::string name =
+                (stop->metaObject()->className() + QStringLiteral(" ") + stop->objectName()).toStdString();
+            EXPECT_TRUE(stop->isVisible()) << name;
+            EXPECT_TRUE(dialogRect.contains(QRect(stop->mapTo(d, QPoint(0, 0)), stop->size())))
+                << name << " is out of sight";
+            // The stop drawn with the focus and without it: the focus must show.
+            stop->setFocus(Qt::TabFocusReason);
+            const QImage focused = stop->grab().toImage();
+            d->butHide->setFocus(Qt::TabFocusReason);
+            const QImage unfocused = stop->grab().toImage();
+            EXPECT_TRUE(focused != unfocused) << name << " shows no focus";
+        }
+        if (editing)
+            d->butSite_Click(4);
+    }
+    delete d.data();
+}

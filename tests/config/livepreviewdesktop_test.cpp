@@ -13,11 +13,8 @@
 #include "tests/support/windowmanager.h"
 
 #include <QCheckBox>
-#include <QEventLoop>
-#include <QFile>
 #include <QProcess>
 #include <QSlider>
-#include <QSocketNotifier>
 #include <QTest>
 
 #include <cstdio>
@@ -71,23 +68,18 @@ TEST_F(LivePreviewOnDisplay, ShowsThePreviewUntilTold) {
         std::fflush(stdout);
     };
     tellPlace();
-    QEventLoop loop;
-    QFile standardInput;
-    ASSERT_TRUE(standardInput.open(stdin, QIODevice::ReadOnly));
-    QSocketNotifier input(0, QSocketNotifier::Read);
-    QObject::connect(&input, &QSocketNotifier::activated, &loop, [&] {
-        const QByteArray line = standardInput.readLine().trimmed();
-        if (line != "MOVE") {
-            loop.quit();
-            return;
-        }
-        const int top = dialog->livePreview->geometry().top();
-        dialog->ui->sliderVertical->setValue(50);
-        if (dialog->livePreview && QTest::qWaitFor([&] { return dialog->livePreview->geometry().top() != top; }, 10000))
-            tellPlace();
-    });
-    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
-    loop.exec();
+    rltest::answerStandardInput(
+        [&](const QByteArray& line) {
+            if (line != "MOVE")
+                return false;
+            const int top = dialog->livePreview->geometry().top();
+            dialog->ui->sliderVertical->setValue(50);
+            if (dialog->livePreview &&
+                QTest::qWaitFor([&] { return dialog->livePreview->geometry().top() != top; }, 10000))
+                tellPlace();
+            return true;
+        },
+        60000);
 }
 
 // Starts the second run in this environment and reads the preview's place from it.

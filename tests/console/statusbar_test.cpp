@@ -159,7 +159,7 @@ TEST(Pointer, OnlyTheHoldSetsAndRestoresTheHourglassAndAMouseMoveLeavesItAlone) 
     const auto moveOverTheWindow = [&window] {
         QMouseEvent move(QEvent::MouseMove, QPointF(5, 5), QPointF(5, 5), Qt::NoButton, Qt::NoButton,
                          Qt::NoModifier);
-        QApplication::sendEvent(window.centralWidget(), &move);
+        QApplication::sendEvent(window.findChild<QWidget*>(QStringLiteral("centralwidget")), &move);
     };
     const auto hourglass = [] {
         return QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor;

@@ -5,6 +5,8 @@
 #include "common/globals.h"
 #include "common/userinputhold.h"
 #include "common/seams.h"
+#include "common/site.h"
+#include "common/textfile.h"
 #include "tests/console/consoletestwindow.h"
 #include "tests/support/testsupport.h"
 
@@ -295,4 +297,65 @@ TEST(ConsoleWindow, VariablesMenuInsertsTheChosenVariableAtTheCursor) {
     };
     window.txtMessage_MouseDown(Qt::LeftButton, QPoint(5, 5));
     EXPECT_FALSE(popped);
+}
+
+TEST(ConsoleWindow, TabWalksTheControlsInTheOrderTheWindowShowsThem) {
+    rltest::TempDataFolders folders;
+    rltest::FakeClock clock;
+    rltest::ScriptedMessageBoxes boxes;
+    // Two Sites, so that Send can be allowed.
+    ASSERT_TRUE(QDir().mkpath(folders.adminAllUsers()));
+    writeTextLines(QDir(folders.adminAllUsers()).filePath(kSitesFileName),
+                   {QStringLiteral("London,/srv/sites/london,Active,0,,,/srv/sites/london,AC000000.def"),
+                    QStringLiteral("Paris,/srv/sites/paris,Active,0,,,/srv/sites/paris,AC000000.def")});
+    RecordingWindow window;
+    window.Form_Load();
+    makeActive(window);
+    // Free text, a typed message and a chosen Site, so that the free text, the Sites and Send are
+    // stops too.
+    window.optionMessage[1]->click();
+    window.ui->txtMessage->setPlainText(QStringLiteral("Server maintenance tonight"));
+    window.optionRegions[1]->click();
+    window.chkRegions[0]->click();
+    ASSERT_TRUE(window.ui->butOk->isEnabled());
+    // Each stop's part of the window, in the order the window lays the parts out.
+    const QStringList parts = {QStringLiteral("sources"), QStringLiteral("list"),  QStringLiteral("free text"),
+                               QStringLiteral("settings"), QStringLiteral("Sites"), QStringLiteral("Send"),
+                               QStringLiteral("Exit"),     QStringLiteral("pane")};
+    const auto partOf = [&window](QWidget* stop) -> QString {
+        const QString name = stop->objectName();
+        if (name.startsWith(QLatin1String("optionMessage(")))
+            return QStringLiteral("sources");
+        if (name.startsWith(QLatin1String("optionMessageFilter(")) || stop == window.ui->lstMessage ||
+            stop == window.ui->butCopy)
+            return QStringLiteral("list");
+        if (stop == window.ui->txtMessage || stop == window.ui->comboSpecialCommand)
+            return QStringLiteral("free text");
+        if (name.startsWith(QLatin1String("optionType(")) || stop == window.ui->chkTime || stop == window.ui->txtTime ||
+            stop == window.ui->UpDown1 || stop == window.ui->chkAlert || stop == window.ui->chkTimeStamp ||
+            stop == window.ui->chkAppend)
+            return QStringLiteral("settings");
+        if (name.startsWith(QLatin1String("optionRegions(")) || name.startsWith(QLatin1String("chkRegions(")) ||
+            name.startsWith(QLatin1String("butSitePane(")) || name.startsWith(QLatin1String("butOffices(")))
+            return QStringLiteral("Sites");
+        if (stop == window.ui->butOk)
+            return QStringLiteral("Send");
+        if (stop == window.ui->butCancel)
+            return QStringLiteral("Exit");
+        if (stop == window.ui->butFirst || stop == window.ui->butUp || stop == window.ui->butDown ||
+            stop == window.ui->butLast)
+            return QStringLiteral("pane");
+        return QStringLiteral("elsewhere: ") + name;
+    };
+    // From the focus parked out of sight, once round the window.
+    const QList<QWidget*> stops = rltest::tabStopsFrom(window.butHide);
+    QStringList walked;
+    for (QWidget* stop : stops)
+        walked << stop->objectName();
+    QStringList order;
+    for (QWidget* stop : stops)
+        if (order.isEmpty() || order.last() != partOf(stop))
+            order << partOf(stop);
+    EXPECT_EQ(order, parts) << walked.join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(partOf(stops.first()), QStringLiteral("sources"));
 }

@@ -1,10 +1,17 @@
 #pragma once
 
 #include <QByteArray>
+#include <QEventLoop>
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
+#include <QSocketNotifier>
 #include <QStringList>
+#include <QTimer>
+
+#include <cstdio>
+#include <functional>
 
 namespace rltest {
 
@@ -42,6 +49,25 @@ inline void stopProcess(QProcess& process) {
         process.kill();
         process.waitForFinished(5000);
     }
+}
+
+/// The second run of a test program, told what to do by the first: runs the event loop and hands
+/// each line of its standard input to command, until command returns false, the input ends, or
+/// ms have passed.
+inline void answerStandardInput(const std::function<bool(const QByteArray& line)>& command, int ms) {
+    QEventLoop loop;
+    QFile standardInput;
+    if (!standardInput.open(stdin, QIODevice::ReadOnly))
+        return;
+    QSocketNotifier input(0, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, &loop, [&] {
+        if (!command(standardInput.readLine().trimmed())) {
+            input.setEnabled(false);
+            loop.quit();
+        }
+    });
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 } // namespace rltest

@@ -199,6 +199,22 @@ qint64 longestEventGapWhile(const std::function<void()>& work, int tickMs) {
     return std::max(longest, clock.elapsed() - last);
 }
 
+QList<QWidget*> tabStopsFrom(QWidget* start) {
+    start->setFocus();
+    QList<QWidget*> stops;
+    for (int i = 0; i < 500; ++i) {
+        QWidget* focused = QApplication::focusWidget();
+        if (!focused)
+            break;
+        QTest::keyClick(focused, Qt::Key_Tab);
+        QWidget* stop = QApplication::focusWidget();
+        if (!stop || stops.contains(stop))
+            break;
+        stops << stop;
+    }
+    return stops;
+}
+
 QByteArray fileBytes(const QString& path) {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();

@@ -13,6 +13,8 @@
 
 #include <sys/resource.h>
 
+class QWidget;
+
 namespace rltest {
 
 /// Points RUNLINE_COMMON_APPDATA, RUNLINE_LOCAL_APPDATA and RUNLINE_DESKTOP at fresh temporary
@@ -104,6 +106,10 @@ private:
 /// The display profile the desktop tests look for: navy banners with yellow type, 85 % of the
 /// screen wide and 10 % down, in a 14-point font.
 rl::AgentSettingsRecord demoProfile();
+
+/// The focus stops Tab walks through from start (the focus put there first), once round the
+/// window, in order; stops at the first stop met twice, or at the focus lost.
+QList<QWidget*> tabStopsFrom(QWidget* start);
 
 /// A file's bytes, empty when it cannot be read.
 QByteArray fileBytes(const QString& path);

@@ -20,9 +20,11 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QPoint>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRect>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QString>
@@ -70,15 +72,44 @@ public:
     }
 
     /// The window's top-left corner on the root window.
-    QPoint place(const QString& id) const {
-        static const QRegularExpression x(QStringLiteral("Absolute upper-left X:\\s+(-?\\d+)"));
-        static const QRegularExpression y(QStringLiteral("Absolute upper-left Y:\\s+(-?\\d+)"));
+    QPoint place(const QString& id) const { return rect(id).topLeft(); }
+
+    /// The window's place and size on the root window, without the window manager's frame; at
+    /// -1000000,-1000000 when xwininfo does not know the window.
+    QRect rect(const QString& id) const {
+        static const QRegularExpression field(
+            QStringLiteral("(Absolute upper-left X|Absolute upper-left Y|Width|Height):\\s+(-?\\d+)"));
         const QString out = run(QStringLiteral("xwininfo"), {QStringLiteral("-id"), id});
-        const auto mx = x.match(out);
-        const auto my = y.match(out);
-        if (!mx.hasMatch() || !my.hasMatch())
-            return {-1000000, -1000000};
-        return {mx.captured(1).toInt(), my.captured(1).toInt()};
+        QHash<QString, int> values;
+        for (auto it = field.globalMatch(out); it.hasNext();) {
+            const auto m = it.next();
+            values.insert(m.captured(1), m.captured(2).toInt());
+        }
+        if (!values.contains(QStringLiteral("Absolute upper-left X")) || !values.contains(QStringLiteral("Absolute upper-left Y")))
+            return {QPoint(-1000000, -1000000), QSize()};
+        return {QPoint(values.value(QStringLiteral("Absolute upper-left X")), values.value(QStringLiteral("Absolute upper-left Y"))),
+                QSize(values.value(QStringLiteral("Width")), values.value(QStringLiteral("Height")))};
+    }
+
+    /// The window and the frame the window manager draws around it (_NET_FRAME_EXTENTS).
+    QRect frameRect(const QString& id) const {
+        const QList<int> extents = numbers(property(id, QStringLiteral("_NET_FRAME_EXTENTS")));
+        const QRect inner = rect(id);
+        if (extents.size() != 4)
+            return inner;
+        return inner.adjusted(-extents[0], -extents[2], extents[1], extents[3]);
+    }
+
+    /// The window this one is transient for (WM_TRANSIENT_FOR); empty when it names none.
+    QString transientFor(const QString& id) const {
+        const QString out = property(id, QStringLiteral("WM_TRANSIENT_FOR"));
+        return ids(out.mid(out.indexOf(QLatin1Char('#')) + 1)).value(0);
+    }
+
+    /// The work area of the first desktop (_NET_WORKAREA): the screen less panels and docks.
+    QRect workArea() const {
+        const QList<int> area = numbers(run(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_WORKAREA")}));
+        return area.size() >= 4 ? QRect(area[0], area[1], area[2], area[3]) : QRect();
     }
 
     bool viewable(const QString& id) const {
@@ -173,6 +204,17 @@ public:
 private:
     QString property(const QString& id, const QString& name) const {
         return run(QStringLiteral("xprop"), {QStringLiteral("-id"), id, name});
+    }
+
+    // The numbers after a property's "=", as xprop writes a CARDINAL list.
+    static QList<int> numbers(const QString& out) {
+        QList<int> values;
+        const int equals = out.indexOf(QLatin1Char('='));
+        if (equals < 0)
+            return values;
+        for (const QString& part : out.mid(equals + 1).split(QLatin1Char(','), Qt::SkipEmptyParts))
+            values << part.trimmed().toInt();
+        return values;
     }
 
     // Window ids as xprop writes them ("0x400006"), normalised so that they compare.
