@@ -357,3 +357,38 @@ TEST(ConsoleStartup, SiteNamesShowAsTypedInTheirBoxesTheConfirmationAndTheTips) 
     QTest::keyClick(&window, Qt::Key_D, Qt::AltModifier);
     EXPECT_EQ(window.chkRegions[0]->checkState(), before);
 }
+
+// Where the all-users folder cannot be made (a file stands where its Quillmere level should be),
+// the first start keeps the files in the account's own folder and says so once, with the whole
+// sharing recipe: the folder for the group, and the step that makes files put there by other means
+// the group's to write (the umask or the default ACL). In-process, so that it runs as any account.
+TEST(ConsoleStartup, FirstStartInTheOwnFolderGivesTheWholeSharingRecipe) {
+    rltest::TempDataFolders folders;
+    rltest::FakeClock clock;
+    rltest::ScriptedMessageBoxes boxes;
+    seams().random = [] { return 0.5; }; // no survey prompt this start
+    ASSERT_TRUE(rltest::putBytes(folders.common() + QStringLiteral("/Quillmere"), "not a folder"));
+    const QString unusable = folders.common() + QStringLiteral("/Quillmere/Runline Administrator");
+    {
+        RecordingWindow window;
+        window.Form_Load();
+        EXPECT_EQ(AllUsersDataFolder, folders.adminPerUser());
+        const QStringList said = boxes.texts().filter(QStringLiteral("could not be made or written"));
+        ASSERT_EQ(said.size(), 1) << boxes.texts().join(QLatin1Char('\n')).toStdString();
+        for (const QString& step :
+             {QStringLiteral("install -d -m 2775 -g <group> '") + unusable + QLatin1Char('\''),
+              QStringLiteral("Runline makes the files it creates there writable by the group."),
+              QStringLiteral("each administrator uses 'umask 002'"),
+              QStringLiteral("or root gives the folder a default ACL once (setfacl, from the package 'acl'):\r\n"
+                             "setfacl -d -m g:<group>:rwX '") +
+                  unusable + QLatin1Char('\''),
+              QStringLiteral("Or name a shared folder in RUNLINE_COMMON_APPDATA.")})
+            EXPECT_TRUE(said[0].contains(step)) << step.toStdString();
+    }
+    resetConsoleGlobals();
+    // Said once: the next start only traces it.
+    boxes.clear();
+    RecordingWindow again;
+    again.Form_Load();
+    EXPECT_TRUE(boxes.texts().filter(QStringLiteral("could not be made or written")).isEmpty());
+}
