@@ -269,7 +269,7 @@ void InstallNewInstallationSettings() {
     } catch (const RunlineError& error) {
         WriteTrace(QStringLiteral("WARNING: The settings of a new installation '") + shipped +
                    QStringLiteral("' could not be read (") + error.description() +
-                   QStringLiteral("): the default Agent profile takes readable stand-in colours and speed"));
+                   QStringLiteral("), the built-in settings are used"));
         return;
     }
     const QString path = QDir(AllUsersDataFolder).filePath(kAdminSettingsFileName);
