@@ -2,7 +2,8 @@
 # The console's package as an administrator installs it: it carries every file of the console's
 # install rules, installs and purges with dpkg, and the installed console's first start on empty
 # folders finds the settings it ships and writes a default profile whose banners can be read. The
-# all-users data stay when the package goes.
+# package makes the all-users folder for the group runline-admins; the all-users data stay when the
+# package goes.
 #   adminpackage_test.sh <RunlineAdmin.deb> <build folder> <agent package>
 set -u
 PACKAGE=$1
@@ -20,11 +21,22 @@ fi
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
+# What the package makes outside its own files, and whether it was there before: what this test
+# made goes at its end, what was there stays.
+GROUP=runline-admins
+ALL_USERS="/var/lib/Quillmere/Runline Administrator"
+had_group=$(getent group "$GROUP" >/dev/null && echo yes)
+had_maker=$([ -e /var/lib/Quillmere ] && echo yes)
+had_all_users=$([ -e "$ALL_USERS" ] && echo yes)
+
 work=$(mktemp -d)
 console_pid=
 cleanup() {
     [ -n "$console_pid" ] && kill "$console_pid" 2>/dev/null && wait "$console_pid" 2>/dev/null
     dpkg --purge "$NAME" >/dev/null 2>&1
+    [ -n "$had_all_users" ] || rm -rf "$ALL_USERS"
+    [ -n "$had_maker" ] || rmdir /var/lib/Quillmere 2>/dev/null
+    [ -n "$had_group" ] || groupdel "$GROUP" 2>/dev/null
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -51,6 +63,12 @@ dpkg -i "$PACKAGE" > "$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log"; fail "dpkg
 [ "$(readlink -f /usr/bin/RunlineAdmin)" = "$PROGRAM_FOLDER/RunlineAdmin" ] || fail "/usr/bin/RunlineAdmin is not the program"
 cmp -s "$PROGRAM_FOLDER/Agent Install/RunlineAgent.deb" "$AGENT_PACKAGE" || fail "Agent Install holds another agent package"
 exec_line=$(sed -n 's/^Exec=//p' "/usr/share/applications/$NAME.desktop")
+# The all-users folder made for the administrators' group as the sharing recipe makes it.
+if [ -z "$had_all_users" ]; then
+    [ "$(stat -c '%a %U %G' "$ALL_USERS" 2>/dev/null)" = "2775 root $GROUP" ] ||
+        fail "the all-users folder is '$(stat -c '%a %U %G' "$ALL_USERS" 2>&1)'"
+    echo kept > "$ALL_USERS/survives.txt"
+fi
 [ -x "${exec_line%% *}" ] || fail "the menu entry's Exec= '$exec_line' is no program"
 
 # The first start on empty data folders, from the menu entry's command: the shipped settings are
@@ -78,6 +96,7 @@ for gone in /usr/bin/RunlineAdmin "$PROGRAM_FOLDER" "/usr/share/applications/$NA
     [ -e "$gone" ] || [ -L "$gone" ] && fail "$gone is still there after the purge"
 done
 [ -s "$admin/RunlineAdmin.ini" ] && [ -s "$admin/AC000000.def" ] || fail "the all-users data went with the package"
+[ -n "$had_all_users" ] || [ -s "$ALL_USERS/survives.txt" ] || fail "the all-users folder's files went with the package"
 
 [ "$failures" -eq 0 ] || exit 1
 echo "runline-admin: packaged, installed, started, purged"
