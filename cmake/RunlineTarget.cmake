@@ -14,3 +14,23 @@ function(runline_target_settings target)
     endif()
   endif()
 endfunction()
+
+# A Debian package made by CPack from a configuration file, remade by the normal build whenever one of
+# its files changes, and copied to where it is used:
+#   runline_add_deb_package(<target> CONFIG <CPack config> FILE <package file CPack names>
+#     OUTPUT <where the build puts it> COMMENT <text> DEPENDS <files and targets>)
+function(runline_add_deb_package target)
+  cmake_parse_arguments(P "" "CONFIG;FILE;OUTPUT;COMMENT" "DEPENDS" ${ARGN})
+  set(work ${CMAKE_CURRENT_BINARY_DIR}/cpack)
+  get_filename_component(folder "${P_OUTPUT}" DIRECTORY)
+  add_custom_command(
+    OUTPUT "${P_OUTPUT}"
+    COMMAND ${CMAKE_COMMAND} -E rm -rf ${work}
+    COMMAND ${CMAKE_CPACK_COMMAND} --config ${P_CONFIG} -B ${work} > ${CMAKE_CURRENT_BINARY_DIR}/cpack.log
+    COMMAND ${CMAKE_COMMAND} -E make_directory "${folder}"
+    COMMAND ${CMAKE_COMMAND} -E copy ${work}/${P_FILE} "${P_OUTPUT}"
+    DEPENDS ${P_DEPENDS} ${P_CONFIG}
+    COMMENT "${P_COMMENT}"
+    VERBATIM)
+  add_custom_target(${target} ALL DEPENDS "${P_OUTPUT}")
+endfunction()

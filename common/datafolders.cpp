@@ -1,6 +1,7 @@
 #include "common/datafolders.h"
 
 #include "common/globals.h"
+#include "platform/files.h"
 #include "platform/folders.h"
 
 #include <QDir>
@@ -11,10 +12,12 @@ namespace {
 QString underBase(const QString& base, const QString& programLevel, const QString& fallback) {
     if (base.isEmpty())
         return fallback;
+    // Made as the files are, so that in a folder shared through its group the next administrator
+    // can make files in them too.
     QString path = QDir(base).filePath(kMakerFolder);
-    QDir().mkdir(path);
+    platform::makeSharedFolder(path);
     path = QDir(path).filePath(programLevel);
-    QDir().mkdir(path);
+    platform::makeSharedFolder(path);
     return path;
 }
 

@@ -8,6 +8,7 @@ QString AppVersion;
 QString AppTitle;
 QString AllUsersDataFolder;
 QString PerUserDataFolder;
+QString ProgramFilesFolder;
 int TraceLogFileNumber = 0;
 AgentSettingsRecord AgentSettings;
 QString ActiveProfileDescription;
@@ -50,6 +51,7 @@ void resetConsoleGlobals() {
     AppTitle.clear();
     AllUsersDataFolder.clear();
     PerUserDataFolder.clear();
+    ProgramFilesFolder.clear();
     TraceLogFileNumber = 0;
     AgentSettings = {};
     ActiveProfileDescription.clear();

@@ -20,6 +20,10 @@ extern QString AppTitle;
 /// The console's two data folders (no trailing separator).
 extern QString AllUsersDataFolder;
 extern QString PerUserDataFolder;
+/// The folder of the files the console ships with it (its help page, the settings a new
+/// installation starts from): empty for the program's own folder, where the build and the
+/// package put them. Tests point it elsewhere.
+extern QString ProgramFilesFolder;
 
 /// Non-zero while the trace log is open.
 extern int TraceLogFileNumber;

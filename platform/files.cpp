@@ -132,9 +132,23 @@ void shareWithFolderGroup(int fd, const QString& path) {
     const QByteArray folderName = QFile::encodeName(QFileInfo(path).absolutePath());
     if (::stat(folderName.constData(), &folder) != 0 || !(folder.st_mode & S_ISGID) || ::fstat(fd, &file) != 0)
         return;
-    // Only for the folder's own group: what a set-group-id folder gives every file made in it.
+    // Only for the folder's own group: what a set-group-id folder gives every file made in it. A
+    // folder made there needs the group's search permission as well.
+    const mode_t shared = S_IRGRP | S_IWGRP | (S_ISDIR(file.st_mode) ? S_IXGRP : 0);
     if (file.st_gid == folder.st_gid)
-        ::fchmod(fd, (file.st_mode & 07777) | S_IRGRP | S_IWGRP);
+        ::fchmod(fd, (file.st_mode & 07777) | shared);
+}
+
+bool makeSharedFolder(const QString& path) {
+    const QByteArray name = QFile::encodeName(path);
+    if (::mkdir(name.constData(), 0777) != 0)
+        return false;
+    const int fd = ::open(name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd >= 0) {
+        shareWithFolderGroup(fd, path);
+        ::close(fd);
+    }
+    return true;
 }
 
 namespace {

@@ -27,6 +27,11 @@ std::optional<int> refusedPlace(const QString& path);
 /// changes. Every file this layer makes goes through here.
 void shareWithFolderGroup(int fd, const QString& path);
 
+/// Makes the folder path (its parent must exist), shared as a file is: in a set-group-id folder
+/// the new folder is the group's to write and enter too, whatever the umask, so that the others
+/// can make files in it. True when it was made.
+bool makeSharedFolder(const QString& path);
+
 /// Opens path with the open(2) flags given (O_CREAT creates a new file with mode, less the
 /// umask, shared as shareWithFolderGroup says), never through a symbolic link in its own place
 /// and only as a regular file: what refusedPlace refuses fails the open, without blocking on a

@@ -215,46 +215,12 @@ void frmConfig::openDefaultProfile() {
 AgentSettingsRecord frmConfig::standInProfile(const QStringList& profileLines) const {
     // Every line of the damaged profile that reads whole stays as it is; the built-in settings fill
     // the lines that are missing. The built-in settings hold no colours and no speed, though: a
-    // profile saved from them would scroll black on black on every agent. So a message type whose
-    // two colours did not read whole and readable (two different colour values) takes the pair the
-    // settings file gives it, when they differ (older files hold a pair per type), or else plain
-    // readable ones; a speed that did not read within the slider's range is the settings file's
-    // when the slider holds it.
+    // profile saved from them would scroll black on black on every agent, so readable stand-ins
+    // take their place, the settings file's where it gives them.
     AgentSettingsRecord s = builtInAgentSettings();
     QString description;
     const int linesRead = readAgentProfileLinesAsFarAsTheyGo(profileLines, description, s);
-    using Colour = qint32 AgentSettingsRecord::*;
-    const struct {
-        Colour back;
-        Colour fore;
-        int lastLine; // the profile line of the pair's second colour
-        quint32 readableBack;
-        quint32 readableFore;
-    } types[] = {
-        {&AgentSettingsRecord::INFORMATIONALBACKGROUND, &AgentSettingsRecord::INFORMATIONALFOREGROUND, 3,
-         RGB(255, 255, 255), RGB(0, 0, 0)},
-        {&AgentSettingsRecord::WARNINGBACKGROUND, &AgentSettingsRecord::WARNINGFOREGROUND, 5, RGB(255, 255, 0),
-         RGB(0, 0, 0)},
-        {&AgentSettingsRecord::CRITICALBACKGROUND, &AgentSettingsRecord::CRITICALFOREGROUND, 7, RGB(255, 0, 0),
-         RGB(255, 255, 255)},
-    };
-    const auto colourValue = [](qint32 c) { return c >= 0 && c <= 0xFFFFFF; };
-    const AgentSettingsRecord& file = settingsFileAgent_;
-    for (const auto& type : types) {
-        if (linesRead >= type.lastLine && colourValue(s.*type.back) && colourValue(s.*type.fore) &&
-            s.*type.back != s.*type.fore)
-            continue;
-        const bool readable = file.*type.back != file.*type.fore;
-        s.*type.back = readable ? file.*type.back : static_cast<qint32>(type.readableBack);
-        s.*type.fore = readable ? file.*type.fore : static_cast<qint32>(type.readableFore);
-    }
-    const int slowest = ui->sliderSpeed->maximum();
-    const int fastest = ui->sliderSpeed->minimum();
-    const auto sane = [&](qint32 speed) { return speed >= fastest && speed <= slowest; };
-    constexpr int kSpeedLine = 8;
-    constexpr int kStandInSpeedMs = 20;
-    if (linesRead < kSpeedLine || !sane(s.DEFAULTRUNLINESPEED))
-        s.DEFAULTRUNLINESPEED = sane(file.DEFAULTRUNLINESPEED) ? file.DEFAULTRUNLINESPEED : kStandInSpeedMs;
+    giveReadableStandIns(s, linesRead, settingsFileAgent_, ui->sliderSpeed->minimum(), ui->sliderSpeed->maximum());
     return s;
 }
 

@@ -27,9 +27,12 @@ struct MenuEntry {
     QString key() const;
 };
 
-/// The help document that "Runline Help..." opens, in the all-users data folder: an HTML page for
-/// the desktop's browser, named after the program as its compiled predecessor was.
+/// The help document that "Runline Help..." opens, from the all-users data folder or else the one
+/// the program ships with it: an HTML page for the desktop's browser, named after the program as
+/// its compiled predecessor was.
 inline const QString kHelpFileName = QStringLiteral("Runline.htm");
+/// The Debian package that installs the console and the files it ships.
+inline const QString kAdminPackageName = QStringLiteral("runline-admin");
 
 /// The whole menu bar, in order; an entry's 1-based position is its number in the help table.
 const QList<MenuEntry>& menuTable();

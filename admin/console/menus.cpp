@@ -11,6 +11,7 @@
 #include "admin/console/startupfiles.h"
 #include "common/makerweb.h"
 #include "admin/data/message.h"
+#include "admin/data/options.h"
 #include "common/errors.h"
 #include "common/globals.h"
 #include "common/shellproc.h"
@@ -272,12 +273,17 @@ void frmRunlineAdmin::mnuHelpItem_Click(int index) {
 
 void frmRunlineAdmin::openHelp() {
     // The desktop reports neither a missing file nor a missing browser: say so here, or F1 would
-    // seem to do nothing at all.
-    const auto help = existingFileNoCase(AllUsersDataFolder, kHelpFileName);
-    const QString shown = QDir::toNativeSeparators(help.value_or(QDir(AllUsersDataFolder).filePath(kHelpFileName)));
+    // seem to do nothing at all. A help page in the all-users folder stands; otherwise the one the
+    // program ships with it, which an installation always has and no all-users folder needs.
+    auto help = existingFileNoCase(AllUsersDataFolder, kHelpFileName);
+    if (!help || !QFileInfo(*help).isFile())
+        help = existingFileNoCase(programFilesFolder(), kHelpFileName);
+    const QString shown =
+        QDir::toNativeSeparators(help.value_or(QDir(programFilesFolder()).filePath(kHelpFileName)));
     if (!help || !QFileInfo(*help).isFile()) {
         Message(QStringLiteral("The Runline Help file '") + shown + QStringLiteral("' couldn't be found.") + kCrLf +
-                    kCrLf + QStringLiteral("Please reinstall Runline Administrator to restore it"),
+                    kCrLf + QStringLiteral("Please reinstall Runline Administrator (the package '") +
+                    kAdminPackageName + QStringLiteral("') to restore it"),
                 MsgStyle::Exclamation, true);
         return;
     }

@@ -126,7 +126,9 @@ void frmRunlineAdmin::Form_Load() {
         for (const QString& line : sharedFolderTrace)
             WriteTrace(line);
 
-        // 8. The administrator's settings.
+        // 8. The administrator's settings; a folder without them first gets those a new
+        //    installation starts from.
+        InstallNewInstallationSettings();
         ReadOptions();
 
         // 9. The default agent profile, made from the settings when it is missing, then loaded.

@@ -1,6 +1,7 @@
 #include "admin/console/startupfiles.h"
 
 #include "admin/data/message.h"
+#include "admin/data/options.h"
 #include "common/agentprofile.h"
 #include "common/errors.h"
 #include "common/globals.h"
@@ -49,6 +50,15 @@ bool PrepareDefaultAgentProfile() {
     const auto existing = existingFileNoCase(AllUsersDataFolder, kDefaultProfileFile);
     if (!existing) {
         WriteTrace(QStringLiteral(" ... doesn't exist, creating."));
+        // Where the settings give no colours or no speed (no settings file could be had, or one
+        // the configuration dialog wrote, which holds neither), the profile would make every
+        // banner black on black and still: readable stand-ins take their place.
+        AgentSettingsRecord made = AgentSettings;
+        giveReadableStandIns(made, kAgentProfileLineCount, AgentSettings);
+        if (made != AgentSettings)
+            WriteTrace(QStringLiteral("WARNING: The settings give no readable colours or no speed for every "
+                                      "message type; the default Agent profile takes readable stand-ins"));
+        AgentSettings = made;
         SaveAgentConfigFile(kDefaultProfileFile, QStringLiteral("Default"), AgentSettings);
     } else {
         // Whatever stands in its place is left there: a named pipe, a device or a folder is not

@@ -2,12 +2,16 @@
 
 #include "admin/data/filebox.h"
 #include "common/agentprofile.h"
+#include "common/colour.h"
 #include "common/errors.h"
 #include "common/globals.h"
 #include "common/numbers.h"
 #include "common/site.h"
 #include "common/textfile.h"
 #include "common/tracelog.h"
+#include "platform/folders.h"
+
+#include <QDir>
 
 #include <optional>
 
@@ -245,6 +249,76 @@ void SetDefaultOptions() {
     INTERNETPROXYPORT.clear();
     INTERNETPROXYUSERNAME.clear();
     INTERNETPROXYPASSWORD.clear();
+}
+
+QString programFilesFolder() {
+    return ProgramFilesFolder.isEmpty() ? platform::programFolder() : ProgramFilesFolder;
+}
+
+QString newInstallationSettingsFile() {
+    return QDir(programFilesFolder()).filePath(kNewInstallationFolder + QLatin1Char('/') + kAdminSettingsFileName);
+}
+
+void InstallNewInstallationSettings() {
+    if (existingFileNoCase(AllUsersDataFolder, kAdminSettingsFileName))
+        return;
+    const QString shipped = newInstallationSettingsFile();
+    QStringList lines;
+    try {
+        lines = readTextHead(shipped, kMaxSettingsFileBytes).lines;
+    } catch (const RunlineError& error) {
+        WriteTrace(QStringLiteral("WARNING: The settings of a new installation '") + shipped +
+                   QStringLiteral("' could not be read (") + error.description() +
+                   QStringLiteral("), the built-in settings are used"));
+        return;
+    }
+    const QString path = QDir(AllUsersDataFolder).filePath(kAdminSettingsFileName);
+    try {
+        // Another administrator's console may store one meanwhile: theirs stays.
+        WholeFileWriter file(path);
+        file.write(joinLinesCrlf(lines));
+        file.commit(platform::IfThere::Keep);
+        WriteTrace(QStringLiteral("'") + kAdminSettingsFileName +
+                   QStringLiteral("' doesn't exist, writing the settings of a new installation from '") + shipped +
+                   QLatin1Char('\''));
+    } catch (const RunlineError& error) {
+        if (!existingFileNoCase(AllUsersDataFolder, kAdminSettingsFileName))
+            WriteTrace(QStringLiteral("WARNING: The settings of a new installation could not be written to '") + path +
+                       QStringLiteral("' (") + error.description() + QLatin1Char(')'));
+    }
+}
+
+void giveReadableStandIns(AgentSettingsRecord& s, int linesRead, const AgentSettingsRecord& fallback, int fastestMs,
+                          int slowestMs) {
+    using Colour = qint32 AgentSettingsRecord::*;
+    const struct {
+        Colour back;
+        Colour fore;
+        int lastLine; // the profile line of the pair's second colour
+        quint32 readableBack;
+        quint32 readableFore;
+    } types[] = {
+        {&AgentSettingsRecord::INFORMATIONALBACKGROUND, &AgentSettingsRecord::INFORMATIONALFOREGROUND, 3,
+         RGB(255, 255, 255), RGB(0, 0, 0)},
+        {&AgentSettingsRecord::WARNINGBACKGROUND, &AgentSettingsRecord::WARNINGFOREGROUND, 5, RGB(255, 255, 0),
+         RGB(0, 0, 0)},
+        {&AgentSettingsRecord::CRITICALBACKGROUND, &AgentSettingsRecord::CRITICALFOREGROUND, 7, RGB(255, 0, 0),
+         RGB(255, 255, 255)},
+    };
+    const auto colourValue = [](qint32 c) { return c >= 0 && c <= 0xFFFFFF; };
+    for (const auto& type : types) {
+        if (linesRead >= type.lastLine && colourValue(s.*type.back) && colourValue(s.*type.fore) &&
+            s.*type.back != s.*type.fore)
+            continue;
+        const bool readable = fallback.*type.back != fallback.*type.fore;
+        s.*type.back = readable ? fallback.*type.back : static_cast<qint32>(type.readableBack);
+        s.*type.fore = readable ? fallback.*type.fore : static_cast<qint32>(type.readableFore);
+    }
+    const auto sane = [&](qint32 speed) { return speed >= fastestMs && speed <= slowestMs; };
+    constexpr int kSpeedLine = 8;
+    constexpr int kStandInSpeedMs = 20;
+    if (linesRead < kSpeedLine || !sane(s.DEFAULTRUNLINESPEED))
+        s.DEFAULTRUNLINESPEED = sane(fallback.DEFAULTRUNLINESPEED) ? fallback.DEFAULTRUNLINESPEED : kStandInSpeedMs;
 }
 
 bool ReadOptions() {

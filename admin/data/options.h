@@ -14,6 +14,11 @@ inline const QString kAdminSettingsFileName = QStringLiteral("RunlineAdmin.ini")
 inline const QString kMenuChoiceUrlPlaceholder = QStringLiteral("http://intranet.example/runline-status");
 /// The smallest scroll interval a settings file may give; 0 would make the scroll timer spin.
 inline constexpr int kMinimumRunlineSpeedMs = 10;
+/// The slowest scroll interval the configuration dialog's speed slider holds.
+inline constexpr int kSlowestRunlineSpeedMs = 200;
+/// The folder, among the files the console ships with it, of the settings a new installation
+/// starts from ("RunlineAdmin.ini" there).
+inline const QString kNewInstallationFolder = QStringLiteral("Default Settings");
 
 /// The most of the file that its settings can use: some forty keys, none with a value longer than
 /// what a Message Control File carries. A larger file is read that far and no further.
@@ -24,6 +29,25 @@ inline constexpr qint64 kMaxSettingsFileBytes = 64 * 1024;
 void SetDefaultOptions();
 /// The built-in agent display settings that SetDefaultOptions gives `AgentSettings`.
 AgentSettingsRecord builtInAgentSettings();
+
+/// The folder of the files the console ships with it: ProgramFilesFolder, else the program's own.
+QString programFilesFolder();
+/// The settings file a new installation starts from.
+QString newInstallationSettingsFile();
+
+/// The console's start-up, before the settings are read: where the all-users folder holds no
+/// settings file, writes there the settings a new installation starts from, as the installation
+/// would have, and traces it. A settings file stored there meanwhile is never replaced. Where the
+/// shipped settings cannot be read or written, the trace says why and nothing is written.
+void InstallNewInstallationSettings();
+
+/// Makes the display settings readable where the built-in ones leave them unset: a message type
+/// whose two colours are not among the first linesRead profile lines, or are not two different
+/// colour values, takes the pair fallback gives it when those differ, else black on white (Info),
+/// black on yellow (Warning) or white on red (Critical); a speed that is not among those lines or
+/// not within fastestMs to slowestMs takes fallback's when that is within them, else 20 ms.
+void giveReadableStandIns(AgentSettingsRecord& settings, int linesRead, const AgentSettingsRecord& fallback,
+                          int fastestMs = kMinimumRunlineSpeedMs, int slowestMs = kSlowestRunlineSpeedMs);
 
 /// The administrator settings of "RunlineAdmin.ini", under the keys' names.
 struct AdminOptions {

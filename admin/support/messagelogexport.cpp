@@ -5,6 +5,7 @@
 #include "common/globals.h"
 #include "common/numbers.h"
 #include "common/textfile.h"
+#include "platform/files.h"
 #include "platform/spreadsheet.h"
 
 #include <QDir>
@@ -82,7 +83,7 @@ QString reportStyle() {
     try {
         if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink()) {
             // Installed as the program would have shipped it, for the administrator to change.
-            QDir(AllUsersDataFolder).mkdir(QStringLiteral("styles"));
+            platform::makeSharedFolder(folder);
             writeTextLines(path, splitLines(builtInReportStyle()));
         }
         const QByteArray bytes = readFileBytesNoLink(path, kMaxReportStyleBytes + 1);

@@ -5,9 +5,17 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <thread>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/fanotify.h>
+#include <unistd.h>
 
 using namespace rl;
 using rltest::fileBytes;
@@ -81,4 +89,47 @@ TEST_F(MigrateFilesTest, AMarkerThatCannotBeRemovedIsReportedAfterTheCopies) {
               "from '" +
                   AllUsersDataFolder + "'\r\n\r\nError: 75 (Path/File access error)");
     EXPECT_EQ(fileBytes(target("ss000002.def")), "old ss000002.def");
+}
+
+// Another administrator's console may store a file in the shared folder after this one looked for
+// that name and before it stores its own copy: theirs is kept, and counted as already there. The
+// copy's opening of its own file is held (a fanotify permission event) until theirs is stored.
+TEST(SharedFolderCopy, AFileStoredBetweenTheLookAndTheStoreIsKept) {
+    QTemporaryDir own, shared;
+    const QString name = QStringLiteral("RunlineSites.ini");
+    const QString source = own.filePath(name), theirs = shared.filePath(name);
+    ASSERT_TRUE(rltest::putBytes(source, "own\r\n"));
+    const int watch = ::fanotify_init(FAN_CLASS_CONTENT | FAN_CLOEXEC, O_RDONLY);
+    if (watch < 0)
+        GTEST_SKIP() << "no fanotify permission events here (root only)";
+    const auto closeWatch = qScopeGuard([watch] { ::close(watch); });
+    ASSERT_EQ(::fanotify_mark(watch, FAN_MARK_ADD, FAN_OPEN_PERM, AT_FDCWD, QFile::encodeName(source).constData()), 0);
+
+    SharedFolderCopy result;
+    std::thread copy([&] { result = CopyFilesNotThere({name}, own.path(), shared.path()); });
+    // The copy has looked (the name was free) and opens its file: theirs comes now.
+    pollfd ready{watch, POLLIN, 0};
+    bool held = false;
+    if (::poll(&ready, 1, 30000) == 1) {
+        alignas(fanotify_event_metadata) char buffer[4096];
+        const ssize_t got = ::read(watch, buffer, sizeof buffer);
+        const auto* event = reinterpret_cast<const fanotify_event_metadata*>(buffer);
+        if (got > 0 && FAN_EVENT_OK(event, got) && (event->mask & FAN_OPEN_PERM)) {
+            held = true;
+            EXPECT_FALSE(QFile::exists(theirs));
+            EXPECT_TRUE(rltest::putBytes(theirs, "theirs\r\n"));
+            const fanotify_response allow{event->fd, FAN_ALLOW};
+            EXPECT_EQ(::write(watch, &allow, sizeof allow), static_cast<ssize_t>(sizeof allow));
+            ::close(event->fd);
+        }
+    }
+    ::fanotify_mark(watch, FAN_MARK_REMOVE, FAN_OPEN_PERM, AT_FDCWD, QFile::encodeName(source).constData());
+    copy.join();
+    ASSERT_TRUE(held) << "the copy never opened its file";
+    EXPECT_EQ(fileBytes(theirs), "theirs\r\n");
+    EXPECT_EQ(result.alreadyThere, QStringList{name});
+    EXPECT_TRUE(result.copied.isEmpty());
+    EXPECT_TRUE(result.failed.isEmpty()) << result.failed.join(QLatin1Char(' ')).toStdString();
+    // Nothing of the copy is left beside it.
+    EXPECT_EQ(QDir(shared.path()).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{name});
 }

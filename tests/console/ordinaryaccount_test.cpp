@@ -294,8 +294,8 @@ TEST(ConsoleUnderAnOrdinaryAccount, OffersItsOwnFilesToASharedFolderMadeBetweenT
 }
 
 // Two administrators of one group share the folder made as the box says, each with the umask 022
-// of most desktop sessions: the files the first one's console makes there are the group's to
-// write, so the second one logs and records its sends into them.
+// of most desktop sessions: the files and folders the first one's console makes there are the
+// group's to write, so the second one logs and records its sends into them and makes files there.
 TEST(ConsoleSharedByTwoAdministrators, TheSecondOneWritesIntoTheFilesTheFirstOneMade) {
     if (!qEnvironmentVariableIsEmpty(kChildVariable))
         GTEST_SKIP();
@@ -334,31 +334,48 @@ TEST(ConsoleSharedByTwoAdministrators, TheSecondOneWritesIntoTheFilesTheFirstOne
                                                     user}));
         accounts << Account{::getpwnam(qPrintable(user))->pw_uid, kNobody, {admins}};
     }
-    const QString base = top.filePath(QStringLiteral("var-lib"));
-    ASSERT_TRUE(QDir().mkpath(base + QStringLiteral("/Quillmere")));
-    const QString shared = base + QStringLiteral("/Quillmere/Runline Administrator");
-    makeSharedFolder(shared, admins);
+    // Root makes the all-users folder itself for the group, or only the base above it (the folder
+    // RUNLINE_COMMON_APPDATA names), in which the first console makes the levels below.
+    for (const bool levelsMadeByTheConsole : {false, true}) {
+        SCOPED_TRACE(levelsMadeByTheConsole ? "the levels made by the first console" : "the folder made by root");
+        const QString base = top.filePath(levelsMadeByTheConsole ? QStringLiteral("shared-base") : QStringLiteral("var-lib"));
+        const QString shared = base + QStringLiteral("/Quillmere/Runline Administrator");
+        if (levelsMadeByTheConsole) {
+            makeSharedFolder(base, admins);
+        } else {
+            ASSERT_TRUE(QDir().mkpath(base + QStringLiteral("/Quillmere")));
+            makeSharedFolder(shared, admins);
+        }
 
-    for (int i = 0; i < 2; ++i) {
-        SCOPED_TRACE(users[i].toStdString());
-        const QString home = makeHome(top.filePath(QStringLiteral("home-") + users[i]), accounts[i]);
-        const Start start = startAs(accounts[i], "send", base, home);
-        EXPECT_EQ(start.lines(QStringLiteral("ALLUSERS")), QStringList({shared})) << start.output.toStdString();
-        for (const char* refusal : {"could not be written", "unable to update"})
-            EXPECT_TRUE(start.lines(QStringLiteral("BOX")).filter(QString::fromLatin1(refusal)).isEmpty())
-                << start.output.toStdString();
+        for (int i = 0; i < 2; ++i) {
+            SCOPED_TRACE(users[i].toStdString());
+            const QString home = makeHome(top.filePath(QStringLiteral("home-") + users[i]), accounts[i]);
+            const Start start = startAs(accounts[i], "send", base, home);
+            EXPECT_EQ(start.lines(QStringLiteral("ALLUSERS")), QStringList({shared})) << start.output.toStdString();
+            for (const char* refusal : {"could not be written", "unable to update", "could not be made"})
+                EXPECT_TRUE(start.lines(QStringLiteral("BOX")).filter(QString::fromLatin1(refusal)).isEmpty())
+                    << start.output.toStdString();
+        }
+        // The files and folders the first one made are the group's to write.
+        QStringList made = {kTraceLogName, kMessageLogFileName, kDefaultProfileFile};
+        if (levelsMadeByTheConsole)
+            made << QStringLiteral(".") << QStringLiteral("..");
+        for (const QString& name : made) {
+            struct stat info {};
+            ASSERT_EQ(::stat(qPrintable(shared + QLatin1Char('/') + name), &info), 0) << name.toStdString();
+            EXPECT_EQ(info.st_gid, admins) << name.toStdString();
+            EXPECT_TRUE(info.st_mode & S_IWGRP) << name.toStdString() << " mode " << std::oct << info.st_mode;
+        }
+        // Both starts in the one trace log, both sends in the one message log.
+        EXPECT_EQ(fileText(shared + QLatin1Char('/') + kTraceLogName).count(QStringLiteral("Initial Initialization...")),
+                  2);
+        // The header, and a row for each send.
+        EXPECT_EQ(splitLines(fileText(shared + QLatin1Char('/') + kMessageLogFileName)).size(), 3);
+        // The second one makes a new file there: its Sites, stored by the configuration dialog's writer.
+        const Start store = startAs(accounts[1], "store", base, top.filePath(QStringLiteral("home-") + users[1]));
+        EXPECT_EQ(store.lines(QStringLiteral("STORED")).size(), 1) << store.output.toStdString();
+        EXPECT_TRUE(fileText(shared + QLatin1Char('/') + kSitesFileName).contains(kStoredSite));
     }
-    // The files the first one made are the group's to write.
-    for (const QString& name : {kTraceLogName, kMessageLogFileName, kDefaultProfileFile}) {
-        struct stat info {};
-        ASSERT_EQ(::stat(qPrintable(shared + QLatin1Char('/') + name), &info), 0) << name.toStdString();
-        EXPECT_EQ(info.st_gid, admins) << name.toStdString();
-        EXPECT_TRUE(info.st_mode & S_IWGRP) << name.toStdString() << " mode " << std::oct << info.st_mode;
-    }
-    // Both starts in the one trace log, both sends in the one message log.
-    EXPECT_EQ(fileText(shared + QLatin1Char('/') + kTraceLogName).count(QStringLiteral("Initial Initialization...")), 2);
-    // The header, and a row for each send.
-    EXPECT_EQ(splitLines(fileText(shared + QLatin1Char('/') + kMessageLogFileName)).size(), 3);
 }
 
 } // namespace

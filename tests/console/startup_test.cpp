@@ -18,6 +18,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -120,21 +121,70 @@ TEST(ConsoleStartup, TheFreeTextPromptIsNeverPartOfTheMessage) {
     EXPECT_FALSE(window.ui->butOk->isEnabled());
 }
 
-TEST(ConsoleStartup, CleanMachineWritesTheDefaultProfileFromTheBuiltInSettings) {
-    rltest::TempDataFolders folders;
-    rltest::FakeClock clock;
-    rltest::ScriptedMessageBoxes boxes;
-    RecordingWindow window;
-    window.Form_Load();
-    EXPECT_EQ(rltest::fileBytes(folders.adminAllUsers() + QStringLiteral("/AC000000.def")),
-              QByteArray("Default\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n85\r\nVerdana\r\n9\r\n1\r\n\r\n0\r\n1\r\n0\r\n"
-                         "Intranet status page\r\nhttp://intranet.example/runline-status\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n"
-                         "0\r\n0\r\n(Use ellipse to choose logo file)\r\n"));
-    const QString log = traceLog(folders);
-    EXPECT_TRUE(log.contains(QStringLiteral("    ... doesn't exist, creating.\r\n")));
-    // No speed anywhere: the preview timer stays still instead of spinning.
-    EXPECT_EQ(window.tmrTick->interval(), 0);
-    EXPECT_FALSE(window.tmrTick->isActive());
+// A first start on an all-users folder without settings, as every new installation has: the
+// settings the program ships (found in the build tree as in the package) are written there, and the
+// default profile made from them shows readable banners that move. Where even they cannot be had,
+// or the settings file holds no colours (the configuration dialog writes none), readable stand-ins
+// make the profile; a settings file that is there is never changed.
+TEST(ConsoleStartup, FirstStartWritesTheShippedSettingsAndAReadableDefaultProfile) {
+    const QByteArray profileTail =
+        "85\r\nVerdana\r\n9\r\n1\r\n\r\n0\r\n1\r\n0\r\nIntranet status page\r\n"
+        "http://intranet.example/runline-status\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n"
+        "(Use ellipse to choose logo file)\r\n";
+    const QByteArray standIns = "16777215\r\n0\r\n65535\r\n0\r\n255\r\n16777215\r\n20\r\n";
+    const QByteArray dialogSettings = "AppendMessage=\r\nSiteRefreshPeriod=5\r\nUpdateCheckFrequency=0\r\n"
+                                      "InternetSettingsSource=Use IE\r\nVersion=v1.0.0\r\n";
+    const struct {
+        const char* name;
+        bool shipped;             // the program's files are those of the build tree
+        QByteArray settings;      // the all-users folder's settings file before the start, if any
+        QByteArray colours;       // the default profile's lines 2 to 8 made by the start
+        const char* traced;
+    } cases[] = {
+        {"shipped settings", true, {}, "9192960\r\n16777215\r\n49407\r\n0\r\n192\r\n16777215\r\n15\r\n",
+         "   'RunlineAdmin.ini' doesn't exist, writing the settings of a new installation from '"},
+        {"no shipped settings", false, {}, standIns,
+         "WARNING: The settings of a new installation '"},
+        {"settings without colours", true, dialogSettings, standIns,
+         "WARNING: The settings give no readable colours or no speed"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        rltest::TempDataFolders folders;
+        rltest::FakeClock clock;
+        rltest::ScriptedMessageBoxes boxes;
+        QTemporaryDir nothingShipped;
+        ProgramFilesFolder = c.shipped ? QStringLiteral(RUNLINE_BUILD_ADMIN_DIR) : nothingShipped.path();
+        const QString settingsPath = folders.adminAllUsers() + QStringLiteral("/RunlineAdmin.ini");
+        if (!c.settings.isNull()) {
+            QDir().mkpath(folders.adminAllUsers());
+            ASSERT_TRUE(rltest::putBytes(settingsPath, c.settings));
+        }
+        {
+            RecordingWindow window;
+            window.Form_Load();
+            EXPECT_EQ(rltest::fileBytes(folders.adminAllUsers() + QStringLiteral("/AC000000.def")),
+                      "Default\r\n" + c.colours + profileTail);
+            // The preview moves at the profile's speed.
+            EXPECT_EQ(window.tmrTick->interval(), c.colours.split('\r').at(6).trimmed().toInt());
+            EXPECT_TRUE(window.tmrTick->isActive());
+            const QString log = traceLog(folders);
+            EXPECT_TRUE(log.contains(QStringLiteral("    ... doesn't exist, creating.\r\n")));
+            EXPECT_TRUE(log.contains(QString::fromLatin1(c.traced))) << log.toStdString();
+        }
+        if (!c.settings.isNull()) {
+            EXPECT_EQ(rltest::fileBytes(settingsPath), c.settings);
+        } else if (c.shipped) {
+            // Written as the console writes its text files; the shipped file itself is left alone.
+            const QByteArray shipped =
+                rltest::fileBytes(QStringLiteral(RUNLINE_BUILD_ADMIN_DIR "/Default Settings/RunlineAdmin.ini"));
+            ASSERT_FALSE(shipped.isEmpty());
+            EXPECT_EQ(rltest::fileBytes(settingsPath), QByteArray(shipped).replace("\r\n", "\n").replace("\n", "\r\n"));
+        } else {
+            EXPECT_FALSE(QFile::exists(settingsPath));
+        }
+        resetConsoleGlobals();
+    }
 }
 
 TEST(ConsoleStartup, ExistingProfileAndSettingsAreReadAndTheProfileLeftAlone) {
@@ -335,4 +385,39 @@ TEST(ConsoleStartup, SiteNamesShowAsTypedInTheirBoxesTheConfirmationAndTheTips) 
     const Qt::CheckState before = window.chkRegions[0]->checkState();
     QTest::keyClick(&window, Qt::Key_D, Qt::AltModifier);
     EXPECT_EQ(window.chkRegions[0]->checkState(), before);
+}
+
+// Where the all-users folder cannot be made (a file stands where its Quillmere level should be),
+// the first start keeps the files in the account's own folder and says so once, with the whole
+// sharing recipe: the folder for the group, and the step that makes files put there by other means
+// the group's to write (the umask or the default ACL). In-process, so that it runs as any account.
+TEST(ConsoleStartup, FirstStartInTheOwnFolderGivesTheWholeSharingRecipe) {
+    rltest::TempDataFolders folders;
+    rltest::FakeClock clock;
+    rltest::ScriptedMessageBoxes boxes;
+    seams().random = [] { return 0.5; }; // no survey prompt this start
+    ASSERT_TRUE(rltest::putBytes(folders.common() + QStringLiteral("/Quillmere"), "not a folder"));
+    const QString unusable = folders.common() + QStringLiteral("/Quillmere/Runline Administrator");
+    {
+        RecordingWindow window;
+        window.Form_Load();
+        EXPECT_EQ(AllUsersDataFolder, folders.adminPerUser());
+        const QStringList said = boxes.texts().filter(QStringLiteral("could not be made or written"));
+        ASSERT_EQ(said.size(), 1) << boxes.texts().join(QLatin1Char('\n')).toStdString();
+        for (const QString& step :
+             {QStringLiteral("install -d -m 2775 -g <group> '") + unusable + QLatin1Char('\''),
+              QStringLiteral("Runline makes the files it creates there writable by the group."),
+              QStringLiteral("each administrator uses 'umask 002'"),
+              QStringLiteral("or root gives the folder a default ACL once (setfacl, from the package 'acl'):\r\n"
+                             "setfacl -d -m g:<group>:rwX '") +
+                  unusable + QLatin1Char('\''),
+              QStringLiteral("Or name a shared folder in RUNLINE_COMMON_APPDATA.")})
+            EXPECT_TRUE(said[0].contains(step)) << step.toStdString();
+    }
+    resetConsoleGlobals();
+    // Said once: the next start only traces it.
+    boxes.clear();
+    RecordingWindow again;
+    again.Form_Load();
+    EXPECT_TRUE(boxes.texts().filter(QStringLiteral("could not be made or written")).isEmpty());
 }

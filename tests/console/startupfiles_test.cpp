@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
 
 using namespace rl;
 using rltest::fileBytes;
@@ -42,16 +43,45 @@ void setModified(const QString& path, const QDateTime& when) {
 
 } // namespace
 
-TEST_F(StartupFilesTest, DefaultProfileIsCreatedFromTheSettingsOnACleanMachine) {
+// The built-in settings hold no colours and no speed: a profile made from them would scroll black on
+// black, or not at all. Each message type whose two colours do not differ, and a speed the dialog's
+// slider does not hold, take readable stand-ins; what the settings give readably stays.
+TEST_F(StartupFilesTest, DefaultProfileIsCreatedFromTheSettingsWithReadableStandIns) {
+    const struct {
+        const char* name;
+        std::function<void()> settings;
+        QByteArray head; // lines 1 to 8
+    } cases[] = {
+        {"built-in settings", [] {}, "Default\r\n16777215\r\n0\r\n65535\r\n0\r\n255\r\n16777215\r\n20\r\n"},
+        {"warning and speed given",
+         [] {
+             AgentSettings.WARNINGBACKGROUND = 49407;
+             AgentSettings.DEFAULTRUNLINESPEED = 15;
+         },
+         "Default\r\n16777215\r\n0\r\n49407\r\n0\r\n255\r\n16777215\r\n15\r\n"},
+        {"all given, speed past the slider",
+         [] {
+             AgentSettings.INFORMATIONALBACKGROUND = 1;
+             AgentSettings.INFORMATIONALFOREGROUND = 2;
+             AgentSettings.WARNINGBACKGROUND = 3;
+             AgentSettings.CRITICALFOREGROUND = 4;
+             AgentSettings.DEFAULTRUNLINESPEED = 500;
+         },
+         "Default\r\n1\r\n2\r\n3\r\n0\r\n0\r\n4\r\n20\r\n"},
+    };
     OpenLogFile();
-    EXPECT_TRUE(PrepareDefaultAgentProfile());
-    EXPECT_EQ(
-        fileBytes(allUsers("AC000000.def")),
-        QByteArray(
-            "Default\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n85\r\nVerdana\r\n9\r\n1\r\n\r\n0\r\n1\r\n0\r\n"
-            "Intranet status page\r\nhttp://intranet.example/runline-status\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n"
-            "0\r\n0\r\n(Use ellipse to choose logo file)\r\n"));
-    EXPECT_EQ(ActiveProfileDescription, "Default");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(allUsers("AC000000.def"));
+        SetDefaultOptions();
+        c.settings();
+        EXPECT_TRUE(PrepareDefaultAgentProfile());
+        EXPECT_EQ(fileBytes(allUsers("AC000000.def")),
+                  c.head + "85\r\nVerdana\r\n9\r\n1\r\n\r\n0\r\n1\r\n0\r\n"
+                           "Intranet status page\r\nhttp://intranet.example/runline-status\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n"
+                           "0\r\n0\r\n(Use ellipse to choose logo file)\r\n");
+        EXPECT_EQ(ActiveProfileDescription, "Default");
+    }
     const QString log = QString::fromUtf8(fileBytes(allUsers(kTraceLogName)));
     EXPECT_TRUE(log.contains("   Checking for default Agent configuration file...\r\n"));
     EXPECT_TRUE(log.contains("    ... doesn't exist, creating.\r\n"));

@@ -23,6 +23,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -224,15 +225,27 @@ TEST(ConsoleWindow, F1OpensTheShippedHelpInTheBrowserOrSaysWhyNot) {
         return browserAnswers;
     };
     const QString help = QDir(AllUsersDataFolder).filePath(QStringLiteral("Runline.htm"));
+    QTemporaryDir nothingShipped;
+    ProgramFilesFolder = nothingShipped.path();
 
-    // No help file: a message naming where it was looked for, and no browser.
+    // No help file, neither in the all-users folder nor among the program's files: a message naming
+    // where the package puts it and the package that does, and no browser.
     QTest::keyClick(&window, Qt::Key_F1);
     EXPECT_TRUE(opened.isEmpty());
     ASSERT_EQ(shown.boxes.shown().size(), 1);
-    EXPECT_EQ(shown.boxes.shown()[0].text, "The Runline Help file '" + help +
+    EXPECT_EQ(shown.boxes.shown()[0].text, "The Runline Help file '" + nothingShipped.filePath("Runline.htm") +
                                                "' couldn't be found.\r\n\r\nPlease reinstall Runline "
-                                               "Administrator to restore it");
+                                               "Administrator (the package 'runline-admin') to restore it");
     EXPECT_EQ(shown.boxes.shown()[0].icon, MsgIcon::Exclamation);
+
+    // The help page the program ships (the build tree's, as the package's) serves an all-users
+    // folder that has none: a new installation's first F1.
+    ProgramFilesFolder = QStringLiteral(RUNLINE_BUILD_ADMIN_DIR);
+    shown.boxes.clear();
+    QTest::keyClick(&window, Qt::Key_F1);
+    EXPECT_EQ(opened, QStringList{QStringLiteral(RUNLINE_BUILD_ADMIN_DIR "/Runline.htm")});
+    EXPECT_TRUE(shown.boxes.shown().isEmpty());
+    opened.clear();
 
     // The help the repository ships, installed where the console looks: opened, nothing said.
     const QString shipped = rltest::fixturePath(QStringLiteral("../../admin/help/Runline.htm"));

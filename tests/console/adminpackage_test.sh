@@ -1,0 +1,102 @@
+#!/bin/bash
+# The console's package as an administrator installs it: it carries every file of the console's
+# install rules, installs and purges with dpkg, and the installed console's first start on empty
+# folders finds the settings it ships and writes a default profile whose banners can be read. The
+# package makes the all-users folder for the group runline-admins; the all-users data stay when the
+# package goes.
+#   adminpackage_test.sh <RunlineAdmin.deb> <build folder> <agent package>
+set -u
+PACKAGE=$1
+BUILD=$2
+AGENT_PACKAGE=$3
+NAME=runline-admin
+PROGRAM_FOLDER=/usr/lib/runline-admin
+[ "$(id -u)" -eq 0 ] || { echo "[  SKIPPED ] installing a package needs root"; exit 0; }
+command -v dpkg >/dev/null || { echo "[  SKIPPED ] no dpkg here"; exit 0; }
+if dpkg-query -W -f '${Status}' "$NAME" 2>/dev/null | grep -q ' installed'; then
+    echo "[  SKIPPED ] $NAME is installed on this machine already; it is not ours to remove"
+    exit 0
+fi
+
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+# What the package makes outside its own files, and whether it was there before: what this test
+# made goes at its end, what was there stays.
+GROUP=runline-admins
+ALL_USERS="/var/lib/Quillmere/Runline Administrator"
+had_group=$(getent group "$GROUP" >/dev/null && echo yes)
+had_maker=$([ -e /var/lib/Quillmere ] && echo yes)
+had_all_users=$([ -e "$ALL_USERS" ] && echo yes)
+
+work=$(mktemp -d)
+console_pid=
+cleanup() {
+    [ -n "$console_pid" ] && kill "$console_pid" 2>/dev/null && wait "$console_pid" 2>/dev/null
+    dpkg --purge "$NAME" >/dev/null 2>&1
+    [ -n "$had_all_users" ] || rm -rf "$ALL_USERS"
+    [ -n "$had_maker" ] || rmdir /var/lib/Quillmere 2>/dev/null
+    [ -n "$had_group" ] || groupdel "$GROUP" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+# Its own name, not the agent's.
+[ "$(dpkg-deb -f "$PACKAGE" Package)" = "$NAME" ] || fail "the package is named '$(dpkg-deb -f "$PACKAGE" Package)'"
+
+# Every file that the console's install rules put in place is in the package, whoever added the rule.
+cmake --install "$BUILD" --component admin --prefix "$work/staged/usr" >/dev/null || fail "cmake --install failed"
+(cd "$work/staged" && find . -mindepth 1 ! -type d | sort) > "$work/staged.list"
+dpkg-deb -c "$PACKAGE" | grep -v '^d' | sed -E 's/^([^ ]+ +){5}//; s/ -> .*//' | sort > "$work/package.list"
+missing=$(comm -23 "$work/staged.list" "$work/package.list")
+[ -z "$missing" ] || fail "installed by the rules but not in the package: $missing"
+for file in "./usr/bin/RunlineAdmin" "./usr/share/applications/$NAME.desktop" ".$PROGRAM_FOLDER/RunlineAdmin" \
+    ".$PROGRAM_FOLDER/Runline.htm" ".$PROGRAM_FOLDER/Default Settings/RunlineAdmin.ini" \
+    ".$PROGRAM_FOLDER/Agent Install/RunlineAgent.deb"; do
+    grep -qxF "$file" "$work/package.list" || fail "the package lacks $file"
+done
+# Nothing of it lies in the all-users data folders, so that no removal takes them.
+grep -q '^\./var/' "$work/package.list" && fail "the package holds files under /var"
+
+# Installed, the command runs the program in its folder, where its files are.
+dpkg -i "$PACKAGE" > "$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log"; fail "dpkg -i failed"; exit 1; }
+[ "$(readlink -f /usr/bin/RunlineAdmin)" = "$PROGRAM_FOLDER/RunlineAdmin" ] || fail "/usr/bin/RunlineAdmin is not the program"
+cmp -s "$PROGRAM_FOLDER/Agent Install/RunlineAgent.deb" "$AGENT_PACKAGE" || fail "Agent Install holds another agent package"
+exec_line=$(sed -n 's/^Exec=//p' "/usr/share/applications/$NAME.desktop")
+# The all-users folder made for the administrators' group as the sharing recipe makes it.
+if [ -z "$had_all_users" ]; then
+    [ "$(stat -c '%a %U %G' "$ALL_USERS" 2>/dev/null)" = "2775 root $GROUP" ] ||
+        fail "the all-users folder is '$(stat -c '%a %U %G' "$ALL_USERS" 2>&1)'"
+    echo kept > "$ALL_USERS/survives.txt"
+fi
+[ -x "${exec_line%% *}" ] || fail "the menu entry's Exec= '$exec_line' is no program"
+
+# The first start on empty data folders, from the menu entry's command: the shipped settings are
+# written, and the default profile has their colours and speed (lines 2 to 8).
+common="$work/common"; local="$work/local"
+mkdir -p "$common" "$local"
+RUNLINE_COMMON_APPDATA="$common" RUNLINE_LOCAL_APPDATA="$local" RUNLINE_DESKTOP="$work/desktop" \
+    QT_QPA_PLATFORM=offscreen "${exec_line%% *}" >"$work/console.log" 2>&1 &
+console_pid=$!
+admin="$common/Quillmere/Runline Administrator"
+for _ in $(seq 600); do
+    [ -s "$admin/AC000000.def" ] && grep -q "Reading Sites File" "$admin/Runline Administrator.log" 2>/dev/null && break
+    sleep 0.1
+done
+kill "$console_pid" 2>/dev/null; wait "$console_pid" 2>/dev/null; console_pid=
+[ "$(tr -d '\r' < "$admin/RunlineAdmin.ini" 2>/dev/null)" = "$(cat "$PROGRAM_FOLDER/Default Settings/RunlineAdmin.ini")" ] ||
+    fail "the first start did not write the shipped settings"
+colours=$(sed -n '2,8p' "$admin/AC000000.def" 2>/dev/null | tr -d '\r' | tr '\n' ' ')
+[ "$colours" = "9192960 16777215 49407 0 192 16777215 15 " ] || fail "the default profile's colours and speed are '$colours'"
+
+# Removed and purged, the package's files go; the all-users data stay.
+dpkg -r "$NAME" > "$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log"; fail "dpkg -r failed"; }
+dpkg --purge "$NAME" > "$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log"; fail "dpkg --purge failed"; }
+for gone in /usr/bin/RunlineAdmin "$PROGRAM_FOLDER" "/usr/share/applications/$NAME.desktop"; do
+    [ -e "$gone" ] || [ -L "$gone" ] && fail "$gone is still there after the purge"
+done
+[ -s "$admin/RunlineAdmin.ini" ] && [ -s "$admin/AC000000.def" ] || fail "the all-users data went with the package"
+[ -n "$had_all_users" ] || [ -s "$ALL_USERS/survives.txt" ] || fail "the all-users folder's files went with the package"
+
+[ "$failures" -eq 0 ] || exit 1
+echo "runline-admin: packaged, installed, started, purged"
