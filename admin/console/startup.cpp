@@ -5,6 +5,7 @@
 #include "ui_frmRunlineAdmin.h"
 
 #include "admin/console/formregistry.h"
+#include "admin/console/consolemenus.h"
 #include "admin/console/frmStart.h"
 #include "common/makerweb.h"
 #include "admin/data/message.h"
@@ -70,7 +71,12 @@ void reportOwnAllUsersFolder(const QString& unusable, bool firstStart) {
                                "gives the folder a default ACL once (setfacl, from the package 'acl'):\r\n"
                                "setfacl -d -m g:<group>:rwX '") +
                 unusable +
-                QStringLiteral("'\r\nOnce that folder can be used, Runline offers at its next start to copy your files "
+                QStringLiteral("'\r\nWhere the console's package '") +
+                kAdminPackageName +
+                QStringLiteral("' is installed, it has made '/var/lib/Quillmere/Runline Administrator' this way for the "
+                               "group 'runline-admins': root only adds each administrator to it (usermod -aG "
+                               "runline-admins <name>), who then logs in again."
+                               "\r\nOnce that folder can be used, Runline offers at its next start to copy your files "
                                "into it."
                                "\r\n\r\nOr name a shared folder in RUNLINE_COMMON_APPDATA."),
             MsgStyle::Information, false);

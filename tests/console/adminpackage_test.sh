@@ -52,7 +52,7 @@ missing=$(comm -23 "$work/staged.list" "$work/package.list")
 [ -z "$missing" ] || fail "installed by the rules but not in the package: $missing"
 for file in "./usr/bin/RunlineAdmin" "./usr/share/applications/$NAME.desktop" ".$PROGRAM_FOLDER/RunlineAdmin" \
     ".$PROGRAM_FOLDER/Runline.htm" ".$PROGRAM_FOLDER/Default Settings/RunlineAdmin.ini" \
-    ".$PROGRAM_FOLDER/Agent Install/RunlineAgent.deb"; do
+    ".$PROGRAM_FOLDER/Agent Install/RunlineAgent.deb" "./usr/share/$NAME/web/receive.php"; do
     grep -qxF "$file" "$work/package.list" || fail "the package lacks $file"
 done
 # Nothing of it lies in the all-users data folders, so that no removal takes them.
@@ -62,6 +62,9 @@ grep -q '^\./var/' "$work/package.list" && fail "the package holds files under /
 dpkg -i "$PACKAGE" > "$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log"; fail "dpkg -i failed"; exit 1; }
 [ "$(readlink -f /usr/bin/RunlineAdmin)" = "$PROGRAM_FOLDER/RunlineAdmin" ] || fail "/usr/bin/RunlineAdmin is not the program"
 cmp -s "$PROGRAM_FOLDER/Agent Install/RunlineAgent.deb" "$AGENT_PACKAGE" || fail "Agent Install holds another agent package"
+# The web Site's receiving script where README and the help page send the administrator for it.
+cmp -s "/usr/share/$NAME/web/receive.php" "$(dirname "$0")/../../admin/web/receive.php" ||
+    fail "/usr/share/$NAME/web/receive.php is not the receiving script"
 exec_line=$(sed -n 's/^Exec=//p' "/usr/share/applications/$NAME.desktop")
 # The all-users folder made for the administrators' group as the sharing recipe makes it.
 if [ -z "$had_all_users" ]; then

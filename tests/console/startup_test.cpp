@@ -389,8 +389,9 @@ TEST(ConsoleStartup, SiteNamesShowAsTypedInTheirBoxesTheConfirmationAndTheTips) 
 
 // Where the all-users folder cannot be made (a file stands where its Quillmere level should be),
 // the first start keeps the files in the account's own folder and says so once, with the whole
-// sharing recipe: the folder for the group, and the step that makes files put there by other means
-// the group's to write (the umask or the default ACL). In-process, so that it runs as any account.
+// sharing recipe: the folder for the group, the step that makes files put there by other means
+// the group's to write (the umask or the default ACL), and the group the console's package made
+// its folder for. In-process, so that it runs as any account.
 TEST(ConsoleStartup, FirstStartInTheOwnFolderGivesTheWholeSharingRecipe) {
     rltest::TempDataFolders folders;
     rltest::FakeClock clock;
@@ -411,6 +412,10 @@ TEST(ConsoleStartup, FirstStartInTheOwnFolderGivesTheWholeSharingRecipe) {
               QStringLiteral("or root gives the folder a default ACL once (setfacl, from the package 'acl'):\r\n"
                              "setfacl -d -m g:<group>:rwX '") +
                   unusable + QLatin1Char('\''),
+              // Where the console came as its package, the folder is there for the package's group.
+              QStringLiteral("Where the console's package 'runline-admin' is installed, it has made "
+                             "'/var/lib/Quillmere/Runline Administrator' this way for the group 'runline-admins'"),
+              QStringLiteral("usermod -aG runline-admins <name>"),
               QStringLiteral("Or name a shared folder in RUNLINE_COMMON_APPDATA.")})
             EXPECT_TRUE(said[0].contains(step)) << step.toStdString();
     }
