@@ -24,6 +24,7 @@
 #include <QThread>
 #include <QTimer>
 
+#include <cerrno>
 #include <memory>
 
 namespace rl {
@@ -152,14 +153,19 @@ CommandResult runToEnd(Session& session, const RunOptions& options, RunAs as, co
 }
 
 // Puts a local file at a path on the computer; 0 or the error number (53 no such local file, 70
-// refused, 57 anything else, 1460 timed out). The file travels on a command's standard input, not
+// refused, 57 anything else, 1460 timed out, a local SessionError when the console could not open
+// the file for its own shortage). The file travels on a command's standard input, not
 // over SFTP: a server that runs its sftp-server through the account's shell (OpenSSH's default)
 // has SFTP broken by whatever the shell's start-up prints. The size that arrived is checked.
 qint32 sendFile(Session& session, const RunOptions& options, const QString& localPath,
                 const QString& remotePath, bool exclusive, qint64& dropped) {
     QFile source(localPath);
-    if (!source.open(QIODevice::ReadOnly))
+    if (!source.open(QIODevice::ReadOnly)) {
+        // A console that can open no more files has not even looked at the computer.
+        if (const int local = platform::remote::localSessionError(errno))
+            return local;
         return source.exists() ? qint32(ErrPermissionDenied) : qint32(ErrFileNotFound);
+    }
     if (source.size() > kMaxPackageBytes)
         return ErrDeviceIO;
     const QByteArray bytes = source.readAll();
@@ -826,10 +832,14 @@ qint32 CopyAgent(StatusGrid& grid, int row, const RunOptions& options, const Can
     });
     traceDroppedOutput(name, dropped);
     if (code != 0) {
-        const QString text = QStringLiteral("Agent copy failed") +
-                             (code == ErrPermissionDenied ? QStringLiteral(" - Permission Denied")
-                                                          : QStringLiteral(" - Error ") + Str(code));
+        const bool local = !localFailureText(code).isEmpty();
+        const QString text = local ? connectionFailureText(code)
+                                   : QStringLiteral("Agent copy failed") +
+                                         (code == ErrPermissionDenied ? QStringLiteral(" - Permission Denied")
+                                                                      : QStringLiteral(" - Error ") + Str(code));
         grid.setFailure(row, text);
+        if (local)
+            grid.setStatusDetail(row, localFailureDetail(code));
         grid.repaintNow();
         WriteTrace(QStringLiteral(" Copy to ") + name + QStringLiteral(" failed, result: ") + text);
         return code;

@@ -175,7 +175,6 @@ TEST_F(DeployLab, DeployCheckAndRemoveOverTheComputers) {
         0);
 }
 
-// An account that may not become root is no administrator of the computer.
 // A run ends every session it opened: afterwards the console has the descriptors it had before,
 // and no computer holds a connection or a logged-on session of it.
 TEST_F(DeployLab, ARunLeavesNoSessionOnTheComputersAndNoDescriptorInTheConsole) {
@@ -216,6 +215,7 @@ TEST_F(DeployLab, ARunLeavesNoSessionOnTheComputersAndNoDescriptorInTheConsole) 
     }
 }
 
+// An account that may not become root is no administrator of the computer.
 TEST_F(DeployLab, AccountWithoutSudoIsRefused) {
     const QString computer = lab->computers()[2];
     ASSERT_EQ(lab->run(computer, QStringLiteral("mv /etc/sudoers.d/runline-lab /root/runline-lab.off")), 0);

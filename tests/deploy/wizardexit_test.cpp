@@ -81,9 +81,6 @@ TEST_F(WizardExit, ExitWhileAComputersNameIsLookedUpEndsAtOnce) {
     EXPECT_FALSE(console.isVisible());
 }
 
-// The program's end while the connection to a computer waits for an SSH server that never answers,
-// with the wizard still open. The test registers nothing itself: the steps must have told the
-// program's end how to end their sessions.
 // The echo test waits for a name on its own account: the program's end ends that wait even when
 // it is the first step of the program to wait on a computer (no step before it made the end
 // known to the sessions).
@@ -103,6 +100,9 @@ TEST_F(WizardExit, TheProgramsEndEndsTheEchoTestsWaitForANameOnItsOwn) {
     EXPECT_LT(clock.elapsed(), 20000);
 }
 
+// The program's end while the connection to a computer waits for an SSH server that never answers,
+// with the wizard still open. The test registers nothing itself: the steps must have told the
+// program's end how to end their sessions.
 TEST_F(WizardExit, TheProgramsEndEndsTheSessionOfAStepAtOnce) {
     rltest::SilentListener silent;
     auto w = openWizard();

@@ -5,6 +5,7 @@
 #include "wizardtest.h"
 
 #include "admin/deploy/statusgrid.h"
+#include "common/agentpackage.h"
 #include "common/blockingjobs.h"
 #include "common/tracelog.h"
 #include "common/twips.h"
@@ -642,6 +643,43 @@ TEST_F(FakeComputerRun, CheckReadsThePackagesStateWhateverElseItFinds) {
                 << trace.toStdString();
         }
     }
+}
+
+
+// A console that can open no file when the package is to be copied (the connection made before it
+// ran out) says so in the row: never that the computer refused the copy.
+TEST_F(FakeComputerRun, APackageTheConsoleCannotOpenForLackOfDescriptorsIsTheConsolesError) {
+    QTemporaryDir install;
+    ASSERT_TRUE(install.isValid());
+    {
+        QFile package(QDir(install.path()).filePath(kAgentPackageFile));
+        ASSERT_TRUE(package.open(QIODevice::WriteOnly));
+        package.write("!<arch>\n");
+    }
+    QTableView table;
+    StatusGrid grid(&table);
+    grid.reset({QStringLiteral("127.0.0.1")});
+    RunOptions options;
+    options.operationMode = QStringLiteral("DEPLOY");
+    options.sshPort = computer.ssh().port();
+    options.agentInstallFolder = install.path();
+    ASSERT_EQ(MapDrive(QStringLiteral("127.0.0.1"), options), 0);
+    // The copy's worker is started before the limit (a thread's start needs descriptors too).
+    BlockingJobs warm(4);
+    for (int i = 0; i < 4; ++i)
+        warm.add([] { QThread::msleep(50); });
+    ASSERT_TRUE(warm.waitForAll());
+    CancelFlag cancel;
+    qint32 code = 0;
+    {
+        const rltest::DescriptorLimit full;
+        code = CopyAgent(grid, 0, options, cancel);
+    }
+    UnMapDrive(grid, 0);
+    EXPECT_NE(code, 0);
+    EXPECT_EQ(grid.statusText(0), QStringLiteral("Console error - Too many open files in the console"));
+    EXPECT_TRUE(grid.statusToolTip(0).contains(QStringLiteral("could not open another file")))
+        << grid.statusToolTip(0).toStdString();
 }
 
 } // namespace
