@@ -89,18 +89,19 @@ QString localFailureText(qint32 code) {
     }
 }
 
-QString localFailureDetail(qint32 code) {
+QString localFailureDetail(qint32 code, const QString& notDone) {
     if (code == platform::remote::kTooManyOpenFiles) {
         rlimit limit{};
         const QString most = ::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY
                                  ? QString::number(quint64(limit.rlim_cur))
                                  : QStringLiteral("?");
         return QStringLiteral("The console could not open another file or connection (it may have %1 open at "
-                              "once); the computer was not tried")
-            .arg(most);
+                              "once); ")
+                   .arg(most) +
+               notDone;
     }
     if (code == platform::remote::kOutOfMemory)
-        return QStringLiteral("The console could not get the memory it needed; the computer was not tried");
+        return QStringLiteral("The console could not get the memory it needed; ") + notDone;
     return {};
 }
 

@@ -54,7 +54,8 @@ QString connectionFailureText(qint32 code);
 /// empty for any other code.
 QString localFailureText(qint32 code);
 
-/// The tool tip's line for a shortage of the console's own: the computer was not tried.
-QString localFailureDetail(qint32 code);
+/// The tool tip's line for a shortage of the console's own, ending in what it kept from being done
+/// (by default: the computer was not tried, as at the connection).
+QString localFailureDetail(qint32 code, const QString& notDone = QStringLiteral("the computer was not tried"));
 
 } // namespace rl

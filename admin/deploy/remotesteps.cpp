@@ -839,7 +839,7 @@ qint32 CopyAgent(StatusGrid& grid, int row, const RunOptions& options, const Can
                                                                       : QStringLiteral(" - Error ") + Str(code));
         grid.setFailure(row, text);
         if (local)
-            grid.setStatusDetail(row, localFailureDetail(code));
+            grid.setStatusDetail(row, localFailureDetail(code, QStringLiteral("the package was not copied to the computer")));
         grid.repaintNow();
         WriteTrace(QStringLiteral(" Copy to ") + name + QStringLiteral(" failed, result: ") + text);
         return code;

@@ -678,8 +678,12 @@ TEST_F(FakeComputerRun, APackageTheConsoleCannotOpenForLackOfDescriptorsIsTheCon
     UnMapDrive(grid, 0);
     EXPECT_NE(code, 0);
     EXPECT_EQ(grid.statusText(0), QStringLiteral("Console error - Too many open files in the console"));
+    // The logon had worked: the tip says what the shortage stopped, not that the computer was untried.
     EXPECT_TRUE(grid.statusToolTip(0).contains(QStringLiteral("could not open another file")))
         << grid.statusToolTip(0).toStdString();
+    EXPECT_TRUE(grid.statusToolTip(0).contains(QStringLiteral("the package was not copied to the computer")))
+        << grid.statusToolTip(0).toStdString();
+    EXPECT_FALSE(grid.statusToolTip(0).contains(QStringLiteral("was not tried")));
 }
 
 } // namespace
