@@ -489,6 +489,70 @@ TEST_F(ConfigDialogTest, OkNamesAFileChangedSinceTheDialogReadItAndWritesOverItO
     }
 }
 
+// Every way out that saves asks about a file changed on disk before it writes, in a box owned by
+// the dialog; Cancel keeps the dialog open with what was being typed, and writes nothing.
+TEST_F(ConfigDialogTest, EveryWayOutThatSavesAsksAboutAFileChangedOnDiskFirst) {
+    enum Route { Ok, CloseYes, CloseBoxYes, EscapeYes };
+    const struct {
+        const char* name;
+        Route route;
+    } cases[] = {{"OK", Ok}, {"Close, Yes", CloseYes}, {"close box, Yes", CloseBoxYes}, {"Escape, Yes", EscapeYes}};
+    const QString closing = QStringLiteral(
+        "Changes to the Runline configuration have been made!\n\nDo you wish to save the changes before closing "
+        "this dialog?");
+    const auto scripted = seams().messageBox;
+    QList<const QWidget*> owners;
+    const auto restore = qScopeGuard([scripted] { seams().messageBox = scripted; });
+    seams().messageBox = [&scripted, &owners](const MessageBoxRequest& request) {
+        owners << messageBoxOwner();
+        return scripted(request);
+    };
+    for (const auto& c : cases) {
+        write(kSitesFileName, sites);
+        write(kAdminSettingsFileName, adminLines);
+        QPointer<frmConfig> d = open();
+        d->activateWindow();
+        QApplication::setActiveWindow(d);
+        for (QWidget* page = d->ui->txtAppend; page; page = page->parentWidget())
+            if (d->ui->SSTab1->indexOf(page) >= 0)
+                d->ui->SSTab1->setCurrentWidget(page);
+        d->ui->txtAppend->setFocus();
+        d->ui->txtAppend->selectAll();
+        QTest::keyClicks(d->ui->txtAppend, QStringLiteral("- Call 5555"));
+        // Another console's OK meanwhile.
+        QStringList others = sites;
+        others[0] = QStringLiteral("Berlin,") + others[0].section(QLatin1Char(','), 1);
+        write(kSitesFileName, others);
+        const QByteArray sitesThen = bytes(kSitesFileName);
+        const QByteArray adminThen = bytes(kAdminSettingsFileName);
+        boxes.clear();
+        owners.clear();
+        if (c.route != Ok)
+            boxes.answer(MsgAnswer::Yes);
+        boxes.answer(MsgAnswer::Cancel);
+        switch (c.route) {
+        case Ok: d->butOk_Click(); break;
+        case CloseYes: d->butCancel_Click(); break;
+        case CloseBoxYes: EXPECT_FALSE(rltest::closeByWindowSystem(d)) << c.name; break;
+        case EscapeYes: QTest::keyClick(d->ui->txtAppend, Qt::Key_Escape); break;
+        }
+        const QStringList texts = boxes.texts();
+        ASSERT_EQ(texts.size(), c.route == Ok ? 1 : 2) << c.name;
+        if (c.route != Ok) {
+            EXPECT_EQ(texts.first(), closing) << c.name;
+        }
+        EXPECT_TRUE(texts.last().startsWith("'RunlineSites.ini' has been changed since this dialog read it"))
+            << c.name;
+        for (const QWidget* owner : std::as_const(owners))
+            EXPECT_EQ(owner, d.data()) << c.name;
+        ASSERT_FALSE(closed(d)) << c.name;
+        EXPECT_EQ(bytes(kSitesFileName), sitesThen) << c.name;
+        EXPECT_EQ(bytes(kAdminSettingsFileName), adminThen) << c.name;
+        EXPECT_EQ(d->ui->txtAppend->text(), "- Call 5555") << c.name;
+        delete d.data();
+    }
+}
+
 // Kept, the other change is read into the dialog in place of what it held of that file; every
 // other edit stays, and the next OK saves both.
 TEST_F(ConfigDialogTest, KeepingTheOtherChangeReadsThatFileAgainAndKeepsEveryOtherEdit) {

@@ -19,6 +19,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
 #include <QDir>
 #include <QLabel>
 #include <QLocale>
@@ -248,6 +249,32 @@ TEST(CurrentOutput, AnUnreachableSiteAsksWhetherToRetryAndTheOthersGoOn) {
         c.window->PopulateCurrentOutput(0, 41);
         EXPECT_EQ(asked.size(), t.answer == MsgAnswer::No ? 1 : 0);
     }
+}
+
+// A refresh that falls due while a modal window of the console stands (the message-log browser,
+// say) runs over it; its question about an unreachable Site is owned by that window, so that it
+// stands over it.
+TEST(CurrentOutput, ARefreshOverAModalWindowAsksOverThatWindow) {
+    Console c(1);
+    ASSERT_TRUE(QDir().mkpath(c.mcfPath(0)));
+    rltest::KeyAnsweredBoxes boxes(Qt::Key_Escape);
+    QDialog browser(c.window.get());
+    browser.setWindowTitle(QStringLiteral("Runline Message Log"));
+    browser.setModal(true);
+    c.window->RefreshCountdown = 1;
+    bool modal = false;
+    QTimer::singleShot(0, &browser, [&] {
+        modal = QApplication::activeModalWidget() == &browser;
+        c.window->tmrUpdate_Timer();
+        browser.close();
+    });
+    browser.exec();
+    EXPECT_TRUE(modal);
+    ASSERT_EQ(boxes.shown().size(), 1);
+    EXPECT_EQ(boxes.shown()[0].request.text, unreachableQuestionText(Sites[0]));
+    EXPECT_EQ(boxes.shown()[0].owner, &browser);
+    EXPECT_TRUE(boxes.allAnsweredByKey());
+    EXPECT_EQ(Sites[0].Status, "IGNORED");
 }
 
 TEST(CurrentOutput, BrowsingMovesTheWindowOfSites) {

@@ -90,6 +90,11 @@ TEST(ConsoleOnDisplay, RaisesABoxWhenTold) {
     }
     tell(QStringLiteral("READY"));
     answerCommands([&](const QByteArray& line) {
+        if (line == "ACTIVE") {
+            const QWidget* active = QApplication::activeWindow();
+            tell(QStringLiteral("ACTIVE ") + (active ? active->windowTitle() : QStringLiteral("none")));
+            return;
+        }
         if (line != "BOX")
             return;
         QTimer::singleShot(0, [&boxCase] {
@@ -238,6 +243,8 @@ TEST(ConsoleBoxesUnderMutter, StandOverTheWindowTheySpeakFor) {
         {"kept", kDialogTitle, false},
         // A box raised while the administrator works in another program (a refresh's question).
         {"main", kMainTitle, true},
+        // The same while a modal window stands (a refresh over the message-log browser): over that window.
+        {"dialog", kDialogTitle, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.boxCase) + (c.otherProgramActive ? ", another program active" : ""));
@@ -256,6 +263,13 @@ TEST(ConsoleBoxesUnderMutter, StandOverTheWindowTheySpeakFor) {
                                                               QStringLiteral("Another program"));
             ASSERT_FALSE(other->id().isEmpty()) << "the other program's window was not maximized";
             ASSERT_TRUE(rltest::XWindows::waitFor([&] { return windows.active() == other->id(); }));
+            // The console learns that it has lost the focus a moment later: only then does the box
+            // find no active window of its own.
+            ASSERT_TRUE(rltest::XWindows::waitFor([&] {
+                child.send("ACTIVE");
+                const QStringList lines = child.linesUntil(QStringLiteral("ACTIVE "));
+                return !lines.isEmpty() && lines.last() == QStringLiteral("ACTIVE none");
+            })) << "the console still takes one of its windows for the active one";
         }
         child.send("BOX");
         QString box;

@@ -98,6 +98,7 @@ KeyAnsweredBoxes::KeyAnsweredBoxes(Qt::Key key) {
                 press.start(10);
                 return;
             }
+            box.owner = shownBox->parentWidget();
             QTest::keyClick(shownBox, key);
             box.answeredByKey = !shownBox->isVisible();
             if (!box.answeredByKey) {

@@ -72,6 +72,8 @@ public:
         rl::MessageBoxRequest request;
         bool answeredByKey = false;
         rl::MsgAnswer answer = rl::MsgAnswer::Ok;
+        /// The window the box was owned by (the one it stands over).
+        const QWidget* owner = nullptr;
     };
     const QList<Box>& shown() const { return shown_; }
     QStringList texts() const;
