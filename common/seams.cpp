@@ -150,12 +150,36 @@ void resetSeams() {
     seams() = realSeams();
 }
 
+namespace {
+
+// Whether the modal window keeps the administrator out of window: a box over such a window would
+// stand over one that cannot be used, away from the window that waits for an answer.
+bool blockedBy(const QWidget* window, const QWidget* modal) {
+    if (window == modal)
+        return false;
+    for (const QWidget* w = window; w; w = w->parentWidget())
+        if (w == modal)
+            return false; // a window of the modal one's own
+    if (modal->windowModality() == Qt::ApplicationModal)
+        return true;
+    for (const QWidget* w = modal->parentWidget(); w; w = w->parentWidget())
+        if (w->window() == window)
+            return true;
+    return false;
+}
+
+} // namespace
+
 QWidget* messageBoxOwner() {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal && !modal->isVisible())
+        modal = nullptr;
     QWidget* active = QApplication::activeWindow();
     if (active && active->isVisible() &&
-        (active->windowType() == Qt::Window || active->windowType() == Qt::Dialog))
+        (active->windowType() == Qt::Window || active->windowType() == Qt::Dialog) &&
+        !(modal && blockedBy(active, modal)))
         return active;
-    if (QWidget* modal = QApplication::activeModalWidget(); modal && modal->isVisible())
+    if (modal)
         return modal;
     const auto windows = QApplication::topLevelWidgets();
     for (QWidget* window : windows)

@@ -13,6 +13,7 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QMenu>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -462,4 +463,37 @@ TEST(UserInputHold, AButtonPressedBeforeAHoldAndLetGoDuringItClicksWhenTheHoldEn
         EXPECT_FALSE(button->isDown());
         EXPECT_EQ(clicks, 1) << "a click made during the hold came through";
     }
+}
+
+// A box speaks for the window that waits for an answer: the modal window when one stands, even where
+// the window that counts as active is one that the modal window keeps the administrator out of (a
+// desktop that activates windows by itself); a window over the modal one, or one it does not block,
+// keeps its boxes.
+TEST(MessageBoxOwner, TheModalWindowThatBlocksTheActiveOneOwnsTheBox) {
+    QMainWindow main;
+    main.show();
+    QApplication::setActiveWindow(&main);
+    EXPECT_EQ(messageBoxOwner(), &main);
+
+    QDialog modal(&main);
+    modal.setModal(true);
+    modal.show();
+    QApplication::setActiveWindow(&main);
+    EXPECT_EQ(messageBoxOwner(), &modal) << "the main window counts as active under its modal window";
+
+    QDialog overModal(&modal);
+    overModal.show();
+    QApplication::setActiveWindow(&overModal);
+    EXPECT_EQ(messageBoxOwner(), &overModal);
+
+    overModal.hide();
+    modal.hide();
+    modal.setWindowModality(Qt::WindowModal);
+    QMainWindow other;
+    other.show();
+    modal.show();
+    QApplication::setActiveWindow(&other);
+    EXPECT_EQ(messageBoxOwner(), &other) << "a window-modal window blocks only its own parent";
+    QApplication::setActiveWindow(&main);
+    EXPECT_EQ(messageBoxOwner(), &modal);
 }
