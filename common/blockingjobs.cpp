@@ -51,6 +51,10 @@ struct BlockingJobs::Waiter {
     bool woken = false;
 };
 
+int BlockingJobs::busyThreads() {
+    return jobPool()->activeThreadCount();
+}
+
 BlockingJobs::BlockingJobs(int parallel, QObject* parent)
     : QObject(parent), parallel_(std::max(parallel, 1)), link_(std::make_shared<Link>()) {
     link_->owner = this;

@@ -106,6 +106,9 @@ public:
     /// abandonTransfers does for transfers): finishAll turns it on before it waits, again while it
     /// waits (for work that began meanwhile), and off at its end. Adding it again changes nothing.
     static void endOnFinish(void (*end)(bool on));
+    /// How many of the shared pool's threads are at work or between two jobs (not yet resting):
+    /// a job added while none rests starts a new thread.
+    static int busyThreads();
 
 private:
     struct Link;

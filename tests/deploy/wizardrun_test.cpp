@@ -89,16 +89,17 @@ TEST_F(RunTest, ARowUnderTheConsolesOpenFileLimitNamesTheLocalCause) {
         SCOPED_TRACE(echoFirst ? "with the echo test" : "without it");
         auto w = confirmed(1, 1);
         w->ui->chkPing->setChecked(echoFirst);
-        // A thread's start needs descriptors of its own: the run's workers are started first and
-        // wait in their pool (a console that ran out of descriptors has its threads running too).
-        rl::BlockingJobs warm(4);
-        for (int i = 0; i < 4; ++i)
-            warm.add([] { QThread::msleep(50); });
-        ASSERT_TRUE(warm.waitForAll());
+        // The run's workers are started first and rest in their pool (a console that ran out of
+        // descriptors has its threads running too).
+        rltest::restingWorkers();
         {
+            // Qt's raster painter hands a large fill to threads of its own, started when needed;
+            // this console paints nothing while it has no descriptor to spare.
+            w->setUpdatesEnabled(false);
             const rltest::DescriptorLimit full;
             w->butNext[4]->click();
         }
+        w->setUpdatesEnabled(true);
         EXPECT_EQ(w->gridStatus->statusText(0),
                   QStringLiteral("Console error - Too many open files in the console"));
         EXPECT_TRUE(w->gridStatus->statusToolTip(0).contains(QStringLiteral("the computer was not tried")))
@@ -664,11 +665,8 @@ TEST_F(FakeComputerRun, APackageTheConsoleCannotOpenForLackOfDescriptorsIsTheCon
     options.sshPort = computer.ssh().port();
     options.agentInstallFolder = install.path();
     ASSERT_EQ(MapDrive(QStringLiteral("127.0.0.1"), options), 0);
-    // The copy's worker is started before the limit (a thread's start needs descriptors too).
-    BlockingJobs warm(4);
-    for (int i = 0; i < 4; ++i)
-        warm.add([] { QThread::msleep(50); });
-    ASSERT_TRUE(warm.waitForAll());
+    // The copy's worker is started before the limit.
+    rltest::restingWorkers();
     CancelFlag cancel;
     qint32 code = 0;
     {

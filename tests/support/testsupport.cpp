@@ -1,11 +1,14 @@
 #include "tests/support/testsupport.h"
 
+#include "common/blockingjobs.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMessageBox>
 #include <QTest>
+#include <QThread>
 #include <QTimeZone>
 #include <QTimer>
 
@@ -249,6 +252,20 @@ bool returnsPromptlyOnPipe(const QString& path, const std::function<void()>& cal
         ::close(fd);
     done.wait();
     return false;
+}
+
+void restingWorkers(int count) {
+    {
+        // All at once, so that the pool makes `count` threads.
+        rl::BlockingJobs warm(count);
+        for (int i = 0; i < count; ++i)
+            warm.add([] { QThread::msleep(50); });
+        warm.waitForAll();
+    }
+    QElapsedTimer waited;
+    waited.start();
+    while (rl::BlockingJobs::busyThreads() > 0 && waited.elapsed() < 10000)
+        QThread::msleep(5);
 }
 
 DescriptorLimit::DescriptorLimit(int spare) {

@@ -137,6 +137,11 @@ bool returnsPromptlyOnPipe(const QString& path, const std::function<void()>& cal
 
 /// While the guard lives, this process can open only `spare` further descriptors: its open-file
 /// limit is set just past the first `spare` numbers not in use (open ones above it stay open).
+/// Starts `count` of the shared pool's threads and waits until each rests, so that work added
+/// under a DescriptorLimit finds a thread: a thread's start needs descriptors of its own (its event
+/// dispatcher's), and one that cannot get them ends the program.
+void restingWorkers(int count = 8);
+
 class DescriptorLimit {
 public:
     explicit DescriptorLimit(int spare = 0);
