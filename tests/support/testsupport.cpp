@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QMessageBox>
 #include <QTest>
+#include <QThread>
 #include <QTimeZone>
 #include <QTimer>
 
@@ -14,6 +15,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <future>
+#include <string_view>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -265,6 +267,56 @@ DescriptorLimit::DescriptorLimit(int spare) {
 
 DescriptorLimit::~DescriptorLimit() {
     ::setrlimit(RLIMIT_NOFILE, &saved_);
+}
+
+int openDescriptors() {
+    return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::System | QDir::NoDotAndDotDot).size());
+}
+
+int openDescriptorsBesidesThreads() {
+    int open = 0;
+    const QString folder = QStringLiteral("/proc/self/fd/");
+    for (const QString& name : QDir(folder).entryList(QDir::System | QDir::NoDotAndDotDot)) {
+        char target[64] = {};
+        const ssize_t length = ::readlink(QFile::encodeName(folder + name).constData(), target, sizeof target - 1);
+        open += length > 0 && std::string_view(target, size_t(length)) == "anon_inode:[eventfd]" ? 0 : 1;
+    }
+    return open;
+}
+
+int openConnectionsOnPort(quint16 port) {
+    // The kernel's table of TCP sockets: "sl local rem st ...", addresses as HEX_IP:HEX_PORT.
+    int open = 0;
+    for (const QString& table : {QStringLiteral("/proc/net/tcp"), QStringLiteral("/proc/net/tcp6")}) {
+        QFile file(table);
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        file.readLine(); // the heading
+        while (!file.atEnd()) {
+            const QList<QByteArray> fields = file.readLine().simplified().split(' ');
+            if (fields.size() < 4)
+                continue;
+            const auto portOf = [](const QByteArray& address) { return address.mid(address.lastIndexOf(':') + 1).toUInt(nullptr, 16); };
+            if (portOf(fields[1]) != port && portOf(fields[2]) != port)
+                continue;
+            // Established, connecting, or closed by the other side and not by this one.
+            const QByteArray state = fields[3];
+            if (state == "01" || state == "02" || state == "03" || state == "08")
+                ++open;
+        }
+    }
+    return open;
+}
+
+int connectionsLeftOnPort(quint16 port) {
+    QElapsedTimer clock;
+    clock.start();
+    int open = openConnectionsOnPort(port);
+    while (open > 0 && !clock.hasExpired(20000)) {
+        QThread::msleep(50);
+        open = openConnectionsOnPort(port);
+    }
+    return open;
 }
 
 } // namespace rltest
