@@ -12,10 +12,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <csignal>
+#include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
 #include <future>
-#include <string_view>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -269,19 +271,37 @@ DescriptorLimit::~DescriptorLimit() {
     ::setrlimit(RLIMIT_NOFILE, &saved_);
 }
 
+namespace {
+
+// The targets of this process's open descriptors ("socket:[...]", "/path/to/file", ...). Read
+// with readlink, not QDir: a descriptor of a regular file is a link to a file, which QDir lists
+// only among files, and one of a socket a link to nothing, which it lists only among the system's.
+QList<QByteArray> descriptorTargets() {
+    QList<QByteArray> targets;
+    DIR* folder = ::opendir("/proc/self/fd");
+    if (!folder)
+        return targets;
+    const int own = ::dirfd(folder);
+    while (const dirent* entry = ::readdir(folder)) {
+        if (entry->d_name[0] == '.' || std::atoi(entry->d_name) == own)
+            continue;
+        char target[PATH_MAX] = {};
+        const ssize_t length = ::readlinkat(own, entry->d_name, target, sizeof target - 1);
+        targets << QByteArray(target, length > 0 ? qsizetype(length) : 0);
+    }
+    ::closedir(folder);
+    return targets;
+}
+
+} // namespace
+
 int openDescriptors() {
-    return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::System | QDir::NoDotAndDotDot).size());
+    return int(descriptorTargets().size());
 }
 
 int openDescriptorsBesidesThreads() {
-    int open = 0;
-    const QString folder = QStringLiteral("/proc/self/fd/");
-    for (const QString& name : QDir(folder).entryList(QDir::System | QDir::NoDotAndDotDot)) {
-        char target[64] = {};
-        const ssize_t length = ::readlink(QFile::encodeName(folder + name).constData(), target, sizeof target - 1);
-        open += length > 0 && std::string_view(target, size_t(length)) == "anon_inode:[eventfd]" ? 0 : 1;
-    }
-    return open;
+    const QList<QByteArray> targets = descriptorTargets();
+    return int(std::count_if(targets.cbegin(), targets.cend(), [](const QByteArray& target) { return target != "anon_inode:[eventfd]"; }));
 }
 
 int openConnectionsOnPort(quint16 port) {
