@@ -60,8 +60,8 @@ TEST(PlatformNet, EchoToLoopbackComesBackWithThePayload) {
     EXPECT_EQ(platform::net::icmpEcho(QByteArray("\x7f\x00\x00", 3), payload, 3000).replies, 0);
 }
 
-// The wizard pings, looks up and connects to each of hundreds of computers: every step closes
-// what it opened, whatever came back.
+// The wizard pings, looks up and connects to each of hundreds of computers, and the agent reads
+// its own addresses at every poll: every step closes what it opened, whatever came back.
 TEST(PlatformNet, ManyStepsLeaveNoDescriptor) {
     namespace net = platform::net;
     const rltest::HttpServer server;
@@ -75,6 +75,7 @@ TEST(PlatformNet, ManyStepsLeaveNoDescriptor) {
         bool needsIcmp = false;
     };
     const Case cases[] = {
+        {"the agent's own addresses", [] { net::localIPv4Addresses(); return true; }},
         {"a name looked up", [] { return !net::resolve(QStringLiteral("localhost"), AF_INET).empty(); }},
         {"a connection taken", [&] { return net::connectStream(listening, 3000).socket != nullptr; }},
         {"a connection refused", [&] { return net::connectStream(closed, 3000).error == ECONNREFUSED; }},
