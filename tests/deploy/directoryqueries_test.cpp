@@ -327,7 +327,8 @@ TEST(DirectoryQueriesConnections, ManyWalksLeaveNoDescriptorAndNoConnection) {
         for (int again = 0; again < 3; ++again)
             walk(queries);
         ASSERT_EQ(rltest::openDescriptorsBesidesThreads(), walking) << "wizard " << wizard;
-        EXPECT_EQ(rltest::openConnectionsOnPort(server.port()), 2) << "wizard " << wizard; // its two ends
+        // At most its two ends, once the directory has closed its side of the last wizard's.
+        EXPECT_LE(rltest::connectionsLeftOnPort(server.port(), 2), 2) << "wizard " << wizard;
     }
     EXPECT_EQ(rltest::openDescriptorsBesidesThreads(), before);
     EXPECT_EQ(rltest::connectionsLeftOnPort(server.port()), 0);

@@ -328,11 +328,11 @@ int openConnectionsOnPort(quint16 port) {
     return open;
 }
 
-int connectionsLeftOnPort(quint16 port) {
+int connectionsLeftOnPort(quint16 port, int expected) {
     QElapsedTimer clock;
     clock.start();
     int open = openConnectionsOnPort(port);
-    while (open > 0 && !clock.hasExpired(20000)) {
+    while (open > expected && !clock.hasExpired(20000)) {
         QThread::msleep(50);
         open = openConnectionsOnPort(port);
     }
