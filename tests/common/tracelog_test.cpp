@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <functional>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -308,4 +309,58 @@ TEST(DataFolders, FallBackToTheProgramFolder) {
     qunsetenv("RUNLINE_LOCAL_APPDATA");
     EXPECT_EQ(AllUsersDataFolder, QCoreApplication::applicationDirPath());
     EXPECT_EQ(PerUserDataFolder, QCoreApplication::applicationDirPath());
+}
+
+// The console traces and logs every message sent for years, and the agent logs every poll: each
+// line, copy and append ends with the descriptors it started with, whether it was written or not.
+TEST(TraceLog, ManyAppendsLeaveNoDescriptor) {
+    rltest::TempDataFolders folders;
+    rltest::ScriptedMessageBoxes boxes;
+    SetDataFolders();
+    OpenLogFile();
+    QTemporaryDir dir;
+    const QString rows = dir.filePath("MessageLog.txt");
+    const QString agentLog = dir.filePath("RunlineAgent.log");
+    platform::ExclusiveLogFile agent;
+    ASSERT_TRUE(agent.open(agentLog));
+    struct Case {
+        const char* name;
+        std::function<bool()> step; ///< true when the step came out as it should
+    };
+    const Case cases[] = {
+        {"a trace line", [] { WriteTrace("Sent"); return true; }},
+        {"the trace log opened again", [] { OpenLogFile(); return true; }},
+        {"the trace log copied for the viewer", [&] { return CopyTraceLog(dir.filePath("copy")) == 0; }},
+        {"a message log row", [&] { appendTextLines(rows, {"row"}); return true; }},
+        {"a message log row that cannot be written",
+         [&] {
+             try {
+                 appendTextLines(dir.path(), {"row"});
+             } catch (const RunlineError&) {
+                 return true;
+             }
+             return false;
+         }},
+        {"an agent log line", [&] { return agent.write("poll\r\n"); }},
+        {"an agent log another agent holds",
+         [&] {
+             platform::ExclusiveLogFile second;
+             return !second.open(agentLog) && errno == EWOULDBLOCK;
+         }},
+        {"an agent log made anew", [&] {
+             platform::ExclusiveLogFile own;
+             return own.open(dir.filePath("RunlineAgent_1.log")) && own.write("poll\r\n");
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Once first, for what is opened once for the program's life.
+        EXPECT_TRUE(c.step());
+        const int before = rltest::openDescriptorsBesidesThreads();
+        for (int i = 0; i < 200; ++i)
+            ASSERT_TRUE(c.step()) << "step " << i;
+        EXPECT_EQ(rltest::openDescriptorsBesidesThreads(), before);
+    }
+    EXPECT_TRUE(boxes.shown().isEmpty());
+    CloseLogFile();
 }

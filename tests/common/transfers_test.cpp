@@ -673,3 +673,72 @@ TEST(ProxySettings, ProxyNamedWithoutAPortIsReachedOnPort80) {
     EXPECT_EQ(GetHTTPFile(web.url("/m.rnl")), "Info");
     EXPECT_EQ(proxy.requestCount(), 1);
 }
+
+// ---- Connections and descriptors -----------------------------------------------------------
+
+// A send to hundreds of Sites, their read-back, the location tests, the update check and the
+// agent's polls over hours each repeat one step many times: every repetition ends its
+// connection, on both sides, whatever the server answered.
+TEST(Transfers, ManyStepsLeaveNoDescriptorAndNoConnection) {
+    rl::InternetTimeoutMs = 300;
+    const rl::InternetContext impatient = rl::consoleInternetContext();
+    rl::resetTransferSettings();
+    HttpServer web;
+    web.putFile("/m.rnl", "Info");
+    web.putFile("/cut.rnl", "x");
+    web.setAnswer("/cut.rnl", {.length = 1000, .stopAfter = 10});
+    web.putFile("/runline.version", "v1.0.1");
+    rltest::FtpServer ftp;
+    rltest::SilentListener silent;
+    rl::AppVersion = "v1.0.0";
+    rl::UpdateVersionFileUrl = web.url("/runline.version");
+    const QString closed = QStringLiteral("http://127.0.0.1:%1/m.rnl").arg(rltest::closedPort());
+    const rl::InternetContext console = rl::consoleInternetContext();
+    const rl::InternetContext agent = rl::agentInternetContext("v1.0.0", {});
+    struct Case {
+        const char* name;
+        std::function<QString()> step;
+        QString expected;
+        quint16 serverPort;
+        int times = 50;
+    };
+    const Case cases[] = {
+        {"a Site read back", [&] { return GetHTTPFile(console, web.url("/m.rnl")); }, "Info", web.port()},
+        {"an agent's poll", [&] { return GetHTTPFile(agent, web.url("/m.rnl")); }, "Info", web.port()},
+        {"a missing file", [&] { return GetHTTPFile(console, web.url("/none.rnl")); }, "ERROR|PAGE NOT FOUND", web.port()},
+        {"an answer cut short", [&] { return GetHTTPFile(console, web.url("/cut.rnl")).left(6); }, "ERROR|", web.port()},
+        {"a location test",
+         [&] { return rl::waitForConsoleTransfer([&](const rl::InternetContext& c) { return GetHTTPFile(c, web.url("/m.rnl")); }); },
+         "Info", web.port()},
+        {"the update check", [] { return rl::UpdateAvailable(); }, "v1.0.1", web.port()},
+        {"a send to a web Site",
+         [&] { return rl::UpdateHTTPSiteBytes(console, kMessageBytes, web.hostPort(), "/site/recv.php", "runlinemessage.rnl", {}, {}); },
+         "OK", web.port()},
+        {"a send to an FTP Site",
+         [&] { return rl::UpdateFTPSiteBytes(console, kMessageBytes, ftp.hostPort(), {}, "runlinemessage.rnl", ftp.user(), ftp.password()); },
+         "OK", ftp.port()},
+        {"an FTP Site that refuses the password",
+         [&] { return rl::UpdateFTPSiteBytes(console, kMessageBytes, ftp.hostPort(), {}, "runlinemessage.rnl", ftp.user(), "wrong"); },
+         "ERROR|INVALID CREDENTIALS", ftp.port()},
+        {"an FTP folder that refuses the file",
+         [&] { return rl::UpdateFTPSiteBytes(console, kMessageBytes, ftp.hostPort(), rltest::FtpServer::readOnlyFolder(),
+                                             "runlinemessage.rnl", ftp.user(), ftp.password()); },
+         "ERROR|PUT FILE FAILED", ftp.port()},
+        {"a closed port", [&] { return GetHTTPFile(console, closed); }, "ERROR|CONNECT FAILED", 0},
+        {"a server that never answers", [&] { return GetHTTPFile(impatient, silent.url("/m.rnl")); },
+         "ERROR|REQUEST TIMED OUT", 0, 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Once first, for what is opened once for the program's life.
+        EXPECT_EQ(c.step(), c.expected);
+        const int before = rltest::openDescriptorsBesidesThreads();
+        for (int i = 0; i < c.times; ++i)
+            ASSERT_EQ(c.step(), c.expected);
+        EXPECT_EQ(rltest::openDescriptorsBesidesThreads(), before);
+        if (c.serverPort) {
+            EXPECT_EQ(rltest::connectionsLeftOnPort(c.serverPort), 0);
+        }
+    }
+    rl::resetTransferSettings();
+}

@@ -299,3 +299,48 @@ TEST(DirectoryQueriesHold, TheDomainLookUpHoldsInputWhileItWaitsAndReportsAfterw
 }
 
 } // namespace
+
+// The wizard's walk, over a large directory and one wizard after another: the one connection of
+// a wizard is the only one open while it walks, however often it connects again (Back, Next),
+// and it ends with the wizard, as does every connection of a failed step.
+TEST(DirectoryQueriesConnections, ManyWalksLeaveNoDescriptorAndNoConnection) {
+    rltest::FakeClock clock;
+    DirectoryServer server;
+    const QString computers = ou(QStringLiteral("ou=Paris,ou=Sales"));
+    const auto walk = [&](DirectoryQueries& queries) {
+        ASSERT_TRUE(queries.GetDomainName());
+        ASSERT_TRUE(queries.ConnectToAD());
+        ASSERT_TRUE(queries.GetOUs(kDomain).has_value());
+        ASSERT_EQ(queries.GetComputers(computers)->size(), 80);
+    };
+    // Once first, for what the library opens once for the program's life.
+    {
+        DirectoryQueries queries;
+        walk(queries);
+    }
+    const int before = rltest::openDescriptorsBesidesThreads();
+    constexpr int kWalks = 30;
+    for (int wizard = 0; wizard < kWalks; ++wizard) {
+        DirectoryQueries queries;
+        walk(queries);
+        const int walking = rltest::openDescriptorsBesidesThreads();
+        for (int again = 0; again < 3; ++again)
+            walk(queries);
+        ASSERT_EQ(rltest::openDescriptorsBesidesThreads(), walking) << "wizard " << wizard;
+        // At most its two ends, once the directory has closed its side of the last wizard's.
+        EXPECT_LE(rltest::connectionsLeftOnPort(server.port(), 2), 2) << "wizard " << wizard;
+    }
+    EXPECT_EQ(rltest::openDescriptorsBesidesThreads(), before);
+    EXPECT_EQ(rltest::connectionsLeftOnPort(server.port()), 0);
+
+    // Steps that fail: the directory no longer answers (its server's own pipes are gone with it).
+    server.stop();
+    const int stopped = rltest::openDescriptorsBesidesThreads();
+    for (int wizard = 0; wizard < kWalks; ++wizard) {
+        rltest::ScriptedMessageBoxes boxes;
+        DirectoryQueries queries;
+        EXPECT_FALSE(queries.GetDomainName());
+        EXPECT_FALSE(queries.ConnectToAD());
+    }
+    EXPECT_EQ(rltest::openDescriptorsBesidesThreads(), stopped);
+}

@@ -1,4 +1,5 @@
 #include "platform/desktop.h"
+#include "tests/support/testsupport.h"
 
 #include <QProcess>
 #include <cstring>
@@ -128,6 +129,17 @@ TEST_F(DesktopTest, FullScreenIsAnActiveWindowAsHighAsTheScreen) {
 
     activate(XCB_NONE);
     EXPECT_FALSE(platform::desktop::isFullScreenWindowInFront());
+}
+
+// The agent asks at each of its ticks, for hours: every question ends its connection to the
+// display.
+TEST_F(DesktopTest, ManyQuestionsLeaveNoDescriptor) {
+    activate(window(768));
+    ASSERT_TRUE(platform::desktop::isFullScreenWindowInFront());
+    const int before = rltest::openDescriptors();
+    for (int i = 0; i < 500; ++i)
+        ASSERT_TRUE(platform::desktop::isFullScreenWindowInFront()) << "question " << i;
+    EXPECT_EQ(rltest::openDescriptors(), before);
 }
 
 // Two monitors of different heights side by side: 1280 x 1024 and, to its right, 1024 x 768.

@@ -1,6 +1,10 @@
 #include "platform/net.h"
+#include "tests/support/servers.h"
+#include "tests/support/testsupport.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -54,6 +58,42 @@ TEST(PlatformNet, EchoToLoopbackComesBackWithThePayload) {
 
     // An address of the wrong length sends nothing.
     EXPECT_EQ(platform::net::icmpEcho(QByteArray("\x7f\x00\x00", 3), payload, 3000).replies, 0);
+}
+
+// The wizard pings, looks up and connects to each of hundreds of computers, and the agent reads
+// its own addresses at every poll: every step closes what it opened, whatever came back.
+TEST(PlatformNet, ManyStepsLeaveNoDescriptor) {
+    namespace net = platform::net;
+    const rltest::HttpServer server;
+    const std::vector<net::SocketAddress> listening = net::resolve(QStringLiteral("127.0.0.1"), AF_INET, server.port());
+    const std::vector<net::SocketAddress> closed = net::resolve(QStringLiteral("127.0.0.1"), AF_INET, rltest::closedPort());
+    ASSERT_EQ(listening.size(), 1u);
+    const QByteArray loopback("\x7f\x00\x00\x01", 4);
+    struct Case {
+        const char* name;
+        std::function<bool()> step; ///< true when the step came out as it should
+        bool needsIcmp = false;
+    };
+    const Case cases[] = {
+        {"the agent's own addresses", [] { net::localIPv4Addresses(); return true; }},
+        {"a name looked up", [] { return !net::resolve(QStringLiteral("localhost"), AF_INET).empty(); }},
+        {"a connection taken", [&] { return net::connectStream(listening, 3000).socket != nullptr; }},
+        {"a connection refused", [&] { return net::connectStream(closed, 3000).error == ECONNREFUSED; }},
+        {"an echo answered", [&] { return net::icmpEcho(loopback, "Boing!", 3000).replies == 1; }, true},
+        {"an echo not sent", [&] { return net::icmpEcho(loopback.left(3), "Boing!", 3000).replies == 0; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsIcmp && !net::icmpAvailable())
+            continue;
+        // Once first, for what is opened once for the program's life.
+        EXPECT_TRUE(c.step());
+        const int before = rltest::openDescriptors();
+        for (int i = 0; i < 200; ++i)
+            ASSERT_TRUE(c.step()) << "step " << i;
+        EXPECT_EQ(rltest::openDescriptors(), before);
+    }
+    EXPECT_EQ(rltest::connectionsLeftOnPort(server.port()), 0);
 }
 
 } // namespace

@@ -230,10 +230,6 @@ TEST(Session, ItsConnectionIsClosedOnExec) {
     EXPECT_TRUE(jobs.waitForAll());
 }
 
-int openDescriptors() {
-    return int(QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::System | QDir::NoDotAndDotDot).size());
-}
-
 // Every session that logged on and ran a command leaves nothing behind when it ends: the process
 // has the descriptors it had before (the library's copy of the connection included), and the
 // server holds no session for it.
@@ -242,7 +238,7 @@ TEST(Session, ManySessionsThatLogOnLeaveNoDescriptorAndNoSession) {
     if (!server.available())
         GTEST_SKIP() << server.skipReason().toStdString();
     const QString knownHosts = QDir(server.folder()).filePath(QStringLiteral("known_hosts"));
-    const int before = openDescriptors();
+    const int before = rltest::openDescriptors();
     constexpr int kSessions = 20;
     for (int i = 0; i < kSessions; ++i) {
         platform::remote::Session session;
@@ -257,7 +253,7 @@ TEST(Session, ManySessionsThatLogOnLeaveNoDescriptorAndNoSession) {
         ASSERT_TRUE(command->waitForEnd(10000));
         EXPECT_EQ(command->output().value("n"), QByteArray::number(i));
     }
-    EXPECT_EQ(openDescriptors(), before);
+    EXPECT_EQ(rltest::openDescriptors(), before);
     // The server's side of a session ends once it has read the end of the connection.
     QElapsedTimer clock;
     clock.start();

@@ -14,7 +14,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <csignal>
+#include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
 #include <future>
 #include <sys/resource.h>
@@ -282,6 +285,74 @@ DescriptorLimit::DescriptorLimit(int spare) {
 
 DescriptorLimit::~DescriptorLimit() {
     ::setrlimit(RLIMIT_NOFILE, &saved_);
+}
+
+namespace {
+
+// The targets of this process's open descriptors ("socket:[...]", "/path/to/file", ...). Read
+// with readlink, not QDir: a descriptor of a regular file is a link to a file, which QDir lists
+// only among files, and one of a socket a link to nothing, which it lists only among the system's.
+QList<QByteArray> descriptorTargets() {
+    QList<QByteArray> targets;
+    DIR* folder = ::opendir("/proc/self/fd");
+    if (!folder)
+        return targets;
+    const int own = ::dirfd(folder);
+    while (const dirent* entry = ::readdir(folder)) {
+        if (entry->d_name[0] == '.' || std::atoi(entry->d_name) == own)
+            continue;
+        char target[PATH_MAX] = {};
+        const ssize_t length = ::readlinkat(own, entry->d_name, target, sizeof target - 1);
+        targets << QByteArray(target, length > 0 ? qsizetype(length) : 0);
+    }
+    ::closedir(folder);
+    return targets;
+}
+
+} // namespace
+
+int openDescriptors() {
+    return int(descriptorTargets().size());
+}
+
+int openDescriptorsBesidesThreads() {
+    const QList<QByteArray> targets = descriptorTargets();
+    return int(std::count_if(targets.cbegin(), targets.cend(), [](const QByteArray& target) { return target != "anon_inode:[eventfd]"; }));
+}
+
+int openConnectionsOnPort(quint16 port) {
+    // The kernel's table of TCP sockets: "sl local rem st ...", addresses as HEX_IP:HEX_PORT.
+    int open = 0;
+    for (const QString& table : {QStringLiteral("/proc/net/tcp"), QStringLiteral("/proc/net/tcp6")}) {
+        QFile file(table);
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        file.readLine(); // the heading
+        while (!file.atEnd()) {
+            const QList<QByteArray> fields = file.readLine().simplified().split(' ');
+            if (fields.size() < 4)
+                continue;
+            const auto portOf = [](const QByteArray& address) { return address.mid(address.lastIndexOf(':') + 1).toUInt(nullptr, 16); };
+            if (portOf(fields[1]) != port && portOf(fields[2]) != port)
+                continue;
+            // Established, connecting, or closed by the other side and not by this one.
+            const QByteArray state = fields[3];
+            if (state == "01" || state == "02" || state == "03" || state == "08")
+                ++open;
+        }
+    }
+    return open;
+}
+
+int connectionsLeftOnPort(quint16 port, int expected) {
+    QElapsedTimer clock;
+    clock.start();
+    int open = openConnectionsOnPort(port);
+    while (open > expected && !clock.hasExpired(20000)) {
+        QThread::msleep(50);
+        open = openConnectionsOnPort(port);
+    }
+    return open;
 }
 
 } // namespace rltest

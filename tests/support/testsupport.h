@@ -153,4 +153,21 @@ private:
     rlimit saved_{};
 };
 
+/// How many descriptors this process holds open now.
+int openDescriptors();
+/// openDescriptors() without the wake-up descriptors of threads' event loops: work off the
+/// window's thread runs on pooled threads, which the pool keeps a while after the work ends.
+int openDescriptorsBesidesThreads();
+
+/// How many TCP connections on this machine have port at one of their ends and are still open
+/// (established, or half-closed with one side not yet closed): a step that ended its connection
+/// leaves none. Listening sockets and closed ones waiting out TIME_WAIT are not counted. The
+/// kernel's table is not read at one instant: while other connections come and go, one may be
+/// missed or seen twice, so a count is asked for until it settles (connectionsLeftOnPort).
+int openConnectionsOnPort(quint16 port);
+
+/// openConnectionsOnPort(port) once it has come down to `expected` (a server closes its side when
+/// it reads the end of the connection, a moment after the client), or after a generous wait.
+int connectionsLeftOnPort(quint16 port, int expected = 0);
+
 } // namespace rltest
