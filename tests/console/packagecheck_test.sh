@@ -17,14 +17,18 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-# lintian as a package's first reviewer runs it: every tag, none held back. An error, or a manual
-# page that is missing or that man itself complains about, fails; the rest is shown.
+# lintian as a package's first reviewer runs it: every tag, none held back. An error fails, and so
+# does a warning about what Debian expects of every package: a manual page missing or one that man
+# complains about, the changelog, the copyright file, a compressed file with a time stamp, the menu
+# entry. The rest is shown.
 for package in "$ADMIN_PACKAGE" "$AGENT_PACKAGE"; do
     name=$(dpkg-deb -f "$package" Package)
     lintian --tag-display-limit 0 -I "$package" > "$work/lintian.$name" 2>&1
     cat "$work/lintian.$name"
     grep -q "^E: " "$work/lintian.$name" && fail "lintian reports errors on $name"
     grep -qE "^[EW]: $name: (no-manual-page|manpage-)" "$work/lintian.$name" && fail "lintian finds fault with $name's manual page"
+    grep -qE "^W: $name: [^ ]*(changelog|copyright|timestamped-gzip|desktop)" "$work/lintian.$name" &&
+        fail "lintian finds fault with $name's changelog, copyright, compressed files or menu entry"
     mkdir -p "$work/$name"
     dpkg-deb -x "$package" "$work/$name" || fail "dpkg-deb -x $name failed"
 done
@@ -56,6 +60,7 @@ found=$(find "$work/runline-admin/usr/share/icons/hicolor" -path "*/apps/$icon.*
 # The programs in the packages are stripped; those of the build tree keep their debug information
 # where the build type gives them any.
 for program in "$work/runline-agent/usr/bin/RunlineAgent" "$work/runline-admin/usr/lib/runline-admin/RunlineAdmin"; do
+    [ -f "$program" ] || fail "the package lacks $program"
     readelf -S "$program" 2>/dev/null | grep -qE '\.(debug_info|symtab)\b' && fail "$program is not stripped"
 done
 case "$BUILD_TYPE" in
