@@ -47,6 +47,15 @@ constexpr int kMaxTickMs = 65535;
 // The change mark of a fetch whose text equals the text held.
 const QString kUnchangedHttpMark = QStringLiteral("01/01/1970 00:00:00");
 
+// An address copied with its last "/" (".../london/") names the same folder: the server is asked
+// for ".../london/RunlineMessage.rnl", not for a name with an empty folder in it.
+QString fileIn(const QString& folder, const QString& name) {
+    QString path = folder;
+    while (path.endsWith(QLatin1Char('/')))
+        path.chop(1);
+    return path + QLatin1Char('/') + name;
+}
+
 const QString& line(const QStringList& lines, Line n) {
     return lines[n - 1];
 }
@@ -167,7 +176,7 @@ bool AgentCore::start(const QStringList& arguments) {
     BannerState& s = state_;
     s.mcfFolder = parsed.messageFile;
     s.httpMode = parsed.httpMode;
-    s.mcfLocation = s.mcfFolder + QLatin1Char('/') + mcf::kAgentFileName;
+    s.mcfLocation = fileIn(s.mcfFolder, mcf::kAgentFileName);
     s.pollRate = parsed.pollRate;
 
     view_.prepareWindow();
@@ -315,16 +324,19 @@ void AgentCore::pollShare() {
 }
 
 void AgentCore::startFetch() {
-    const QString url = state_.mcfLocation;
+    const QString url = fileIn(state_.mcfFolder, mcf::kAgentFileName);
     // Web servers on Linux match names case-sensitively; the console uploads the lower-case name.
-    const QString lowerUrl = state_.mcfFolder + QLatin1Char('/') + mcf::kFileName;
+    const QString lowerUrl = fileIn(state_.mcfFolder, mcf::kFileName);
     const HttpFetch fetch = httpFetch_;
     // The fetch may wait for its time-outs; the banner keeps scrolling meanwhile.
     fetchJobs_->addWithResult(
         [fetch, url, lowerUrl] {
             Fetched fetched = fetch(url);
-            if (fetched.text == QStringLiteral("ERROR|PAGE NOT FOUND"))
+            fetched.url = url;
+            if (fetched.text == QStringLiteral("ERROR|PAGE NOT FOUND")) {
                 fetched = fetch(lowerUrl);
+                fetched.url = lowerUrl;
+            }
             return fetched;
         },
         [this](const Fetched& fetched) {
@@ -335,6 +347,8 @@ void AgentCore::startFetch() {
 
 void AgentCore::httpFetched(const Fetched& fetched) {
     BannerState& s = state_;
+    // The log names the file that was read.
+    s.mcfLocation = fetched.url;
     const QString& text = fetched.text;
     QString mark = s.heldChangeMark;
     QStringList lines;

@@ -34,6 +34,7 @@ public:
     struct Fetched {
         QString text;
         HttpFileEnd end;
+        QString url; ///< the address the text came from
     };
     using HttpFetch = std::function<Fetched(const QString& url)>;
 

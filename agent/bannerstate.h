@@ -11,7 +11,7 @@ namespace rl::agent {
 /// out, scroll and fade, and keeps the fade, tray and layout fields up to date.
 struct BannerState {
     // Where the message file is fetched from.
-    QString mcfLocation;       ///< folder or address + separator + "RunlineMessage.rnl", as logged
+    QString mcfLocation;       ///< the message file's path or address, as logged; over HTTP the address last read
     QString mcfFolder;         ///< the /MESSAGEFILE= value, trailing blanks removed
     bool httpMode = false;
 

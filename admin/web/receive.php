@@ -12,6 +12,8 @@
 //            never reads half a message
 //   answer   status 200 with the body RECEIVED when stored; FAILED TO STORE FILE when not (no
 //            part, another name, more than 2048 bytes, a folder it may not write)
+//   log      one line for each refusal in the web server's error log, saying why, at most
+//            RUNLINE_LOG_CHARS characters; names in it escaped (runline_shown)
 //
 // The script stores nothing else: a name with a folder in it, "..", a script or a dot file is
 // refused. PHP cuts the folders off an announced name before the script sees it; PHP 8.1 and
@@ -26,6 +28,8 @@ $storeFolder = '';
 
 const RUNLINE_STORED_NAMES = ['runlinemessage.rnl', '$runline$.rnl'];
 const RUNLINE_MAX_BYTES = 2048;
+// The longest line written to the web server's error log, the note of a cut included.
+const RUNLINE_LOG_CHARS = 300;
 
 // The answer is read by a program: no PHP notice or warning may come into it.
 ini_set('display_errors', '0');
@@ -37,9 +41,34 @@ function runline_answer(string $text): void
     echo $text;
 }
 
+// A name for the log, in quotes: every byte that is not printable ASCII, a quote or a backslash
+// as \xNN, so a name of any bytes shows whole and no name writes anything but itself into the log.
+function runline_shown(string $name): string
+{
+    static $escapes = null;
+    if ($escapes === null) {
+        $escapes = [];
+        for ($code = 0; $code < 256; ++$code) {
+            if ($code < 0x20 || $code > 0x7e || $code === 0x22 || $code === 0x5c) {
+                $escapes[chr($code)] = sprintf('\\x%02x', $code);
+            }
+        }
+    }
+    return '"' . strtr($name, $escapes) . '"';
+}
+
+// Logs why a post was refused, in one line of at most RUNLINE_LOG_CHARS characters: a longer one
+// (a name of any length may be announced) is cut, and says so. why is printable ASCII, every name
+// in it shown by runline_shown.
 function runline_refuse(string $why): void
 {
-    error_log('Runline receive.php: ' . $why);
+    $line = 'Runline receive.php: ' . $why;
+    if (strlen($line) > RUNLINE_LOG_CHARS) {
+        $note = ' ... (cut, ' . strlen($line) . ' characters in all)';
+        // No escape is cut in two: every backslash in the line begins one.
+        $line = preg_replace('/\\\\(x[0-9a-f]?)?$/', '', substr($line, 0, RUNLINE_LOG_CHARS - strlen($note))) . $note;
+    }
+    error_log($line);
     runline_answer('FAILED TO STORE FILE');
 }
 
@@ -79,7 +108,7 @@ function runline_store(string $folder, string $name, string $bytes, ?string &$wh
     // 'x': a new file or nothing; a link or file already there is never written through.
     $handle = @fopen($temp, 'xb');
     if ($handle === false) {
-        $why = 'cannot create a file in ' . $folder;
+        $why = 'cannot create a file in ' . runline_shown($folder);
         return false;
     }
     $written = @fwrite($handle, $bytes);
@@ -92,9 +121,9 @@ function runline_store(string $folder, string $name, string $bytes, ?string &$wh
         if (@rename($temp, $folder . '/' . $name)) {
             return true;
         }
-        $why = 'cannot rename the new file to ' . $name . ' in ' . $folder;
+        $why = 'cannot rename the new file to ' . runline_shown($name) . ' in ' . runline_shown($folder);
     } else {
-        $why = 'cannot write ' . strlen($bytes) . ' bytes in ' . $folder . ' (disk full?)';
+        $why = 'cannot write ' . strlen($bytes) . ' bytes in ' . runline_shown($folder) . ' (disk full?)';
     }
     @unlink($temp);
     return false;
@@ -112,7 +141,7 @@ function runline_receive(string $storeFolder): void
     $announced = $part['full_path'] ?? $part['name'];
     if (!is_string($announced) || $announced !== $part['name']
         || !in_array($announced, RUNLINE_STORED_NAMES, true)) {
-        runline_refuse('refused a file of another name: ' . (is_string($announced) ? json_encode($announced, JSON_UNESCAPED_SLASHES | JSON_UNESCAPED_UNICODE) : 'several'));
+        runline_refuse('refused a file of another name: ' . (is_string($announced) ? runline_shown($announced) : 'several'));
         return;
     }
     $why = null;

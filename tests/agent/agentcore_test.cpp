@@ -777,6 +777,46 @@ TEST_F(AgentHttpTest, TheConsolesLowerCaseNameIsAskedForAfterA404) {
     EXPECT_TRUE(core->state().messageLive);
 }
 
+TEST_F(AgentHttpTest, AnAddressEndingInASlashAsksForTheSameFileAndTheLogNamesTheFileRead) {
+    const QString upper = rl::mcf::kAgentFileName;
+    const QString lower = rl::mcf::kFileName;
+    const struct {
+        const char* name;
+        QString address;
+        QString served;
+    } cases[] = {
+        {"the address as written", QStringLiteral("/site"), upper},
+        {"the address as copied, with its last slash", QStringLiteral("/site/"), upper},
+        {"two slashes", QStringLiteral("/site//"), upper},
+        {"the console's lower-case name", QStringLiteral("/site"), lower},
+        {"the lower-case name, the address with its last slash", QStringLiteral("/site/"), lower},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A new agent and server for each address: the counts and the log are its own.
+        core.reset();
+        g::CloseAgentLog();
+        web = std::make_unique<rltest::HttpServer>();
+        core = std::make_unique<AgentCore>(banner);
+        core->fullScreenTest = [this] { return fullScreen; };
+        core->localAddresses = [this] { return localAddresses; };
+        serve(messageLines(), c.served);
+        ASSERT_TRUE(core->start(QStringLiteral("/MESSAGEFILE=") + web->url(c.address) + QStringLiteral(" /DEBUG")));
+        waitForPoll();
+
+        // The agent's name first, the console's after a 404, each in the one folder and nothing else.
+        const int lowerGets = c.served == lower ? 1 : 0;
+        EXPECT_EQ(web->requestCount(QStringLiteral("/site/") + upper), 1);
+        EXPECT_EQ(web->requestCount(QStringLiteral("/site/") + lower), lowerGets);
+        EXPECT_EQ(web->requests().size(), 1 + lowerGets) << web->lastRequest().toStdString();
+        EXPECT_EQ(logCount(QStringLiteral("MCF '") + web->url(QStringLiteral("/site/") + c.served) +
+                           QStringLiteral("' changed. Re-reading")),
+                  1)
+            << log().join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(core->state().messageLive);
+    }
+}
+
 TEST_F(AgentHttpTest, FailedFetchesChangeNothing) {
     rl::InternetTimeoutMs = 700;
     serve(messageLines(QStringLiteral("Info"), QStringLiteral("Standing"), QString::number(rl::fileTimeFromDateTime(kStart.addSecs(600)))));

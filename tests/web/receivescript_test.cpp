@@ -16,6 +16,7 @@
 
 #include <sys/mount.h>
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -146,6 +147,54 @@ TEST_F(ReceivingScriptTest, StoresOnlyTheTwoNamesTheConsoleSendsUpTo2048BytesAnd
     }
 }
 
+TEST_F(ReceivingScriptTest, EachRefusalLogsOneShortLineThatShowsTheAnnouncedNameEscaped) {
+    // The log is read by people, in a terminal as often as not: a name is shown byte for byte,
+    // whatever it holds, and no post makes a line longer than a few hundred characters.
+    constexpr qsizetype kMostChars = 300;
+    const QByteArray prefix = "Runline receive.php: refused a file of another name: ";
+    const struct {
+        const char* name;
+        QByteArray announced;
+        QByteArray shown;      ///< what the line says after prefix; when cut, how one byte of the name shows
+        qsizetype whole = 0;   ///< the characters of the line before its cut; 0: not cut
+    } cases[] = {
+        {"a plain name", "notes.txt", R"("notes.txt")"},
+        {"a name that is not UTF-8", "\xff\xfe.rnl", R"("\xff\xfe.rnl")"},
+        {"a name in UTF-8", "caf\xc3\xa9.rnl", R"("caf\xc3\xa9.rnl")"},
+        {"a terminal's escape sequences", "\x1b[2J\x1b[31mred.rnl", R"("\x1b[2J\x1b[31mred.rnl")"},
+        {"a backslash", R"(a\b.rnl)", R"("a\x5cb.rnl")"},
+        {"a name of 200,000 characters", QByteArray(200000, 'n'), "n", prefix.size() + 200002},
+        {"200,000 bytes, none of them ASCII", QByteArray(200000, '\xe9'), R"(\xe9)", prefix.size() + 800002},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const qsizetype logged = php.log().size();
+
+        EXPECT_EQ(post(php.url(kScript), form(c.announced, kNewMessage)).text, kFailed);
+
+        QList<QByteArray> lines;
+        for (const QByteArray& line : php.log().mid(logged).split('\n'))
+            if (const qsizetype at = line.indexOf("Runline receive.php: "); at >= 0)
+                lines.append(line.mid(at));
+        ASSERT_EQ(lines.size(), 1) << php.log().mid(logged, 2000).toStdString();
+        const QByteArray& line = lines.first();
+        EXPECT_LE(line.size(), kMostChars) << line.left(kMostChars * 2).toStdString();
+        EXPECT_TRUE(std::all_of(line.begin(), line.end(), [](char byte) { return byte >= 0x20 && byte < 0x7f; }))
+            << "a byte written as it stands: " << line.toStdString();
+        if (c.whole == 0) {
+            EXPECT_EQ(line, prefix + c.shown);
+            continue;
+        }
+        // Cut between two bytes of the name, never inside the escape of one, and saying so.
+        const QByteArray note = " ... (cut, " + QByteArray::number(c.whole) + " characters in all)";
+        ASSERT_TRUE(line.startsWith(prefix + '"') && line.endsWith(note)) << line.toStdString();
+        const QByteArray kept = line.mid(prefix.size() + 1, line.size() - prefix.size() - 1 - note.size());
+        EXPECT_GT(kept.size(), 100);
+        EXPECT_EQ(kept, c.shown.repeated(kept.size() / c.shown.size())) << line.toStdString();
+    }
+    EXPECT_EQ(listing(site()), (QStringList{QStringLiteral("receive.php"), kMessageName}));
+}
+
 TEST_F(ReceivingScriptTest, TheLiveMessageIsReplacedWholeNeverRewrittenInPlace) {
     // An agent that opened the message before the post still reads the old one whole: the post
     // put a new file in its place instead of writing into the old one.
@@ -194,8 +243,8 @@ TEST_F(ReceivingScriptTest, TheSettingAtItsTopNamesTheFolderItStoresIn) {
     php.putReceiveScript(QStringLiteral("/gone/receive.php"), agents.filePath(QStringLiteral("missing")));
     EXPECT_EQ(post(php.url(QStringLiteral("/gone/receive.php")), form("runlinemessage.rnl", kNewMessage)).text, kFailed);
     EXPECT_FALSE(QFileInfo::exists(agents.filePath(QStringLiteral("missing"))));
-    EXPECT_TRUE(php.log().contains("Runline receive.php: cannot create a file in " +
-                                   QFile::encodeName(agents.filePath(QStringLiteral("missing")))))
+    EXPECT_TRUE(php.log().contains("Runline receive.php: cannot create a file in \"" +
+                                   QFile::encodeName(agents.filePath(QStringLiteral("missing"))) + '"'))
         << php.log().toStdString();
 }
 
