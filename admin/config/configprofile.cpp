@@ -207,18 +207,20 @@ void frmConfig::openDefaultProfile() {
     } catch (const RunlineError&) {
         // Nothing of it can be read: the stand-in values fill every line.
     }
+    // The description is a line like any other: one that read whole stays the profile's name in
+    // the headings and in the file the next save writes. Only a profile cut inside its first line
+    // is named as the default profile is.
     ActiveProfileDescription = QStringLiteral("Default");
-    Working = standInProfile(lines);
+    Working = standInProfile(lines, ActiveProfileDescription);
     unreadProfileFile_ = ActiveProfileFile;
 }
 
-AgentSettingsRecord frmConfig::standInProfile(const QStringList& profileLines) const {
+AgentSettingsRecord frmConfig::standInProfile(const QStringList& profileLines, QString& description) const {
     // Every line of the damaged profile that reads whole stays as it is; the built-in settings fill
     // the lines that are missing. The built-in settings hold no colours and no speed, though: a
     // profile saved from them would scroll black on black on every agent, so readable stand-ins
     // take their place, the settings file's where it gives them.
     AgentSettingsRecord s = builtInAgentSettings();
-    QString description;
     const int linesRead = readAgentProfileLinesAsFarAsTheyGo(profileLines, description, s);
     giveReadableStandIns(s, linesRead, settingsFileAgent_, ui->sliderSpeed->minimum(), ui->sliderSpeed->maximum());
     return s;

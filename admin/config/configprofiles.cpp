@@ -79,7 +79,10 @@ void frmConfig::mnuAgentSettings_Click(int index) {
                            QStringLiteral("' with the current Agent-specific settings?"),
                        MsgStyle::YesNo + MsgStyle::Question) != MsgAnswer::Yes)
             return;
-        const bool saved = saveActiveProfile();
+        const ProfileSave save = saveActiveProfile();
+        if (save == ProfileSave::Declined)
+            return;
+        const bool saved = save == ProfileSave::Saved;
         profileBox(QStringLiteral("Agent configuration profile, '") + ActiveProfileDescription +
                        (saved ? QStringLiteral("' has been successfully updated")
                               : QStringLiteral("' wasn't successfully saved")),
@@ -101,18 +104,24 @@ void frmConfig::mnuAgentSettings_Click(int index) {
     }
 }
 
-bool frmConfig::saveActiveProfile() {
+frmConfig::ProfileSave frmConfig::saveActiveProfile(bool addTypedRange) {
+    // Another console's save of this profile since the dialog read it is not written over unasked.
+    if (!settleFilesChangedOnDisk({ActiveProfileFile}))
+        return ProfileSave::Declined;
+    // Only once the write goes ahead: kept or cancelled, that question leaves the range typed.
+    if (addTypedRange)
+        butRange_Click(0);
     try {
         const QStringList lines = profileLinesFromControls(ActiveProfileDescription);
         saveProfileFromControls(ActiveProfileFile, ActiveProfileDescription);
         savedProfileLines_ = lines;
         unreadProfileFile_.clear();
         showProfileHeadings();
-        return true;
+        return ProfileSave::Saved;
     } catch (const RunlineError& error) {
         WriteTrace(QStringLiteral("WARNING: Agent profile '") + ActiveProfileFile +
                    QStringLiteral("' could not be saved (") + error.description() + QLatin1Char(')'));
-        return false;
+        return ProfileSave::Failed;
     }
 }
 
@@ -137,10 +146,9 @@ bool frmConfig::settleAgentTabEdits() {
         return true;
     if (answer != MsgAnswer::Yes)
         return false;
-    if (rangeTyped)
-        butRange_Click(0);
-    if (saveActiveProfile())
-        return true;
+    const ProfileSave save = saveActiveProfile(rangeTyped);
+    if (save != ProfileSave::Failed)
+        return save == ProfileSave::Saved;
     profileBox(QStringLiteral("Agent configuration profile, '") + ActiveProfileDescription +
                    QStringLiteral("' wasn't successfully saved"),
                MsgStyle::Exclamation);

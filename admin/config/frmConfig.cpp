@@ -355,55 +355,74 @@ QStringList frmConfig::filesTheSaveWrites() const {
     return names;
 }
 
-bool frmConfig::settleFilesChangedOnDisk() {
-    QStringList changed;
-    for (const QString& name : filesTheSaveWrites()) {
-        const auto read = fileStamps_.find(stampKey(name));
-        const QByteArray now = fileStampNow(findFileNoCase(AllUsersDataFolder, name));
-        // A file that is gone is not written over; something that cannot be read in its place (a
-        // folder, a link) holds no other change to keep, and the save refuses it and says why.
-        if (now.startsWith("error"))
-            continue;
-        // The stamp is taken before the file is read, so a change while it was read counts too.
-        if (read == fileStamps_.end() || read->second != now)
-            changed << name;
-    }
-    if (changed.isEmpty())
-        return true;
-    QStringList edits;
-    for (const QString& name : changed)
-        edits << editsOfFile(name, ActiveProfileDescription);
-    const bool one = changed.size() == 1;
-    const QString files = quotedList(changed);
-    WriteTrace(QStringLiteral("WARNING: ") + files +
-               (one ? QStringLiteral(" has") : QStringLiteral(" have")) +
-               QStringLiteral(" been changed since the configuration dialog read ") +
-               (one ? QStringLiteral("it") : QStringLiteral("them")));
-    const MsgAnswer answer = configBox(
-        files + (one ? QStringLiteral(" has") : QStringLiteral(" have")) +
-            QStringLiteral(" been changed since this dialog read ") +
-            (one ? QStringLiteral("it") : QStringLiteral("them")) +
-            QStringLiteral(
-                " (by another console or an import).\n\nDo you wish to keep the other change?\n\nYes: ") +
-            (one ? QStringLiteral("the file is") : QStringLiteral("the files are")) +
-            QStringLiteral(" read into this dialog again and you go on editing; your own changes to ") +
-            listOf(edits) +
-            QStringLiteral(" are lost, your other changes are kept.\nNo: your changes are saved over ") +
-            (one ? QStringLiteral("it.") : QStringLiteral("them.")) +
-            QStringLiteral("\nCancel: nothing is saved or read, and you go on editing."),
-        MsgStyle::YesNoCancel + MsgStyle::Exclamation);
-    if (answer == MsgAnswer::No) {
-        WriteTrace(QStringLiteral(" user chose to write over the other change"));
-        return true;
-    }
-    if (answer == MsgAnswer::Yes) {
-        WriteTrace(QStringLiteral(" user chose to keep the other change"));
+bool frmConfig::settleFilesChangedOnDisk(const QStringList& files) {
+    // The stamps the administrator has answered No to (write over) in this round of questions: a
+    // file that another console saves while a question stands is not written over unasked, so
+    // every answer is followed by a fresh look, and the next question names only what changed
+    // since. Each round waits for an answer, so a writer that never stops cannot hold it in a
+    // loop: the administrator's Cancel ends it.
+    std::map<QString, QByteArray> answered;
+    for (;;) {
+        QStringList changed;
+        std::map<QString, QByteArray> seen;
+        for (const QString& name : files) {
+            const QString key = stampKey(name);
+            const QByteArray now = fileStampNow(findFileNoCase(AllUsersDataFolder, name));
+            // A file that is gone is not written over; something that cannot be read in its place
+            // (a folder, a link) holds no other change to keep, and the write refuses it and says why.
+            if (now.startsWith("error"))
+                continue;
+            // The stamp is taken before the file is read, so a change while it was read counts too.
+            // What the dialog read, or what the administrator has just agreed to write over, is
+            // nothing new.
+            const auto agreed = answered.find(key);
+            const auto read = fileStamps_.find(key);
+            const bool known = (agreed != answered.end() && agreed->second == now) ||
+                               (read != fileStamps_.end() && read->second == now);
+            if (!known && !seen.count(key)) {
+                changed << name;
+                seen[key] = now;
+            }
+        }
+        if (changed.isEmpty())
+            return true;
+        QStringList edits;
         for (const QString& name : changed)
-            rereadChangedFile(name);
-    } else {
-        WriteTrace(QStringLiteral(" user chose to cancel the save"));
+            edits << editsOfFile(name, ActiveProfileDescription);
+        const bool one = changed.size() == 1;
+        const QString names = quotedList(changed);
+        WriteTrace(QStringLiteral("WARNING: ") + names +
+                   (one ? QStringLiteral(" has") : QStringLiteral(" have")) +
+                   QStringLiteral(" been changed since the configuration dialog read ") +
+                   (one ? QStringLiteral("it") : QStringLiteral("them")));
+        const MsgAnswer answer = configBox(
+            names + (one ? QStringLiteral(" has") : QStringLiteral(" have")) +
+                QStringLiteral(" been changed since this dialog read ") +
+                (one ? QStringLiteral("it") : QStringLiteral("them")) +
+                QStringLiteral(
+                    " (by another console or an import).\n\nDo you wish to keep the other change?\n\nYes: ") +
+                (one ? QStringLiteral("the file is") : QStringLiteral("the files are")) +
+                QStringLiteral(" read into this dialog again and you go on editing; your own changes to ") +
+                listOf(edits) +
+                QStringLiteral(" are lost, your other changes are kept.\nNo: your changes are saved over ") +
+                (one ? QStringLiteral("it.") : QStringLiteral("them.")) +
+                QStringLiteral("\nCancel: nothing is saved or read, and you go on editing."),
+            MsgStyle::YesNoCancel + MsgStyle::Exclamation);
+        if (answer == MsgAnswer::No) {
+            WriteTrace(QStringLiteral(" user chose to write over the other change"));
+            for (const auto& [key, stamp] : seen)
+                answered[key] = stamp;
+            continue;
+        }
+        if (answer == MsgAnswer::Yes) {
+            WriteTrace(QStringLiteral(" user chose to keep the other change"));
+            for (const QString& name : changed)
+                rereadChangedFile(name);
+        } else {
+            WriteTrace(QStringLiteral(" user chose to cancel the save"));
+        }
+        return false;
     }
-    return false;
 }
 
 void frmConfig::rereadChangedFile(const QString& fileName) {
@@ -542,7 +561,7 @@ bool frmConfig::saveChanges() {
     if (!(MessagesChanged || SitesChanged || SettingsChanged))
         return true;
     // A file another console or an import changed meanwhile is not written over unasked.
-    if (!settleFilesChangedOnDisk())
+    if (!settleFilesChangedOnDisk(filesTheSaveWrites()))
         return false;
     // A save that failed keeps the dialog open with every edit in place, so nothing is lost.
     if (!SaveCurrentConfig())

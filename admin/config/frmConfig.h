@@ -220,8 +220,9 @@ public:
     void openDefaultProfile();
     /// What stands in for a default profile that cannot be read whole: the lines of it that read
     /// whole and valid, the built-in settings for the rest, with readable colours and a speed
-    /// (from the settings file where it gives them).
-    AgentSettingsRecord standInProfile(const QStringList& profileLines) const;
+    /// (from the settings file where it gives them). description becomes line 1 when it read
+    /// whole, and keeps its value otherwise.
+    AgentSettingsRecord standInProfile(const QStringList& profileLines, QString& description) const;
     /// The agent display values of "RunlineAdmin.ini" (older files hold colours and a speed), as
     /// the dialog read the file when it opened.
     AgentSettingsRecord settingsFileAgent_;
@@ -275,8 +276,12 @@ public:
     /// whether to save them to it first: Yes saves (false when that fails, after saying so), No
     /// drops them, Cancel keeps everything (false).
     bool settleAgentTabEdits();
-    /// Writes the agent tabs over the active profile; false (traced) when it cannot.
-    bool saveActiveProfile();
+    /// Writes the agent tabs over the active profile once a change of its file by another console
+    /// is settled (settleFilesChangedOnDisk): Declined when the administrator kept that change or
+    /// cancelled, Failed (traced) when it cannot be written. addTypedRange: the whole range typed
+    /// in the address boxes is added first, as ">" adds it.
+    enum class ProfileSave { Saved, Declined, Failed };
+    ProfileSave saveActiveProfile(bool addTypedRange = false);
     /// The agent tabs' lines as the active profile was loaded (or the built-in settings that stand
     /// in for it) or last saved from them.
     QStringList savedProfileLines_;
@@ -345,11 +350,14 @@ private:
     bool mayClose();
     /// OK's save when something changed: false when the save failed and the dialog stays.
     bool saveChanges();
-    /// Before a save: the files it would write that changed on disk since the dialog read them
-    /// (another console's OK, an import) are named, and the administrator keeps the other change
-    /// (the file is read into the dialog again, false: the dialog stays open) or writes over it
-    /// (true); Cancel keeps everything as it is (false). True at once when none changed.
-    bool settleFilesChangedOnDisk();
+    /// Before every write of the dialog (its save, a profile command): the files (by name) that
+    /// changed on disk since the dialog read or wrote them (another console's OK, an import) are
+    /// named, and the administrator keeps the other change (the file is read into the dialog again,
+    /// false: nothing is written) or writes over it; Cancel keeps everything as it is (false). After
+    /// writing over, the files are looked at once more and whatever changed since the answer is
+    /// asked about in turn, so that true (write now) follows a look that found nothing new. True at
+    /// once when none changed.
+    bool settleFilesChangedOnDisk(const QStringList& files);
     /// The file name (any letter case) as the dialog read or wrote it: its bytes' digest, or why
     /// it could not be read. A file the save would write whose stamp differs has changed since.
     mutable std::map<QString, QByteArray> fileStamps_;

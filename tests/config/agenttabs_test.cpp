@@ -549,6 +549,53 @@ TEST_F(AgentTabsTest, ADamagedDefaultProfileKeepsItsReadableLines) {
     }
 }
 
+// A damaged default profile whose description (line 1) read whole keeps it: the headings name it,
+// and the save that follows an edit (here over the Sites another console saved meanwhile) writes it
+// back as line 1. Only a file cut inside its first line is named as the default profile is.
+TEST_F(AgentTabsTest, ADamagedDefaultProfileKeepsADescriptionThatReadWhole) {
+    const QStringList whole = agentProfileLines("Standard users", rltest::sampleProfile());
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        const char* description;
+    } cases[] = {
+        {"cut inside line 10", joinLinesCrlf(whole.mid(0, 10)).chopped(5), "Standard users"},
+        {"nine lines", joinLinesCrlf(whole.mid(0, 9)), "Standard users"},
+        {"the description alone", joinLinesCrlf(whole.mid(0, 1)), "Standard users"},
+        {"cut inside the description", joinLinesCrlf(whole.mid(0, 1)).chopped(4), "Default"},
+    };
+    const QString standIn =
+        QStringLiteral(" - its file could not be read whole, stand-in settings fill the rest");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(rltest::putBytes(path(kDefaultProfileFile), c.bytes));
+        boxes.clear();
+        frmConfig& d = open();
+        ASSERT_EQ(boxes.shown().size(), 1);
+        for (QLabel* heading : d.labAgentSettings)
+            EXPECT_TRUE(
+                heading->text().endsWith(QStringLiteral("Active profile '%1'").arg(c.description) + standIn))
+                << heading->text().toStdString();
+        d.ui->chkAllowUserToUnloadAgent->click();
+        // Another console's OK meanwhile, written over.
+        writeTextLines(path(kSitesFileName),
+                       {QStringLiteral("Madrid,/srv/sites/madrid,Active,0,,,/srv/sites/madrid,"
+                                       "AC000000.def")});
+        boxes.clear();
+        boxes.answer(MsgAnswer::No);
+        d.butOk_Click();
+        ASSERT_TRUE(closed());
+        ASSERT_EQ(boxes.shown().size(), 2);
+        EXPECT_TRUE(boxes.texts()[0].startsWith("'RunlineSites.ini' has been changed"));
+        QString description;
+        EXPECT_EQ(savedDefaultProfile(&description).ALLOWUSERTOUNLOADAGENT, 1);
+        EXPECT_EQ(description, c.description);
+        EXPECT_EQ(open().labAgentSettings[0]->text(),
+                  QStringLiteral("Agent 'Look & Feel' - Active profile '%1'").arg(c.description));
+        delete dialog.data();
+    }
+}
+
 TEST_F(AgentTabsTest, TheSuppressionNoteSaysTheMarkerIsReadInTheRootFolder) {
     const QString note = open().ui->labSuppressNote->text();
     EXPECT_TRUE(note.contains("\"SuppressRunline.dat\" in the root folder (\"/\")")) << note.toStdString();

@@ -39,6 +39,7 @@
 #include <algorithm>
 #include <functional>
 #include <optional>
+#include <utility>
 
 using namespace rl;
 
@@ -610,6 +611,92 @@ TEST_F(ConfigDialogTest, KeepingTheOtherChangeReadsThatFileAgainAndKeepsEveryOth
         EXPECT_TRUE(closed(d)) << c.name;
         EXPECT_TRUE(c.saved()) << c.name;
         EXPECT_TRUE(bytes(kAdminSettingsFileName).contains("AppendMessage=- Call 5555")) << c.name;
+    }
+}
+
+// A file another console saves while the question about a changed file stands is not written over
+// unasked: after each answer the files are looked at again, right before the write, and only what
+// changed since the answer is asked about.
+TEST_F(ConfigDialogTest, AFileSavedWhileTheQuestionStandsIsAskedAboutInItsTurn) {
+    const QStringList imported = {"Imported", "Info", "10", "No", "Global", "Imported notice"};
+    const auto sitesNamed = [this](const char* first) {
+        QStringList lines = sites;
+        lines[0] = QString::fromLatin1(first) + QLatin1Char(',') + lines[0].section(QLatin1Char(','), 1);
+        return lines;
+    };
+    const auto asks = [](const QString& text, const char* file) {
+        return text.startsWith(QStringLiteral("'%1' has been changed since this dialog read it").arg(file));
+    };
+    enum Outcome { Saved, KeptTheirs, Cancelled };
+    const struct {
+        const char* name;
+        std::function<void()> meanwhile; // while the question about the Sites stands
+        const char* askedNext;           // the file the next question names, none: no next question
+        MsgAnswer next;
+        Outcome outcome;
+    } cases[] = {
+        {"the messages replaced, written over", [&] { write(kMessagesFileName, imported); },
+         "RunlineMessages.ini", MsgAnswer::No, Saved},
+        {"the messages replaced, kept", [&] { write(kMessagesFileName, imported); }, "RunlineMessages.ini",
+         MsgAnswer::Yes, KeptTheirs},
+        {"the messages replaced, cancelled", [&] { write(kMessagesFileName, imported); },
+         "RunlineMessages.ini", MsgAnswer::Cancel, Cancelled},
+        {"the Sites saved once more", [&] { write(kSitesFileName, sitesNamed("Madrid")); },
+         "RunlineSites.ini", MsgAnswer::No, Saved},
+        {"nothing more", [] {}, nullptr, MsgAnswer::Ok, Saved},
+    };
+    const auto scripted = seams().messageBox;
+    const auto restore = qScopeGuard([scripted] { seams().messageBox = scripted; });
+    std::function<void()> secondWriter;
+    seams().messageBox = [&scripted, &secondWriter](const MessageBoxRequest& request) {
+        if (secondWriter)
+            std::exchange(secondWriter, {})();
+        return scripted(request);
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        write(kSitesFileName, sites);
+        write(kMessagesFileName, {});
+        write(kAdminSettingsFileName, adminLines);
+        QPointer<frmConfig> d = open();
+        d->ui->txtAppend->setText(QStringLiteral("- Call 5555"));
+        renameFirstSite(*d, QStringLiteral("London Central"));
+        // Another console's OK, then the second writer while the question about it stands.
+        write(kSitesFileName, sitesNamed("Berlin"));
+        boxes.clear();
+        boxes.answer(MsgAnswer::No);
+        if (c.askedNext)
+            boxes.answer(c.next);
+        secondWriter = c.meanwhile;
+        d->butOk_Click();
+
+        const QStringList texts = boxes.texts();
+        ASSERT_GE(texts.size(), 1);
+        EXPECT_TRUE(asks(texts[0], "RunlineSites.ini")) << texts[0].toStdString();
+        EXPECT_FALSE(texts[0].contains("RunlineMessages.ini"));
+        int next = 1;
+        if (c.askedNext) {
+            ASSERT_GE(texts.size(), 2);
+            EXPECT_TRUE(asks(texts[1], c.askedNext)) << texts[1].toStdString();
+            // Only what changed since the answer: the Sites written over are not asked about again.
+            EXPECT_EQ(texts[1].count(".ini'"), 1) << texts[1].toStdString();
+            next = 2;
+        }
+        EXPECT_EQ(texts.mid(next).size(), c.outcome == Saved ? 1 : 0);
+        if (c.outcome == Saved) {
+            EXPECT_TRUE(closed(d));
+            EXPECT_TRUE(bytes(kSitesFileName).startsWith("London Central,"));
+            EXPECT_FALSE(bytes(kMessagesFileName).contains("Imported notice"));
+            EXPECT_TRUE(bytes(kAdminSettingsFileName).contains("AppendMessage=- Call 5555"));
+            continue;
+        }
+        // Nothing was written: the other consoles' files stand as they saved them.
+        ASSERT_FALSE(closed(d));
+        EXPECT_EQ(bytes(kSitesFileName), joinLinesCrlf(sitesNamed("Berlin")));
+        EXPECT_EQ(bytes(kMessagesFileName), joinLinesCrlf(imported));
+        EXPECT_EQ(bytes(kAdminSettingsFileName), joinLinesCrlf(adminLines));
+        EXPECT_EQ(d->MessageCount, c.outcome == KeptTheirs ? 1 : 0);
+        delete d.data();
     }
 }
 

@@ -29,10 +29,13 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QTest>
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <utility>
 
 using namespace rl;
 using rltest::defaultProfile;
@@ -340,6 +343,102 @@ TEST_F(ProfileDialogsTest, ASaveSettlesTheEditsTheLoadQuestionAsksAbout) {
         loadProfile("Warehouse");
         EXPECT_EQ(boxes.texts(), QStringList{"Agent configuration profile 'Warehouse' successfully loaded"});
     }
+}
+
+// Another console saves the active profile between the dialog's read and a profile command's write
+// (while the command's own question stands): Profile... > Save and the save offered before loading
+// another profile ask about it as OK does, and write over it only on No. Only a write that happened
+// counts as the dialog's own bytes, so the OK that follows asks again when nothing was written.
+TEST_F(ProfileDialogsTest, AProfileCommandWritesOverAnotherConsolesSaveOnlyWhenTold) {
+    enum Route { Save, SaveBeforeLoading };
+    const char* const routes[] = {"Save", "the save before loading"};
+    const struct {
+        MsgAnswer answer;
+        const char* name;
+    } answers[] = {{MsgAnswer::No, "No"}, {MsgAnswer::Yes, "Yes"}, {MsgAnswer::Cancel, "Cancel"}};
+    const QString changed = QStringLiteral(
+        "'AC000000.def' has been changed since this dialog read it (by another console or an import).\n\n"
+        "Do you wish to keep the other change?\n\nYes: the file is read into this dialog again and you go on "
+        "editing; your own changes to the Agent settings of the profile 'Default' are lost, your other "
+        "changes are kept.\nNo: your changes are saved over it.\nCancel: nothing is saved or read, and you "
+        "go on editing.");
+    const QString saved = QStringLiteral("Changes to the Runline configuration have now been saved and will "
+                                         "take effect the next time Runline is launched");
+    const QStringList defaultLines = readTextLines(path(kDefaultProfileFile));
+    AgentSettingsRecord theirs = defaultProfile();
+    theirs.MESSAGEFONTSIZE = 30;
+    const QStringList theirLines = agentProfileLines("Default", theirs);
+    AgentSettingsRecord ticked = defaultProfile();
+    ticked.ALLOWUSERTOUNLOADAGENT = 1;
+    const auto scripted = seams().messageBox;
+    const auto restore = qScopeGuard([scripted] { seams().messageBox = scripted; });
+    bool otherConsoleSaves = false;
+    seams().messageBox = [&](const MessageBoxRequest& request) {
+        if (std::exchange(otherConsoleSaves, false))
+            writeTextLines(path(kDefaultProfileFile), theirLines);
+        return scripted(request);
+    };
+    for (Route route : {Save, SaveBeforeLoading})
+        for (const auto& a : answers) {
+            SCOPED_TRACE(std::string(routes[route]) + ", " + a.name);
+            reopenWithOneTick(defaultLines, &Ui::frmConfig::chkAllowUserToUnloadAgent, MsgAnswer::Yes);
+            boxes.answer(a.answer);
+            otherConsoleSaves = true;
+            if (route == Save)
+                dialog->mnuAgentSettings[3]->trigger();
+            else
+                loadProfile("Warehouse");
+            const QStringList texts = boxes.texts();
+            ASSERT_GE(texts.size(), 2);
+            EXPECT_EQ(texts[1], changed);
+            EXPECT_EQ(boxes.shown()[1].buttons, MsgButtons::YesNoCancel);
+            const bool written = a.answer == MsgAnswer::No;
+            EXPECT_EQ(readTextLines(path(kDefaultProfileFile)),
+                      written ? agentProfileLines("Default", ticked) : theirLines);
+            // Written over, the command goes on; otherwise it ends without a word more.
+            const QString after =
+                route == Save
+                    ? QStringLiteral("Agent configuration profile, 'Default' has been successfully updated")
+                    : QStringLiteral("Agent configuration profile 'Warehouse' successfully loaded");
+            EXPECT_EQ(texts.mid(2), written ? QStringList{after} : QStringList{});
+            EXPECT_EQ(dialog->ActiveProfileFile,
+                      written && route == SaveBeforeLoading ? "AC222222.def" : kDefaultProfileFile);
+            // Kept, the tabs show the other console's profile; cancelled, they keep the edit.
+            if (!written) {
+                EXPECT_EQ(dialog->profileFromControls(), a.answer == MsgAnswer::Yes ? theirs : ticked);
+            }
+
+            // OK asks again only while the other save stands unanswered.
+            boxes.clear();
+            boxes.answer(MsgAnswer::Cancel);
+            dialog->butOk_Click();
+            EXPECT_EQ(boxes.texts(),
+                      a.answer == MsgAnswer::Cancel ? QStringList{changed} : QStringList{saved});
+            EXPECT_EQ(readTextLines(path(kDefaultProfileFile)),
+                      written ? agentProfileLines("Default", ticked) : theirLines);
+        }
+
+    // A range typed and not added joins the profile only once the write goes ahead: cancelled, the
+    // question leaves it typed and out of the list.
+    writeTextLines(path(kDefaultProfileFile), defaultLines);
+    reopen();
+    const char* const typed[] = {"10.0.0.1", "10.0.0.9"};
+    for (int i = 0; i < 2; ++i) {
+        dialog->mskIP[i]->setFocus();
+        dialog->mskIP[i]->setCursorPosition(0);
+        QTest::keyClicks(dialog->mskIP[i], QString::fromLatin1(typed[i]));
+    }
+    const int listed = dialog->ui->lstSuppressedIPRanges->count();
+    boxes.clear();
+    boxes.answer(MsgAnswer::Yes);
+    boxes.answer(MsgAnswer::Cancel);
+    otherConsoleSaves = true;
+    loadProfile("Warehouse");
+    ASSERT_EQ(boxes.texts().size(), 2);
+    EXPECT_EQ(boxes.texts()[1], changed);
+    EXPECT_EQ(dialog->ui->lstSuppressedIPRanges->count(), listed);
+    EXPECT_EQ(addressBoxText(dialog->mskIP[0]->text()), "10.0.0.1");
+    EXPECT_EQ(readTextLines(path(kDefaultProfileFile)), theirLines);
 }
 
 // The lists show every profile, however many there are, and a long description cut, as the file's
