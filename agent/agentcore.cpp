@@ -12,6 +12,7 @@
 #include "common/mcf.h"
 #include "common/numbers.h"
 #include "common/seams.h"
+#include "common/site.h"
 #include "common/textfile.h"
 #include "common/textvars.h"
 #include "common/timeutil.h"
@@ -46,15 +47,6 @@ constexpr int kMaxTickMs = 65535;
 
 // The change mark of a fetch whose text equals the text held.
 const QString kUnchangedHttpMark = QStringLiteral("01/01/1970 00:00:00");
-
-// An address copied with its last "/" (".../london/") names the same folder: the server is asked
-// for ".../london/RunlineMessage.rnl", not for a name with an empty folder in it.
-QString fileIn(const QString& folder, const QString& name) {
-    QString path = folder;
-    while (path.endsWith(QLatin1Char('/')))
-        path.chop(1);
-    return path + QLatin1Char('/') + name;
-}
 
 const QString& line(const QStringList& lines, Line n) {
     return lines[n - 1];
@@ -176,7 +168,7 @@ bool AgentCore::start(const QStringList& arguments) {
     BannerState& s = state_;
     s.mcfFolder = parsed.messageFile;
     s.httpMode = parsed.httpMode;
-    s.mcfLocation = fileIn(s.mcfFolder, mcf::kAgentFileName);
+    s.mcfLocation = fileInLocation(s.mcfFolder, mcf::kAgentFileName);
     s.pollRate = parsed.pollRate;
 
     view_.prepareWindow();
@@ -324,9 +316,9 @@ void AgentCore::pollShare() {
 }
 
 void AgentCore::startFetch() {
-    const QString url = fileIn(state_.mcfFolder, mcf::kAgentFileName);
+    const QString url = fileInLocation(state_.mcfFolder, mcf::kAgentFileName);
     // Web servers on Linux match names case-sensitively; the console uploads the lower-case name.
-    const QString lowerUrl = fileIn(state_.mcfFolder, mcf::kFileName);
+    const QString lowerUrl = fileInLocation(state_.mcfFolder, mcf::kFileName);
     const HttpFetch fetch = httpFetch_;
     // The fetch may wait for its time-outs; the banner keeps scrolling meanwhile.
     fetchJobs_->addWithResult(

@@ -311,6 +311,13 @@ QString listFileLine(const QStringList& fields) {
     return out.join(QLatin1Char(','));
 }
 
+QString fileInLocation(const QString& location, const QString& name) {
+    QString folder = location;
+    while (folder.endsWith(QLatin1Char('/')) || folder.endsWith(QLatin1Char('\\')))
+        folder.chop(1);
+    return folder + QLatin1Char('/') + name;
+}
+
 QString withoutUrlPassword(const QString& location) {
     const auto span = passwordSpan(location, location.size(), location.lastIndexOf(QLatin1Char('@')));
     return span ? location.left(span->first) + location.mid(span->second) : location;

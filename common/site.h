@@ -54,6 +54,11 @@ QString siteFileLine(const Site& site);
 /// The same for any number of fields.
 QString listFileLine(const QStringList& fields);
 
+/// A file in a Site's folder or at its web address: the location without the "/" it may end with
+/// (nor "\", which the share readers take as one too), then one "/" and the name. An address copied
+/// with its last "/" (".../london/") names the same folder as one without it: the same file.
+QString fileInLocation(const QString& location, const QString& name);
+
 /// An address without the password it may carry, with a scheme or without ("ftp://user:secret@host/dir"
 /// becomes "ftp://user@host/dir", "user:secret@proxy:3128" becomes "user@proxy:3128"). The password
 /// is taken to run from the first ":" after the scheme (letters, digits, "+", "-", "." before "://"),

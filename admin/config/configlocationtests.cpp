@@ -174,7 +174,7 @@ LocationTestOutcome frmConfig::checkWebUpload(int type) {
 }
 
 LocationTestOutcome frmConfig::checkWebDownload() {
-    const QString url = ui->txtDownloadLocation->text() + QLatin1Char('/') + kLocationTestFileName;
+    const QString url = fileInLocation(ui->txtDownloadLocation->text(), kLocationTestFileName);
     const QString answer =
         waitForConsoleTransfer([url](const InternetContext& context) { return GetHTTPFile(context, url); });
     return downloadOutcome(answer, ui->txtSiteName->text());

@@ -141,7 +141,7 @@ QString readBackCachePath(int slot) {
 
 SiteMessageReader::SiteMessageReader(const Site& site, int slot) : site_(site), slot_(slot) {
     web_ = static_cast<int>(Val(site.DownloadType)) != 0;
-    shownLocation_ = web_ ? site.DownloadLocation + QLatin1Char('/') + mcf::kFileName
+    shownLocation_ = web_ ? fileInLocation(site.DownloadLocation, mcf::kFileName)
                           : QDir(localPath(site.DownloadLocation)).filePath(mcf::kFileName);
 }
 

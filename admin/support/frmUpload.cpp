@@ -10,6 +10,7 @@
 #include "common/mcf.h"
 #include "common/numbers.h"
 #include "common/seams.h"
+#include "common/site.h"
 #include "common/shellproc.h"
 #include "common/textfile.h"
 #include "common/timeutil.h"
@@ -327,7 +328,7 @@ void frmUpload::copySiteMessageFiles() {
                     writeFileBytes(copy, *bytes);
             } else if (type == QLatin1String("1") || type == QLatin1String("2")) {
                 const WorkerContext worker;
-                const QString url = site.DownloadLocation + QLatin1Char('/') + mcf::kFileName;
+                const QString url = fileInLocation(site.DownloadLocation, mcf::kFileName);
                 const QString answer =
                     waitOffThread([context = worker.context, url] { return GetHTTPFile(context, url); });
                 worker.trace();

@@ -380,6 +380,12 @@ TEST_F(LocationTestsTest, HttpUploadsAndDownloads) {
         site(2, web.url(script), c.download);
         check(false, c.expected);
     }
+
+    // An address copied with its last "/" asks for the test file in that folder, as the agents do.
+    const int asked = web.requestCount("/site/$runline$.rnl");
+    site(2, web.url(script), web.url("/site/"));
+    check(false, kHttpDownloaded);
+    EXPECT_EQ(web.requestCount("/site/$runline$.rnl"), asked + 1) << web.lastRequest().toStdString();
 }
 
 const Expected kHttpUploaded{

@@ -330,6 +330,32 @@ TEST_F(ReadBackTest, WebAnswersAreAcceptedOnlyWhenTheyAreMessageFiles) {
     }
 }
 
+TEST_F(ReadBackTest, AWebAddressEndingInASlashIsReadFromTheSameFile) {
+    rltest::HttpServer web;
+    web.putFile("/site/runlinemessage.rnl",
+                mcfBytes(mcfLines("Info", "Hello", "TIME OFF", "TIMEOUT NEVER", "0", "255", "0")));
+    const struct {
+        const char* name;
+        QString address;
+    } cases[] = {
+        {"the address as written", web.url("/site")},
+        {"the address as copied, with its last slash", web.url("/site/")},
+        {"two slashes", web.url("/site//")},
+    };
+    int asked = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Site site = Site::fromFields({"Oslo", c.address, "ACTIVE", "1", "", "", "", "AC000000.def"});
+        const SiteReadBack r = SiteMessageReader(site, 0).read();
+        ++asked;
+        // The one file the agents of the Site ask for, and nothing else.
+        EXPECT_EQ(web.requestCount("/site/runlinemessage.rnl"), asked);
+        EXPECT_EQ(web.requests().size(), asked) << web.lastRequest().toStdString();
+        EXPECT_EQ(r.location, web.url("/site/runlinemessage.rnl"));
+        EXPECT_EQ(r.output, "Hello");
+    }
+}
+
 TEST_F(ReadBackTest, AShareFileIsReadTo256KBAndALargerOneIsNoMessageFile) {
     const QByteArray message = mcfBytes(mcfLines("Info", "Hello", "TIME OFF", "TIMEOUT NEVER", "0", "255", "0"));
     const QString traced = "WARNING: PopulateCurrentOutput: the message file at '" + sitePath() +

@@ -69,6 +69,21 @@ TEST(SiteRecord, ListFieldsFollowTheListInputRules) {
         EXPECT_EQ(splitListFields(c.line), c.fields) << c.line;
 }
 
+TEST(SiteRecord, AFileInALocationHasOneSlashBeforeItsName) {
+    // The web addresses are asked for in the read-back, location and agent tests; these are the
+    // folders, whose "\" the share readers take as a separator.
+    const std::pair<const char*, const char*> cases[] = {
+        {"/mnt/sites/london", "/mnt/sites/london/runlinemessage.rnl"},
+        {"/mnt/sites/london//", "/mnt/sites/london/runlinemessage.rnl"},
+        {"\\\\server\\runline\\", "\\\\server\\runline/runlinemessage.rnl"},
+        {"\\\\server\\runline/\\", "\\\\server\\runline/runlinemessage.rnl"},
+        {"/", "/runlinemessage.rnl"},
+    };
+    for (const auto& [location, file] : cases)
+        EXPECT_EQ(fileInLocation(QString::fromLatin1(location), "runlinemessage.rnl"), QString::fromLatin1(file))
+            << location;
+}
+
 TEST(SiteRecord, AddressesLoseTheirPasswordAndNothingElse) {
     const std::pair<const char*, const char*> cases[] = {
         {"ftp://user:secret@host/dir", "ftp://user@host/dir"},

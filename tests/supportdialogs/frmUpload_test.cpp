@@ -64,12 +64,13 @@ protected:
         share.mkpath(QStringLiteral("."));
         rltest::putBytes(share.filePath(QStringLiteral("runlinemessage.rnl")), kShareMessage);
         web.putFile(QStringLiteral("/web/runlinemessage.rnl"), kWebMessage);
-        // Record 1 a share Site, 2 inactive, 3 a web Site, 4 a web Site whose file is missing.
+        // Record 1 a share Site, 2 inactive, 3 a web Site (its address copied with its last "/"), 4 a
+        // web Site whose file is missing.
         const QByteArray sites = "London," + QDir(shareFolder.path()).path().toUtf8() +
                                  ",ACTIVE,0,alice,0A1B2C3D,/mnt/london,AC000000.def\r\n"
                                  "Paris,/mnt/nowhere,INACTIVE,0,,,/mnt/nowhere,AC000000.def\r\n"
                                  "Web," +
-                                 web.url("/web").toUtf8() +
+                                 web.url("/web/").toUtf8() +
                                  ",active,2,bob,99AA88BB,http://127.0.0.1/recv.php,AC000000.def\r\n"
                                  "Gone," +
                                  web.url("/gone").toUtf8() +
@@ -405,6 +406,7 @@ TEST_F(UploadTest, BundleHoldsTheTickedItemsWithPasswordsBlankedAndIsMailed) {
         if (c.unticked.isEmpty()) {
             EXPECT_EQ(zipped.value("runlinemessage_site001.rnl"), kShareMessage);
             EXPECT_EQ(zipped.value("runlinemessage_site003.rnl"), kWebMessage + "\r\n");
+            EXPECT_EQ(web.requestCount("/web/runlinemessage.rnl"), 1);
             EXPECT_EQ(zipped.value("runlinemessage_site004.rnl"),
                       "Failed to retrieve remote MCF; returned: ERROR|PAGE NOT FOUND\r\n");
             EXPECT_EQ(zipped.value("runlinemessage_site042.rnl"), "old copy\r\n");
