@@ -61,7 +61,8 @@ qsizetype userStart(QStringView word) {
         return 0;
     // A ":" before the "//" that is no scheme's, with no "/" before it, is a user name's: the
     // password holds the "//" ("bob:p!//x@proxy:3128").
-    if (const qsizetype colon = word.indexOf(u':'); colon >= 0 && colon + 1 < slashes && !word.first(colon).contains(u'/'))
+    if (const qsizetype colon = word.first(slashes).indexOf(u':');
+        colon >= 0 && colon + 1 < slashes && !word.first(colon).contains(u'/'))
         return 0;
     if (slashes == 0 || (word[slashes - 1] != u':' && !isSchemeCharacter(word[slashes - 1])))
         return slashes + 2; // "//host", also after a key ("Download=//host")
@@ -91,10 +92,10 @@ struct PasswordStart {
 
 std::optional<PasswordStart> passwordStart(QStringView word) {
     const qsizetype start = userStart(word);
-    const qsizetype colon = word.indexOf(u':', start);
-    if (colon < 0 || word.first(colon).indexOf(u'/', start) >= 0)
-        return std::nullopt;
-    return PasswordStart{colon, start > 0};
+    for (qsizetype i = start; i < word.size() && word[i] != u'/'; ++i)
+        if (word[i] == u':')
+            return PasswordStart{i, start > 0};
+    return std::nullopt;
 }
 
 // Whether a word may begin an address of its own: it holds a ":" before any "@" (a word like
@@ -184,24 +185,30 @@ QList<Span> wordAddressSpans(QStringView text, const AddressWords& words) {
 }
 
 // An address inside the word of another (a query's "?to=ftp://bob:pw@host", a list
-// "http://a/x;ftp://bob:pw@host") is taken by the first pass for a part of the first one, which
-// has no password of its own: each address that begins with a scheme loses its password too,
-// wherever it begins, and its password reaches as far as that of an address beginning its word
-// would ("http://a/x;ftp://bob:pa ss@h"). One pass: every search from a "://" stops at the next
-// ":" or "/", so at the next "://" at the latest.
+// "http://a/x;ftp://bob:pw@host", "http://a/x;//bob:pw@host") is taken by the first pass for a
+// part of the first one, which has no password of its own: each address that begins with a scheme,
+// or with "//" after a character that ends a word of a path, loses its password too, wherever it
+// begins, and its password reaches as far as that of an address beginning its word would
+// ("http://a/x;ftp://bob:pa ss@h"). One pass: every search from a "//" stops at the next ":" or
+// "/", so at the next "//" at the latest.
 QList<Span> nestedAddressSpans(QStringView text, const AddressWords& words) {
     QList<Span> spans;
     const qsizetype last = words.lastAt();
     qsizetype n = 0;
     for (qsizetype from = 0;;) {
-        const qsizetype mark = text.indexOf(u"://", from);
-        if (mark < 0 || last < mark)
+        const qsizetype slashes = text.indexOf(u"//", from);
+        if (slashes < 0 || last < slashes)
             return spans;
-        from = mark + 3;
+        from = slashes + 2;
+        // At a word's start the first pass has the address; after a letter or a "/" the "//" is a path's.
+        const QChar before = slashes > 0 ? text[slashes - 1] : QChar(u' ');
+        if (startsAddress(before) || before == u'/' || isSchemeCharacter(before))
+            continue;
+        const qsizetype mark = before == u':' ? slashes - 1 : slashes;
         qsizetype start = mark;
         while (start > 0 && isSchemeCharacter(text[start - 1]))
             --start;
-        if (start == mark)
+        if (before == u':' && start == mark)
             continue;
         while (n + 1 < words.count() && words.start(n + 1) <= mark)
             ++n;

@@ -11,6 +11,7 @@
 #include <QRegularExpression>
 
 #include <array>
+#include <random>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -166,6 +167,7 @@ TEST(SiteRecord, FreeTextLosesThePasswordOfEveryAddressInIt) {
         // Passwords after "//" that hold blanks, tabs, quotes, "/" and ":", so that what follows a
         // blank looks like an address of its own or a path.
         {"Sites http://a/x;ftp://bob:pa ss@h/post.php", "Sites http://a/x;ftp://bob@h/post.php"},
+        {"Sites http://a/x;//bob:pa ss@h/post.php", "Sites http://a/x;//bob@h/post.php"},
         {"-x ftp://bob:my pass/2024:x@ftp.example.com/london", "-x ftp://bob@ftp.example.com/london"},
         {"http://bob: /:/x@h/x", "http://bob@h/x"},
         {"at ftp://bob:my pass:word@h now", "at ftp://bob@h now"},
@@ -551,4 +553,40 @@ TEST_F(SitesFileTest, ReadersThatOnlyLookNeverWriteNorWarnNorTrace) {
     EXPECT_EQ(fileBytes(backupPath()), pre150);
     EXPECT_EQ(Sites[0].DownloadLocation, "\\\\lonfs01\\runline\\london");
     EXPECT_EQ(Sites[0].UploadLocation, "\\\\lonfs01\\runline\\london");
+}
+
+// Passwords drawn at random from an alphabet of blanks, tabs, quotes and the characters that
+// separate an address's parts, with a mark at their start, middle and end: no mark is left, in a
+// field or in a line, except in an address without "//" whose password holds a blank, which a text
+// cannot tell apart. A password after "u%40://" or "//" alone would make the user part another.
+TEST(SiteRecord, RandomPasswordsOfAWideAlphabetAreNeverLeft) {
+    const QString alphabet = QStringLiteral("ab:/@ \t'\";,=.x-_%?#");
+    std::mt19937 random(52);
+    const auto draw = [&](int most) {
+        QString text;
+        for (int length = int(random() % (most + 1)); length > 0; --length)
+            text += alphabet[int(random() % alphabet.size())];
+        return text;
+    };
+    const auto any = [&](const QStringList& list) { return list[int(random() % list.size())]; };
+    const QStringList schemes = {"http://", "ftp://", "svn+ssh://", "//", "a.b-c://", ""};
+    const QStringList users = {"bob", "u%40", "bob@corp", "b.o-b", ""};
+    const QStringList hosts = {"h/x", "h:21", "h", ""};
+    const QStringList lines = {"%1", "x %1 y", "Read '%1'", "-x\t%1\t-y", "Sites http://a/x;%1",
+                               "Using /etc/x\n%1", "\"%1\", then ftp://h/d"};
+    int checked = 0;
+    for (int round = 0; round < 20000; ++round) {
+        const QString password = draw(4) + "Q1" + draw(4) + "Q2" + draw(4);
+        const QString scheme = any(schemes);
+        const QString user = any(users);
+        if (scheme.isEmpty() && (user.isEmpty() || password.startsWith('/')))
+            continue;
+        const QString address = scheme + user + ':' + password + '@' + any(hosts);
+        const QString text = QString(any(lines)).replace("%1", address);
+        const bool told = !scheme.isEmpty() || !password.contains(QRegularExpression("[ \t]"));
+        for (const QString& shown : {withoutUrlPassword(address), told ? textWithoutUrlPasswords(text) : QString()})
+            EXPECT_FALSE(shown.contains("Q1") || shown.contains("Q2")) << text.toStdString() << " -> " << shown.toStdString();
+        ++checked;
+    }
+    EXPECT_GT(checked, 15000);
 }
