@@ -35,6 +35,20 @@ bool isUserNameCharacter(QChar c) {
     return c.isLetterOrNumber() || QStringView(u"-._~%+!$*\\").contains(c);
 }
 
+// Whether a ":" comes in word from `from` on before any "/": the user part of an address after
+// "://" holds its password's ":" there ("svn+ssh://u:pw@h"), while "a.b-c:////x@h" has none and is
+// a user name followed by its password. Stops at the first ":" or "/", so searches from successive
+// "://" never cover the same characters twice.
+bool colonBeforeSlash(QStringView word, qsizetype from) {
+    for (qsizetype i = from; i < word.size(); ++i) {
+        if (word[i] == u':')
+            return true;
+        if (word[i] == u'/')
+            return false;
+    }
+    return false;
+}
+
 // Where the user part of an address begins, in its first word (the part of it before a blank or
 // a quote, at most up to its host's "@"): after its scheme ("http://", also when a key or another
 // word is glued before it, "Proxy=http://"), after the "//" of an address without a scheme, or at
@@ -47,7 +61,8 @@ qsizetype userStart(QStringView word) {
         return 0;
     // A ":" before the "//" that is no scheme's, with no "/" before it, is a user name's: the
     // password holds the "//" ("bob:p!//x@proxy:3128").
-    if (const qsizetype colon = word.indexOf(u':'); colon >= 0 && colon + 1 < slashes && !word.first(colon).contains(u'/'))
+    if (const qsizetype colon = word.first(slashes).indexOf(u':');
+        colon >= 0 && colon + 1 < slashes && !word.first(colon).contains(u'/'))
         return 0;
     if (slashes == 0 || (word[slashes - 1] != u':' && !isSchemeCharacter(word[slashes - 1])))
         return slashes + 2; // "//host", also after a key ("Download=//host")
@@ -61,25 +76,26 @@ qsizetype userStart(QStringView word) {
     if (scheme.isEmpty() && schemeEnd > 0 && isUserNameCharacter(word[schemeEnd - 1]))
         return 0; // a user name no scheme is made of ("bob_://Secret42@proxy")
     const qsizetype afterScheme = slashes + 2;
-    const bool userHasPassword = word.indexOf(u':', afterScheme) >= 0;
-    return scheme.isEmpty() || isKnownScheme(scheme) || userHasPassword ? afterScheme : 0;
+    return scheme.isEmpty() || isKnownScheme(scheme) || colonBeforeSlash(word, afterScheme) ? afterScheme : 0;
 }
 
-// The span of the password of an address: from the first ":" of its user part, when no "/" comes
-// before it, to at, its host's "@". The user part lies in the address's first wordEnd characters.
-// A user name holds no ":" and no "/"; the password after the ":" may hold anything ("/" and "@"
-// too), so the host is taken to come after the last "@". Taking too much away is harmless;
-// leaving a password is not.
-std::optional<std::pair<qsizetype, qsizetype>> passwordSpan(QStringView address, qsizetype wordEnd, qsizetype at) {
-    if (at < 0)
-        return std::nullopt;
-    const QStringView word = address.first(std::min(wordEnd, at));
+using Span = std::pair<qsizetype, qsizetype>;
+
+// Where the password of an address begins in word, its first word (up to its last possible "@" at
+// most): the first ":" of its user part when no "/" comes before it, and whether a "//" stands
+// before the user part (a scheme or "//host"). A user name holds no ":" and no "/"; the password
+// after the ":" may hold anything ("/", "@", blanks and quotes too).
+struct PasswordStart {
+    qsizetype colon;
+    bool afterSlashes;
+};
+
+std::optional<PasswordStart> passwordStart(QStringView word) {
     const qsizetype start = userStart(word);
-    const qsizetype colon = word.indexOf(u':', start);
-    const qsizetype slash = word.indexOf(u'/', start);
-    if (colon < 0 || (slash >= 0 && slash < colon))
-        return std::nullopt;
-    return std::make_pair(colon, at);
+    for (qsizetype i = start; i < word.size() && word[i] != u'/'; ++i)
+        if (word[i] == u':')
+            return PasswordStart{i, start > 0};
+    return std::nullopt;
 }
 
 // Whether a word may begin an address of its own: it holds a ":" before any "@" (a word like
@@ -95,20 +111,29 @@ bool startsAddress(QChar before) {
     return before == u' ' || before == u'\t' || before == u'\'' || before == u'"';
 }
 
-// The words of a free text that may begin an address (at the start, after a blank or after a
-// quote), and for each how far an address beginning in it may run. Where an address ends cannot be
-// known (a password may hold blanks and quotes), so its password is taken to run to the last "@"
-// before the next word that holds a ":" before any "@" of its own (another address).
+// The words of a text that may begin an address (at the start, after a blank or after a quote;
+// a field of the settings or the Sites is one word), and how far an address may run. Where an
+// address in a free text ends cannot be known: its password may hold blanks, quotes, ":", "/", "@"
+// and what looks like the next address. One with "//" (a scheme, "//host") is taken to run to the
+// text's last "@": its password is never cut short, at the cost of the text between it and a
+// later address. One without is taken to run to the next word after a blank that holds a ":"
+// before any "@" of its own (another address), so a password of it that holds a blank may be cut
+// short.
 class AddressWords {
 public:
-    explicit AddressWords(QStringView text) : size_(text.size()), lastAt_(text.size() + 1, -1) {
+    AddressWords(QStringView text, bool wholeField) : size_(text.size()), lastAt_(size_ + 1, -1) {
         for (qsizetype i = 0; i < size_; ++i)
-            if (i == 0 || startsAddress(text[i - 1]))
+            if (i == 0 || (!wholeField && startsAddress(text[i - 1])))
                 starts_ << i;
         ends_.resize(starts_.size(), size_);
+        // A quote ends no address here: only a blank might stand between a password and its "@".
+        qsizetype runEnd = size_;
         for (qsizetype n = starts_.size() - 2; n >= 0; --n) {
             const qsizetype next = starts_[n + 1];
-            ends_[n] = beginsAddress(text.sliced(next, end(n + 1) - next)) ? next : ends_[n + 1];
+            const bool afterBlank = text[next - 1] == u' ' || text[next - 1] == u'\t';
+            ends_[n] = afterBlank && beginsAddress(text.sliced(next, runEnd - next)) ? next : ends_[n + 1];
+            if (afterBlank)
+                runEnd = next;
         }
         for (qsizetype i = 0; i < size_; ++i)
             lastAt_[i + 1] = text[i] == u'@' ? i : lastAt_[i];
@@ -116,10 +141,10 @@ public:
     qsizetype count() const { return starts_.size(); }
     qsizetype start(qsizetype n) const { return starts_[n]; }
     qsizetype end(qsizetype n) const { return n + 1 < starts_.size() ? starts_[n + 1] : size_; }
-    /// Where the next word that may begin an address begins (the text's end when none).
-    qsizetype addressEnd(qsizetype n) const { return ends_[n]; }
-    /// The last "@" an address beginning in word n may reach, -1 for none.
+    /// The last "@" an address without "//" beginning in word n may reach, -1 for none.
     qsizetype lastAt(qsizetype n) const { return lastAt_[ends_[n]]; }
+    /// The last "@" of the text, -1 for none.
+    qsizetype lastAt() const { return lastAt_[size_]; }
 
 private:
     qsizetype size_;
@@ -128,38 +153,25 @@ private:
     QList<qsizetype> lastAt_;
 };
 
-// The password span of the address that begins at start in word n and reaches as far as an address
-// beginning there may.
-std::optional<std::pair<qsizetype, qsizetype>> passwordSpanAt(QStringView text, const AddressWords& words,
-                                                              qsizetype n, qsizetype start) {
-    const qsizetype at = words.lastAt(n);
-    if (at < start)
+// The password span of the address that begins at start in word n: from its password's ":" to
+// its host's "@", the last one the address may reach.
+std::optional<Span> passwordSpanAt(QStringView text, const AddressWords& words, qsizetype n, qsizetype start) {
+    const qsizetype last = words.lastAt();
+    if (last < start)
         return std::nullopt;
-    const QStringView address = text.sliced(start, words.addressEnd(n) - start);
-    const auto span = passwordSpan(address, words.end(n) - start, at - start);
-    if (!span)
+    const auto begin = passwordStart(text.sliced(start, std::min(words.end(n), last) - start));
+    if (!begin)
         return std::nullopt;
-    return std::make_pair(start + span->first, start + span->second);
+    const qsizetype colon = start + begin->colon;
+    const qsizetype at = begin->afterSlashes ? last : words.lastAt(n);
+    if (at < colon)
+        return std::nullopt;
+    return Span{colon, at};
 }
 
-// The text with the given spans (in order, none overlapping) taken away.
-QString withoutSpans(const QString& text, const QList<std::pair<qsizetype, qsizetype>>& spans) {
-    if (spans.isEmpty())
-        return text;
-    QString shown;
-    qsizetype done = 0;
-    for (const auto& [from, to] : spans) {
-        shown += QStringView(text).sliced(done, from - done);
-        done = to;
-    }
-    shown += QStringView(text).sliced(done);
-    return shown;
-}
-
-// The first pass over a free text: the password of each address that begins a word.
-QString withoutWordAddressPasswords(const QString& text) {
-    const AddressWords words(text);
-    QList<std::pair<qsizetype, qsizetype>> spans;
+// The first pass: the password of each address that begins a word.
+QList<Span> wordAddressSpans(QStringView text, const AddressWords& words) {
+    QList<Span> spans;
     qsizetype done = 0;
     for (qsizetype n = 0; n < words.count(); ++n) {
         if (words.start(n) < done)
@@ -169,35 +181,39 @@ QString withoutWordAddressPasswords(const QString& text) {
             done = span->second;
         }
     }
-    return withoutSpans(text, spans);
+    return spans;
 }
 
 // An address inside the word of another (a query's "?to=ftp://bob:pw@host", a list
-// "http://a/x,ftp://bob:pw@host") is taken by the first pass for a part of the first one, which
-// has no password of its own: each address that begins with a scheme loses its password too,
-// wherever it begins, and its password reaches as far as that of an address beginning its word
-// would ("http://a/x,ftp://bob:pa ss@h"). It only ever takes more away. One pass: every search from
-// a "://" stops at the next ":" or "/", so at the next "://" at the latest.
-QString withoutNestedAddressPasswords(const QString& text) {
-    const AddressWords words(text);
-    QList<std::pair<qsizetype, qsizetype>> spans;
+// "http://a/x;ftp://bob:pw@host", "http://a/x;//bob:pw@host") is taken by the first pass for a
+// part of the first one, which has no password of its own: each address that begins with a scheme,
+// or with "//" after a character that ends a word of a path, loses its password too, wherever it
+// begins, and its password reaches as far as that of an address beginning its word would
+// ("http://a/x;ftp://bob:pa ss@h"). One pass: every search from a "//" stops at the next ":" or
+// "/", so at the next "//" at the latest.
+QList<Span> nestedAddressSpans(QStringView text, const AddressWords& words) {
+    QList<Span> spans;
+    const qsizetype last = words.lastAt();
     qsizetype n = 0;
     for (qsizetype from = 0;;) {
-        const qsizetype mark = text.indexOf(u"://", from);
-        if (mark < 0)
-            return withoutSpans(text, spans);
-        from = mark + 3;
+        const qsizetype slashes = text.indexOf(u"//", from);
+        if (slashes < 0 || last < slashes)
+            return spans;
+        from = slashes + 2;
+        // At a word's start the first pass has the address; after a letter or a "/" the "//" is a path's.
+        const QChar before = slashes > 0 ? text[slashes - 1] : QChar(u' ');
+        if (startsAddress(before) || before == u'/' || isSchemeCharacter(before))
+            continue;
+        const qsizetype mark = before == u':' ? slashes - 1 : slashes;
         qsizetype start = mark;
         while (start > 0 && isSchemeCharacter(text[start - 1]))
             --start;
-        if (start == mark)
+        if (before == u':' && start == mark)
             continue;
         while (n + 1 < words.count() && words.start(n + 1) <= mark)
             ++n;
-        if (words.lastAt(n) < from)
-            continue;
         // A word before "://" that is no scheme is a user name, whose address is the first pass's.
-        if (userStart(QStringView(text).sliced(start, std::min(words.end(n), words.lastAt(n)) - start)) == 0)
+        if (userStart(text.sliced(start, std::min(words.end(n), last) - start)) == 0)
             continue;
         if (const auto span = passwordSpanAt(text, words, n, start)) {
             spans << *span;
@@ -211,13 +227,13 @@ QString withoutNestedAddressPasswords(const QString& text) {
 // ("/etc/x;bob:pw@proxy", "see=/x,bob:pw@proxy", a line before ending in a path): from the first
 // ":" of a user name, which begins after any character that cannot stand in one (or after "//")
 // and holds no "/", to the word's last "@". A ":" before "//" is a scheme's when a known scheme
-// stands before it, none does ("://host") or another ":" follows before the "@", as at the start of
-// an address.
-std::optional<std::pair<qsizetype, qsizetype>> gluedPasswordSpan(QStringView word) {
+// stands before it, none does ("://host") or a ":" follows in the user part before any "/", as at
+// the start of an address.
+std::optional<Span> gluedPasswordSpan(QStringView word) {
     const qsizetype at = word.lastIndexOf(u'@');
     if (at < 0)
         return std::nullopt;
-    const qsizetype lastColon = word.first(at).lastIndexOf(u':');
+    const QStringView head = word.first(at);
     qsizetype userBegin = 0;
     bool clean = true; // no "/" since userBegin
     for (qsizetype i = 0; i < at; ++i) {
@@ -225,13 +241,13 @@ std::optional<std::pair<qsizetype, qsizetype>> gluedPasswordSpan(QStringView wor
         const bool slashes = word.sliced(i).startsWith(u"//");
         if (c == u':') {
             const bool beforeSlashes = word.sliced(i + 1).startsWith(u"//");
-            if (beforeSlashes &&
-                (i == userBegin || isKnownScheme(word.sliced(userBegin, i - userBegin)) || lastColon > i)) {
+            if (beforeSlashes && (i == userBegin || isKnownScheme(word.sliced(userBegin, i - userBegin)) ||
+                                  colonBeforeSlash(head, i + 3))) {
                 userBegin = i + 3;
                 clean = true;
                 i += 2;
             } else if (clean) {
-                return std::make_pair(i, at);
+                return Span{i, at};
             }
         } else if (slashes) {
             userBegin = i + 2;
@@ -247,10 +263,14 @@ std::optional<std::pair<qsizetype, qsizetype>> gluedPasswordSpan(QStringView wor
     return std::nullopt;
 }
 
-// The last sweep: in each run of characters without blanks (a line break is one), the password of a
-// "user:password@host" the passes before did not see. It only ever takes more away.
-QString withoutGluedAddressPasswords(const QString& text) {
-    QList<std::pair<qsizetype, qsizetype>> spans;
+// The last sweep: in each run of characters without blanks (a line break is one; a field is one
+// run whole), the password of a "user:password@host" the passes before did not see.
+QList<Span> gluedAddressSpans(QStringView text, bool wholeField) {
+    if (wholeField) {
+        const auto span = gluedPasswordSpan(text);
+        return span ? QList<Span>{*span} : QList<Span>{};
+    }
+    QList<Span> spans;
     for (qsizetype start = 0; start < text.size();) {
         if (text[start].isSpace()) {
             ++start;
@@ -259,11 +279,32 @@ QString withoutGluedAddressPasswords(const QString& text) {
         qsizetype end = start;
         while (end < text.size() && !text[end].isSpace())
             ++end;
-        if (const auto span = gluedPasswordSpan(QStringView(text).sliced(start, end - start)))
-            spans << std::make_pair(start + span->first, start + span->second);
+        if (const auto span = gluedPasswordSpan(text.sliced(start, end - start)))
+            spans << Span{start + span->first, start + span->second};
         start = end;
     }
-    return withoutSpans(text, spans);
+    return spans;
+}
+
+// The text without the passwords every pass found in it, each pass reading the text as it
+// stands: what one pass takes away never hides an address from another.
+QString withoutPasswordSpans(const QString& text, bool wholeField) {
+    const AddressWords words(text, wholeField);
+    QList<Span> spans = wordAddressSpans(text, words);
+    spans += nestedAddressSpans(text, words);
+    spans += gluedAddressSpans(text, wholeField);
+    if (spans.isEmpty())
+        return text;
+    std::sort(spans.begin(), spans.end());
+    QString shown;
+    qsizetype done = 0;
+    for (const auto& [from, to] : spans) {
+        if (from > done)
+            shown += QStringView(text).sliced(done, from - done);
+        done = std::max(done, to);
+    }
+    shown += QStringView(text).sliced(done);
+    return shown;
 }
 
 } // namespace
@@ -319,12 +360,11 @@ QString fileInLocation(const QString& location, const QString& name) {
 }
 
 QString withoutUrlPassword(const QString& location) {
-    const auto span = passwordSpan(location, location.size(), location.lastIndexOf(QLatin1Char('@')));
-    return span ? location.left(span->first) + location.mid(span->second) : location;
+    return withoutPasswordSpans(location, true);
 }
 
 QString textWithoutUrlPasswords(const QString& text) {
-    return withoutGluedAddressPasswords(withoutNestedAddressPasswords(withoutWordAddressPasswords(text)));
+    return withoutPasswordSpans(text, false);
 }
 
 } // namespace rl

@@ -59,19 +59,21 @@ QString listFileLine(const QStringList& fields);
 /// with its last "/" (".../london/") names the same folder as one without it: the same file.
 QString fileInLocation(const QString& location, const QString& name);
 
-/// An address without the password it may carry, with a scheme or without ("ftp://user:secret@host/dir"
-/// becomes "ftp://user@host/dir", "user:secret@proxy:3128" becomes "user@proxy:3128"). The password
-/// is taken to run from the first ":" after the scheme (letters, digits, "+", "-", "." before "://"),
-/// when no "/" comes before it, to the last "@" of the address, whatever it holds between ("/" and
-/// "@" included): a little more than the password goes when the path holds "@", but no password is
-/// ever left. For every address that is traced or leaves this computer.
+/// A field that holds an address (a Site's location, a setting's value) without the password it
+/// may carry, with a scheme or without ("ftp://user:secret@host/dir" becomes "ftp://user@host/dir",
+/// "user:secret@proxy:3128" becomes "user@proxy:3128"), also that of a further address inside it
+/// ("http://a/x;ftp://bob:pa ss@h"). The password is taken to run from the first ":" of the user
+/// part, when no "/" comes before it, to the last "@" of the field, whatever it holds between
+/// ("/", "@", blanks and quotes included): a little more than the password goes when the path
+/// holds "@", but no password is ever left. For every address that is traced or leaves this computer.
 QString withoutUrlPassword(const QString& location);
 
-/// A text (a trace line) without the passwords of the "scheme://" addresses in it. Where an
-/// address in a text ends cannot be known, so each is taken to run on to the next address: a
-/// password is never left, at the cost of text after an address that holds ":" and "@". An address
-/// glued to what comes before it in a word ("/etc/x;bob:pw@proxy") or on the line after a path loses
-/// its password too, except one without a scheme whose password holds a blank.
+/// A text (a trace line, a command line) without the passwords of the addresses in it, by the same
+/// passes as a field, the text's words taking the place of the field. Where an address in a text
+/// ends cannot be known: the password of one with "//" (a scheme, "//host") is taken to run to the
+/// text's last "@", so it is never left, at the cost of the text between it and a later address.
+/// An address without "//" whose password holds a blank may keep part of it, as it cannot be told
+/// from the text around it.
 QString textWithoutUrlPasswords(const QString& text);
 
 } // namespace rl

@@ -422,15 +422,21 @@ QByteArray traceLogWithoutPasswords(const QByteArray& bytes) {
             const qsizetype start = read + kReadLine.size();
             text = text.left(start) + tracedLine(text.mid(start, text.size() - start - 1)) + QLatin1Char('\'');
         }
+        // Each field is masked as the one address it is, and the rest of the line as a free text:
+        // a port in one field is never taken for a password that runs on to the next field's "@".
+        QString shown;
+        qsizetype done = 0;
         for (const auto& [opening, closing] : kAddressFields) {
-            const qsizetype open = text.indexOf(opening);
+            const qsizetype open = text.indexOf(opening, done);
             const qsizetype start = open + opening.size();
             const qsizetype close = open < 0 ? -1 : text.indexOf(closing, start);
-            if (close >= 0)
-                text =
-                    text.left(start) + withoutUrlPassword(text.mid(start, close - start)) + text.mid(close);
+            if (close < 0)
+                continue;
+            shown += textWithoutUrlPasswords(text.mid(done, start - done)) +
+                     withoutUrlPassword(text.mid(start, close - start));
+            done = close;
         }
-        text = textWithoutUrlPasswords(text);
+        text = shown + textWithoutUrlPasswords(text.mid(done));
         if (text == original)
             return std::nullopt;
         return text.toUtf8();

@@ -11,6 +11,8 @@
 #include <QRegularExpression>
 
 #include <array>
+#include <random>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -117,6 +119,13 @@ TEST(SiteRecord, AddressesLoseTheirPasswordAndNothingElse) {
         {"bob://Secret42@proxy:3128", "bob@proxy:3128"},
         {"bob:p!//x@proxy:3128", "bob@proxy:3128"},
         {"bob_://Secret42@proxy:3128", "bob_@proxy:3128"},
+        // A further address inside the field, whose password holds a blank.
+        {"http://a/x;ftp://bob:pa ss@h/post.php", "http://a/x;ftp://bob@h/post.php"},
+        // A password that holds blanks, "/" and ":", also after "//".
+        {"ftp://bob:my pass/2024:x@ftp.example.com/london", "ftp://bob@ftp.example.com/london"},
+        {"//bob: a/b:c@host/x", "//bob@host/x"},
+        // A word before "://" whose user part has no ":" is a user name ("a.b-c", password "//////b").
+        {"a.b-c://////b@h/x", "a.b-c@h/x"},
     };
     for (const auto& [in, out] : cases)
         EXPECT_EQ(withoutUrlPassword(in), out) << in;
@@ -126,8 +135,11 @@ TEST(SiteRecord, FreeTextLosesThePasswordOfEveryAddressInIt) {
     const std::pair<const char*, const char*> cases[] = {
         {"Read 'InternetProxyAddress=http://bob:Ab/9xQ@proxy:3128'",
          "Read 'InternetProxyAddress=http://bob@proxy:3128'"},
-        {"Sent to ftp://u:pw@h/dir and http://v:q/r@w/x, done", "Sent to ftp://u@h/dir and http://v@w/x, done"},
-        {"'http://a:b@h1','ftp://c:d@h2'", "'http://a@h1','ftp://c@h2'"},
+        // A password after "//" may hold anything up to the text's last "@", what looks like
+        // another address too: the text between goes with it.
+        {"Sent to ftp://u:pw@h/dir and http://v:q/r@w/x, done", "Sent to ftp://u@w/x, done"},
+        {"'http://a:b@h1','ftp://c:d@h2'", "'http://a@h2'"},
+        {"Sent to ftp://u@h/dir and http://v:q/r@w/x, done", "Sent to ftp://u@h/dir and http://v@w/x, done"},
         {"ERROR at x ://u:p@h", "ERROR at x ://u@h"},
         // A port before a path that holds "@" looks like a password: taking it away is harmless.
         {"Fetched http://h:8080/x:y@z", "Fetched http://h@z"},
@@ -167,6 +179,19 @@ TEST(SiteRecord, FreeTextLosesThePasswordOfEveryAddressInIt) {
         {"Using /etc/x\nhttp://a/x,ftp://bob:pa ss@h", "Using /etc/x\nhttp://a/x,ftp://bob@h"},
         {"InternetProxyAddress=bob:p!//x@proxy:3128", "InternetProxyAddress=bob@proxy:3128"},
         {"via bob_://Secret42@proxy:3128 failed", "via bob_@proxy:3128 failed"},
+        // Passwords after "//" that hold blanks, tabs, quotes, "/" and ":", so that what follows a
+        // blank looks like an address of its own or a path.
+        {"Sites http://a/x;ftp://bob:pa ss@h/post.php", "Sites http://a/x;ftp://bob@h/post.php"},
+        {"Sites http://a/x;//bob:pa ss@h/post.php", "Sites http://a/x;//bob@h/post.php"},
+        {"-x ftp://bob:my pass/2024:x@ftp.example.com/london", "-x ftp://bob@ftp.example.com/london"},
+        {"http://bob: /:/x@h/x", "http://bob@h/x"},
+        {"at ftp://bob:my pass:word@h now", "at ftp://bob@h now"},
+        {"at ftp://bob:a\t'b\" c:d@h now", "at ftp://bob@h now"},
+        {"at ftp://bob:a@b c://d@h now", "at ftp://bob@h now"},
+        // Found by fuzzing: a password that holds "@", a quote and "://" after no scheme; a word
+        // before "://" with no ":" in its user part, glued to a further address.
+        {"u%40:@Q00\";://@", "u%40@"},
+        {" a.b-c://////bQ01@h/dirhttp://bob:;;;Q02////@h", " a.b-c@h"},
     };
     for (const auto& [in, out] : cases)
         EXPECT_EQ(textWithoutUrlPasswords(in), out) << in;
@@ -176,10 +201,14 @@ TEST(SiteRecord, FreeTextLosesThePasswordOfEveryAddressInIt) {
 // no password is left, in any of them.
 TEST(SiteRecord, NoGeneratedAddressKeepsItsPassword) {
     const QStringList users = {"bob", "b.o-b", "bob@corp", "bob_"};
-    const QStringList passwords = {"Secret42", "a://b", "//Sec44", "p/a:s@s", "pa ss", "x'y\"z", "Sec44g:", "p!//x"};
+    const QStringList passwords = {"Secret42", "a://b", "//Sec44", "p/a:s@s", "pa ss", "x'y\"z", "Sec44g:", "p!//x",
+                                   // Blanks, tabs and quotes before what looks like a path, a port or an address.
+                                   "my pass/2024:x", " /:/x", "a\tb:c@d", "q\"u'o:/x", "@Q00\";://", "a@b c://d:e",
+                                   "x' y\":8080/z", ";;;Q02////"};
     const QStringList forms = {"%1://%2:%3@host/x", "%1://%2:%3@host:8080", "//%2:%3@host/x", "%2:%3@proxy:3128",
                                "%2://%3@proxy:3128"};
-    const QStringList lines = {"%1", "Read 'InternetProxyAddress=%1'", "via %1 failed", "\"%1\", then ftp://h/d"};
+    const QStringList lines = {"%1", "Read 'InternetProxyAddress=%1'", "via %1 failed", "\"%1\", then ftp://h/d",
+                               "-x\t%1\tthen 'y:z@w'"};
     // An address glued to the word before it, or after a line break.
     const QStringList gluedLines = {"Read /etc/x;%1", "see=/x,%1", "(/etc/x;%1)", "Using /etc/x\n%1"};
     // An address inside the word of another, also on the line after a path.
@@ -194,10 +223,15 @@ TEST(SiteRecord, NoGeneratedAddressKeepsItsPassword) {
                     if (form.startsWith("%2://") && password.contains(':') && !password.startsWith("//"))
                         continue;
                     EXPECT_FALSE(withoutUrlPassword(address).contains(password)) << address.toStdString();
-                    // A glued address without a scheme whose password holds a blank cannot be told
-                    // from the text around it.
-                    const bool glueable = !(form.startsWith("%2") && password.contains(' '));
-                    const bool nestable = form.startsWith("%1") || !password.contains(' ');
+                    // An address without "//" whose password holds a blank cannot be told from the
+                    // text around it when it is glued to the word before it, nor when a ":" follows
+                    // the blank ("bob:my pass/2024:x@proxy" reads as "bob:my" and "pass/2024:x@proxy").
+                    const qsizetype blank = password.indexOf(QRegularExpression("[ \t]"));
+                    const bool schemeless = form.startsWith("%2");
+                    if (schemeless && blank >= 0 && password.indexOf(':', blank) >= 0)
+                        continue;
+                    const bool glueable = !(schemeless && blank >= 0);
+                    const bool nestable = form.startsWith("%1") || blank < 0;
                     for (const QString& line : lines + (glueable ? gluedLines : QStringList()) +
                                                    (nestable ? nestedLines : QStringList())) {
                         const QString text = QString(line).replace("%1", address);
@@ -224,17 +258,42 @@ TEST(SiteRecord, AWordOfManyAddressesIsMaskedInOnePass) {
     }
 }
 
+// At every start, in the trace and so in the log viewer's copy of it.
 TEST_F(SitesFileTest, TheStartUpTracesNoPasswordNotEvenOneInAnAddress) {
-    putBytes(sitesPath(), "P,http://dl:dlsecret@h/p,Active,1,u,0A0B0C,ftp://u:upsecret@h/p,AC000000.def\r\n");
-    OpenLogFile();
-    ReadSitesFile();
-    EXPECT_TRUE(logText().contains("Read office: 'P', MCF Path: 'http://dl@h/p', Upload Path: 'ftp://u@h/p'"))
-        << logText().toStdString();
-    for (const char* secret : {"dlsecret", "upsecret", "0A0B0C"})
-        EXPECT_FALSE(logText().contains(QLatin1String(secret))) << secret;
-    // The console itself works with the addresses as they stand.
-    EXPECT_EQ(Sites[0].UploadLocation, "ftp://u:upsecret@h/p");
-    CloseLogFile();
+    const struct {
+        const char* line;
+        const char* traced;
+        const char* upload;
+        std::vector<const char*> secrets;
+    } cases[] = {
+        {"P,http://dl:dlsecret@h/p,Active,1,u,0A0B0C,ftp://u:upsecret@h/p,AC000000.def\r\n",
+         "Read office: 'P', MCF Path: 'http://dl@h/p', Upload Path: 'ftp://u@h/p'", "ftp://u:upsecret@h/p",
+         {"dlsecret", "upsecret", "0A0B0C"}},
+        // A second address in the upload field, whose password holds a blank.
+        {"Q,http://a/x,Active,2,u,,http://a/x;ftp://bob:pa ss@h/post.php,AC000000.def\r\n",
+         "Read office: 'Q', MCF Path: 'http://a/x', Upload Path: 'http://a/x;ftp://bob@h/post.php'",
+         "http://a/x;ftp://bob:pa ss@h/post.php", {"pa ss", ":pa"}},
+    };
+    const QString viewerCopy = QDir(PerUserDataFolder).filePath("viewer.log");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        QFile::remove(QDir(AllUsersDataFolder).filePath("Runline Administrator.log"));
+        putBytes(sitesPath(), c.line);
+        OpenLogFile();
+        for (int start = 0; start < 2; ++start)
+            ReadSitesFile();
+        EXPECT_EQ(logText().count(QLatin1String(c.traced)), 2) << logText().toStdString();
+        CopyTraceLog(viewerCopy);
+        CloseLogFile();
+        const QString copied = QString::fromUtf8(fileBytes(viewerCopy));
+        EXPECT_TRUE(copied.contains(QLatin1String(c.traced)));
+        for (const char* secret : c.secrets) {
+            EXPECT_FALSE(logText().contains(QLatin1String(secret))) << secret;
+            EXPECT_FALSE(copied.contains(QLatin1String(secret))) << secret;
+        }
+        // The console itself works with the addresses as they stand.
+        EXPECT_EQ(Sites[0].UploadLocation, c.upload);
+    }
 }
 
 TEST(SiteRecord, LayoutIsTheFieldCountOfTheFirstLine) {
@@ -509,4 +568,40 @@ TEST_F(SitesFileTest, ReadersThatOnlyLookNeverWriteNorWarnNorTrace) {
     EXPECT_EQ(fileBytes(backupPath()), pre150);
     EXPECT_EQ(Sites[0].DownloadLocation, "\\\\lonfs01\\runline\\london");
     EXPECT_EQ(Sites[0].UploadLocation, "\\\\lonfs01\\runline\\london");
+}
+
+// Passwords drawn at random from an alphabet of blanks, tabs, quotes and the characters that
+// separate an address's parts, with a mark at their start, middle and end: no mark is left, in a
+// field or in a line, except in an address without "//" whose password holds a blank, which a text
+// cannot tell apart. A password after "u%40://" or "//" alone would make the user part another.
+TEST(SiteRecord, RandomPasswordsOfAWideAlphabetAreNeverLeft) {
+    const QString alphabet = QStringLiteral("ab:/@ \t'\";,=.x-_%?#");
+    std::mt19937 random(52);
+    const auto draw = [&](int most) {
+        QString text;
+        for (int length = int(random() % (most + 1)); length > 0; --length)
+            text += alphabet[int(random() % alphabet.size())];
+        return text;
+    };
+    const auto any = [&](const QStringList& list) { return list[int(random() % list.size())]; };
+    const QStringList schemes = {"http://", "ftp://", "svn+ssh://", "//", "a.b-c://", ""};
+    const QStringList users = {"bob", "u%40", "bob@corp", "b.o-b", ""};
+    const QStringList hosts = {"h/x", "h:21", "h", ""};
+    const QStringList lines = {"%1", "x %1 y", "Read '%1'", "-x\t%1\t-y", "Sites http://a/x;%1",
+                               "Using /etc/x\n%1", "\"%1\", then ftp://h/d"};
+    int checked = 0;
+    for (int round = 0; round < 20000; ++round) {
+        const QString password = draw(4) + "Q1" + draw(4) + "Q2" + draw(4);
+        const QString scheme = any(schemes);
+        const QString user = any(users);
+        if (scheme.isEmpty() && (user.isEmpty() || password.startsWith('/')))
+            continue;
+        const QString address = scheme + user + ':' + password + '@' + any(hosts);
+        const QString text = QString(any(lines)).replace("%1", address);
+        const bool told = !scheme.isEmpty() || !password.contains(QRegularExpression("[ \t]"));
+        for (const QString& shown : {withoutUrlPassword(address), told ? textWithoutUrlPasswords(text) : QString()})
+            EXPECT_FALSE(shown.contains("Q1") || shown.contains("Q2")) << text.toStdString() << " -> " << shown.toStdString();
+        ++checked;
+    }
+    EXPECT_GT(checked, 15000);
 }

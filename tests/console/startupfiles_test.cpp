@@ -228,6 +228,9 @@ TEST_F(StartupFilesTest, TheCommandLineIsTracedWithoutPasswords) {
         {"-x http://bob:Secret42@host/x", "-x http://bob@host/x"},
         {"//bob:Sec44g@host/x -x", "//bob@host/x -x"},
         {"-proxy bob:Secret42@proxy:3128", "-proxy bob@proxy:3128"},
+        // Passwords that hold blanks, "/" and ":".
+        {"ftp://bob:my pass/2024:x@ftp.example.com/london", "ftp://bob@ftp.example.com/london"},
+        {"http://bob: /:/x@h/x", "http://bob@h/x"},
     };
     OpenLogFile();
     for (const auto& c : cases) {

@@ -182,6 +182,9 @@ TEST(UploadBundleTexts, PasswordsAreBlankedOnEveryLineTheReadersSee) {
         // A password that an address carries goes too.
         {"W,http://d:dsecret@h/w,ACTIVE,1,u,,ftp://u:usecret@h/w,AC000000.def\r",
          "W,http://d@h/w,ACTIVE,1,u,,ftp://u@h/w,AC000000.def\r"},
+        // Also that of a second address in a field, when it holds a blank.
+        {"Q,http://a/x,ACTIVE,2,u,,http://a/x;ftp://bob:pa ss@h/post.php,AC000000.def\r\n",
+         "Q,http://a/x,ACTIVE,2,u,,http://a/x;ftp://bob@h/post.php,AC000000.def\r\n"},
     };
     for (const auto& [in, out] : sites)
         EXPECT_EQ(sitesFileWithoutPasswords(in), out) << in.toStdString();
@@ -199,6 +202,17 @@ TEST(UploadBundleTexts, TheTraceLogCopyLosesThePasswordsOlderReleasesTraced) {
          "01/02/2026 03:04:05    Read 'internetproxypassword=********'\r"},
         {"01/02/2026 03:04:05    Read office: 'W', MCF Path: 'http://d:dsecret@h/w', Upload Path: 'ftp://u@h/w'\n",
          "01/02/2026 03:04:05    Read office: 'W', MCF Path: 'http://d@h/w', Upload Path: 'ftp://u@h/w'\n"},
+        {"01/02/2026 03:04:05    Read office: 'Q', MCF Path: 'http://a/x', Upload Path: "
+         "'http://a/x;ftp://bob:pa ss@h/post.php', Status: 'ACTIVE'\n",
+         "01/02/2026 03:04:05    Read office: 'Q', MCF Path: 'http://a/x', Upload Path: "
+         "'http://a/x;ftp://bob@h/post.php', Status: 'ACTIVE'\n"},
+        // Each field is one address: a port in one takes nothing from the next.
+        {"01/02/2026 03:04:05    Read office: 'R', MCF Path: 'http://h:8080/r', Upload Path: 'ftp://u@h/r', "
+         "Status: 'ACTIVE'\n",
+         "01/02/2026 03:04:05    Read office: 'R', MCF Path: 'http://h:8080/r', Upload Path: 'ftp://u@h/r', "
+         "Status: 'ACTIVE'\n"},
+        {"01/02/2026 03:04:05    Command line parameters: ftp://bob:my pass/2024:x@ftp.example.com/london\r\n",
+         "01/02/2026 03:04:05    Command line parameters: ftp://bob@ftp.example.com/london\r\n"},
         // Everything else stays byte for byte, a line end of any kind included.
         {"01/02/2026 03:04:05    Read 'InternetProxyPassword='\r\n", "01/02/2026 03:04:05    Read 'InternetProxyPassword='\r\n"},
         {"01/02/2026 03:04:05    Read 'InternetProxyUsername=alice'\r\r\n",
