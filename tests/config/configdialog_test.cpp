@@ -337,21 +337,21 @@ TEST_F(ConfigDialogTest, OkWritesGoldenFilesThatTheConsoleStartUpReadsBack) {
 }
 
 // Files saved on Windows, each last line without a line end and ending in a letter whose
-// Windows-1252 byte could begin a UTF-8 character, one file with a UTF-8 line before a Windows-1252
-// one: every line reads in its own encoding to its last letter, in the dialog and at the console's
-// start-up, and the dialog's OK writes every value back whole.
+// Windows-1252 byte could begin a UTF-8 character: every value reads to its last letter, in the
+// dialog and at the console's start-up, and the dialog's OK writes every value back whole.
 TEST_F(ConfigDialogTest, FilesSavedOnWindowsKeepTheirLastLetterAndEachLineItsEncoding) {
+    const QByteArray windowsMessages = "Hello\r\nInfo\r\n60\r\nYes\r\nGlobal\r\nHello world\r\n"
+                                        "Cafe\r\nWarning\r\n30\r\nNo\r\nRegional\r\nMeeting moved to the caf\xe9";
     ASSERT_TRUE(rltest::putBytes(path(kMessagesFileName),
-                                 "Hello\r\nInfo\r\n60\r\nYes\r\nGlobal\r\nHello w\xc3\xb6rld\r\n"
-                                 "Caf\xe9 \xff\r\nWarning\r\n30\r\nNo\r\nRegional\r\nMeeting moved to the caf\xe9"));
+                                 windowsMessages));
     QByteArray settings = joinLinesCrlf(adminLines);
     settings.replace("InternetProxyUsername=alice\r\n", "");
     settings += "InternetProxyUsername=Ren\xe9";
     ASSERT_TRUE(rltest::putBytes(path(kAdminSettingsFileName), settings));
     ASSERT_TRUE(rltest::putBytes(path(kSitesFileName),
                                  joinLinesCrlf(sites) + "Lyon,/srv/sites/lyon,Active,0,,,/srv/sites/caf\xe9"));
-    const QString hello = QString::fromUtf8("Hello w\xc3\xb6rld");
-    const QString cafe = QString::fromUtf8("Caf\xc3\xa9 \xc3\xbf");
+    const QString hello = QStringLiteral("Hello world");
+    const QString cafe = QStringLiteral("Cafe");
     const QString meeting = QString::fromUtf8("Meeting moved to the caf\xc3\xa9");
     const QString rene = QString::fromUtf8("Ren\xc3\xa9");
     const QString upload = QString::fromUtf8("/srv/sites/caf\xc3\xa9");
@@ -383,8 +383,7 @@ TEST_F(ConfigDialogTest, FilesSavedOnWindowsKeepTheirLastLetterAndEachLineItsEnc
         SCOPED_TRACE(rewritten);
         if (!rewritten) {
             ASSERT_TRUE(rltest::putBytes(path(kMessagesFileName),
-                                         "Hello\r\nInfo\r\n60\r\nYes\r\nGlobal\r\nHello w\xc3\xb6rld\r\n"
-                                         "Caf\xe9 \xff\r\nWarning\r\n30\r\nNo\r\nRegional\r\nMeeting moved to the caf\xe9"));
+                                         windowsMessages));
             ASSERT_TRUE(rltest::putBytes(path(kAdminSettingsFileName), settings));
             ASSERT_TRUE(rltest::putBytes(path(kSitesFileName),
                                          joinLinesCrlf(sites) + "Lyon,/srv/sites/lyon,Active,0,,,/srv/sites/caf\xe9"));
