@@ -135,12 +135,16 @@ TextFileHead readAgentProfileHead(const QString& path) {
 }
 
 QString readShownProfileDescription(const QString& path) {
-    // A character takes at most four bytes; one more character tells whether the line goes on.
-    const QByteArray head = readFileBytes(path, 4 * (kShownProfileDescriptionChars + 1));
-    QString line = decodeCutText(head);
-    const auto end = std::find_if(line.cbegin(), line.cend(),
-                                  [](QChar c) { return c == QLatin1Char('\r') || c == QLatin1Char('\n'); });
-    line.truncate(end - line.cbegin());
+    // A character takes at most four bytes; one more character tells whether the line goes on, and
+    // one byte more whether the read stopped inside the file.
+    constexpr qint64 kHeadBytes = 4 * (kShownProfileDescriptionChars + 1);
+    QByteArray head = readFileBytes(path, kHeadBytes + 1);
+    const TextEnd end = head.size() > kHeadBytes ? TextEnd::AtLimit : TextEnd::Whole;
+    head.truncate(kHeadBytes);
+    // Only the first line's bytes: the lines after it never change how it reads.
+    const qsizetype length =
+        std::find_if(head.cbegin(), head.cend(), [](char c) { return c == '\r' || c == '\n'; }) - head.cbegin();
+    const QString line = length < head.size() ? decodeLine(QByteArrayView(head).first(length)) : decodeText(head, end);
     if (line.size() <= kShownProfileDescriptionChars)
         return line;
     qsizetype keep = kShownProfileDescriptionChars - 3;

@@ -30,7 +30,7 @@ constexpr std::array<char16_t, 32> kCp1252High = {
     0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
 
-QString decodeCp1252(const QByteArray& bytes) {
+QString decodeCp1252(QByteArrayView bytes) {
     QString text;
     text.reserve(bytes.size());
     for (char ch : bytes) {
@@ -62,41 +62,101 @@ RunlineError fileError(const QFileDevice& file, const QString& path) {
 
 namespace {
 
-std::optional<QString> decodeUtf8(const QByteArray& bytes) {
+bool isValidUtf8(QByteArrayView bytes) {
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = utf8.decode(bytes);
-    if (utf8.hasError())
-        return std::nullopt;
-    if (text.startsWith(QChar(0xFEFF)))
-        text.remove(0, 1);
-    return text;
+    // The decoding is done when its result becomes a string, not before.
+    const QString text = utf8.decode(bytes);
+    return !utf8.hasError();
 }
 
-// How many bytes at the end of bytes begin a UTF-8 character that they do not complete (0 to 3).
-qsizetype unfinishedUtf8Tail(const QByteArray& bytes) {
+bool isAscii(QByteArrayView bytes) {
+    return std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+// How many bytes at the end of bytes begin a UTF-8 character that they do not complete (0 to 3):
+// a lead byte and fewer of the continuation bytes it announces than it needs, each of them one
+// that some character could go on with.
+qsizetype unfinishedUtf8Tail(QByteArrayView bytes) {
     for (qsizetype back = 1; back <= 3 && back <= bytes.size(); ++back) {
         const auto b = static_cast<unsigned char>(bytes[bytes.size() - back]);
         if ((b & 0xC0) == 0x80)
             continue; // a continuation byte: its lead stands further back
-        const qsizetype length = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC0 ? 2 : 1;
-        return length > back ? back : 0;
+        const qsizetype length = b >= 0xF5 ? 0 : b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : b >= 0xC2 ? 2 : 0;
+        if (length <= back)
+            return 0;
+        // Completed with continuation bytes of either half of their range (E0 and F0 take only
+        // the upper, ED and F4 only the lower), the tail is a character when it is the start of one.
+        const QByteArray tail = bytes.last(back).toByteArray();
+        for (const char filler : {'\x80', '\xA0'})
+            if (isValidUtf8(tail + QByteArray(length - back, filler)))
+                return back;
+        return 0;
     }
     return 0;
 }
 
-} // namespace
-
-QString decodeText(const QByteArray& bytes) {
-    if (auto text = decodeUtf8(bytes))
-        return *text;
-    return decodeCp1252(bytes);
+// The tail of a text's last line (one without a line end) to leave out as a character its cut
+// divided (see decodeText). The line's own bytes decide, never those of other lines.
+qsizetype cutCharacterTail(QByteArrayView lastLine, TextEnd end) {
+    const qsizetype tail = unfinishedUtf8Tail(lastLine);
+    if (tail == 0)
+        return 0;
+    const QByteArrayView before = lastLine.chopped(tail);
+    if (!isValidUtf8(before))
+        return 0;
+    // A read that stopped at a limit divided the line where it stopped. A whole text ends inside a
+    // character only when it was cut there, which its line shows when it holds characters of more
+    // bytes than one; a line of plain letters whose last one is a byte that could begin a UTF-8
+    // character is a Windows-1252 line ending in a letter.
+    return end == TextEnd::AtLimit || !isAscii(before) ? tail : 0;
 }
 
-QString decodeCutText(const QByteArray& bytes) {
-    if (const qsizetype tail = unfinishedUtf8Tail(bytes))
-        if (auto text = decodeUtf8(bytes.chopped(tail)))
-            return *text;
-    return decodeText(bytes);
+template <typename Add>
+void decodeEachLine(const QByteArray& bytes, TextEnd end, Add add) {
+    const QList<LineSpan> spans = lineSpans(QByteArrayView(bytes));
+    for (qsizetype i = 0; i < spans.size(); ++i) {
+        QByteArrayView line = QByteArrayView(bytes).sliced(spans[i].start, spans[i].length);
+        const bool unended = spans[i].start + spans[i].length == bytes.size();
+        if (unended) {
+            line.chop(cutCharacterTail(line, end));
+            // A line that was nothing but the divided character is no line, as in splitLines.
+            if (line.isEmpty())
+                break;
+        }
+        const qsizetype next = i + 1 < spans.size() ? spans[i + 1].start : bytes.size();
+        add(decodeLine(line), QByteArrayView(bytes).sliced(spans[i].start + spans[i].length,
+                                                           next - spans[i].start - spans[i].length));
+    }
+}
+
+} // namespace
+
+QString decodeLine(QByteArrayView line) {
+    if (line.startsWith("\xEF\xBB\xBF"))
+        line = line.sliced(3);
+    if (isAscii(line))
+        return QString::fromLatin1(line);
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8.decode(line);
+    if (!utf8.hasError())
+        return text;
+    return decodeCp1252(line);
+}
+
+QString decodeText(const QByteArray& bytes, TextEnd end) {
+    QString text;
+    text.reserve(bytes.size());
+    decodeEachLine(bytes, end, [&text](const QString& line, QByteArrayView lineEnd) {
+        text += line;
+        text += QLatin1StringView(lineEnd);
+    });
+    return text;
+}
+
+QStringList decodeLines(const QByteArray& bytes, TextEnd end) {
+    QStringList lines;
+    decodeEachLine(bytes, end, [&lines](const QString& line, QByteArrayView) { lines << line; });
+    return lines;
 }
 
 namespace {
@@ -225,14 +285,13 @@ TextFileHead readTextHead(const QString& path, qint64 maxBytes) {
         bytes.truncate(lastEnd + 1);
     }
     head.lastLineUnended = !bytes.isEmpty() && !bytes.endsWith('\n') && !bytes.endsWith('\r');
-    // A file that ends inside a character was cut there: that character goes, and the whole lines
-    // before it keep their own encoding rather than the whole file falling back to Windows-1252.
-    head.lines = splitLines(head.lastLineUnended ? decodeCutText(bytes) : decodeText(bytes));
+    // What goes on past the limit never changes a line read: the line the limit divided is left out.
+    head.lines = decodeLines(bytes);
     return head;
 }
 
 QStringList readTextLines(const QString& path) {
-    return splitLines(decodeText(readFileBytes(path)));
+    return decodeLines(readFileBytes(path));
 }
 
 QByteArray joinLinesCrlf(const QStringList& lines) {
@@ -636,7 +695,7 @@ bool TextLinePieces::next(QStringList& lines) {
             ++nextCut;
         if (nextCut < cuts.size() && cuts[nextCut] == span.start)
             cutLines_ << lines.size();
-        lines << decodeText(piece.sliced(span.start, span.length));
+        lines << decodeLine(QByteArrayView(piece).sliced(span.start, span.length));
     }
     return true;
 }

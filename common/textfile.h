@@ -28,14 +28,26 @@ class RunlineError;
 /// The classic error for a file operation that failed on file (at path).
 RunlineError fileError(const QFileDevice& file, const QString& path);
 
-/// File bytes as text: UTF-8 when they are valid UTF-8 (a leading byte-order mark is dropped),
-/// otherwise Windows-1252, so files made on Windows still load.
-QString decodeText(const QByteArray& bytes);
+/// One line's bytes (without its line end) as text: UTF-8 when they are valid UTF-8, otherwise
+/// Windows-1252, so files made on Windows still load; a leading byte-order mark is dropped. Every
+/// reader of the system's text files decodes its lines with this, one line at a time, so no
+/// line's value depends on another line.
+QString decodeLine(QByteArrayView line);
 
-/// The same for bytes cut at a size limit: a character the cut divided (an unfinished UTF-8
-/// sequence at the end of otherwise valid UTF-8) is dropped, rather than turning the whole text
-/// into Windows-1252.
-QString decodeCutText(const QByteArray& bytes);
+/// Where a text's bytes end: with the file (or the answer) itself, or where a read stopped at a
+/// size limit while the source went on.
+enum class TextEnd { Whole, AtLimit };
+
+/// Bytes as text, each line decoded on its own by decodeLine, the line ends kept as they stand.
+/// A last line without a line end that stops inside a UTF-8 character (a lead byte with too few
+/// of the bytes it announces) loses that unfinished character only where the line was evidently
+/// UTF-8 and cut: the read stopped at a limit inside a line that is UTF-8 so far, or the rest of
+/// the line in a whole text is valid UTF-8 that holds a character of more than one byte (no UTF-8
+/// writer ends a text inside a character). Anywhere else the bytes read as Windows-1252 letters,
+/// so a whole Windows-1252 file that ends in "caf" and the byte E9 keeps its last letter.
+QString decodeText(const QByteArray& bytes, TextEnd end = TextEnd::Whole);
+/// The same, split into lines as splitLines splits text.
+QStringList decodeLines(const QByteArray& bytes, TextEnd end = TextEnd::Whole);
 
 /// Splits text into lines at CR LF, LF or a lone CR. A final line end closes the last line
 /// rather than starting an empty one.
@@ -228,7 +240,7 @@ private:
 };
 
 /// A text file's lines a piece at a time, with the line rules of splitLines. Each line is decoded
-/// on its own as decodeText does, so a file that mixes Windows-1252 lines with UTF-8 ones reads
+/// on its own by decodeLine, so a file that mixes Windows-1252 lines with UTF-8 ones reads
 /// every line right. Throws RunlineError as LinePieceReader does.
 class TextLinePieces {
 public:

@@ -84,7 +84,7 @@ QString GetHTTPFile(const InternetContext& context, const QString& url, HttpFile
                 end->cutAtLimit = true;
             }
         }
-        return trimBlanks(goesOn ? decodeCutText(body) : decodeText(body));
+        return trimBlanks(decodeText(body, goesOn ? TextEnd::AtLimit : TextEnd::Whole));
     } catch (const std::exception& e) {
         int number = 0;
         const QString description = errorNumberText(e, number);

@@ -393,7 +393,7 @@ QByteArray settingsFileWithoutPasswords(const QByteArray& bytes) {
         if (!line.contains('='))
             return std::nullopt;
         // Decoded as the reading decodes the file, so a key it takes is a key found here.
-        const QString text = decodeText(line);
+        const QString text = decodeLine(line);
         const QString shown = lineWithoutPasswords(text, QString());
         if (shown == text)
             return std::nullopt;
@@ -415,7 +415,7 @@ QByteArray traceLogWithoutPasswords(const QByteArray& bytes) {
         // its own; the key is compared once decoded, as the reading compares it.
         if (!line.contains('@') && !line.contains(kReadLine))
             return std::nullopt;
-        const QString original = decodeText(line);
+        const QString original = decodeLine(line);
         QString text = original;
         const qsizetype read = text.indexOf(QLatin1String(kReadLine));
         if (read >= 0 && text.endsWith(QLatin1Char('\''))) {

@@ -324,7 +324,7 @@ QByteArray sitesFileWithoutPasswords(const QByteArray& bytes) {
     return editLines(bytes, [](const QByteArray& line) -> std::optional<QByteArray> {
         constexpr int kPasswordField = 5;
         constexpr int kLocationFields[] = {1, 6};
-        const QStringList fields = splitListFields(decodeText(line));
+        const QStringList fields = splitListFields(decodeLine(line));
         QStringList blanked = fields;
         if (blanked.size() > kPasswordField)
             blanked[kPasswordField].clear();

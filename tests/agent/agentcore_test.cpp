@@ -84,8 +84,11 @@ protected:
 
     // Each version of the file gets a modification time of its own, as a later send would.
     void writeMcf(const QStringList& lines, const QString& name = rl::mcf::kFileName) {
+        writeMcfBytes(rl::joinLinesCrlf(lines), name);
+    }
+    void writeMcfBytes(const QByteArray& bytes, const QString& name = rl::mcf::kFileName) {
         const QString path = site_.filePath(name);
-        rl::writeTextLines(path, lines);
+        rl::writeFileBytes(path, bytes);
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::ReadWrite));
         file.setFileTime(QDateTime::currentDateTimeUtc().addSecs(++fileVersion_), QFileDevice::FileModificationTime);
@@ -289,6 +292,24 @@ TEST_F(AgentTest, TheSameFileIsReadOnceAndAReplacedOneAgain) {
     poll();
     EXPECT_EQ(logCount(changedLine()), 2);
     EXPECT_EQ(banner.visible(), (QStringList {QStringLiteral("fade up"), QStringLiteral("fade down"), QStringLiteral("fade up")}));
+}
+
+// A message file with the text in UTF-8 and the custom menu item's text saved in Windows-1252: each
+// line reads in its own encoding, the message whatever the lines after it hold.
+QByteArray mixedEncodingMessage(const QString& logoPath = QString()) {
+    QByteArray bytes = rl::joinLinesCrlf(withLine(withLine(messageLines(QStringLiteral("Info"), QStringLiteral("Hello")),
+                                                           rl::mcf::CustomItemText, QStringLiteral("Caf")),
+                                                  rl::mcf::LogoPath, logoPath));
+    bytes.replace("\r\nHello\r\n", "\r\nHello w\xc3\xb6rld\r\n");
+    bytes.replace("\r\nCaf\r\n", "\r\nCaf\xe9 \xff\r\n");
+    return bytes;
+}
+
+TEST_F(AgentTest, EachLineOfTheMessageFileReadsInItsOwnEncoding) {
+    writeMcfBytes(mixedEncodingMessage());
+    ASSERT_TRUE(start());
+    EXPECT_EQ(core->state().caption, QString::fromUtf8("Hello w\xc3\xb6rld"));
+    EXPECT_EQ(logCount(QString::fromUtf8("Message: 'Hello w\xc3\xb6rld'")), 1);
 }
 
 TEST_F(AgentTest, TheFileNameIsFoundInAnyCase) {
@@ -868,6 +889,22 @@ TEST_F(AgentHttpTest, ABodyCutAtTheByteLimitLosesItsUnfinishedLine) {
     EXPECT_EQ(logCount(QStringLiteral("Warning: Appear to be reading from a pre-v1.5 message file")), 1);
     EXPECT_EQ(logCount(QStringLiteral("Path to Logo: ''")), 1);
     EXPECT_TRUE(core->state().messageLive);
+}
+
+// Over HTTP, whole and cut at the byte limit alike (line 28 runs past byte 2048).
+TEST_F(AgentHttpTest, EachLineOfTheMessageFileReadsInItsOwnEncoding) {
+    for (const int logoBytes : {0, 2100}) {
+        SCOPED_TRACE(logoBytes);
+        web->putFile(QStringLiteral("/site/") + rl::mcf::kAgentFileName,
+                     mixedEncodingMessage(QString(logoBytes, QLatin1Char('x'))));
+        if (logoBytes == 0)
+            ASSERT_TRUE(startHttp());
+        else
+            poll();
+        EXPECT_TRUE(core->state().messageLive);
+        EXPECT_EQ(core->state().caption, QString::fromUtf8("Hello w\xc3\xb6rld"));
+    }
+    EXPECT_EQ(logCount(QString::fromUtf8("Message: 'Hello w\xc3\xb6rld'")), 2);
 }
 
 TEST_F(AgentHttpTest, AReplyOfTheFirstLinesOnlyLeavesTheBannerAsItIs) {

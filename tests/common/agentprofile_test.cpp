@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 using namespace rl;
@@ -182,18 +183,27 @@ TEST_F(AgentProfile, AShortFileLoadsWhatItHolds) {
 }
 
 // Every cut of a profile that holds characters of two bytes: its whole lines read as written,
-// a character the cut split is left out, and nothing turns the text into Windows-1252.
+// a character the cut split is left out, and nothing turns the text into Windows-1252. Only where
+// nothing before the cut in its line shows the line to be UTF-8 is its lone last byte the Windows-1252
+// letter, as in a whole file that ends in one.
 TEST_F(AgentProfile, ACutInsideACharacterLeavesTheWholeLinesAsWritten) {
     QByteArray bytes = kSampleBytes;
     bytes.replace("Head office", "B\xc3\xbcro \xc3\xa9tage 2");
     for (qsizetype n = 1; n < bytes.size(); ++n) {
         SCOPED_TRACE(n);
-        QByteArray kept = bytes.left(n);
+        const QByteArray cut = bytes.left(n);
+        const qsizetype lastStart = std::max(cut.lastIndexOf('\n'), cut.lastIndexOf('\r')) + 1;
+        const QByteArray lastLine = cut.mid(lastStart);
+        QByteArray kept = lastLine;
         while (QString::fromUtf8(kept).contains(QChar::ReplacementCharacter))
             kept.chop(1);
-        ASSERT_TRUE(rltest::putBytes(path("AC000006.def"), bytes.left(n)));
+        const bool showsUtf8 = kept.size() == lastLine.size() || QString::fromUtf8(kept) != QString::fromLatin1(kept);
+        QStringList expected = splitLines(QString::fromUtf8(cut.left(lastStart)));
+        if (!lastLine.isEmpty())
+            expected << (showsUtf8 ? QString::fromUtf8(kept) : QString::fromLatin1(lastLine));
+        ASSERT_TRUE(rltest::putBytes(path("AC000006.def"), cut));
         const TextFileHead head = readAgentProfileHead(path("AC000006.def"));
-        EXPECT_EQ(head.lines, splitLines(QString::fromUtf8(kept)));
+        EXPECT_EQ(head.lines, expected);
     }
     // The description of a profile cut inside its last character stays as written.
     ASSERT_TRUE(rltest::putBytes(path("AC000006.def"), bytes.chopped(7)));
@@ -202,6 +212,40 @@ TEST_F(AgentProfile, ACutInsideACharacterLeavesTheWholeLinesAsWritten) {
     AgentSettingsRecord settings;
     LoadAgentConfigFile(name, description, settings);
     EXPECT_EQ(description, QStringLiteral("B\u00fcro \u00e9tage 2"));
+}
+
+// A profile saved on Windows is read as it was written to its last letter, though its last line has
+// no line end and ends in a byte that could begin a UTF-8 character; and a UTF-8 line reads as
+// UTF-8 whatever the lines after it hold.
+TEST_F(AgentProfile, EachLineReadsInItsOwnEncodingToItsLastLetter) {
+    QByteArray windows = kSampleBytes;
+    windows.replace("/srv/logo \xc3\xa9.png\r\n", "/srv/logos/caf\xe9");
+    QByteArray mixed = kSampleBytes;
+    mixed.replace("Head office", "B\xc3\xbcro");
+    mixed.replace("DejaVu Sans", "Fran\xe7" "ais");
+    mixed.replace("\r\n/srv/logo \xc3\xa9.png\r\n", "\r\n/srv/logos/\xff");
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        QString description, font, logo;
+    } cases[] = {
+        {"a Windows-1252 last line with no line end", windows, "Head office", "DejaVu Sans",
+         "/srv/logos/café"},
+        {"a UTF-8 description before Windows-1252 lines", mixed, "Büro", "Français", "/srv/logos/ÿ"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(rltest::putBytes(path("AC000030.def"), c.bytes));
+        QString name = "AC000030.def";
+        QString description;
+        AgentSettingsRecord settings;
+        ASSERT_TRUE(LoadAgentConfigFile(name, description, settings));
+        EXPECT_EQ(description, c.description);
+        EXPECT_EQ(settings.MESSAGEFONTFAMILY, c.font);
+        EXPECT_EQ(settings.AGENTLOGOPATH, c.logo);
+        // The lists show the description the editor reads.
+        EXPECT_EQ(readShownProfileDescription(path("AC000030.def")), c.description);
+    }
 }
 
 TEST_F(AgentProfile, AMissingProfileFallsBackToTheDefaultInTheCallersName) {
@@ -283,6 +327,9 @@ TEST_F(AgentProfile, TheListsReadADescriptionNoFurtherThanTheyShowIt) {
     } cases[] = {
         {"a short description", kSampleBytes, "Head office"},
         {"one with no line end", "Head office", "Head office"},
+        // The whole file is its description: its last letter is no character the head's end divided.
+        {"a Windows-1252 one with no line end", "Accueil caf\xe9", "Accueil café"},
+        {"a UTF-8 one before a Windows-1252 line", "B\xc3\xbcro\r\nDejaVu \xff\r\n", "Büro"},
         {"one ended by a lone LF", "Head office\n16777215\n", "Head office"},
         {"an empty file", "", ""},
         {"128 characters", QByteArray(128, 'a') + "\r\n", QString(128, 'a')},

@@ -14,6 +14,8 @@
 #include <csignal>
 #include <fcntl.h>
 #include <functional>
+#include <iterator>
+#include <random>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -46,6 +48,129 @@ TEST(TextFile, DecodesUtf8ElseWindows1252) {
     EXPECT_EQ(decodeText("caf\xe9 \x80"
                          "5"),
               QString::fromUtf8("café €5"));
+}
+
+namespace {
+
+bool isUtf8(QByteArrayView bytes) {
+    return QString::fromUtf8(bytes).toUtf8() == bytes;
+}
+
+bool isAscii(QByteArrayView bytes) {
+    return QString::fromUtf8(bytes) == QString::fromLatin1(bytes);
+}
+
+} // namespace
+
+// A last line that stops inside a UTF-8 character loses it only where the text was evidently UTF-8
+// and cut; a whole Windows-1252 text ending in a letter that could begin a UTF-8 character keeps it.
+TEST(TextFile, ATailIsDroppedOnlyWhereTheTextIsEvidentlyUtf8AndCut) {
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        TextEnd end;
+        QStringList lines;
+    } cases[] = {
+        {"a whole Windows-1252 text ending in e acute", "Info\r\nMeeting moved to the caf\xe9", TextEnd::Whole,
+         {"Info", "Meeting moved to the café"}},
+        {"ending in a capital E acute", "CAF\xc9", TextEnd::Whole, {"CAFÉ"}},
+        {"ending in o circumflex", "H\xf4", TextEnd::Whole, {"Hô"}},
+        {"every line Windows-1252", "Gr\xfc\xdf" "e\r\ncaf\xe9", TextEnd::Whole, {"Grüße", "café"}},
+        {"nothing before the tail shows UTF-8", "B\xc3", TextEnd::Whole, {"BÃ"}},
+        {"UTF-8 lines before show nothing of the last", "Gr\xc3\xbc\xc3\x9f" "e\r\nMeeting moved to the caf\xe9",
+         TextEnd::Whole, {"Grüße", "Meeting moved to the café"}},
+        {"an ended last line is whole", "B\xc3\xbcro\r\ncaf\xe9\r\n", TextEnd::Whole, {"Büro", "café"}},
+        {"a UTF-8 line cut inside a character", "Gr\xfc\xdf" "e\r\ncaf\xc3\xa9 cr\xc3\xa8" "me \xc3", TextEnd::Whole,
+         {"Grüße", "café crème "}},
+        {"cut inside a character of three bytes", "\xe2\x82\xac 5\n\xe2\x82\xac 10 \xe2\x82", TextEnd::Whole,
+         {"€ 5", "€ 10 "}},
+        {"cut inside a character of four bytes", "\xf0\x9d\x84\x9e \xf0\x9d\x84", TextEnd::Whole, {"\U0001D11E "}},
+        {"a byte-order mark shows UTF-8", "\xef\xbb\xbf" "caf\xc3", TextEnd::Whole, {"caf"}},
+        {"no character begins with C0", "\xc3\xa9 x\xc0", TextEnd::Whole, {"Ã© xÀ"}},
+        {"E0 80 begins no character", "\xc3\xa9 x\xe0\x80", TextEnd::Whole, {"Ã© xà€"}},
+        {"a read stopped at a limit inside a character", "aaa caf\xc3", TextEnd::AtLimit, {"aaa caf"}},
+        {"a read stopped at a limit in a Windows-1252 line", "cr\xe8me caf\xe9", TextEnd::AtLimit, {"crème café"}},
+        {"a limit after a whole line", "caf\xe9\r\n", TextEnd::AtLimit, {"café"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(decodeLines(c.bytes, c.end), c.lines);
+        EXPECT_EQ(splitLines(decodeText(c.bytes, c.end)), c.lines);
+    }
+}
+
+// Texts of UTF-8 lines, Windows-1252 lines and plain ones, cut at every byte and followed by other
+// bytes: every line that ends before the cut reads as in the whole text, whatever comes after it or
+// wherever a read stops; a last line of a UTF-8 text cut inside a character reads as far as it goes.
+TEST(TextFile, NoLineDependsOnTheBytesAfterItNorOnWhereAReadStopped) {
+    const QByteArray kinds[] = {
+        "Hello w\xc3\xb6rld",     "Meeting moved to the caf\xe9", "plain",  "\xe2\x82\xac 5 \xf0\x9d\x84\x9e",
+        "Gr\xfc\xdf" "e \x80",    "caf\xc3\xa9",                  "",       "\xc3\xa9t\xc3\xa9 \xc3",
+        "na\xefve",               "\xef\xbb\xbf" "bom",
+    };
+    const QByteArray lineEnds[] = {"\r\n", "\n", "\r"};
+    const QByteArray later[] = {"", "\xff", "\r\n\xff", "\xe9", "\xc3", "\xa9\r\n", "x\r\n\xc3\xb6"};
+    std::mt19937 random(52);
+    QTemporaryDir dir;
+    const QString path = dir.filePath("f.txt");
+    for (int text = 0; text < 60; ++text) {
+        QByteArray bytes;
+        const int lineCount = 1 + static_cast<int>(random() % 5);
+        for (int i = 0; i < lineCount; ++i) {
+            bytes += kinds[random() % std::size(kinds)];
+            bytes += lineEnds[random() % std::size(lineEnds)];
+        }
+        const QStringList whole = decodeLines(bytes);
+        for (qsizetype n = 0; n <= bytes.size(); ++n) {
+            const QByteArray head = bytes.left(n);
+            // The lines the cut leaves whole: those whose line end it keeps (a CR it keeps ends its
+            // line whatever follows).
+            const QList<LineSpan> spans = lineSpans(QByteArrayView(head));
+            qsizetype ended = spans.size();
+            if (!spans.isEmpty() && spans.last().start + spans.last().length == head.size())
+                --ended;
+            for (const QByteArray& more : later) {
+                SCOPED_TRACE(bytes.toHex(' ').toStdString() + " cut at " + std::to_string(n) + " then " +
+                             more.toHex(' ').toStdString());
+                if (head.endsWith('\r') && more.startsWith('\n'))
+                    continue;
+                for (const TextEnd end : {TextEnd::Whole, TextEnd::AtLimit}) {
+                    const QStringList lines = decodeLines(head + more, end);
+                    ASSERT_GE(lines.size(), ended);
+                    EXPECT_EQ(lines.mid(0, ended), whole.mid(0, ended));
+                }
+            }
+            // Where the cut divides a line that is valid UTF-8, what the cut leaves of it reads as
+            // UTF-8 less at most the character the cut divided, when the read stopped at a limit and
+            // in a whole text when the line's own characters show it to be UTF-8.
+            if (ended < spans.size()) {
+                const QByteArrayView rest = QByteArrayView(bytes).sliced(spans[ended].start);
+                const QByteArrayView part = QByteArrayView(head).sliced(spans[ended].start);
+                if (isUtf8(rest.first(lineSpans(rest).first().length))) {
+                    qsizetype divided = 0;
+                    while (!isUtf8(part.chopped(divided)))
+                        ++divided;
+                    ASSERT_LE(divided, 3);
+                    const QString expected = decodeLine(part.chopped(divided));
+                    EXPECT_TRUE(whole[ended].startsWith(expected));
+                    EXPECT_EQ(decodeLines(head, TextEnd::AtLimit).value(ended), expected);
+                    if (!isAscii(part.chopped(divided))) {
+                        EXPECT_EQ(decodeLines(head).value(ended), expected);
+                    }
+                }
+            }
+        }
+        // The head of a file within a limit: the lines it reads whole read as in the whole file,
+        // whatever the file holds past the limit.
+        for (qsizetype limit = 1; limit <= bytes.size(); limit += 3) {
+            for (const QByteArray& more : {QByteArray(), QByteArray("\xff\r\n"), QByteArray("\xc3\xb6\r\n")}) {
+                SCOPED_TRACE(bytes.toHex(' ').toStdString() + " limit " + std::to_string(limit));
+                ASSERT_TRUE(rltest::putBytes(path, bytes + more));
+                const TextFileHead head = readTextHead(path, limit);
+                EXPECT_EQ(head.lines, whole.mid(0, head.lines.size()));
+            }
+        }
+    }
 }
 
 TEST(TextFile, WritesCrlfAndReadsItBack) {

@@ -336,6 +336,74 @@ TEST_F(ConfigDialogTest, OkWritesGoldenFilesThatTheConsoleStartUpReadsBack) {
     EXPECT_EQ(AgentSettings, testProfile());
 }
 
+// Files saved on Windows, each last line without a line end and ending in a letter whose
+// Windows-1252 byte could begin a UTF-8 character: every value reads to its last letter, in the
+// dialog and at the console's start-up, and the dialog's OK writes every value back whole.
+TEST_F(ConfigDialogTest, FilesSavedOnWindowsKeepTheirLastLetterAndEachLineItsEncoding) {
+    const QByteArray windowsMessages = "Hello\r\nInfo\r\n60\r\nYes\r\nGlobal\r\nHello world\r\n"
+                                        "Cafe\r\nWarning\r\n30\r\nNo\r\nRegional\r\nMeeting moved to the caf\xe9";
+    ASSERT_TRUE(rltest::putBytes(path(kMessagesFileName),
+                                 windowsMessages));
+    QByteArray settings = joinLinesCrlf(adminLines);
+    settings.replace("InternetProxyUsername=alice\r\n", "");
+    settings += "InternetProxyUsername=Ren\xe9";
+    ASSERT_TRUE(rltest::putBytes(path(kAdminSettingsFileName), settings));
+    ASSERT_TRUE(rltest::putBytes(path(kSitesFileName),
+                                 joinLinesCrlf(sites) + "Lyon,/srv/sites/lyon,Active,0,,,/srv/sites/caf\xe9"));
+    const QString hello = QStringLiteral("Hello world");
+    const QString cafe = QStringLiteral("Cafe");
+    const QString meeting = QString::fromUtf8("Meeting moved to the caf\xc3\xa9");
+    const QString rene = QString::fromUtf8("Ren\xc3\xa9");
+    const QString upload = QString::fromUtf8("/srv/sites/caf\xc3\xa9");
+
+    QPointer<frmConfig> d = open();
+    ASSERT_EQ(d->MessageCount, 2);
+    EXPECT_EQ(d->MessageTable[0][MsgPartText], hello);
+    EXPECT_EQ(d->MessageTable[1][MsgPartCaption], cafe);
+    EXPECT_EQ(d->MessageTable[1][MsgPartText], meeting);
+    EXPECT_EQ(d->ui->txtProxyUsername->text(), rene);
+    EXPECT_EQ(d->SiteSlots[3].UploadLocation, upload);
+    // A change in each file: the OK writes all three.
+    renameFirstSite(*d, QStringLiteral("London Central"));
+    d->ui->txtAppend->setText(QStringLiteral("- Call 5555"));
+    d->ui->SSTab1->setCurrentIndex(1);
+    d->butMessage_Click(0);
+    d->ui->txtCategory->setText(QStringLiteral("Network"));
+    d->ui->txtMessage->setText(QStringLiteral("The network is down."));
+    d->butMessage_Click(3);
+    d->butOk_Click();
+    EXPECT_TRUE(closed(d));
+    for (const auto& [name, value] : {std::pair{kMessagesFileName, hello}, std::pair{kMessagesFileName, meeting},
+                                      std::pair{kMessagesFileName, cafe}, std::pair{kAdminSettingsFileName, rene},
+                                      std::pair{kSitesFileName, upload}})
+        EXPECT_TRUE(readTextLines(path(name)).join('\n').contains(value)) << name.toStdString() << " " << value.toStdString();
+
+    // The console's start-up reads the same, before the dialog's OK and after it.
+    for (const bool rewritten : {true, false}) {
+        SCOPED_TRACE(rewritten);
+        if (!rewritten) {
+            ASSERT_TRUE(rltest::putBytes(path(kMessagesFileName),
+                                         windowsMessages));
+            ASSERT_TRUE(rltest::putBytes(path(kAdminSettingsFileName), settings));
+            ASSERT_TRUE(rltest::putBytes(path(kSitesFileName),
+                                         joinLinesCrlf(sites) + "Lyon,/srv/sites/lyon,Active,0,,,/srv/sites/caf\xe9"));
+        }
+        ReadPredefinedMessages();
+        const auto byCaption = [](const QString& caption) {
+            for (int i = 0; i < MessageCount; ++i)
+                if (PredefinedMessages[i][MsgPartCaption] == caption)
+                    return PredefinedMessages[i];
+            return PredefinedMessage{};
+        };
+        EXPECT_EQ(byCaption(QStringLiteral("Hello"))[MsgPartText], hello);
+        EXPECT_EQ(byCaption(cafe)[MsgPartText], meeting);
+        ASSERT_TRUE(ReadOptions());
+        EXPECT_EQ(INTERNETPROXYUSERNAME, rene);
+        ReadSitesFile();
+        EXPECT_EQ(Sites[3].UploadLocation, upload);
+    }
+}
+
 // Close, and the window's own close command alike; the console's end closes without a word.
 TEST_F(ConfigDialogTest, CloseAsksOnlyAfterAChangeAndActsOnTheAnswer) {
     enum Route { CloseButton, CloseCommand, ProgramEnd };

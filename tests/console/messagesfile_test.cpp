@@ -111,6 +111,32 @@ TEST(PredefinedMessages, MissingFileHoldsNone) {
     EXPECT_TRUE(boxes.shown().isEmpty());
 }
 
+// Each line of the file reads in its own encoding, whatever the lines after it hold, and a last line
+// saved on Windows keeps its last letter though it has no line end.
+TEST_F(MessagesFileTest, EachLineReadsInItsOwnEncodingToItsLastLetter) {
+    const QByteArray hello = "Hello\r\nInfo\r\n0\r\nNo\r\nGlobal\r\nHello w\xc3\xb6rld\r\n";
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        QStringList texts;
+    } cases[] = {
+        {"a Windows-1252 last letter", "Moved\r\nInfo\r\n0\r\nNo\r\nGlobal\r\nMeeting moved to the caf\xe9",
+         {"Meeting moved to the café"}},
+        {"UTF-8 before a Windows-1252 line", hello + "\xff\r\nWarning\r\n0\r\nNo\r\nGlobal\r\nCaf\xe9",
+         {"Hello wörld", "Café"}},
+        {"the same file cut before that line", hello, {"Hello wörld"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(rltest::putBytes(path(), c.bytes));
+        ReadPredefinedMessages();
+        QStringList texts;
+        for (int i = 0; i < MessageCount; ++i)
+            texts << PredefinedMessages[i][MsgPartText];
+        EXPECT_EQ(texts, c.texts);
+    }
+}
+
 TEST_F(MessagesFileTest, ReadingStopsWhereTheTableOrTheFormatEndsAndTracesTheCutOnce) {
     // 103 messages: the lines of the 103rd are never read, and the cut is traced once.
     writeTextLines(path(), messages(103, [](int) { return QStringLiteral("Info"); }));
