@@ -109,6 +109,39 @@ TEST_F(RunTest, ARowUnderTheConsolesOpenFileLimitNamesTheLocalCause) {
     }
 }
 
+// The same where the console runs out at the name look-up or the echo, with any few descriptors
+// left, for a computer named in the hosts file and one given by its address: its row has the
+// console's own error, or the computer's true answer (nothing listens on its SSH port), never that
+// it cannot be found or is not online.
+TEST_F(RunTest, TheNameLookUpAndTheEchoAtTheConsolesOpenFileLimitBlameNoComputer) {
+    rltest::restingWorkers();
+    for (const char* name : {"localhost", "127.0.0.1"}) {
+        for (const bool echoFirst : {true, false}) {
+            for (const int spare : {0, 1, 2, 3, 4}) {
+                SCOPED_TRACE(testing::Message() << name << (echoFirst ? ", echo first, " : ", no echo, ") << spare
+                                                << " spare");
+                auto w = openWizard();
+                w->setSshPort(rltest::closedPort());
+                w->optionOperation[1]->setChecked(true);
+                confirmByHand(*w, {QString::fromLatin1(name)});
+                w->ui->chkPing->setChecked(echoFirst);
+                {
+                    w->setUpdatesEnabled(false);
+                    const rltest::DescriptorLimit limit(spare);
+                    w->butNext[4]->click();
+                }
+                w->setUpdatesEnabled(true);
+                const QString text = w->gridStatus->statusText(0);
+                EXPECT_TRUE(text == QStringLiteral("Console error - Too many open files in the console") ||
+                            text == QStringLiteral("Connection failed - Connection refused"))
+                    << text.toStdString();
+                EXPECT_EQ(w->ui->labFailed->text(), QStringLiteral("1"));
+                EXPECT_EQ(w->ui->labNotOnline->text(), QStringLiteral("0"));
+            }
+        }
+    }
+}
+
 TEST_F(RunTest, CountsEveryComputerAndEstimatesFromTheFifthRowOn) {
     auto w = confirmed(1, 6);
     QStringList timesSeen;
