@@ -381,6 +381,7 @@ void frmDeploy::butCancel_Click() {
         CancelRequested.requested = true;
         return;
     }
+    const CloseWaits closing(*this);
     if (wizardMessage(QStringLiteral("Are you sure you wish to close the Runline Agent Maintenance Wizard?"),
                       MsgStyle::YesNo + MsgStyle::Question + MsgStyle::DefaultButton2) == MsgAnswer::Yes)
         close();
@@ -390,11 +391,13 @@ void frmDeploy::closeEvent(QCloseEvent* event) {
     // A run (or a retry) cannot be left half done inside its handler, and its computer may keep a
     // step waiting for minutes (a logon, a copy, an install): that step is ended where it stands,
     // as the program's end ends it, the window goes at once, and it closes for good once the run
-    // has unwound.
-    if (RunInProgress || retryBusy_) {
+    // has unwound. A handler standing in a box before or after its run closes the window the same
+    // way: deleted meanwhile, it would go on with the freed window once its box is answered.
+    const bool stepsRunning = RunInProgress || retryBusy_;
+    if (stepsRunning || closeWaits_ > 0) {
         CancelRequested.requested = true;
         closeAfterRun_ = true;
-        if (!stopping_) {
+        if (stepsRunning && !stopping_) {
             stopping_ = true;
             WriteTrace(QStringLiteral(
                 "The wizard was closed during a run: the current computer's steps are stopped"));
@@ -405,6 +408,17 @@ void frmDeploy::closeEvent(QCloseEvent* event) {
         return;
     }
     event->accept();
+}
+
+frmDeploy::CloseWaits::CloseWaits(frmDeploy& wizard) : wizard_(wizard) {
+    ++wizard_.closeWaits_;
+}
+
+frmDeploy::CloseWaits::~CloseWaits() {
+    if (--wizard_.closeWaits_ == 0 && wizard_.closeAfterRun_) {
+        wizard_.closeAfterRun_ = false;
+        wizard_.close();
+    }
 }
 
 void frmDeploy::butConfirmRemove_Click() {

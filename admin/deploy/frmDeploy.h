@@ -159,7 +159,7 @@ private:
     RunOptions retakenRunOptions() const;
     /// Start's checks, made again before a Resume or a retry: the alternate credentials still at
     /// their placeholders, or a Site folder the agent cannot be given, are refused with a message
-    /// before any computer is logged on to.
+    /// before any computer is logged on to; and a wizard closed meanwhile starts nothing.
     bool runAllowed(const RunOptions& options);
     /// One computer's steps, a run's or a retry's: the echo first when checkFirst (NotOnline when it
     /// goes unanswered), the logon, the copy when deploying, then the agent operation, whose result
@@ -169,7 +169,7 @@ private:
     void countRow(RowOutcome outcome, int change);
     void showCounters();
     void showProgress(int handled, qint64 startMs);
-    /// After a run or a retry: the pages come back, and a close asked for meanwhile happens.
+    /// After a run or a retry: the pages come back, and the steps reach computers again.
     void endRun();
     /// After a computer's steps: when the wizard was closed during them, its row says the run was
     /// stopped there (whatever the ended step wrote); true then.
@@ -180,9 +180,29 @@ private:
     void importFile(const QString& name, const QString& shownName);
     template <typename Work> auto importOffThread(const QString& shownName, Work work);
 
+    /// Held by each handler that may stand in a box or a wait of its own before, during or after
+    /// a run (Start, Resume, a retry, the close question). What the accessibility bus sends (a
+    /// screen reader's press) is not stopped by a modal box, so the wizard's Close and Yes, or the
+    /// console's Exit, can come inside that box's event loop: the window then goes at once, and
+    /// closes for good (it is deleted when closed) only once the last such handler has ended, never
+    /// under one.
+    class CloseWaits {
+    public:
+        explicit CloseWaits(frmDeploy& wizard);
+        ~CloseWaits();
+        CloseWaits(const CloseWaits&) = delete;
+        CloseWaits& operator=(const CloseWaits&) = delete;
+
+    private:
+        frmDeploy& wizard_;
+    };
+
     RunOptions runOptions_;
     QVector<RowOutcome> outcomes_;
     bool retryBusy_ = false;
+    /// How many CloseWaits stand.
+    int closeWaits_ = 0;
+    /// The wizard was closed while a CloseWaits stood: it closes when the last one ends.
     bool closeAfterRun_ = false;
     /// The wizard was closed during a run: the steps on the computers are being stopped.
     bool stopping_ = false;
