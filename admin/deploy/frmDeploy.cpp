@@ -19,6 +19,8 @@
 #include <QStatusBar>
 #include <QTabBar>
 
+#include <deque>
+
 namespace rl {
 namespace {
 
@@ -48,13 +50,24 @@ void showShape(QFrame* shape, bool shown) {
     shape->setFrameShape(shown ? QFrame::Box : QFrame::NoFrame);
 }
 
+// The wizards open now: the console keeps one, a test may hold several.
+QList<frmDeploy*>& openWizards() {
+    static QList<frmDeploy*> wizards;
+    return wizards;
+}
+
 } // namespace
 
 MsgAnswer wizardMessage(const QString& text, int style) {
+    // The code that raised the box goes on with the window it had, however it was closed meanwhile.
+    std::deque<frmDeploy::CloseWaits> standing;
+    for (frmDeploy* wizard : QList<frmDeploy*>(openWizards()))
+        standing.emplace_back(*wizard);
     return showMessageBox(messageBoxRequest(text, AppTitle, style));
 }
 
 frmDeploy::frmDeploy(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::frmDeploy>()) {
+    openWizards() << this;
     ui->setupUi(this);
     setWindowFlag(Qt::Window);
     collectControlArrays();
@@ -72,7 +85,9 @@ frmDeploy::frmDeploy(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui:
     Form_Load();
 }
 
-frmDeploy::~frmDeploy() = default;
+frmDeploy::~frmDeploy() {
+    openWizards().removeOne(this);
+}
 
 void frmDeploy::collectControlArrays() {
     collect(optionOperation, this, "optionOperation");
@@ -410,14 +425,14 @@ void frmDeploy::closeEvent(QCloseEvent* event) {
     event->accept();
 }
 
-frmDeploy::CloseWaits::CloseWaits(frmDeploy& wizard) : wizard_(wizard) {
-    ++wizard_.closeWaits_;
+frmDeploy::CloseWaits::CloseWaits(frmDeploy& wizard) : wizard_(&wizard) {
+    ++wizard.closeWaits_;
 }
 
 frmDeploy::CloseWaits::~CloseWaits() {
-    if (--wizard_.closeWaits_ == 0 && wizard_.closeAfterRun_) {
-        wizard_.closeAfterRun_ = false;
-        wizard_.close();
+    if (wizard_ && --wizard_->closeWaits_ == 0 && wizard_->closeAfterRun_) {
+        wizard_->closeAfterRun_ = false;
+        wizard_->close();
     }
 }
 

@@ -5,6 +5,7 @@
 #include "admin/deploy/remotesteps.h"
 
 #include <QColor>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -131,6 +132,24 @@ public:
     void setAgentInstallFolder(const QString& folder) { agentInstallFolder_ = folder; }
     void setSshPort(int port) { sshPort_ = port; }
 
+    /// While one lives, a close of the wizard waits for it: the window goes at once, and closes for
+    /// good (it is deleted when closed) only once the last one has ended, never under the code that
+    /// holds one. What the accessibility bus sends (a screen reader's press) is not stopped by a
+    /// modal box, so the wizard's Close and Yes, or the console's Exit, can come inside a box's event
+    /// loop: each of the wizard's boxes holds one while it stands, and so does each handler that
+    /// may stand in a box before, during or after a run (Start, Resume, a retry, the close
+    /// question), so that its run's end never outlives the window.
+    class CloseWaits {
+    public:
+        explicit CloseWaits(frmDeploy& wizard);
+        ~CloseWaits();
+        CloseWaits(const CloseWaits&) = delete;
+        CloseWaits& operator=(const CloseWaits&) = delete;
+
+    private:
+        QPointer<frmDeploy> wizard_;
+    };
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 
@@ -179,23 +198,6 @@ private:
     /// The import of a file the administrator chose (shown by its native name).
     void importFile(const QString& name, const QString& shownName);
     template <typename Work> auto importOffThread(const QString& shownName, Work work);
-
-    /// Held by each handler that may stand in a box or a wait of its own before, during or after
-    /// a run (Start, Resume, a retry, the close question). What the accessibility bus sends (a
-    /// screen reader's press) is not stopped by a modal box, so the wizard's Close and Yes, or the
-    /// console's Exit, can come inside that box's event loop: the window then goes at once, and
-    /// closes for good (it is deleted when closed) only once the last such handler has ended, never
-    /// under one.
-    class CloseWaits {
-    public:
-        explicit CloseWaits(frmDeploy& wizard);
-        ~CloseWaits();
-        CloseWaits(const CloseWaits&) = delete;
-        CloseWaits& operator=(const CloseWaits&) = delete;
-
-    private:
-        frmDeploy& wizard_;
-    };
 
     RunOptions runOptions_;
     QVector<RowOutcome> outcomes_;

@@ -226,24 +226,28 @@ void pressThroughTheAccessibilityBus(QAbstractButton* button) {
 } // namespace
 
 // The wizard's Close, and Yes to its question, sent through the accessibility bus while one of its
-// boxes stands in the middle of Start (its question before the run, its "has finished" after it) or
-// of the close question itself; or the console's Exit meanwhile. The wizard closes once the
-// handler that raised the box has ended, never under it (it was deleted inside the box's event loop
-// and the run's end then worked on the freed window), a run it was asking about does not start, and
-// the Tools menu opens a new wizard.
+// boxes stands: in the middle of Start (its question before the run, its "has finished" after it),
+// of the close question itself, or of a page's handler (a name typed twice); or the console's Exit
+// meanwhile. The wizard was deleted inside the box's event loop, and what raised the box then worked
+// on the freed window (the run's end). It now closes once the box is answered, and once the handler
+// of a run or of the close question has ended; a run it was asking about does not start, and the
+// Tools menu opens a new wizard.
 TEST_F(WizardExit, ACloseDuringABoxOfTheWizardWaitsForTheHandlerThatRaisedIt) {
     registerForm(QStringLiteral("frmDeploy"), [] { return new frmDeploy; });
+    enum class Raise { Start, CloseQuestion, NameTwice };
     enum class Act { CloseAndYes, ConsoleExit };
     const struct {
         const char* box;
         int operation;
+        Raise raise;
         Act act;
         bool runs;
     } cases[] = {
-        {"Runline Agent Maintenance Wizard has finished!", 1, Act::CloseAndYes, true},
-        {"You are about to start REMOVING", 2, Act::CloseAndYes, false},
-        {"Are you sure you wish to close", 1, Act::CloseAndYes, false},
-        {"Runline Agent Maintenance Wizard has finished!", 1, Act::ConsoleExit, true},
+        {"Runline Agent Maintenance Wizard has finished!", 1, Raise::Start, Act::CloseAndYes, true},
+        {"You are about to start REMOVING", 2, Raise::Start, Act::CloseAndYes, false},
+        {"Are you sure you wish to close", 1, Raise::CloseQuestion, Act::CloseAndYes, false},
+        {"Note that '127.0.0.1' has already been previously entered", 1, Raise::NameTwice, Act::CloseAndYes, false},
+        {"Runline Agent Maintenance Wizard has finished!", 1, Raise::Start, Act::ConsoleExit, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.box << (c.act == Act::ConsoleExit ? " (console exit)" : ""));
@@ -277,11 +281,18 @@ TEST_F(WizardExit, ACloseDuringABoxOfTheWizardWaitsForTheHandlerThatRaisedIt) {
             }
             return scripted(request);
         };
-        if (QLatin1String(c.box).startsWith(QLatin1String("Are you sure"))) {
+        switch (c.raise) {
+        case Raise::Start:
+            w->butNext[frmDeploy::PageConfirm]->click();
+            break;
+        case Raise::CloseQuestion:
             pressThroughTheAccessibilityBus(w->ui->butCancel);
             QTest::qWait(800);
-        } else {
-            w->butNext[frmDeploy::PageConfirm]->click();
+            break;
+        case Raise::NameTwice:
+            w->ui->txtManualHostname->setText(QStringLiteral("127.0.0.1"));
+            w->ui->butManualAdd->click();
+            break;
         }
         seams().messageBox = scripted;
         ASSERT_TRUE(stood) << boxes.texts().join(QLatin1Char('|')).toStdString();
