@@ -406,8 +406,9 @@ void frmDeploy::closeEvent(QCloseEvent* event) {
     // A run (or a retry) cannot be left half done inside its handler, and its computer may keep a
     // step waiting for minutes (a logon, a copy, an install): that step is ended where it stands,
     // as the program's end ends it, the window goes at once, and it closes for good once the run
-    // has unwound. A handler standing in a box before or after its run closes the window the same
-    // way: deleted meanwhile, it would go on with the freed window once its box is answered.
+    // has unwound. While one of the wizard's boxes stands, or a handler that raises boxes around a
+    // run (CloseWaits), the window goes the same way and closes once the last has ended: deleted
+    // meanwhile, the code waiting in the box would go on with the freed window.
     const bool stepsRunning = RunInProgress || retryBusy_;
     if (stepsRunning || closeWaits_ > 0) {
         CancelRequested.requested = true;
