@@ -371,7 +371,6 @@ EchoReply icmpEcho(const QByteArray& address, const QByteArray& payload, int tim
     const qint64 start = nowMs();
     if (::sendto(fd, packet.constData(), size_t(packet.size()), 0, reinterpret_cast<const sockaddr*>(&to),
                  sizeof to) < 0) {
-        noteShortage(errno);
         reply.status = (errno == ENETUNREACH)    ? kEchoDestinationNetUnreachable
                        : (errno == EHOSTUNREACH) ? kEchoDestinationHostUnreachable
                                                  : kEchoGeneralFailure;
