@@ -3,6 +3,7 @@
 #include <QList>
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <ifaddrs.h>
 #include <net/if.h>
 #include <netdb.h>
@@ -97,6 +98,15 @@ bool isLocalShortage(int error) {
     return error == EMFILE || error == ENFILE || error == ENOMEM || error == ENOBUFS || error == EAGAIN;
 }
 
+int descriptorShortageNow() {
+    const int probe = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (probe >= 0) {
+        ::close(probe);
+        return 0;
+    }
+    return errno == EMFILE || errno == ENFILE ? errno : 0;
+}
+
 int lastLocalShortage() {
     return t_localShortage;
 }
@@ -157,9 +167,17 @@ std::vector<SocketAddress> resolve(const QString& hostName, int family, quint16 
             const int looked = ::getaddrinfo(name.c_str(), nullptr, &hints, &found);
             // The resolver could not even open what it needs: the waiter is told so by a
             // pair's end that says nothing but one byte (an address comes whole or not at all).
-            if ((looked == EAI_SYSTEM && isLocalShortage(errno)) || looked == EAI_MEMORY) {
-                const char shortage = looked == EAI_MEMORY ? char(ENOMEM) : char(errno);
-                ::send(fd, &shortage, 1, MSG_NOSIGNAL);
+            // The resolver mostly says so in words of its own (a name it could not find, a name
+            // server that did not answer) when it could open neither the hosts file nor a socket.
+            if (looked != 0) {
+                const int error = errno;
+                const int shortage = looked == EAI_MEMORY                            ? ENOMEM
+                                     : looked == EAI_SYSTEM && isLocalShortage(error) ? error
+                                                                                      : descriptorShortageNow();
+                if (shortage != 0) {
+                    const char byte = char(shortage);
+                    ::send(fd, &byte, 1, MSG_NOSIGNAL);
+                }
             }
             if (looked == 0) {
                 for (const addrinfo* entry = found; entry; entry = entry->ai_next) {

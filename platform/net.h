@@ -27,6 +27,9 @@ bool waitsAbandoned();
 /// Whether an errno is a shortage of this program or machine (open files, memory, threads), not
 /// anything about the computer at the other end.
 bool isLocalShortage(int error);
+/// The shortage of descriptors this program has now (EMFILE or ENFILE, 0 for none): a failure of a
+/// library's at such a time is the program's own, whatever words the library found for it.
+int descriptorShortageNow();
 /// The shortage (an errno, 0 for none) that ended the calling thread's last resolve,
 /// connectStream, icmpAvailable or icmpEcho: what went wrong then was this program's own, not the network's.
 int lastLocalShortage();

@@ -41,17 +41,6 @@ bool sameSocket(int a, int b) {
            first.st_ino == second.st_ino;
 }
 
-// The shortage of descriptors this program has now (an errno, 0 for none): a failure of the
-// library's at such a time is the program's own, whatever words the library found for it.
-int descriptorShortageNow() {
-    const int probe = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
-    if (probe >= 0) {
-        ::close(probe);
-        return 0;
-    }
-    return errno == EMFILE || errno == ENFILE ? errno : 0;
-}
-
 } // namespace
 
 int localSessionError(int error) {
@@ -158,7 +147,7 @@ int Session::connect(const QString& host, int port, const Credentials& credentia
 
     // A step of the library's that failed while this program could open nothing more.
     const auto ownShortage = [this](int code) {
-        if (const int shortage = descriptorShortageNow()) {
+        if (const int shortage = platform::net::descriptorShortageNow()) {
             d->error = QString::fromLocal8Bit(std::strerror(shortage));
             return localSessionError(shortage);
         }

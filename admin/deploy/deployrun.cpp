@@ -56,6 +56,7 @@ void frmDeploy::startRun() {
     // get round it either.
     if (RunInProgress || retryBusy_ || !butNext[PageConfirm]->isEnabled())
         return;
+    const CloseWaits closing(*this);
     if (OperationMode == QLatin1String("REMOVE") &&
         wizardMessage(QStringLiteral("You are about to start REMOVING the Agent software from ") +
                           QString::number(ui->lstSelected->count()) + QStringLiteral(" computer(s)?") +
@@ -104,6 +105,7 @@ void frmDeploy::startRun() {
 void frmDeploy::resumeRun() {
     if (RunInProgress || retryBusy_ || gridStatus->rowCount() == 0)
         return;
+    const CloseWaits closing(*this);
     RunOptions options = retakenRunOptions();
     if (!runAllowed(options))
         return;
@@ -126,6 +128,10 @@ void frmDeploy::resumeRun() {
 }
 
 bool frmDeploy::runAllowed(const RunOptions& options) {
+    // A wizard closed while a box stood (the removal's question, or a box of a handler this one
+    // came in the middle of) starts nothing, whatever the box was answered.
+    if (closeAfterRun_)
+        return false;
     if (options.useAlternateCredentials && (options.alternateUser == QLatin1String("Domain\\UserID") ||
                                             options.alternatePassword == QLatin1String("Enter A Password"))) {
         wizardMessage(
@@ -172,10 +178,6 @@ void frmDeploy::endRun() {
     }
     lockPages(false);
     refreshStartButton();
-    if (closeAfterRun_) {
-        closeAfterRun_ = false;
-        close();
-    }
 }
 
 frmDeploy::RowOutcome frmDeploy::rowSteps(int row, bool checkFirst) {
@@ -280,6 +282,7 @@ void frmDeploy::DeployAgent() {
 void frmDeploy::gridStatus_MouseUp(double xTwips, double yTwips) {
     if (RunInProgress || retryBusy_)
         return;
+    const CloseWaits closing(*this);
     const int row = gridStatus->retryRowAt(xTwips, yTwips);
     if (row < 0 || row >= outcomes_.size())
         return;

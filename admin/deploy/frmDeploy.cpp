@@ -19,6 +19,8 @@
 #include <QStatusBar>
 #include <QTabBar>
 
+#include <deque>
+
 namespace rl {
 namespace {
 
@@ -48,13 +50,24 @@ void showShape(QFrame* shape, bool shown) {
     shape->setFrameShape(shown ? QFrame::Box : QFrame::NoFrame);
 }
 
+// The wizards open now: the console keeps one, a test may hold several.
+QList<frmDeploy*>& openWizards() {
+    static QList<frmDeploy*> wizards;
+    return wizards;
+}
+
 } // namespace
 
 MsgAnswer wizardMessage(const QString& text, int style) {
+    // The code that raised the box goes on with the window it had, however it was closed meanwhile.
+    std::deque<frmDeploy::CloseWaits> standing;
+    for (frmDeploy* wizard : QList<frmDeploy*>(openWizards()))
+        standing.emplace_back(*wizard);
     return showMessageBox(messageBoxRequest(text, AppTitle, style));
 }
 
 frmDeploy::frmDeploy(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui::frmDeploy>()) {
+    openWizards() << this;
     ui->setupUi(this);
     setWindowFlag(Qt::Window);
     collectControlArrays();
@@ -72,7 +85,9 @@ frmDeploy::frmDeploy(QWidget* parent) : QWidget(parent), ui(std::make_unique<Ui:
     Form_Load();
 }
 
-frmDeploy::~frmDeploy() = default;
+frmDeploy::~frmDeploy() {
+    openWizards().removeOne(this);
+}
 
 void frmDeploy::collectControlArrays() {
     collect(optionOperation, this, "optionOperation");
@@ -381,6 +396,7 @@ void frmDeploy::butCancel_Click() {
         CancelRequested.requested = true;
         return;
     }
+    const CloseWaits closing(*this);
     if (wizardMessage(QStringLiteral("Are you sure you wish to close the Runline Agent Maintenance Wizard?"),
                       MsgStyle::YesNo + MsgStyle::Question + MsgStyle::DefaultButton2) == MsgAnswer::Yes)
         close();
@@ -390,11 +406,14 @@ void frmDeploy::closeEvent(QCloseEvent* event) {
     // A run (or a retry) cannot be left half done inside its handler, and its computer may keep a
     // step waiting for minutes (a logon, a copy, an install): that step is ended where it stands,
     // as the program's end ends it, the window goes at once, and it closes for good once the run
-    // has unwound.
-    if (RunInProgress || retryBusy_) {
+    // has unwound. While one of the wizard's boxes stands, or a handler that raises boxes around a
+    // run (CloseWaits), the window goes the same way and closes once the last has ended: deleted
+    // meanwhile, the code waiting in the box would go on with the freed window.
+    const bool stepsRunning = RunInProgress || retryBusy_;
+    if (stepsRunning || closeWaits_ > 0) {
         CancelRequested.requested = true;
         closeAfterRun_ = true;
-        if (!stopping_) {
+        if (stepsRunning && !stopping_) {
             stopping_ = true;
             WriteTrace(QStringLiteral(
                 "The wizard was closed during a run: the current computer's steps are stopped"));
@@ -405,6 +424,17 @@ void frmDeploy::closeEvent(QCloseEvent* event) {
         return;
     }
     event->accept();
+}
+
+frmDeploy::CloseWaits::CloseWaits(frmDeploy& wizard) : wizard_(&wizard) {
+    ++wizard.closeWaits_;
+}
+
+frmDeploy::CloseWaits::~CloseWaits() {
+    if (wizard_ && --wizard_->closeWaits_ == 0 && wizard_->closeAfterRun_) {
+        wizard_->closeAfterRun_ = false;
+        wizard_->close();
+    }
 }
 
 void frmDeploy::butConfirmRemove_Click() {

@@ -5,6 +5,7 @@
 #include "admin/deploy/remotesteps.h"
 
 #include <QColor>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -131,6 +132,24 @@ public:
     void setAgentInstallFolder(const QString& folder) { agentInstallFolder_ = folder; }
     void setSshPort(int port) { sshPort_ = port; }
 
+    /// While one lives, a close of the wizard waits for it: the window goes at once, and closes for
+    /// good (it is deleted when closed) only once the last one has ended, never under the code that
+    /// holds one. What the accessibility bus sends (a screen reader's press) is not stopped by a
+    /// modal box, so the wizard's Close and Yes, or the console's Exit, can come inside a box's event
+    /// loop: each of the wizard's boxes holds one while it stands, and so does each handler that
+    /// may stand in a box before, during or after a run (Start, Resume, a retry, the close
+    /// question), so that its run's end never outlives the window.
+    class CloseWaits {
+    public:
+        explicit CloseWaits(frmDeploy& wizard);
+        ~CloseWaits();
+        CloseWaits(const CloseWaits&) = delete;
+        CloseWaits& operator=(const CloseWaits&) = delete;
+
+    private:
+        QPointer<frmDeploy> wizard_;
+    };
+
 protected:
     void closeEvent(QCloseEvent* event) override;
 
@@ -159,7 +178,7 @@ private:
     RunOptions retakenRunOptions() const;
     /// Start's checks, made again before a Resume or a retry: the alternate credentials still at
     /// their placeholders, or a Site folder the agent cannot be given, are refused with a message
-    /// before any computer is logged on to.
+    /// before any computer is logged on to; and a wizard closed meanwhile starts nothing.
     bool runAllowed(const RunOptions& options);
     /// One computer's steps, a run's or a retry's: the echo first when checkFirst (NotOnline when it
     /// goes unanswered), the logon, the copy when deploying, then the agent operation, whose result
@@ -169,7 +188,7 @@ private:
     void countRow(RowOutcome outcome, int change);
     void showCounters();
     void showProgress(int handled, qint64 startMs);
-    /// After a run or a retry: the pages come back, and a close asked for meanwhile happens.
+    /// After a run or a retry: the pages come back, and the steps reach computers again.
     void endRun();
     /// After a computer's steps: when the wizard was closed during them, its row says the run was
     /// stopped there (whatever the ended step wrote); true then.
@@ -183,6 +202,9 @@ private:
     RunOptions runOptions_;
     QVector<RowOutcome> outcomes_;
     bool retryBusy_ = false;
+    /// How many CloseWaits stand.
+    int closeWaits_ = 0;
+    /// The wizard was closed while a CloseWaits stood: it closes when the last one ends.
     bool closeAfterRun_ = false;
     /// The wizard was closed during a run: the steps on the computers are being stopped.
     bool stopping_ = false;

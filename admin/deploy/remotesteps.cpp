@@ -76,6 +76,16 @@ void traceDroppedOutput(const QString& name, qint64 dropped) {
                    QString::number(dropped) + QStringLiteral(" bytes)"));
 }
 
+// A step whose wait the console cut short (the wizard's close, the program's end) failed for that
+// alone: how the cut wait looked (a refusal, a lost connection, a time-out) says nothing about the
+// computer. The trace then says only that the console stopped the step; true then.
+bool stoppedByConsole(const QString& name) {
+    if (!platform::net::waitsAbandoned())
+        return false;
+    WriteTrace(QStringLiteral(" The console stopped the step on '") + name + QLatin1Char('\''));
+    return true;
+}
+
 platform::remote::Credentials credentialsOf(const RunOptions& options) {
     platform::remote::Credentials credentials;
     if (options.useAlternateCredentials) {
@@ -303,8 +313,9 @@ qint32 operationFailed(StatusGrid& grid, int row, const QString& name, qint32 nu
                              QLatin1Char('\''));
     grid.setRetry(row, GridPicture::Retry);
     grid.repaintNow();
-    WriteTrace(QStringLiteral("Agent operation on '") + name + QStringLiteral("' failed with error") +
-               Str(number));
+    if (!stoppedByConsole(name))
+        WriteTrace(QStringLiteral("Agent operation on '") + name + QStringLiteral("' failed with error") +
+                   Str(number));
     return number;
 }
 
@@ -517,6 +528,7 @@ RemoteRun runRemote(StatusGrid& grid, int row, Session& session, const RunOption
 // The outcome of an install (deploy) or a removal in the row, in the outcome table's words.
 qint32 writeOutcome(StatusGrid& grid, int row, const QString& name, const OperationEnd& end) {
     const RowOutcome outcome = operationOutcome(end);
+    const bool stopped = outcome.look != RowLook::Success && stoppedByConsole(name);
     switch (outcome.look) {
     case RowLook::Success:
         grid.setBall(row, GridPicture::GreenBall);
@@ -538,14 +550,16 @@ qint32 writeOutcome(StatusGrid& grid, int row, const QString& name, const Operat
         grid.setStatusDetail(row, outcome.detail);
     if (outcome.retry)
         grid.setRetry(row, GridPicture::Retry);
-    if (outcome.look == RowLook::Unknown)
-        WriteTrace((end.deploy ? QStringLiteral("Agent install on '") : QStringLiteral("Agent removal from '")) +
-                   name + QStringLiteral("' was still running when the wait ended: its result is unknown"));
-    else if (end.deploy && outcome.look == RowLook::Failure)
-        WriteTrace(QStringLiteral("Agent install to '") + name + QStringLiteral(" failed with '") + outcome.text +
-                   QLatin1Char('\''));
-    if (!outcome.detail.isEmpty())
-        WriteTrace(QStringLiteral("... ") + outcome.detail);
+    if (!stopped) {
+        if (outcome.look == RowLook::Unknown)
+            WriteTrace((end.deploy ? QStringLiteral("Agent install on '") : QStringLiteral("Agent removal from '")) +
+                       name + QStringLiteral("' was still running when the wait ended: its result is unknown"));
+        else if (end.deploy && outcome.look == RowLook::Failure)
+            WriteTrace(QStringLiteral("Agent install to '") + name + QStringLiteral(" failed with '") + outcome.text +
+                       QLatin1Char('\''));
+        if (!outcome.detail.isEmpty())
+            WriteTrace(QStringLiteral("... ") + outcome.detail);
+    }
     grid.repaintNow();
     return outcome.result;
 }
@@ -596,7 +610,7 @@ qint32 deployOrRemoveOver(StatusGrid& grid, int row, const QString& name, const 
     dropped += removed.output.dropped;
     if (!removed.started)
         return operationFailed(grid, row, name, platform::remote::kConnectionFailed, removed.error);
-    if (!removed.finished)
+    if (!removed.finished && !platform::net::waitsAbandoned())
         WriteTrace(QStringLiteral("...Removal of existing Agent timed out"));
 
     if (!deploy) {
@@ -628,7 +642,7 @@ qint32 deployOrRemoveOver(StatusGrid& grid, int row, const QString& name, const 
     traceDroppedOutput(name, dropped);
     if (!installed.started)
         return operationFailed(grid, row, name, platform::remote::kConnectionFailed, installed.error);
-    if (!installed.finished)
+    if (!installed.finished && !platform::net::waitsAbandoned())
         WriteTrace(QStringLiteral("...Installation of Agent timed out"));
 
     return writeOutcome(grid, row, name, operationEnd(installed, true, kInstallLimitSeconds));
@@ -727,7 +741,8 @@ bool CheckAvailability(StatusGrid& grid, int row, const RunOptions& /*options*/,
     }
     const qint32 result = echo.result;
     if (result < 0) {
-        WriteTrace(QStringLiteral("... it doesn't appear to be"));
+        if (!stoppedByConsole(name))
+            WriteTrace(QStringLiteral("... it doesn't appear to be"));
         grid.setStatus(row, kNotVisible, kGridRed);
         grid.setRetry(row, GridPicture::Retry);
         grid.repaintNow();
@@ -749,9 +764,10 @@ qint32 ConnectToMachine(StatusGrid& grid, int row, const RunOptions& options, co
         waitOffThreadToTheEnd([&, knownHosts = knownHostsFile()] { return mapDrive(name, options, knownHosts); });
     const qint32 code = connected.code;
     traceDroppedOutput(name, connected.dropped);
-    if (code == kTimedOut)
-        WriteTrace(QStringLiteral(" The check of the account's privilege timed out"));
     if (code != 0) {
+        const bool stopped = stoppedByConsole(name);
+        if (code == kTimedOut && !stopped)
+            WriteTrace(QStringLiteral(" The check of the account's privilege timed out"));
         // The logon worked when the computer then left the privilege check unanswered.
         const QString text = code == kTimedOut
                                  ? QStringLiteral("Connected, but the computer did not answer in time")
@@ -763,10 +779,12 @@ qint32 ConnectToMachine(StatusGrid& grid, int row, const RunOptions& options, co
                       .arg(kQuickCommandMs / 1000)
             : !localFailureText(code).isEmpty() ? localFailureDetail(code)
                                                 : connected.error;
-        WriteTrace(QLatin1Char(' ') + text + QStringLiteral("..."));
+        if (!stopped)
+            WriteTrace(QLatin1Char(' ') + text + QStringLiteral("..."));
         grid.setFailure(row, text);
         if (!detail.isEmpty()) {
-            WriteTrace(QStringLiteral(" ... ") + detail);
+            if (!stopped)
+                WriteTrace(QStringLiteral(" ... ") + detail);
             grid.setStatusDetail(row, detail);
         }
         grid.setRetry(row, GridPicture::Retry);
@@ -841,7 +859,8 @@ qint32 CopyAgent(StatusGrid& grid, int row, const RunOptions& options, const Can
         if (local)
             grid.setStatusDetail(row, localFailureDetail(code, QStringLiteral("the package was not copied to the computer")));
         grid.repaintNow();
-        WriteTrace(QStringLiteral(" Copy to ") + name + QStringLiteral(" failed, result: ") + text);
+        if (!stoppedByConsole(name))
+            WriteTrace(QStringLiteral(" Copy to ") + name + QStringLiteral(" failed, result: ") + text);
         return code;
     }
     WriteTrace(QStringLiteral(" ... Copy successful"));

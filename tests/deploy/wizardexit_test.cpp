@@ -4,12 +4,18 @@
 
 #include "wizardtest.h"
 
+#include "admin/console/formregistry.h"
 #include "admin/deploy/statusgrid.h"
 #include "common/blockingjobs.h"
 #include "tests/console/consoletestwindow.h"
 #include "tests/support/servers.h"
 
+#include <QAccessible>
+#include <QAction>
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QPointer>
 #include <QTableView>
 #include <QTimer>
 
@@ -205,4 +211,103 @@ TEST_F(WizardExit, ARefreshDueDuringAStepRunsBetweenTwoComputersNotInsideTheStep
     EXPECT_NE(firstAtPoll, QStringLiteral("Attempting Connection...")) << "the first computer's step had not ended";
     EXPECT_FALSE(secondBegunAtPoll) << "the refresh waited past the next computer";
     EXPECT_EQ(w->gridStatus->statusText(1), QStringLiteral("Connection failed - Connection refused"));
+}
+
+namespace {
+
+// An action sent as the accessibility bus sends it (a screen reader's "press"): no modal box stops
+// it, and the button takes it a moment later, from whatever event loop then runs.
+void pressThroughTheAccessibilityBus(QAbstractButton* button) {
+    QAccessibleInterface* access = QAccessible::queryAccessibleInterface(button);
+    ASSERT_TRUE(access && access->actionInterface());
+    access->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+}
+
+} // namespace
+
+// The wizard's Close, and Yes to its question, sent through the accessibility bus while one of its
+// boxes stands: in the middle of Start (its question before the run, its "has finished" after it),
+// of the close question itself, or of a page's handler (a name typed twice); or the console's Exit
+// meanwhile. The wizard was deleted inside the box's event loop, and what raised the box then worked
+// on the freed window (the run's end). It now closes once the box is answered, and once the handler
+// of a run or of the close question has ended; a run it was asking about does not start, and the
+// Tools menu opens a new wizard.
+TEST_F(WizardExit, ACloseDuringABoxOfTheWizardWaitsForTheHandlerThatRaisedIt) {
+    registerForm(QStringLiteral("frmDeploy"), [] { return new frmDeploy; });
+    enum class Raise { Start, CloseQuestion, NameTwice };
+    enum class Act { CloseAndYes, ConsoleExit };
+    const struct {
+        const char* box;
+        int operation;
+        Raise raise;
+        Act act;
+        bool runs;
+    } cases[] = {
+        {"Runline Agent Maintenance Wizard has finished!", 1, Raise::Start, Act::CloseAndYes, true},
+        {"You are about to start REMOVING", 2, Raise::Start, Act::CloseAndYes, false},
+        {"Are you sure you wish to close", 1, Raise::CloseQuestion, Act::CloseAndYes, false},
+        {"Note that '127.0.0.1' has already been previously entered", 1, Raise::NameTwice, Act::CloseAndYes, false},
+        {"Runline Agent Maintenance Wizard has finished!", 1, Raise::Start, Act::ConsoleExit, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.box << (c.act == Act::ConsoleExit ? " (console exit)" : ""));
+        RecordingWindow console;
+        console.Form_Load();
+        QAction* tools = console.menuItem(QStringLiteral("mnuToolsItem"), 1);
+        tools->trigger();
+        QPointer<frmDeploy> w = static_cast<frmDeploy*>(console.openForm(QStringLiteral("frmDeploy")));
+        ASSERT_TRUE(w);
+        w->setSshPort(rltest::closedPort());
+        w->optionOperation[c.operation]->setChecked(true);
+        confirmByHand(*w, {QStringLiteral("127.0.0.1")});
+        w->ui->chkPing->setChecked(false);
+
+        // The box stands with an event loop of its own, as a real one does; what is sent meanwhile
+        // is taken there, and the box is answered after it (Yes, to questions).
+        bool stood = false;
+        const auto scripted = seams().messageBox;
+        seams().messageBox = [&, scripted](const MessageBoxRequest& request) {
+            if (!stood && request.text.startsWith(QLatin1String(c.box))) {
+                stood = true;
+                QEventLoop box;
+                QTimer::singleShot(0, [&] {
+                    if (c.act == Act::ConsoleExit)
+                        exitConsole(console);
+                    else if (w)
+                        pressThroughTheAccessibilityBus(w->ui->butCancel);
+                });
+                QTimer::singleShot(600, &box, &QEventLoop::quit);
+                box.exec();
+            }
+            return scripted(request);
+        };
+        switch (c.raise) {
+        case Raise::Start:
+            w->butNext[frmDeploy::PageConfirm]->click();
+            break;
+        case Raise::CloseQuestion:
+            pressThroughTheAccessibilityBus(w->ui->butCancel);
+            QTest::qWait(800);
+            break;
+        case Raise::NameTwice:
+            w->ui->txtManualHostname->setText(QStringLiteral("127.0.0.1"));
+            w->ui->butManualAdd->click();
+            break;
+        }
+        seams().messageBox = scripted;
+        ASSERT_TRUE(stood) << boxes.texts().join(QLatin1Char('|')).toStdString();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_FALSE(w) << "the wizard stayed open";
+        EXPECT_EQ(boxes.texts().filter(QStringLiteral("has finished")).size(), c.runs ? 1 : 0)
+            << boxes.texts().join(QLatin1Char('|')).toStdString();
+        if (c.act == Act::ConsoleExit)
+            continue;
+        EXPECT_EQ(console.openForm(QStringLiteral("frmDeploy")), nullptr);
+        tools->trigger();
+        QPointer<QWidget> again = console.openForm(QStringLiteral("frmDeploy"));
+        EXPECT_TRUE(again && again->isVisible());
+        delete again;
+        boxes.clear();
+    }
+    unregisterForm(QStringLiteral("frmDeploy"));
 }

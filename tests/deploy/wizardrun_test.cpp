@@ -109,6 +109,39 @@ TEST_F(RunTest, ARowUnderTheConsolesOpenFileLimitNamesTheLocalCause) {
     }
 }
 
+// The same where the console runs out at the name look-up or the echo, with any few descriptors
+// left, for a computer named in the hosts file and one given by its address: its row has the
+// console's own error, or the computer's true answer (nothing listens on its SSH port), never that
+// it cannot be found or is not online.
+TEST_F(RunTest, TheNameLookUpAndTheEchoAtTheConsolesOpenFileLimitBlameNoComputer) {
+    rltest::restingWorkers();
+    for (const char* name : {"localhost", "127.0.0.1"}) {
+        for (const bool echoFirst : {true, false}) {
+            for (const int spare : {0, 1, 2, 3, 4}) {
+                SCOPED_TRACE(testing::Message() << name << (echoFirst ? ", echo first, " : ", no echo, ") << spare
+                                                << " spare");
+                auto w = openWizard();
+                w->setSshPort(rltest::closedPort());
+                w->optionOperation[1]->setChecked(true);
+                confirmByHand(*w, {QString::fromLatin1(name)});
+                w->ui->chkPing->setChecked(echoFirst);
+                {
+                    w->setUpdatesEnabled(false);
+                    const rltest::DescriptorLimit limit(spare);
+                    w->butNext[4]->click();
+                }
+                w->setUpdatesEnabled(true);
+                const QString text = w->gridStatus->statusText(0);
+                EXPECT_TRUE(text == QStringLiteral("Console error - Too many open files in the console") ||
+                            text == QStringLiteral("Connection failed - Connection refused"))
+                    << text.toStdString();
+                EXPECT_EQ(w->ui->labFailed->text(), QStringLiteral("1"));
+                EXPECT_EQ(w->ui->labNotOnline->text(), QStringLiteral("0"));
+            }
+        }
+    }
+}
+
 TEST_F(RunTest, CountsEveryComputerAndEstimatesFromTheFifthRowOn) {
     auto w = confirmed(1, 6);
     QStringList timesSeen;
@@ -443,14 +476,17 @@ namespace {
 // well after a second), "fail" (fails as a maintainer script does), else succeeds; its dpkg-query
 // gives the agent package the dpkg state in "state" and the dependencies in "depends", of which
 // the packages named in "installed" are installed. Run as root, the commands see the autostart folder
-// "autostart" as the system's.
+// "autostart" as the system's. Its dpkg-query never ends while "query-mode" says "hang".
 class FakeComputer {
 public:
     FakeComputer() : server(QStringLiteral("ForceCommand ") + path(QStringLiteral("shell"))) {}
-    ~FakeComputer() {
+    ~FakeComputer() { endHang(); }
+    /// Ends the command that hangs, if one does.
+    void endHang() const {
         QFile pid(path(QStringLiteral("hang.pid")));
         if (pid.open(QIODevice::ReadOnly))
             ::kill(pid.readAll().trimmed().toInt(), SIGKILL);
+        QFile::remove(path(QStringLiteral("hang.pid")));
     }
     FakeComputer(const FakeComputer&) = delete;
     FakeComputer& operator=(const FakeComputer&) = delete;
@@ -494,7 +530,9 @@ private:
                               "status 1' >&2; exit 1;;\n"
                               "esac\nexit 0\n"));
         script(QStringLiteral("bin/dpkg-query"),
-               QStringLiteral("#!/bin/sh\ncase \"$1 $2\" in\n"
+               QStringLiteral("#!/bin/sh\n[ \"$(cat @D/query-mode 2>/dev/null)\" = hang ] && { echo $$ > "
+                              "@D/hang.pid; exec sleep 600; }\n"
+                              "case \"$1 $2\" in\n"
                               "-S*) echo \"runline-agent: $2\";;\n"
                               "*Status-Abbrev*) cat @D/state 2>/dev/null;;\n"
                               "*Status-Status*) { [ \"$3\" = runline-agent ] || grep -qx \"$3\" "
@@ -584,6 +622,47 @@ TEST_F(FakeComputerRun, AnUnansweredPrivilegeCheckIsNoFailedConnection) {
         QStringLiteral("did not answer the check of the account's privilege within 30 seconds")))
         << w->gridStatus->statusToolTip(0).toStdString();
     EXPECT_EQ(w->ui->labFailed->text(), QStringLiteral("1"));
+}
+
+// The wizard closed while the logon's check of the account's privilege, or the check's read-back,
+// waits on the computer: that wait is cut, which looks like a refusal or a lost connection, but the
+// trace says only that the console stopped the step.
+TEST_F(FakeComputerRun, ACloseDuringAStepTracesOnlyThatTheConsoleStoppedIt) {
+    const struct {
+        const char* hangs;
+        const char* waitText;
+    } cases[] = {
+        {"id-mode", "Attempting Connection..."},
+        {"query-mode", "Preparing to check Agent..."},
+    };
+    const QString tracePath = QDir(AllUsersDataFolder).filePath(kTraceLogName);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.hangs);
+        computer.write(QString::fromLatin1(c.hangs), "hang");
+        auto w = onTheComputer(1);
+        w->show();
+        QFile::remove(tracePath);
+        OpenLogFile();
+        int looks = 0;
+        QTimer whileWaiting;
+        QObject::connect(&whileWaiting, &QTimer::timeout, [&] {
+            if (w->gridStatus->statusText(0) != QLatin1String(c.waitText) || ++looks < 5)
+                return;
+            whileWaiting.stop();
+            w->close();
+        });
+        whileWaiting.start(100);
+        w->butNext[4]->click();
+        CloseLogFile();
+        computer.endHang();
+        computer.write(QString::fromLatin1(c.hangs), "");
+        ASSERT_GE(looks, 5) << w->gridStatus->statusText(0).toStdString();
+        EXPECT_EQ(w->gridStatus->statusText(0), QStringLiteral("Stopped - the wizard was closed"));
+        const QString trace = QString::fromUtf8(rltest::fileBytes(tracePath));
+        EXPECT_TRUE(trace.contains(QStringLiteral("The console stopped the step on '127.0.0.1'"))) << trace.toStdString();
+        for (const char* misleading : {"Access denied", "Connection failed", "failed with error", "timed out"})
+            EXPECT_FALSE(trace.contains(QLatin1String(misleading))) << misleading << " in\n" << trace.toStdString();
+    }
 }
 
 // The wait for a removal goes on second after second until the removal ends.

@@ -96,4 +96,38 @@ TEST(PlatformNet, ManyStepsLeaveNoDescriptor) {
     EXPECT_EQ(rltest::connectionsLeftOnPort(server.port()), 0);
 }
 
+// Under the program's open-file limit the resolver cannot open the hosts file or a socket to a
+// name server, and says so in its own words (a name it could not find): a look-up or an echo that
+// fails then is the program's own shortage, never a computer missing or silent.
+TEST(PlatformNet, ALookUpOrAnEchoFailedAtTheDescriptorLimitIsTheProgramsOwnShortage) {
+    namespace net = platform::net;
+    const bool icmp = net::icmpAvailable();
+    for (const int spare : {0, 1, 2, 3, 4, 5}) {
+        for (const char* name : {"localhost", "127.0.0.1"}) {
+            for (const int family : {AF_INET, AF_UNSPEC}) {
+                SCOPED_TRACE(testing::Message() << name << ", family " << family << ", " << spare << " spare");
+                std::vector<net::SocketAddress> found;
+                int shortage = 0;
+                {
+                    const rltest::DescriptorLimit limit(spare);
+                    found = net::resolve(QString::fromLatin1(name), family);
+                    shortage = net::lastLocalShortage();
+                }
+                EXPECT_TRUE(!found.empty() || net::isLocalShortage(shortage)) << "the name was not found";
+            }
+        }
+        if (!icmp)
+            continue;
+        SCOPED_TRACE(testing::Message() << "the echo, " << spare << " spare");
+        net::EchoReply reply;
+        int shortage = 0;
+        {
+            const rltest::DescriptorLimit limit(spare);
+            reply = net::icmpEcho(QByteArray("\x7f\x00\x00\x01", 4), "Boing!", 3000);
+            shortage = net::lastLocalShortage();
+        }
+        EXPECT_TRUE(reply.replies == 1 || net::isLocalShortage(shortage)) << "the echo went unanswered";
+    }
+}
+
 } // namespace
