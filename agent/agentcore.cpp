@@ -23,6 +23,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QImageReader>
 #include <QTimer>
@@ -98,8 +99,9 @@ QString instanceLockPath() {
 
 AgentCore::AgentCore(BannerView& view, QObject* parent)
     : QObject(parent), view_(view), fetchJobs_(std::make_unique<BlockingJobs>(1)) {
-    httpFetch_ = [](const QString& url) {
-        const InternetContext context = agentInternetContext(AppVersion, [](const QString& text) { WriteAgentLog(text); });
+    httpFetch_ = [](const QString& url, int deadlineMs) {
+        InternetContext context = agentInternetContext(AppVersion, [](const QString& text) { WriteAgentLog(text); });
+        context.deadlineMs = deadlineMs;
         Fetched fetched;
         fetched.text = GetHTTPFile(context, url, &fetched.end);
         return fetched;
@@ -215,6 +217,9 @@ void AgentCore::tmrStatus_Timer() {
         // When it completes the count, the poll runs as soon as this one has ended.
         if (!s.forceNextPoll && ++s.pollTickCounter >= s.pollRate)
             duePoll_ = true;
+        // Nor does a message outlive its expiry while the server keeps the fetch.
+        if (s.httpMode)
+            whenAtRest([this] { expireDuringFetch(); });
         return;
     }
     if (transitions_ > 0) {
@@ -320,13 +325,18 @@ void AgentCore::startFetch() {
     // Web servers on Linux match names case-sensitively; the console uploads the lower-case name.
     const QString lowerUrl = fileInLocation(state_.mcfFolder, mcf::kFileName);
     const HttpFetch fetch = httpFetch_;
-    // The fetch may wait for its time-outs; the banner keeps scrolling meanwhile.
+    const int deadlineMs = InternetDeadlineMs;
+    // The fetch may wait for its time-outs; the banner keeps scrolling meanwhile. Both names
+    // share one deadline: a poll holds no longer than one fetch may.
     fetchJobs_->addWithResult(
-        [fetch, url, lowerUrl] {
-            Fetched fetched = fetch(url);
+        [fetch, url, lowerUrl, deadlineMs] {
+            QElapsedTimer elapsed;
+            elapsed.start();
+            Fetched fetched = fetch(url, deadlineMs);
             fetched.url = url;
-            if (fetched.text == QStringLiteral("ERROR|PAGE NOT FOUND")) {
-                fetched = fetch(lowerUrl);
+            const qint64 left = deadlineMs - elapsed.elapsed();
+            if (fetched.text == QStringLiteral("ERROR|PAGE NOT FOUND") && left > 0) {
+                fetched = fetch(lowerUrl, static_cast<int>(left));
                 fetched.url = lowerUrl;
             }
             return fetched;
@@ -505,6 +515,24 @@ void AgentCore::endPoll() {
 }
 
 void AgentCore::unchangedPoll() {
+    takeDownWhenExpired();
+    ShowPoll(false);
+    endPoll();
+}
+
+void AgentCore::expireDuringFetch() {
+    // The poll is still out: only the expiry is acted on, and a failure here is not the poll's.
+    if (!pollBusy_ || terminated_)
+        return;
+    const Transition acting(*this);
+    try {
+        takeDownWhenExpired();
+    } catch (const RunlineError& error) {
+        WriteAgentLog(generalErrorText(error));
+    }
+}
+
+void AgentCore::takeDownWhenExpired() {
     BannerState& s = state_;
     if (!s.expired && s.hasExpiry) {
         bool expiredNow = false;
@@ -523,8 +551,6 @@ void AgentCore::unchangedPoll() {
             takeBannerDown(false);
         }
     }
-    ShowPoll(false);
-    endPoll();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -36,7 +36,8 @@ public:
         HttpFileEnd end;
         QString url; ///< the address the text came from
     };
-    using HttpFetch = std::function<Fetched(const QString& url)>;
+    /// Ends at the latest when deadlineMs have passed (the text is then an error text).
+    using HttpFetch = std::function<Fetched(const QString& url, int deadlineMs)>;
 
     explicit AgentCore(BannerView& view, QObject* parent = nullptr);
     ~AgentCore() override;
@@ -90,7 +91,8 @@ public:
     bool terminated() const { return terminated_; }
 
     /// The HTTP fetch used by the poll (GetHTTPFile with the agent's context); it runs off the
-    /// user-interface thread.
+    /// user-interface thread. A poll's fetches (the file, then its lower-case name after a 404)
+    /// end together within InternetDeadlineMs.
     void setHttpFetch(HttpFetch fetch) { httpFetch_ = std::move(fetch); }
     /// Where the suppression rules learn about the desktop and the network (tests replace them).
     std::function<bool()> fullScreenTest;
@@ -133,6 +135,8 @@ private:
     void changedPoll(const QString& mark, const QString& sharePath, const QStringList& httpLines,
                      const QString& httpText);
     void unchangedPoll();
+    void takeDownWhenExpired();
+    void expireDuringFetch();
     void suppressionFirstHalf();
     void suppressionSecondHalf(const QStringList& lines);
     void applyEveryReread(const QStringList& lines);

@@ -120,20 +120,23 @@ QString UpdateFTPSiteBytes(const InternetContext& context, const QByteArray& con
         if (reply.error == inet::ErrNone) {
             result = QStringLiteral("OK");
         } else {
+            QString call;
             switch (reply.stage) {
             case inet::FtpStage::Connect:
-                warn(context, failedWarning(QStringLiteral("InternetConnect"), reply.error));
+                call = QStringLiteral("InternetConnect");
                 result = GetInternetErrorText(context, reply.error);
                 break;
             case inet::FtpStage::Folder:
-                warn(context, failedWarning(QStringLiteral("FTPSetCurrentDirectory"), reply.error));
+                call = QStringLiteral("FTPSetCurrentDirectory");
                 result = QStringLiteral("ERROR|DIR NOT FOUND");
                 break;
             case inet::FtpStage::Put:
-                warn(context, failedWarning(QStringLiteral("FTPPutFile"), reply.error));
+                call = QStringLiteral("FTPPutFile");
                 result = QStringLiteral("ERROR|PUT FILE FAILED");
                 break;
             }
+            warn(context, failedWarning(call, reply.error));
+            warnDeadline(context, call, reply.deadlineReachedMs);
         }
     } catch (const std::exception& e) {
         int number = 0;
@@ -197,8 +200,10 @@ QString UpdateHTTPSiteBytes(const InternetContext& context, const QByteArray& co
         };
         const inet::HttpReply reply =
             inet::httpPost(*session, url, headers, multipartBody(remoteFileName, content), kMaxTransferBytes);
-        if (reply.error != inet::ErrNone && reply.statusLine.isEmpty()) {
+        // An answer stopped at its deadline is no answer, whatever its status said.
+        if (reply.error != inet::ErrNone && (reply.statusLine.isEmpty() || reply.deadlineReachedMs > 0)) {
             warn(context, failedWarning(QStringLiteral("HTTPSendRequest"), reply.error));
+            warnDeadline(context, QStringLiteral("HTTPSendRequest"), reply.deadlineReachedMs);
             return GetInternetErrorText(context, reply.error);
         }
         if (StripNull(GetHTTPQueryInfo(reply, 20)) != QLatin1String("OK"))

@@ -25,6 +25,11 @@ inline void warn(const InternetContext& context, const QString& line) {
         context.warn(line);
 }
 
+inline void warnDeadline(const InternetContext& context, const QString& call, int deadlineReachedMs) {
+    if (deadlineReachedMs > 0)
+        warn(context, deadlineWarning(call, deadlineReachedMs));
+}
+
 inline QString errorNumberText(const std::exception& e, int& number) {
     if (const auto* r = dynamic_cast<const RunlineError*>(&e)) {
         number = r->number();

@@ -21,10 +21,12 @@ const QString kDefaultVersionFileUrl = makerPage(QStringLiteral("/downloads/runl
 } // namespace
 
 int InternetTimeoutMs = 7000;
+int InternetDeadlineMs = 30000;
 QString UpdateVersionFileUrl = kDefaultVersionFileUrl;
 
 void resetTransferSettings() {
     InternetTimeoutMs = 7000;
+    InternetDeadlineMs = 30000;
     UpdateVersionFileUrl = kDefaultVersionFileUrl;
 }
 
@@ -48,6 +50,7 @@ std::unique_ptr<inet::Session> OpenInternetConnection(const InternetContext& con
     s.proxy = context.proxy;
     s.proxyName = context.proxyName;
     s.timeoutMs = context.timeoutMs;
+    s.deadlineMs = context.deadlineMs;
     return inet::Session::open(s);
 }
 
@@ -62,6 +65,13 @@ QString GetHTTPFile(const InternetContext& context, const QString& url, HttpFile
         const inet::HttpReply reply = inet::httpGet(*session, url, kMaxTransferBytes + 1);
         if (reply.error != inet::ErrNone && reply.statusLine.isEmpty()) {
             warn(context, failedWarning(QStringLiteral("InternetOpenUrl"), reply.error));
+            warnDeadline(context, QStringLiteral("InternetOpenUrl"), reply.deadlineReachedMs);
+            return GetInternetErrorText(context, reply.error);
+        }
+        // A reply stopped at its deadline is no answer, whatever its status said.
+        if (reply.deadlineReachedMs > 0) {
+            warn(context, failedWarning(QStringLiteral("InternetReadFile"), reply.error));
+            warnDeadline(context, QStringLiteral("InternetReadFile"), reply.deadlineReachedMs);
             return GetInternetErrorText(context, reply.error);
         }
         if (StripNull(GetHTTPQueryInfo(reply, 19)) == QLatin1String("404"))
@@ -91,6 +101,13 @@ QString GetHTTPFile(const InternetContext& context, const QString& url, HttpFile
         warn(context, errorOccurredText(number, description, QStringLiteral("GetHTTPFile")));
         return QStringLiteral("ERROR|Function Failure");
     }
+}
+
+QString deadlineWarning(const QString& call, int deadlineMs) {
+    const QString seconds = deadlineMs % 1000 == 0 ? QString::number(deadlineMs / 1000)
+                                                   : QString::number(deadlineMs / 1000.0, 'f', 1);
+    return QStringLiteral("WARNING: ") + call + QStringLiteral(" stopped: the transfer reached its deadline of ") +
+           seconds + QStringLiteral(" s");
 }
 
 QString GetInternetErrorText(const InternetContext& context, quint32 code) {

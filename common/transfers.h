@@ -21,12 +21,17 @@ namespace rl {
 
 /// Time-out of every connect, send and receive in milliseconds: 7000. Tests shorten it.
 extern int InternetTimeoutMs;
+/// The most a whole transfer may take in milliseconds, however steadily its server keeps it
+/// going: 30000 (an FTP upload gets more: platform::inet::uploadDeadlineMs). Tests shorten it.
+extern int InternetDeadlineMs;
 
 /// Who is transferring, and where its warnings go.
 struct InternetContext {
     /// Time-out of the transfer's connect, send and receive: taken where the context is made (on
     /// the window's thread for a transfer off it), so the work reads no global.
     int timeoutMs = InternetTimeoutMs;
+    /// The transfer's deadline, taken in the same way.
+    int deadlineMs = InternetDeadlineMs;
     /// User-agent text of every request.
     QString userAgent;
     platform::inet::ProxyMode proxy = platform::inet::ProxyMode::System;
@@ -58,7 +63,7 @@ InternetContext agentInternetContext(const QString& versionText, std::function<v
 /// Address of the maker's version file that the update check reads. Tests point it at a local server.
 extern QString UpdateVersionFileUrl;
 
-/// Puts InternetTimeoutMs and UpdateVersionFileUrl back to their defaults.
+/// Puts InternetTimeoutMs, InternetDeadlineMs and UpdateVersionFileUrl back to their defaults.
 void resetTransferSettings();
 
 /// A session with the context's user agent, proxy and time-outs; nullptr when none can be opened.
@@ -114,6 +119,10 @@ QString UpdateHTTPSite(const InternetContext& context, const QString& localFile,
 QString UpdateHTTPSiteBytes(const InternetContext& context, const QByteArray& content, const QString& host,
                             const QString& scriptPath, const QString& remoteFileName, const QString& user,
                             const QString& password);
+
+/// The warning line of an operation (call: the name the other warnings give it) stopped at its
+/// deadline of deadlineMs: "WARNING: " + call + " stopped: the transfer reached its deadline of 30 s".
+QString deadlineWarning(const QString& call, int deadlineMs);
 
 /// The result text of an internet error number: "ERROR|REQUEST TIMED OUT", "ERROR|SERVER NOT
 /// FOUND", "ERROR|INVALID CREDENTIALS", "ERROR|CONNECT FAILED", or for any other number

@@ -48,6 +48,9 @@ using Clock = std::chrono::steady_clock;
 // The state of one operation, shared with libcurl's callbacks.
 struct Transfer {
     int timeoutMs = 7000;
+    Clock::time_point started = Clock::now();
+    int deadlineMs = 30000;
+    bool deadlineReached = false;
     Clock::time_point lastActivity = Clock::now();
     curl_off_t lastBytes = -1;
     bool stalled = false;
@@ -76,7 +79,7 @@ struct Transfer {
 };
 
 // A send or receive that moves no byte within the time-out ends the operation, as a
-// per-call time-out would.
+// per-call time-out would; so does the operation's deadline, however the bytes move.
 int onProgress(void* userData, curl_off_t, curl_off_t dlnow, curl_off_t, curl_off_t ulnow) {
     auto* t = static_cast<Transfer*>(userData);
     const curl_off_t bytes = dlnow + ulnow;
@@ -85,6 +88,11 @@ int onProgress(void* userData, curl_off_t, curl_off_t dlnow, curl_off_t, curl_of
         return 1;
     }
     const auto now = Clock::now();
+    if (now - t->started >= std::chrono::milliseconds(t->deadlineMs)) {
+        t->stalled = true;
+        t->deadlineReached = true;
+        return 1;
+    }
     if (bytes != t->lastBytes) {
         t->lastBytes = bytes;
         t->lastActivity = now;
@@ -170,10 +178,21 @@ struct CurlList {
     void add(const QByteArray& line) { list = curl_slist_append(list, line.constData()); }
 };
 
+// The end of the whole operation. The progress check above stops it there (libcurl reports
+// progress at least once a second); libcurl's own limit, a second later, holds where no progress
+// is reported (a name look-up that blocks).
+void setDeadline(CURL* curl, Transfer& t, int deadlineMs) {
+    t.deadlineMs = deadlineMs;
+    const qint64 backstop = std::min<qint64>(static_cast<qint64>(deadlineMs) + 1000, std::numeric_limits<long>::max());
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(backstop));
+}
+
 // The options every operation on a session shares.
 void prepare(CURL* curl, const SessionSettings& s, Transfer& t) {
     curl_easy_reset(curl);
+    t.started = Clock::now();
     t.timeoutMs = s.timeoutMs;
+    setDeadline(curl, t, s.deadlineMs);
     t.userAgent = s.userAgent.toUtf8();
     curl_easy_setopt(curl, CURLOPT_USERAGENT, t.userAgent.constData());
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
@@ -195,6 +214,13 @@ void prepare(CURL* curl, const SessionSettings& s, Transfer& t) {
         curl_easy_setopt(curl, CURLOPT_PROXY, "");
         break;
     }
+}
+
+// The deadline the operation was stopped at, 0 when it ended otherwise.
+int deadlineReachedMs(CURLcode code, const Transfer& t) {
+    const bool reached = t.deadlineReached || (code == CURLE_OPERATION_TIMEDOUT &&
+                                               Clock::now() - t.started >= std::chrono::milliseconds(t.deadlineMs));
+    return reached ? t.deadlineMs : 0;
 }
 
 quint32 finish(CURLcode code, const Transfer& t) {
@@ -230,6 +256,7 @@ void performHttp(CURL* curl, Transfer& t) {
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
     t.reply->statusCode = static_cast<int>(status);
     t.reply->error = finish(code, t);
+    t.reply->deadlineReachedMs = deadlineReachedMs(code, t);
 }
 
 std::optional<QByteArray> headerValue(const HttpReply& reply, const QByteArray& name) {
@@ -388,6 +415,13 @@ int finalReplyLimitMs(int timeoutMs, qsizetype bytes) {
 
 } // namespace
 
+int uploadDeadlineMs(const SessionSettings& settings, qsizetype bytes) {
+    // 16 KB/s: a slow line still gets its file through; a server that takes the data a byte at a
+    // time does not keep the upload for ever.
+    const qint64 ms = static_cast<qint64>(settings.deadlineMs) + bytes / 16 + finalReplyLimitMs(settings.timeoutMs, bytes);
+    return static_cast<int>(std::min<qint64>(ms, std::numeric_limits<int>::max()));
+}
+
 FtpReply ftpPut(Session& session, const QString& host, int port, const QString& user, const QString& password,
                 const QString& folder, const QString& remoteName, const QByteArray& data, const FtpProgress& progress) {
     FtpReply reply;
@@ -430,6 +464,7 @@ FtpReply ftpPut(Session& session, const QString& host, int port, const QString& 
     // keeps every other wait to the time-out.
     t.finalReplyMs = finalReplyLimitMs(session.settings().timeoutMs, data.size());
     curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, static_cast<long>((t.finalReplyMs + 999) / 1000));
+    setDeadline(curl, t, uploadDeadlineMs(session.settings(), data.size()));
     // Through a proxy, the FTP dialogue is tunnelled (an HTTP proxy cannot speak FTP for us).
     curl_easy_setopt(curl, CURLOPT_HTTPPROXYTUNNEL, 1L);
     curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
@@ -441,13 +476,15 @@ FtpReply ftpPut(Session& session, const QString& host, int port, const QString& 
     curl_easy_setopt(curl, CURLOPT_DEBUGDATA, &t);
     const CURLcode code = curl_easy_perform(curl);
     reply.error = finish(code, t);
+    reply.deadlineReachedMs = deadlineReachedMs(code, t);
     reply.stage = t.stage;
     if (code == CURLE_QUOTE_ERROR)
         reply.stage = FtpStage::Folder;
     // libcurl's own wait for a reply may end first, at much the same moment.
     reply.noFinalReply =
         reply.error != ErrNone && reply.stage == FtpStage::Put &&
-        (t.finalReplyOverdue || (code == CURLE_OPERATION_TIMEDOUT && t.uploaded == t.upload.size()));
+        (t.finalReplyOverdue ||
+         ((code == CURLE_OPERATION_TIMEDOUT || reply.deadlineReachedMs > 0) && t.uploaded == t.upload.size()));
     return reply;
 }
 

@@ -59,6 +59,10 @@ struct SessionSettings {
     QString proxyName;
     /// Time-out of the connect and of every wait for data to go or come, in milliseconds.
     int timeoutMs = 7000;
+    /// The most one operation may take from its start to its end, in milliseconds, however
+    /// steadily the server keeps it going: a server that trickles its answer a byte at a time never
+    /// lets the time-out above run out. An FTP upload gets more (see ftpPut).
+    int deadlineMs = 30000;
 };
 
 /// One session: the settings every operation on it uses. Operations run one at a time.
@@ -90,6 +94,9 @@ struct HttpReply {
     /// The answer stopped before the end its headers announced (its Content-Length, or the last
     /// chunk of a chunked answer): body holds only what came.
     bool cutShort = false;
+    /// The operation was stopped at its deadline (error is then ErrTimeout): the deadline in
+    /// milliseconds, 0 when it ended otherwise.
+    int deadlineReachedMs = 0;
 };
 
 /// The value of a query level of WinINet's numbering on a reply: 1 content type, 5 content
@@ -110,6 +117,10 @@ HttpReply httpGet(Session& session, const QString& url, qsizetype maxBody);
 HttpReply httpPost(Session& session, const QString& url, const QList<QByteArray>& headers,
                    const QByteArray& body, qsizetype maxBody);
 
+/// The deadline of an FTP upload of the given size: the session's deadline for the dialogue,
+/// the time the data takes at 16 KB/s, and the wait allowed for the server's final reply.
+int uploadDeadlineMs(const SessionSettings& settings, qsizetype bytes);
+
 /// The stage in which an FTP upload stopped.
 enum class FtpStage {
     Connect, ///< connecting or logging in
@@ -123,6 +134,8 @@ struct FtpReply {
     /// The whole file was sent, but the server's final reply did not come within the time allowed:
     /// whether it stored the file is not known.
     bool noFinalReply = false;
+    /// The upload was stopped at its deadline: the deadline in milliseconds, 0 when it ended otherwise.
+    int deadlineReachedMs = 0;
 };
 
 /// What an upload tells while it runs, on the thread that runs it: each stage as it is entered,
@@ -136,6 +149,7 @@ using FtpProgress = std::function<void(FtpStage stage, qint64 sent, qint64 total
 /// follows the upload. Every wait is limited by the session's time-out, except the wait for the
 /// server's final reply after the last byte has gone, which gets ten times as long and a second
 /// more for each megabyte of data (a server may store or check a large file before it answers).
+/// The whole upload ends at the latest at uploadDeadlineMs.
 FtpReply ftpPut(Session& session, const QString& host, int port, const QString& user, const QString& password,
                 const QString& folder, const QString& remoteName, const QByteArray& data,
                 const FtpProgress& progress = {});

@@ -507,6 +507,8 @@ void frmUpload::sendByFtp(const QString& archivePath) {
     }
     WriteTrace(QStringLiteral("WARNING: ") + failedCall(reply.stage) +
                QStringLiteral(" failed, LastDLLError =") + QString::number(reply.error));
+    if (reply.deadlineReachedMs > 0)
+        WriteTrace(deadlineWarning(failedCall(reply.stage), reply.deadlineReachedMs));
     const FtpFailureText failure = ftpFailureText(reply);
     UploadStatus(failure.status);
     const MsgAnswer answer =

@@ -15,6 +15,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
@@ -987,6 +988,86 @@ TEST_F(AgentHttpTest, TheBannerKeepsScrollingWhileTheServerIsSlowAndNoSecondPoll
     core->tmrStatus_Timer();
     waitForPoll();
     EXPECT_EQ(gets(), 3);
+}
+
+
+// A Site that answers at once and then trickles its file a byte at a time holds one poll until its
+// deadline, not for the whole body: the poll is logged as stopped, and the next one gets through.
+TEST_F(AgentHttpTest, ATricklingServerHoldsAPollOnlyUntilItsDeadline) {
+    rl::InternetDeadlineMs = 2000;
+    serve(messageLines(QStringLiteral("Info"), QStringLiteral("Standing")));
+    ASSERT_TRUE(startHttp());
+    ASSERT_TRUE(core->state().messageLive);
+    // The whole file would take minutes.
+    web->setAnswer(QStringLiteral("*"), rltest::HttpServer::Answer {.chunkBytes = 1, .chunkDelayMs = 200});
+    QElapsedTimer elapsed;
+    elapsed.start();
+    poll();
+    EXPECT_LT(elapsed.elapsed(), 4500);
+    EXPECT_TRUE(logHas(QStringLiteral("WARNING: InternetReadFile stopped: the transfer reached its deadline of 2 s")));
+    EXPECT_EQ(log().last(), QStringLiteral("Warning: Unexpected content returned from GetHTTP file"));
+    EXPECT_TRUE(core->state().messageLive);
+    // A CLEAR is read at the next poll.
+    web->clearAnswers();
+    serve(messageLines(QStringLiteral("CLEAR"), QStringLiteral("(none)")));
+    poll();
+    EXPECT_FALSE(core->state().messageLive);
+
+    // The file and its lower-case name share one deadline: a 404 that took half of it leaves
+    // the second fetch only the rest.
+    rl::InternetDeadlineMs = 4000;
+    web->setAnswer(QStringLiteral("/site/RunlineMessage.rnl"),
+                   rltest::HttpServer::Answer {.status = 404, .length = 20, .chunkBytes = 1, .chunkDelayMs = 100});
+    web->setAnswer(QStringLiteral("/site/runlinemessage.rnl"), rltest::HttpServer::Answer {.chunkBytes = 1, .chunkDelayMs = 200});
+    serve(messageLines(), rl::mcf::kFileName);
+    const int lowerCaseGets = web->requestCount(QStringLiteral("/site/runlinemessage.rnl"));
+    elapsed.restart();
+    poll();
+    EXPECT_EQ(web->requestCount(QStringLiteral("/site/runlinemessage.rnl")), lowerCaseGets + 1);
+    EXPECT_LT(elapsed.elapsed(), 5200);
+}
+
+// The expiry does not wait for a fetch: a message that expires while the server trickles leaves
+// the screen at the next tick, with the fetch still out.
+TEST_F(AgentHttpTest, AMessageExpiresWhileATricklingServerHoldsTheFetch) {
+    rl::InternetDeadlineMs = 5000;
+    serve(messageLines(QStringLiteral("Info"), QStringLiteral("Until ten past"),
+                       QString::number(rl::fileTimeFromDateTime(kStart.addSecs(60)))));
+    ASSERT_TRUE(startHttp());
+    ASSERT_TRUE(core->state().messageLive);
+    web->setAnswer(QStringLiteral("*"), rltest::HttpServer::Answer {.chunkBytes = 1, .chunkDelayMs = 200});
+    core->refresh();
+    ASSERT_TRUE(core->pollInProgress());
+    QTest::qWait(300);
+    core->tmrStatus_Timer(); // a tick before the expiry: nothing to do
+    EXPECT_TRUE(core->state().messageLive);
+    clock.advanceMs(61 * 1000);
+    banner.calls.clear();
+    core->tmrStatus_Timer();
+    EXPECT_TRUE(core->pollInProgress()) << "the fetch is still out";
+    EXPECT_FALSE(core->state().messageLive);
+    EXPECT_EQ(banner.visible(), (QStringList {QStringLiteral("fade down"), QStringLiteral("hide")}));
+    EXPECT_TRUE(logHas(QStringLiteral("Message has expired (at '")));
+    // The rest of the poll does not bring it back.
+    web->clearAnswers();
+    waitForPoll();
+    EXPECT_FALSE(core->state().messageLive);
+    EXPECT_EQ(logCount(httpChangedLine()), 1);
+}
+
+// The deadline as shipped: 30 s, then the poll ends and says so.
+TEST_F(AgentHttpTest, ThePollsDeadlineIsThirtySeconds) {
+    serve(messageLines(QStringLiteral("Info"), QStringLiteral("Standing")));
+    ASSERT_TRUE(startHttp());
+    web->setAnswer(QStringLiteral("*"), rltest::HttpServer::Answer {.chunkBytes = 1, .chunkDelayMs = 500});
+    QElapsedTimer elapsed;
+    elapsed.start();
+    core->refresh();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !core->pollInProgress(); }, 45000));
+    EXPECT_GE(elapsed.elapsed(), 29500);
+    EXPECT_LT(elapsed.elapsed(), 33000);
+    EXPECT_TRUE(logHas(QStringLiteral("WARNING: InternetReadFile stopped: the transfer reached its deadline of 30 s")));
+    EXPECT_TRUE(core->state().messageLive);
 }
 
 } // namespace

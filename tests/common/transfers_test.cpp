@@ -10,6 +10,7 @@
 #include "tests/support/testsupport.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -17,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <future>
 
 using rl::GetHTTPFile;
@@ -461,6 +463,70 @@ TEST(UpdateFTPSite, ValuesThatWouldSmuggleACommandAreRefused) {
         EXPECT_EQ(UpdateFTPSite(file, ftp.hostPort(), c.folder, "runlinemessage.rnl", c.user, c.password), c.expected);
         EXPECT_EQ(ftp.file("keep.txt"), QByteArray("keep"));
         EXPECT_FALSE(ftp.file("runlinemessage.rnl"));
+    }
+}
+
+// ---- Deadlines -----------------------------------------------------------------------------
+
+// A server that answers at once and then trickles never falls silent for the time-out: only the
+// transfer's deadline ends the wait, and the trace says that it did.
+TEST(Deadline, ATricklingServerIsLeftAtTheDeadlineOfEveryTransfer) {
+    rl::InternetTimeoutMs = 5000;
+    rl::InternetDeadlineMs = 1500;
+    HttpServer web;
+    // Each answer would take 12 s or more a byte at a time.
+    web.putFile("/site/runlinemessage.rnl", QByteArray(60, 'x'));
+    web.setAnswer("/site/runlinemessage.rnl", {.chunkBytes = 1, .chunkDelayMs = 200});
+    web.setAnswer("/site/recv.php", {.length = 60, .chunkBytes = 1, .chunkDelayMs = 200});
+    QTemporaryDir dir;
+    const QString file = writeTemp(dir, "RunlineUploadMessage.cache", kMessageBytes);
+    struct Case {
+        const char* name;
+        std::function<QString()> transfer;
+        QString expected, call;
+    };
+    const Case cases[] = {
+        {"GET of a message file", [&] { return GetHTTPFile(web.url("/site/runlinemessage.rnl")); },
+         "ERROR|REQUEST TIMED OUT", "InternetReadFile"},
+        {"HTTP upload, the script's answer trickled",
+         [&] { return UpdateHTTPSite(file, web.hostPort(), "/site/recv.php", "runlinemessage.rnl", "admin", "secret"); },
+         "ERROR|REQUEST TIMED OUT", "HTTPSendRequest"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TraceCapture trace;
+        QElapsedTimer elapsed;
+        elapsed.start();
+        EXPECT_EQ(c.transfer(), c.expected);
+        EXPECT_GE(elapsed.elapsed(), 1400);
+        EXPECT_LT(elapsed.elapsed(), 4000);
+        EXPECT_TRUE(trace.text().contains("WARNING: " + c.call + " stopped: the transfer reached its deadline of 1.5 s\r\n"))
+            << trace.text().toStdString();
+    }
+}
+
+// Over FTP only the file's bytes count as progress: a server that trickles its replies meets the
+// time-out, not the upload's deadline (which allows a large file its time).
+TEST(Deadline, AnFtpServerThatTricklesItsRepliesMeetsTheTimeOut) {
+    rl::InternetTimeoutMs = 1000;
+    QTemporaryDir dir;
+    const QString file = writeTemp(dir, "RunlineUploadMessage.cache", kMessageBytes);
+    const struct {
+        const char* reply;
+        QString expected, trace;
+    } cases[] = {
+        {"220=0.2", "ERROR|REQUEST TIMED OUT", "WARNING: InternetConnect failed, LastDLLError =12002"},
+        {"230=0.2", "ERROR|REQUEST TIMED OUT", "WARNING: InternetConnect failed, LastDLLError =12002"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reply);
+        rltest::FtpServer ftp("runline", "s3cret", {}, {c.reply});
+        TraceCapture trace;
+        QElapsedTimer elapsed;
+        elapsed.start();
+        EXPECT_EQ(UpdateFTPSite(file, ftp.hostPort(), "", "runlinemessage.rnl", "runline", "s3cret"), c.expected);
+        EXPECT_LT(elapsed.elapsed(), 3000);
+        EXPECT_TRUE(trace.text().contains(c.trace)) << trace.text().toStdString();
     }
 }
 

@@ -7,6 +7,7 @@
 #include "admin/config/locationtests.h"
 #include "common/eventhook.h"
 #include "common/scramble.h"
+#include "common/transfers.h"
 #include "tests/console/consoletestwindow.h"
 #include "tests/support/servers.h"
 
@@ -475,6 +476,47 @@ TEST_F(LocationTestsTest, TheMainWindowIsHeldAndItsSiteRefreshWaitsForTheEndOfTh
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     console.tmrUpdate->setEnabled(false);
     EXPECT_EQ(console.polls, (QList<QPair<int, int>>{{0, 41}}));
+}
+
+// A server that answers at once and then trickles holds a test only until the transfer's deadline,
+// the dialog answering throughout; the box says that the server did not answer in time.
+TEST_F(LocationTestsTest, ATricklingServerHoldsATestOnlyUntilItsDeadline) {
+    InternetDeadlineMs = 1500;
+    rltest::HttpServer web;
+    const rltest::HttpServer::Answer trickle{.length = 60, .chunkBytes = 1, .chunkDelayMs = 100};
+    web.setAnswer("/site/receive.php", trickle);
+    web.putFile("/site/$runline$.rnl", "Runline Administrator HTTP access test file - can be safely deleted");
+    web.setAnswer("/site/$runline$.rnl", trickle);
+    site(2, web.url("/site/receive.php"), web.url("/site"));
+    int ticks = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&ticks] { ++ticks; });
+    ticker.start(10);
+    const struct {
+        const char* name;
+        bool upload;
+        Expected expected;
+    } cases[] = {
+        {"upload",
+         true,
+         {false, ftpFailure("The specified HTTP server '" + web.hostPort() +
+                                "' was found, but it didn't appear to respond in a timely fashion.",
+                            "Please check that there are no firewalls blocking the traffic or try again shortly "
+                            "when the server may be less busy")}},
+        {"download",
+         false,
+         {false, ftpFailure("The specified HTTP server was found, but it didn't appear to respond in a timely fashion.",
+                            "Please try again shortly when the server may be less busy")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ticks = 0;
+        QElapsedTimer elapsed;
+        elapsed.start();
+        check(c.upload, c.expected);
+        EXPECT_LT(elapsed.elapsed(), 4000);
+        EXPECT_GT(ticks, 50);
+    }
 }
 
 TEST_F(LocationTestsTest, ARedisplayedSiteHidesTheIndicatorsAndAFailedUploadKeepsTheDownloadTestClosed) {

@@ -21,6 +21,7 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLocale>
 #include <QMenu>
@@ -489,6 +490,38 @@ TEST(CurrentOutput, TheWindowAnswersWhileASilentServerHoldsAFetch) {
     EXPECT_EQ(c.window->SiteOutput[0], "STATICEMPTY");
     EXPECT_EQ(c.window->SiteOutput[1], "Second");
     EXPECT_FALSE(c.pane->passRunning());
+    EXPECT_EQ(MessageBoxOpen::count(), 0);
+}
+
+// A Site's web server that trickles its file holds the pass only until the transfer's deadline,
+// and the window answers throughout.
+TEST(CurrentOutput, ATricklingServerHoldsThePassOnlyUntilItsDeadline) {
+    InternetDeadlineMs = 1500;
+    rltest::HttpServer web;
+    web.putFile("/s0/runlinemessage.rnl", joinLinesCrlf(mcfLines("Info", "Trickled", "TIMEOUT NEVER", "255")));
+    web.setAnswer("/s0/runlinemessage.rnl", {.chunkBytes = 1, .chunkDelayMs = 100});
+    Console c(2);
+    Sites[0] = Site::fromFields({"Site 1", web.url("/s0"), "ACTIVE", "2", "", "", "", "AC000000.def"});
+    c.put(1, mcfLines("Info", "Second", "TIMEOUT NEVER", "255"));
+    int ticksDuringPass = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        if (c.pane->passRunning())
+            ++ticksDuringPass;
+    });
+    ticker.start(10);
+    QElapsedTimer elapsed;
+    elapsed.start();
+
+    c.window->PopulateCurrentOutput(0, 41);
+    ticker.stop();
+
+    EXPECT_LT(elapsed.elapsed(), 4000);
+    EXPECT_GT(ticksDuringPass, 50);
+    EXPECT_EQ(c.window->SiteOutput[0], "STATICEMPTY");
+    EXPECT_EQ(c.window->SiteOutput[1], "Second");
+    EXPECT_TRUE(c.traceText().contains("WARNING: InternetReadFile stopped: the transfer reached its deadline of 1.5 s"))
+        << c.traceText().toStdString();
     EXPECT_EQ(MessageBoxOpen::count(), 0);
 }
 

@@ -8,6 +8,7 @@
 #include "common/mcf.h"
 #include "common/textfile.h"
 #include "common/tracelog.h"
+#include "common/transfers.h"
 #include "tests/console/consoletestwindow.h"
 #include "tests/support/servers.h"
 #include "tests/support/testsupport.h"
@@ -20,6 +21,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -107,6 +109,15 @@ protected:
         window.ui->txtMessage->setPlainText(text);
         window.ui->txtTime->setText("30");
         window.ui->chkTime->setChecked(true);
+    }
+    // Paris, an HTTP Site whose receiving script is web's "/paris/recv.php", ticked alone for a
+    // message in the window on the screen.
+    void sendToOneWebSite(const rltest::HttpServer& web) {
+        addSite(0, Site{"Paris", shareFolder("paris"), "ACTIVE", "2", "", "", web.url("/paris/recv.php"), kDefaultProfileFile},
+                true);
+        composeFreeText("Fire drill at noon");
+        boxes.answer(MsgAnswer::Yes); // every live Site is ticked: the dialog asks first
+        window.show();
     }
     QStringList logLines() const {
         return splitLines(QString::fromUtf8(fileBytes(QDir(AllUsersDataFolder).filePath("MessageLog.txt"))));
@@ -323,11 +334,7 @@ TEST_F(SendButtonTest, AWebUploadWaitsOffTheWindowsThreadAndAnExitMeanwhileWaits
     rltest::HttpServer web;
     // The receiving script takes its time.
     web.setAnswer("/paris/recv.php", {.delayMs = 600});
-    addSite(0, Site{"Paris", shareFolder("paris"), "ACTIVE", "2", "", "", web.url("/paris/recv.php"), kDefaultProfileFile},
-            true);
-    composeFreeText("Fire drill at noon");
-    boxes.answer(MsgAnswer::Yes); // every live Site is ticked: the dialog asks first
-    window.show();
+    sendToOneWebSite(web);
     int ticksWhileSending = 0;
     std::optional<QList<int>> exitsDuringSend;
     QTimer ticker;
@@ -359,6 +366,37 @@ TEST_F(SendButtonTest, AWebUploadWaitsOffTheWindowsThreadAndAnExitMeanwhileWaits
     EXPECT_TRUE(boxes.texts().filter("HTTP").isEmpty());
     ASSERT_FALSE(exits.isEmpty());
     EXPECT_EQ(exits.count(0), exits.size());
+    EXPECT_FALSE(window.SendRunning);
+}
+
+// A receiving script that answers at once and then trickles holds the send only until the
+// transfer's deadline; the window answers meanwhile, and the failure says the server was slow.
+TEST_F(SendButtonTest, ATricklingReceivingScriptHoldsTheSendOnlyUntilItsDeadline) {
+    InternetDeadlineMs = 1500;
+    rltest::HttpServer web;
+    web.setAnswer("/paris/recv.php", {.length = 60, .chunkBytes = 1, .chunkDelayMs = 100});
+    sendToOneWebSite(web);
+    int ticksWhileSending = 0;
+    QTimer ticker;
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        if (window.SendRunning && window.polls.isEmpty())
+            ++ticksWhileSending;
+    });
+    ticker.start(10);
+    dialog.answerNext(DialogAnswer::Send);
+    QElapsedTimer elapsed;
+    elapsed.start();
+
+    window.butOk_Click();
+    ticker.stop();
+
+    EXPECT_LT(elapsed.elapsed(), 5000);
+    EXPECT_GT(ticksWhileSending, 50);
+    EXPECT_EQ(boxes.texts().filter("'Paris' was found, but it didn't appear to respond in a timely fashion.").size(), 1)
+        << boxes.texts().join("\n").toStdString();
+    const QString trace = QString::fromUtf8(fileBytes(QDir(AllUsersDataFolder).filePath(kTraceLogName)));
+    EXPECT_TRUE(trace.contains("WARNING: HTTPSendRequest stopped: the transfer reached its deadline of 1.5 s"))
+        << trace.toStdString();
     EXPECT_FALSE(window.SendRunning);
 }
 

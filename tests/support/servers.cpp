@@ -243,12 +243,15 @@ QByteArray PhpServer::log() const {
     return fileBytes(state_.filePath(QStringLiteral("php.log")));
 }
 
-FtpServer::FtpServer(const QString& user, const QString& password, const QStringList& replyDelays)
+FtpServer::FtpServer(const QString& user, const QString& password, const QStringList& replyDelays,
+                     const QStringList& replyTrickles)
     : user_(user), password_(password), process_([&] {
           QStringList arguments{QStringLiteral("--root"), root_.path(), QStringLiteral("--user"), user,
                                 QStringLiteral("--password"), password, QStringLiteral("--readonly"), readOnlyFolder()};
           for (const QString& delay : replyDelays)
               arguments << QStringLiteral("--delay-reply") << delay;
+          for (const QString& trickle : replyTrickles)
+              arguments << QStringLiteral("--trickle-reply") << trickle;
           return std::make_unique<FixtureProcess>(QStringLiteral("ftp_server.py"), arguments);
       }()) {}
 

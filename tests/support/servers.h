@@ -71,7 +71,7 @@ public:
         int length = 0;                       ///< body repeated or cut to this many bytes
         int delayMs = 0;                      ///< wait before answering at all
         int chunkBytes = 0;                   ///< send the body in pieces of this size...
-        int chunkDelayMs = 20;                ///< ...with this pause after each
+        int chunkDelayMs = 20;                ///< ...with this pause after each (1 byte: a trickle)
         std::optional<QByteArray> scriptAnswer = {}; ///< the receiving script's answer text
         int stopAfter = 0;                    ///< close the connection after this many body bytes
         bool chunked = false;                 ///< chunked encoding (with stopAfter: no last chunk)
@@ -133,9 +133,11 @@ private:
 class FtpServer {
 public:
     /// replyDelays holds "CODE=SECONDS" entries: every reply with that code is held back that long
-    /// ("226=3": the final reply of an upload comes 3 s after the last byte).
+    /// ("226=3": the final reply of an upload comes 3 s after the last byte). replyTrickles holds
+    /// "CODE=SECONDS" entries too: every reply with that code comes a byte at a time, that far
+    /// apart ("220=0.2": a greeting that never falls silent and takes seconds to end).
     explicit FtpServer(const QString& user = QStringLiteral("runline"), const QString& password = QStringLiteral("s3cret"),
-                       const QStringList& replyDelays = {});
+                       const QStringList& replyDelays = {}, const QStringList& replyTrickles = {});
 
     quint16 port() const { return process_->port(); }
     QString hostPort() const;
