@@ -31,6 +31,9 @@ had_all_users=$([ -e "$ALL_USERS" ] && echo yes)
 # An administrator this test makes, in the group.
 MEMBER=rltest-pkgadmin
 made_member=
+# A group that README's sharing recipe makes.
+RECIPE_GROUP=rltest-recipe-admins
+made_recipe_group=
 
 work=$(mktemp -d)
 console_pid=
@@ -40,6 +43,7 @@ cleanup() {
     [ -n "$had_all_users" ] || rm -rf "$ALL_USERS"
     [ -n "$had_maker" ] || rmdir /var/lib/Quillmere 2>/dev/null
     [ -z "$made_member" ] || userdel "$MEMBER" 2>/dev/null
+    [ -z "$made_recipe_group" ] || groupdel "$RECIPE_GROUP" 2>/dev/null
     [ -n "$had_group" ] || groupdel "$GROUP" 2>/dev/null
     rm -rf "$work"
 }
@@ -100,10 +104,26 @@ colours=$(sed -n '2,8p' "$admin/AC000000.def" 2>/dev/null | tr -d '\r' | tr '\n'
 # umask of most desktop sessions: an account outside the group lists nothing there and reads none of
 # the files; a member reads them and writes there. Only where this test had the package make it.
 as() { local who=$1 group=$2; shift 2; setpriv --reuid "$who" --regid "$group" --init-groups "$@"; }
+# README's recipe for sharing the all-users folder (its indented block that adds alice to the
+# group), run by sh for $MEMBER with the group and the folder given.
+sharing_recipe() {
+    local recipe
+    recipe=$(awk 'BEGIN { RS = "" }
+                  { n = split($0, line, "\n"); code = 1; for (i = 1; i <= n; i++) if (substr(line[i], 1, 4) != "    ") code = 0 }
+                  code && /usermod -aG runline-admins alice/' "$(dirname "$0")/../../README.md")
+    [ -n "$recipe" ] || { echo "README has no sharing recipe"; return 1; }
+    recipe=${recipe//runline-admins/$1}
+    recipe=${recipe//\/var\/lib\/Quillmere\/Runline Administrator/$2}
+    sh -ec "${recipe//alice/$MEMBER}"
+}
 if [ -z "$had_all_users" ]; then
     userdel "$MEMBER" 2>/dev/null
     made_member=yes
-    useradd --no-create-home --gid nogroup --groups "$GROUP" --shell /usr/sbin/nologin "$MEMBER" || fail "useradd failed"
+    useradd --no-create-home --gid nogroup --shell /usr/sbin/nologin "$MEMBER" || fail "useradd failed"
+    # Put in the group by README's sharing recipe, as root copies it: on this machine the package has
+    # made the group already. (Where there is none, the recipe makes it: see the end.)
+    sharing_recipe "$GROUP" "$ALL_USERS" >"$work/recipe.log" 2>&1 || fail "README's sharing recipe failed: $(cat "$work/recipe.log")"
+    id -nG "$MEMBER" | grep -qw "$GROUP" || fail "README's sharing recipe did not put the account in $GROUP: $(cat "$work/recipe.log")"
     chmod 0755 "$work"
     install -d -o "$MEMBER" "$work/member"
     umask_before=$(umask); umask 022
@@ -155,6 +175,15 @@ if [ -z "$had_all_users" ]; then
     [ "$(stat -c '%a %U %G' "$ALL_USERS")" = "2775 root $GROUP" ] ||
         fail "the first install changed a folder that was there to '$(stat -c '%a %U %G' "$ALL_USERS")'"
     echo kept > "$ALL_USERS/survives.txt"
+
+    # README's recipe on a machine without the group: it makes the group and the folder.
+    groupdel "$RECIPE_GROUP" 2>/dev/null
+    made_recipe_group=yes
+    sharing_recipe "$RECIPE_GROUP" "$work/recipe/Quillmere/Runline Administrator" >"$work/recipe.log" 2>&1 ||
+        fail "README's sharing recipe failed where there is no group: $(cat "$work/recipe.log")"
+    id -nG "$MEMBER" | grep -qw "$RECIPE_GROUP" || fail "README's sharing recipe did not put the account in a group it made"
+    [ "$(stat -c '%a %U %G' "$work/recipe/Quillmere/Runline Administrator" 2>&1)" = "2770 root $RECIPE_GROUP" ] ||
+        fail "README's sharing recipe made the folder '$(stat -c '%a %U %G' "$work/recipe/Quillmere/Runline Administrator" 2>&1)'"
 fi
 
 # Removed and purged, the package's files go; the all-users data stay.
