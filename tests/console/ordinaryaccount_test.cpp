@@ -17,6 +17,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -189,6 +190,12 @@ TEST(ConsoleUnderAnOrdinaryAccount, KeepsItsAllUsersFilesInItsOwnFolderWhenTheSh
         const Start first = start("store");
         EXPECT_EQ(first.lines(QStringLiteral("ALLUSERS")), QStringList({perUser})) << first.output.toStdString();
         EXPECT_EQ(first.lines(QStringLiteral("STORED")).size(), 1) << first.output.toStdString();
+        // Its Sites and their passwords are this account's alone, in a home others may enter.
+        for (const QString& level : {perUser, QFileInfo(perUser).path()}) {
+            struct stat info {};
+            ASSERT_EQ(::stat(qPrintable(level), &info), 0) << level.toStdString();
+            EXPECT_EQ(info.st_mode & 0777, 0700u) << level.toStdString() << " mode " << std::oct << info.st_mode;
+        }
         // The first start says where its files are, and how several administrators share a folder.
         const QStringList firstBoxes = first.lines(QStringLiteral("BOX")).filter(QStringLiteral("could not be made or written"));
         ASSERT_EQ(firstBoxes.size(), 1) << first.output.toStdString();
