@@ -2,6 +2,7 @@
 #include "tests/support/testsupport.h"
 
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -126,6 +127,7 @@ TEST(PlatformFiles, AnExclusiveLogIsNeverAFolderOrALink) {
 // without the set-group-id bit keeps what the umask gives.
 TEST(PlatformFiles, WhatIsMadeInAGroupsFolderGivesOthersNoMoreThanTheFolder) {
     const mode_t umaskBefore = ::umask(022);
+    const auto restoreUmask = qScopeGuard([umaskBefore] { ::umask(umaskBefore); });
     struct Case {
         mode_t folder;
         mode_t file;      // a new file, and one rewritten over an older 0664 one
@@ -169,7 +171,6 @@ TEST(PlatformFiles, WhatIsMadeInAGroupsFolderGivesOthersNoMoreThanTheFolder) {
         ASSERT_TRUE(platform::makeSharedFolder(styles));
         EXPECT_EQ(modeOf(styles), c.subfolder) << "a folder";
     }
-    ::umask(umaskBefore);
 }
 
 } // namespace
