@@ -2,8 +2,9 @@
 # The console's package as an administrator installs it: it carries every file of the console's
 # install rules, installs and purges with dpkg, and the installed console's first start on empty
 # folders finds the settings it ships and writes a default profile whose banners can be read. The
-# package makes the all-users folder for the group runline-admins; the all-users data stay when the
-# package goes.
+# package makes the all-users folder for the group runline-admins alone, which README's recipe adds an
+# administrator to, and closes to other accounts the one an earlier package made open to them; the
+# all-users data stay when the package goes.
 #   adminpackage_test.sh <RunlineAdmin.deb> <build folder> <agent package>
 set -u
 PACKAGE=$1
