@@ -5,19 +5,30 @@
 #include "platform/folders.h"
 
 #include <QDir>
+#include <QFile>
 
 namespace rl {
 namespace {
 
-QString underBase(const QString& base, const QString& programLevel, const QString& fallback) {
+enum class Levels { Shared, Own };
+
+QString underBase(const QString& base, const QString& programLevel, const QString& fallback, Levels levels) {
     if (base.isEmpty())
         return fallback;
-    // Made as the files are, so that in a folder shared through its group the next administrator
-    // can make files in them too.
+    // The all-users levels are made as the files are, so that in a folder shared through its group
+    // the next administrator can make files in them too. An account's own levels are its alone:
+    // where the all-users folder cannot be used they keep the Sites' passwords, and a home that
+    // other accounts may enter must not hand them out.
+    const auto make = [levels](const QString& path) {
+        if (levels == Levels::Own)
+            QDir().mkdir(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        else
+            platform::makeSharedFolder(path);
+    };
     QString path = QDir(base).filePath(kMakerFolder);
-    platform::makeSharedFolder(path);
+    make(path);
     path = QDir(path).filePath(programLevel);
-    platform::makeSharedFolder(path);
+    make(path);
     return path;
 }
 
@@ -27,8 +38,8 @@ DataFolders resolveDataFolders(const QString& programLevel) {
     const QString fallback = platform::programFolder();
     const QString commonBase = platform::commonAppDataFolder();
     DataFolders folders;
-    folders.perUser = underBase(platform::localAppDataFolder(), programLevel, fallback);
-    folders.allUsers = underBase(commonBase, programLevel, fallback);
+    folders.perUser = underBase(platform::localAppDataFolder(), programLevel, fallback, Levels::Own);
+    folders.allUsers = underBase(commonBase, programLevel, fallback, Levels::Shared);
     folders.allUsersOnBase = !commonBase.isEmpty();
     return folders;
 }

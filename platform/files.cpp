@@ -134,9 +134,15 @@ void shareWithFolderGroup(int fd, const QString& path) {
         return;
     // Only for the folder's own group: what a set-group-id folder gives every file made in it. A
     // folder made there needs the group's search permission as well.
-    const mode_t shared = S_IRGRP | S_IWGRP | (S_ISDIR(file.st_mode) ? S_IXGRP : 0);
+    mode_t mode = file.st_mode & 07777;
     if (file.st_gid == folder.st_gid)
-        ::fchmod(fd, (file.st_mode & 07777) | shared);
+        mode |= S_IRGRP | S_IWGRP | (S_ISDIR(file.st_mode) ? S_IXGRP : 0);
+    // Every other account gets no more than the folder gives it, whatever the umask: in a folder
+    // kept for its group (2770) the Sites' and the proxy's passwords, whose scrambling any copy of
+    // the program reverses, stay the group's, while a share that others read keeps its files readable.
+    mode &= ~(S_IRWXO & ~folder.st_mode);
+    if (mode != (file.st_mode & 07777))
+        ::fchmod(fd, mode);
 }
 
 bool makeSharedFolder(const QString& path) {

@@ -23,13 +23,14 @@ std::optional<int> refusedPlace(const QString& path);
 
 /// A file just made on fd at path, in a folder with the set-group-id bit (the way administrators
 /// share a folder through their group): made readable and writable by that group too, whatever
-/// the umask, so that the others can append to it as well as replace it. Elsewhere nothing
+/// the umask, so that the others can append to it as well as replace it, and giving accounts
+/// outside the group no permission that the folder does not give them. Elsewhere nothing
 /// changes. Every file this layer makes goes through here.
 void shareWithFolderGroup(int fd, const QString& path);
 
 /// Makes the folder path (its parent must exist), shared as a file is: in a set-group-id folder
 /// the new folder is the group's to write and enter too, whatever the umask, so that the others
-/// can make files in it. True when it was made.
+/// can make files in it, and no more open to other accounts than its parent. True when it was made.
 bool makeSharedFolder(const QString& path);
 
 /// Opens path with the open(2) flags given (O_CREAT creates a new file with mode, less the
@@ -63,8 +64,8 @@ int appendWhole(int fd, const QByteArray& bytes, bool* partLeft = nullptr, int l
 /// file's place is followed: QSaveFile writes through a symbolic link into the file it points
 /// at, while this refuses whatever refusedPlace refuses. The bytes go to a new temporary file
 /// beside the name, and commit() renames it into the name's place; an existing file keeps its
-/// permissions (and a file in a set-group-id folder is shared, see shareWithFolderGroup). Not
-/// committed, nothing changes.
+/// permissions, in a set-group-id folder shared as shareWithFolderGroup shares a new one (an older
+/// file's permission for others that the folder does not give goes). Not committed, nothing changes.
 /// What a commit does with a file that stands in the name's place when it stores the new one.
 enum class IfThere {
     Replace,

@@ -62,9 +62,9 @@ void reportOwnAllUsersFolder(const QString& unusable, bool firstStart) {
                                "Sites, messages, agent profiles and logs in your own folder instead:\r\n'") +
                 AllUsersDataFolder +
                 QStringLiteral("'\r\n\r\nOther administrators of this computer do not see them there. To share one "
-                               "folder, have it made once as root for your administrators' group, with the "
+                               "folder, have it made once as root for your administrators' group alone, with the "
                                "set-group-id bit:\r\n"
-                               "install -d -m 2775 -g <group> '") +
+                               "install -d -m 2770 -g <group> '") +
                 unusable +
                 QStringLiteral("'\r\nRunline makes the files it creates there writable by the group. So that files "
                                "put there by other means are too, each administrator uses 'umask 002', or root "

@@ -2,8 +2,9 @@
 # The console's package as an administrator installs it: it carries every file of the console's
 # install rules, installs and purges with dpkg, and the installed console's first start on empty
 # folders finds the settings it ships and writes a default profile whose banners can be read. The
-# package makes the all-users folder for the group runline-admins; the all-users data stay when the
-# package goes.
+# package makes the all-users folder for the group runline-admins alone, which README's recipe adds an
+# administrator to, and closes to other accounts the one an earlier package made open to them; the
+# all-users data stay when the package goes.
 #   adminpackage_test.sh <RunlineAdmin.deb> <build folder> <agent package>
 set -u
 PACKAGE=$1
@@ -28,6 +29,12 @@ ALL_USERS="/var/lib/Quillmere/Runline Administrator"
 had_group=$(getent group "$GROUP" >/dev/null && echo yes)
 had_maker=$([ -e /var/lib/Quillmere ] && echo yes)
 had_all_users=$([ -e "$ALL_USERS" ] && echo yes)
+# An administrator this test makes, in the group.
+MEMBER=rltest-pkgadmin
+made_member=
+# A group that README's sharing recipe makes.
+RECIPE_GROUP=rltest-recipe-admins
+made_recipe_group=
 
 work=$(mktemp -d)
 console_pid=
@@ -36,6 +43,8 @@ cleanup() {
     dpkg --purge "$NAME" >/dev/null 2>&1
     [ -n "$had_all_users" ] || rm -rf "$ALL_USERS"
     [ -n "$had_maker" ] || rmdir /var/lib/Quillmere 2>/dev/null
+    [ -z "$made_member" ] || userdel "$MEMBER" 2>/dev/null
+    [ -z "$made_recipe_group" ] || groupdel "$RECIPE_GROUP" 2>/dev/null
     [ -n "$had_group" ] || groupdel "$GROUP" 2>/dev/null
     rm -rf "$work"
 }
@@ -66,11 +75,11 @@ cmp -s "$PROGRAM_FOLDER/Agent Install/RunlineAgent.deb" "$AGENT_PACKAGE" || fail
 cmp -s "/usr/share/$NAME/web/receive.php" "$(dirname "$0")/../../admin/web/receive.php" ||
     fail "/usr/share/$NAME/web/receive.php is not the receiving script"
 exec_line=$(sed -n 's/^Exec=//p' "/usr/share/applications/$NAME.desktop")
-# The all-users folder made for the administrators' group as the sharing recipe makes it.
+# The all-users folder made for the administrators' group as the sharing recipe makes it: theirs
+# alone, since its files hold the Sites' and the proxy's passwords.
 if [ -z "$had_all_users" ]; then
-    [ "$(stat -c '%a %U %G' "$ALL_USERS" 2>/dev/null)" = "2775 root $GROUP" ] ||
+    [ "$(stat -c '%a %U %G' "$ALL_USERS" 2>/dev/null)" = "2770 root $GROUP" ] ||
         fail "the all-users folder is '$(stat -c '%a %U %G' "$ALL_USERS" 2>&1)'"
-    echo kept > "$ALL_USERS/survives.txt"
 fi
 [ -x "${exec_line%% *}" ] || fail "the menu entry's Exec= '$exec_line' is no program"
 
@@ -91,6 +100,92 @@ kill "$console_pid" 2>/dev/null; wait "$console_pid" 2>/dev/null; console_pid=
     fail "the first start did not write the shipped settings"
 colours=$(sed -n '2,8p' "$admin/AC000000.def" 2>/dev/null | tr -d '\r' | tr '\n' ' ')
 [ "$colours" = "9192960 16777215 49407 0 192 16777215 15 " ] || fail "the default profile's colours and speed are '$colours'"
+
+# An administrator's first start in the folder the package made, as a member of the group with the
+# umask of most desktop sessions: an account outside the group lists nothing there and reads none of
+# the files; a member reads them and writes there. Only where this test had the package make it.
+as() { local who=$1 group=$2; shift 2; setpriv --reuid "$who" --regid "$group" --init-groups "$@"; }
+# README's recipe for sharing the all-users folder (its indented block that adds alice to the
+# group), run by sh for $MEMBER with the group and the folder given.
+sharing_recipe() {
+    local recipe
+    recipe=$(awk 'BEGIN { RS = "" }
+                  { n = split($0, line, "\n"); code = 1; for (i = 1; i <= n; i++) if (substr(line[i], 1, 4) != "    ") code = 0 }
+                  code && /usermod -aG runline-admins alice/' "$(dirname "$0")/../../README.md")
+    [ -n "$recipe" ] || { echo "README has no sharing recipe"; return 1; }
+    recipe=${recipe//runline-admins/$1}
+    recipe=${recipe//\/var\/lib\/Quillmere\/Runline Administrator/$2}
+    sh -ec "${recipe//alice/$MEMBER}"
+}
+if [ -z "$had_all_users" ]; then
+    userdel "$MEMBER" 2>/dev/null
+    made_member=yes
+    useradd --no-create-home --gid nogroup --shell /usr/sbin/nologin "$MEMBER" || fail "useradd failed"
+    # Put in the group by README's sharing recipe, as root copies it: on this machine the package has
+    # made the group already. (Where there is none, the recipe makes it: see the end.)
+    sharing_recipe "$GROUP" "$ALL_USERS" >"$work/recipe.log" 2>&1 || fail "README's sharing recipe failed: $(cat "$work/recipe.log")"
+    id -nG "$MEMBER" | grep -qw "$GROUP" || fail "README's sharing recipe did not put the account in $GROUP: $(cat "$work/recipe.log")"
+    chmod 0755 "$work"
+    install -d -o "$MEMBER" "$work/member"
+    umask_before=$(umask); umask 022
+    setpriv --reuid "$MEMBER" --regid nogroup --init-groups env HOME="$work/member" RUNLINE_LOCAL_APPDATA="$work/member/local" \
+        RUNLINE_DESKTOP="$work/member/desktop" QT_QPA_PLATFORM=offscreen "${exec_line%% *}" >"$work/member.log" 2>&1 &
+    console_pid=$!
+    umask "$umask_before"
+    for _ in $(seq 600); do
+        [ -s "$ALL_USERS/AC000000.def" ] && grep -q "Reading Sites File" "$ALL_USERS/Runline Administrator.log" 2>/dev/null &&
+            break
+        sleep 0.1
+    done
+    kill "$console_pid" 2>/dev/null; wait "$console_pid" 2>/dev/null; console_pid=
+    made=$(find "$ALL_USERS" -mindepth 1 -printf '%m %P\n')
+    for file in RunlineAdmin.ini AC000000.def "Runline Administrator.log"; do
+        printf '%s\n' "$made" | grep -q " $file\$" || fail "the member's first start did not make $file: $(cat "$work/member.log")"
+    done
+    # Sites as the member stores them (the configuration dialog writes through the same layer).
+    as "$MEMBER" nogroup sh -c 'umask 022; printf "Head Office,ftp://ftp.example.com/runline,ACTIVE\r\n" > "$1/RunlineSites.ini"' \
+        - "$ALL_USERS" || fail "a member cannot make a file in the all-users folder"
+    while read -r mode name; do
+        case $mode in *[1-7]) fail "the console made '$name' $mode, open to every account" ;; esac
+    done <<< "$made"
+    as nobody nogroup ls "$ALL_USERS" >/dev/null 2>&1 && fail "an account outside the group lists the all-users folder"
+    for file in "$ALL_USERS"/*; do
+        as nobody nogroup cat "$file" >/dev/null 2>&1 && fail "an account outside the group reads $file"
+    done
+    as "$MEMBER" nogroup cat "$ALL_USERS/RunlineSites.ini" "$ALL_USERS/AC000000.def" >/dev/null ||
+        fail "a member cannot read the all-users files"
+    as "$MEMBER" nogroup sh -c 'echo appended >> "$1/Runline Administrator.log"' - "$ALL_USERS" ||
+        fail "a member cannot append to the trace log the first start made"
+
+    # Upgraded over the folder an earlier package made (2775, open to every account), the package
+    # closes it to them; a folder an administrator set otherwise, or one there before the first
+    # install, stays as it was.
+    upgrade() { dpkg -i "$PACKAGE" > "$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log"; fail "dpkg -i over itself failed"; }; }
+    chmod 2775 "$ALL_USERS"
+    upgrade
+    [ "$(stat -c '%a %U %G' "$ALL_USERS")" = "2770 root $GROUP" ] || fail "the upgrade left the folder '$(stat -c '%a %U %G' "$ALL_USERS")'"
+    for set in "2775 root root" "2755 root $GROUP" "2775 $MEMBER $GROUP" "775 root $GROUP"; do
+        read -r mode owner group <<< "$set"
+        chown "$owner:$group" "$ALL_USERS" && chmod "00$mode" "$ALL_USERS"
+        upgrade
+        [ "$(stat -c '%a %U %G' "$ALL_USERS")" = "$set" ] || fail "the upgrade changed '$set' to '$(stat -c '%a %U %G' "$ALL_USERS")'"
+    done
+    dpkg --purge "$NAME" > "$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log"; fail "dpkg --purge failed"; }
+    chown "root:$GROUP" "$ALL_USERS" && chmod 2775 "$ALL_USERS"
+    dpkg -i "$PACKAGE" > "$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log"; fail "dpkg -i failed"; exit 1; }
+    [ "$(stat -c '%a %U %G' "$ALL_USERS")" = "2775 root $GROUP" ] ||
+        fail "the first install changed a folder that was there to '$(stat -c '%a %U %G' "$ALL_USERS")'"
+    echo kept > "$ALL_USERS/survives.txt"
+
+    # README's recipe on a machine without the group: it makes the group and the folder.
+    groupdel "$RECIPE_GROUP" 2>/dev/null
+    made_recipe_group=yes
+    sharing_recipe "$RECIPE_GROUP" "$work/recipe/Quillmere/Runline Administrator" >"$work/recipe.log" 2>&1 ||
+        fail "README's sharing recipe failed where there is no group: $(cat "$work/recipe.log")"
+    id -nG "$MEMBER" | grep -qw "$RECIPE_GROUP" || fail "README's sharing recipe did not put the account in a group it made"
+    [ "$(stat -c '%a %U %G' "$work/recipe/Quillmere/Runline Administrator" 2>&1)" = "2770 root $RECIPE_GROUP" ] ||
+        fail "README's sharing recipe made the folder '$(stat -c '%a %U %G' "$work/recipe/Quillmere/Runline Administrator" 2>&1)'"
+fi
 
 # Removed and purged, the package's files go; the all-users data stay.
 dpkg -r "$NAME" > "$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log"; fail "dpkg -r failed"; }

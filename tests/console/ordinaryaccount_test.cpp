@@ -17,6 +17,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -189,13 +190,19 @@ TEST(ConsoleUnderAnOrdinaryAccount, KeepsItsAllUsersFilesInItsOwnFolderWhenTheSh
         const Start first = start("store");
         EXPECT_EQ(first.lines(QStringLiteral("ALLUSERS")), QStringList({perUser})) << first.output.toStdString();
         EXPECT_EQ(first.lines(QStringLiteral("STORED")).size(), 1) << first.output.toStdString();
+        // Its Sites and their passwords are this account's alone, in a home others may enter.
+        for (const QString& level : {perUser, QFileInfo(perUser).path()}) {
+            struct stat info {};
+            ASSERT_EQ(::stat(qPrintable(level), &info), 0) << level.toStdString();
+            EXPECT_EQ(info.st_mode & 0777, 0700u) << level.toStdString() << " mode " << std::oct << info.st_mode;
+        }
         // The first start says where its files are, and how several administrators share a folder.
         const QStringList firstBoxes = first.lines(QStringLiteral("BOX")).filter(QStringLiteral("could not be made or written"));
         ASSERT_EQ(firstBoxes.size(), 1) << first.output.toStdString();
         EXPECT_TRUE(firstBoxes[0].contains(perUser)) << firstBoxes[0].toStdString();
         EXPECT_TRUE(firstBoxes[0].contains(c.base)) << firstBoxes[0].toStdString();
         // The whole recipe: the folder, and the group's write permission for every file in it.
-        for (const QString& step : {QStringLiteral("install -d -m 2775 -g <group> '") + c.base,
+        for (const QString& step : {QStringLiteral("install -d -m 2770 -g <group> '") + c.base,
                                     QStringLiteral("umask 002"), QStringLiteral("the package 'acl'"),
                                     QStringLiteral("setfacl -d -m g:<group>:rwX '") + c.base})
             EXPECT_TRUE(firstBoxes[0].contains(step)) << step.toStdString();
@@ -218,11 +225,12 @@ QString fileText(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
-// A folder made by root as the box says, for the group: set-group-id, the group's to write.
+// A folder made by root as the box says, for the group: set-group-id, the group's alone to write
+// and to read.
 void makeSharedFolder(const QString& path, gid_t group) {
     ASSERT_TRUE(QDir().mkpath(path));
     ASSERT_EQ(::chown(qPrintable(path), 0, group), 0);
-    ASSERT_EQ(::chmod(qPrintable(path), 02775), 0);
+    ASSERT_EQ(::chmod(qPrintable(path), 02770), 0);
 }
 
 // The account kept its files in its own folder; then root makes the shared folder, and the next
@@ -356,7 +364,8 @@ TEST(ConsoleSharedByTwoAdministrators, TheSecondOneWritesIntoTheFilesTheFirstOne
                 EXPECT_TRUE(start.lines(QStringLiteral("BOX")).filter(QString::fromLatin1(refusal)).isEmpty())
                     << start.output.toStdString();
         }
-        // The files and folders the first one made are the group's to write.
+        // The files and folders the first one made are the group's to write, and no other account's
+        // to read, as the folder is not: its Sites file holds passwords.
         QStringList made = {kTraceLogName, kMessageLogFileName, kDefaultProfileFile};
         if (levelsMadeByTheConsole)
             made << QStringLiteral(".") << QStringLiteral("..");
@@ -365,6 +374,7 @@ TEST(ConsoleSharedByTwoAdministrators, TheSecondOneWritesIntoTheFilesTheFirstOne
             ASSERT_EQ(::stat(qPrintable(shared + QLatin1Char('/') + name), &info), 0) << name.toStdString();
             EXPECT_EQ(info.st_gid, admins) << name.toStdString();
             EXPECT_TRUE(info.st_mode & S_IWGRP) << name.toStdString() << " mode " << std::oct << info.st_mode;
+            EXPECT_EQ(info.st_mode & S_IRWXO, 0u) << name.toStdString() << " mode " << std::oct << info.st_mode;
         }
         // Both starts in the one trace log, both sends in the one message log.
         EXPECT_EQ(fileText(shared + QLatin1Char('/') + kTraceLogName).count(QStringLiteral("Initial Initialization...")),
@@ -375,6 +385,9 @@ TEST(ConsoleSharedByTwoAdministrators, TheSecondOneWritesIntoTheFilesTheFirstOne
         const Start store = startAs(accounts[1], "store", base, top.filePath(QStringLiteral("home-") + users[1]));
         EXPECT_EQ(store.lines(QStringLiteral("STORED")).size(), 1) << store.output.toStdString();
         EXPECT_TRUE(fileText(shared + QLatin1Char('/') + kSitesFileName).contains(kStoredSite));
+        struct stat sites {};
+        ASSERT_EQ(::stat(qPrintable(shared + QLatin1Char('/') + kSitesFileName), &sites), 0);
+        EXPECT_EQ(sites.st_mode & 0777, 0660u) << std::oct << sites.st_mode;
     }
 }
 

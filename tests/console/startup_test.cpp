@@ -406,7 +406,7 @@ TEST(ConsoleStartup, FirstStartInTheOwnFolderGivesTheWholeSharingRecipe) {
         const QStringList said = boxes.texts().filter(QStringLiteral("could not be made or written"));
         ASSERT_EQ(said.size(), 1) << boxes.texts().join(QLatin1Char('\n')).toStdString();
         for (const QString& step :
-             {QStringLiteral("install -d -m 2775 -g <group> '") + unusable + QLatin1Char('\''),
+             {QStringLiteral("install -d -m 2770 -g <group> '") + unusable + QLatin1Char('\''),
               QStringLiteral("Runline makes the files it creates there writable by the group."),
               QStringLiteral("each administrator uses 'umask 002'"),
               QStringLiteral("or root gives the folder a default ACL once (setfacl, from the package 'acl'):\r\n"

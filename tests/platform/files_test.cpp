@@ -2,6 +2,7 @@
 #include "tests/support/testsupport.h"
 
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -117,6 +118,59 @@ TEST(PlatformFiles, AnExclusiveLogIsNeverAFolderOrALink) {
     EXPECT_TRUE(rltest::returnsPromptlyOnPipe(dir.filePath(QStringLiteral("pipe.log")),
                                               [&] { opened = log.open(dir.filePath(QStringLiteral("pipe.log"))); }));
     EXPECT_FALSE(opened);
+}
+
+// The administrators' folder shared through its group (set-group-id): what the programs make or
+// rewrite there is the group's to write, and gives every other account no more than the folder
+// itself does: in a folder kept for its group the Sites' passwords are read by no one else, whatever
+// the umask; a share that others read (a Site's, 2775) keeps its files readable by them. A folder
+// without the set-group-id bit keeps what the umask gives.
+TEST(PlatformFiles, WhatIsMadeInAGroupsFolderGivesOthersNoMoreThanTheFolder) {
+    const mode_t umaskBefore = ::umask(022);
+    const auto restoreUmask = qScopeGuard([umaskBefore] { ::umask(umaskBefore); });
+    struct Case {
+        mode_t folder;
+        mode_t file;      // a new file, and one rewritten over an older 0664 one
+        mode_t subfolder; // without the set-group-id bit that Linux adds to it
+    } const cases[] = {
+        {02770, 0660, 0770},
+        {02750, 0660, 0770},
+        {02775, 0664, 0775},
+        {02771, 0660, 0771},
+        {00775, 0644, 0755},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.folder));
+        QTemporaryDir dir;
+        ASSERT_TRUE(dir.isValid());
+        ASSERT_EQ(::chmod(QFile::encodeName(dir.path()).constData(), c.folder), 0);
+        const auto modeOf = [](const QString& path) {
+            struct stat info {};
+            return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_mode & 0777 : 07777;
+        };
+        const QString appended = dir.filePath(QStringLiteral("Runline Administrator.log"));
+        const int fd = platform::openRegularFile(appended, O_WRONLY | O_APPEND | O_CREAT);
+        ASSERT_GE(fd, 0);
+        ::close(fd);
+        EXPECT_EQ(modeOf(appended), c.file) << "a file opened to append";
+
+        const QString sites = dir.filePath(QStringLiteral("RunlineSites.ini"));
+        for (const bool older : {false, true}) {
+            if (older) {
+                // As an earlier version made it.
+                ASSERT_EQ(::chmod(QFile::encodeName(sites).constData(), 0664), 0);
+            }
+            platform::SaveFile file(sites);
+            ASSERT_TRUE(file.open());
+            ASSERT_TRUE(file.write("Head Office,ftp://ftp.example.com/,ACTIVE\r\n"));
+            ASSERT_TRUE(file.commit());
+            EXPECT_EQ(modeOf(sites), older && !(c.folder & S_ISGID) ? 0664 : c.file) << (older ? "rewritten" : "new");
+        }
+
+        const QString styles = dir.filePath(QStringLiteral("styles"));
+        ASSERT_TRUE(platform::makeSharedFolder(styles));
+        EXPECT_EQ(modeOf(styles), c.subfolder) << "a folder";
+    }
 }
 
 } // namespace
