@@ -416,6 +416,10 @@ int finalReplyLimitMs(int timeoutMs, qsizetype bytes) {
 } // namespace
 
 int uploadDeadlineMs(const SessionSettings& settings, qsizetype bytes) {
+    // A message file is sent to every Site in turn: its upload, final reply included, is held to
+    // the deadline of any other transfer, so one slow Site cannot hold up the send past it.
+    if (bytes <= kMessageFileBytes)
+        return settings.deadlineMs;
     // 16 KB/s: a slow line still gets its file through; a server that takes the data a byte at a
     // time does not keep the upload for ever.
     const qint64 ms = static_cast<qint64>(settings.deadlineMs) + bytes / 16 + finalReplyLimitMs(settings.timeoutMs, bytes);

@@ -117,8 +117,13 @@ HttpReply httpGet(Session& session, const QString& url, qsizetype maxBody);
 HttpReply httpPost(Session& session, const QString& url, const QList<QByteArray>& headers,
                    const QByteArray& body, qsizetype maxBody);
 
-/// The deadline of an FTP upload of the given size: the session's deadline for the dialogue,
-/// the time the data takes at 16 KB/s, and the wait allowed for the server's final reply.
+/// The largest message file: an upload of no more than this is held to the session's deadline.
+constexpr qsizetype kMessageFileBytes = 2048;
+
+/// The deadline of an FTP upload of the given size: for a message file (kMessageFileBytes at
+/// most) the session's deadline, final reply included; for a larger file the session's deadline
+/// for the dialogue, the time the data takes at 16 KB/s, and the wait allowed for the server's
+/// final reply.
 int uploadDeadlineMs(const SessionSettings& settings, qsizetype bytes);
 
 /// The stage in which an FTP upload stopped.
@@ -149,7 +154,8 @@ using FtpProgress = std::function<void(FtpStage stage, qint64 sent, qint64 total
 /// follows the upload. Every wait is limited by the session's time-out, except the wait for the
 /// server's final reply after the last byte has gone, which gets ten times as long and a second
 /// more for each megabyte of data (a server may store or check a large file before it answers).
-/// The whole upload ends at the latest at uploadDeadlineMs.
+/// The whole upload ends at the latest at uploadDeadlineMs: for a message file, at the session's
+/// deadline, whatever the wait for the final reply.
 FtpReply ftpPut(Session& session, const QString& host, int port, const QString& user, const QString& password,
                 const QString& folder, const QString& remoteName, const QByteArray& data,
                 const FtpProgress& progress = {});

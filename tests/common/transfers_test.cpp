@@ -478,6 +478,9 @@ TEST(Deadline, ATricklingServerIsLeftAtTheDeadlineOfEveryTransfer) {
     web.putFile("/site/runlinemessage.rnl", QByteArray(60, 'x'));
     web.setAnswer("/site/runlinemessage.rnl", {.chunkBytes = 1, .chunkDelayMs = 200});
     web.setAnswer("/site/recv.php", {.length = 60, .chunkBytes = 1, .chunkDelayMs = 200});
+    // A message file's FTP upload is held to the same deadline, the wait for the final reply
+    // included (a large file's upload may wait longer for it).
+    rltest::FtpServer ftp("runline", "s3cret", {"226=6"});
     QTemporaryDir dir;
     const QString file = writeTemp(dir, "RunlineUploadMessage.cache", kMessageBytes);
     struct Case {
@@ -491,6 +494,9 @@ TEST(Deadline, ATricklingServerIsLeftAtTheDeadlineOfEveryTransfer) {
         {"HTTP upload, the script's answer trickled",
          [&] { return UpdateHTTPSite(file, web.hostPort(), "/site/recv.php", "runlinemessage.rnl", "admin", "secret"); },
          "ERROR|REQUEST TIMED OUT", "HTTPSendRequest"},
+        {"FTP upload of a message file, the final reply held back",
+         [&] { return UpdateFTPSite(file, ftp.hostPort(), "", "runlinemessage.rnl", "runline", "s3cret"); },
+         "ERROR|PUT FILE FAILED", "FTPPutFile"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
