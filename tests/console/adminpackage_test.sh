@@ -3,8 +3,9 @@
 # install rules, installs and purges with dpkg, and the installed console's first start on empty
 # folders finds the settings it ships and writes a default profile whose banners can be read. The
 # package makes the all-users folder for the group runline-admins alone, which README's recipe adds an
-# administrator to, and closes to other accounts the one an earlier package made open to them; the
-# all-users data stay when the package goes.
+# administrator to, and closes to other accounts the one an earlier package made open to them when
+# it is installed over that one, by dpkg or by README's apt command; the all-users data stay when the
+# package goes.
 #   adminpackage_test.sh <RunlineAdmin.deb> <build folder> <agent package>
 set -u
 PACKAGE=$1
@@ -170,6 +171,23 @@ if [ -z "$had_all_users" ]; then
         upgrade
         [ "$(stat -c '%a %U %G' "$ALL_USERS")" = "$set" ] || fail "the upgrade changed '$set' to '$(stat -c '%a %U %G' "$ALL_USERS")'"
     done
+    # README's command for installing a build over an earlier one of the same version, the package
+    # the earlier folder came with: plain apt installs nothing then ("already the newest version"),
+    # and the folder would stay open.
+    chown "root:$GROUP" "$ALL_USERS" && chmod 2775 "$ALL_USERS"
+    readme="$(dirname "$0")/../../README.md"
+    readme_install=$(grep -m1 -xE '    sudo apt install --reinstall \./build/RunlineAdmin\.deb' "$readme" ||
+                     grep -m1 -xE '    sudo apt install \./build/RunlineAdmin\.deb' "$readme")
+    read -ra words <<< "${readme_install#    sudo }"
+    if [ "${words[0]:-}" != apt ]; then
+        fail "README gives no apt command to install the package"
+    else
+        words=("${words[@]/#.\/build\/RunlineAdmin.deb/$(realpath "$PACKAGE")}")
+        DEBIAN_FRONTEND=noninteractive apt-get "${words[@]:1}" -y > "$work/apt.log" 2>&1 ||
+            { cat "$work/apt.log"; fail "README's '${readme_install#    }' failed"; }
+        [ "$(stat -c '%a %U %G' "$ALL_USERS")" = "2770 root $GROUP" ] ||
+            fail "README's '${readme_install#    }' over the installed package left the folder '$(stat -c '%a %U %G' "$ALL_USERS")' (apt: $(grep -m1 -E 'newest version|reinstalled' "$work/apt.log"))"
+    fi
     dpkg --purge "$NAME" > "$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log"; fail "dpkg --purge failed"; }
     chown "root:$GROUP" "$ALL_USERS" && chmod 2775 "$ALL_USERS"
     dpkg -i "$PACKAGE" > "$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log"; fail "dpkg -i failed"; exit 1; }
