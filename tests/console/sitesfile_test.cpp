@@ -276,6 +276,12 @@ TEST_F(SitesFileTest, TheStartUpTracesNoPasswordNotEvenOneInAnAddress) {
         {"Q,http://a/x,Active,2,u,,http://a/x;ftp://bob:pa ss@h/post.php,AC000000.def\r\n",
          "Read office: 'Q', MCF Path: 'http://a/x', Upload Path: 'http://a/x;ftp://bob@h/post.php'",
          "http://a/x;ftp://bob:pa ss@h/post.php", {"pa ss", ":pa"}},
+        // A comma typed by hand into a name pushes the scrambled password where the reading takes
+        // the upload location; two commas, where it takes the profile.
+        {"London, UK,/mnt/l,Active,0,alice,0A1B2C,/mnt/l,AC000000.def\r\n",
+         "Read office: 'London', MCF Path: ' UK', Upload Path: '', Status: '/mnt/l'", "0A1B2C", {"0A1B2C"}},
+        {"A, B, C,/mnt/l,Active,0,alice,0A1B2C,/mnt/l,AC000000.def\r\n",
+         "UserID: 'Active', Agent Config: ''", "alice", {"0A1B2C"}},
     };
     const QString viewerCopy = QDir(PerUserDataFolder).filePath("viewer.log");
     for (const auto& c : cases) {
