@@ -177,8 +177,8 @@ bool LoadAgentConfigFile(QString& fileName, QString& description, AgentSettingsR
     }
 }
 
-void writeAgentProfileFile(const QString& fileName, const QStringList& lines) {
-    writeTextLines(findFileNoCase(AllUsersDataFolder, fileName), lines);
+void writeAgentProfileFile(const QString& fileName, const QStringList& lines, platform::IfThere ifThere) {
+    writeTextLines(findFileNoCase(AllUsersDataFolder, fileName), lines, ifThere);
 }
 
 bool SaveAgentConfigFile(const QString& fileName, const QString& description,

@@ -93,8 +93,10 @@ bool LoadAgentConfigFile(QString& fileName, QString& description, AgentSettingsR
 
 /// Writes profile lines (agentProfileLines, or an editor's lines that keep some values as typed)
 /// as the profile fileName of the all-users data folder, whole or not at all. Throws RunlineError
-/// when the file cannot be written (the old file then stays as it was).
-void writeAgentProfileFile(const QString& fileName, const QStringList& lines);
+/// when the file cannot be written (the old file then stays as it was); with IfThere::Keep also
+/// when a file stands in that name's place as it is stored, which stays as it is.
+void writeAgentProfileFile(const QString& fileName, const QStringList& lines,
+                           platform::IfThere ifThere = platform::IfThere::Replace);
 
 /// Writes the profile fileName of the all-users data folder, whole or not at all: the description
 /// and the settings of the given record. Returns true; throws RunlineError when the file cannot be

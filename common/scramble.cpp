@@ -5,6 +5,7 @@
 #include "common/seams.h"
 
 #include <QByteArray>
+#include <QRegularExpression>
 
 #include <string_view>
 
@@ -49,6 +50,11 @@ QString ScrambleString(const QString& plain, int keyOffset) {
     for (qsizetype i = 0; i < sequence.size(); ++i)
         scrambled += static_cast<char>(static_cast<unsigned char>(sequence[i]) ^ keyAt(i + 1 + keyOffset));
     return QString::fromLatin1(scrambled.toHex().toUpper());
+}
+
+bool looksScrambled(const QString& text) {
+    static const QRegularExpression scrambled(QStringLiteral("^(?:[0-9A-Fa-f]{2}){2,}$"));
+    return scrambled.match(text).hasMatch();
 }
 
 QString UnscrambleString(const QString& hexText, int keyOffset) {

@@ -16,4 +16,9 @@ QString ScrambleString(const QString& plain, int keyOffset);
 /// empty text gives the empty password.
 QString UnscrambleString(const QString& hexText, int keyOffset);
 
+/// Whether a text reads as ScrambleString's (in either letter case, as a hand may copy it): hex
+/// digits, two for each byte, at least two bytes. For a copy that must hold no password even
+/// where a damaged record puts one in another field's place.
+bool looksScrambled(const QString& text);
+
 } // namespace rl

@@ -169,18 +169,14 @@ std::optional<Span> passwordSpanAt(QStringView text, const AddressWords& words, 
     return Span{colon, at};
 }
 
-// The first pass: the password of each address that begins a word.
+// The first pass: the password of each address that begins a word. A word inside the password
+// of an address before it is read too: that password may have been taken to end at an "@" of a
+// later address's user part ("note: //bob@corp:pa ss@h"), whose own password runs on past it.
 QList<Span> wordAddressSpans(QStringView text, const AddressWords& words) {
     QList<Span> spans;
-    qsizetype done = 0;
-    for (qsizetype n = 0; n < words.count(); ++n) {
-        if (words.start(n) < done)
-            continue;
-        if (const auto span = passwordSpanAt(text, words, n, words.start(n))) {
+    for (qsizetype n = 0; n < words.count(); ++n)
+        if (const auto span = passwordSpanAt(text, words, n, words.start(n)))
             spans << *span;
-            done = span->second;
-        }
-    }
     return spans;
 }
 

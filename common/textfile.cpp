@@ -371,10 +371,10 @@ qint64 lineStartFrom(QFile& file, const QString& path, qint64 from) {
 
 } // namespace
 
-void writeFileBytes(const QString& path, const QByteArray& bytes) {
+void writeFileBytes(const QString& path, const QByteArray& bytes, platform::IfThere ifThere) {
     WholeFileWriter file(path);
     file.write(bytes);
-    file.commit();
+    file.commit(ifThere);
 }
 
 qint64 copyFileWhole(const QString& from, const QString& to, qint64 newestBytes, platform::IfThere ifThere) {
@@ -398,8 +398,8 @@ qint64 copyFileWhole(const QString& from, const QString& to, qint64 newestBytes,
     return start;
 }
 
-void writeTextLines(const QString& path, const QStringList& lines) {
-    writeFileBytes(path, joinLinesCrlf(lines));
+void writeTextLines(const QString& path, const QStringList& lines, platform::IfThere ifThere) {
+    writeFileBytes(path, joinLinesCrlf(lines), ifThere);
 }
 
 void writeFilesTogether(const QList<FileContent>& files, QString* failedPath) {

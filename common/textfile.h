@@ -106,9 +106,12 @@ void openForReadingNoLink(QFile& file, const QString& path);
 
 /// Writes the file whole or not at all (through a temporary file and a rename). A symbolic link
 /// in the file's place is refused (75), never written through. Throws RunlineError when it
-/// cannot; the old file then stays as it was.
-void writeFileBytes(const QString& path, const QByteArray& bytes);
-void writeTextLines(const QString& path, const QStringList& lines);
+/// cannot; the old file then stays as it was. With IfThere::Keep a file that stands in the name's
+/// place when the new one is stored stays as it is, and the write fails.
+void writeFileBytes(const QString& path, const QByteArray& bytes,
+                    platform::IfThere ifThere = platform::IfThere::Replace);
+void writeTextLines(const QString& path, const QStringList& lines,
+                    platform::IfThere ifThere = platform::IfThere::Replace);
 
 /// Copies a file a piece at a time (a large one is never held whole), not through a symbolic link
 /// in its place, storing the copy whole or not at all. With newestBytes 0 or more only the newest

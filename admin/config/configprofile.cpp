@@ -275,9 +275,10 @@ QStringList frmConfig::profileLinesFromControls(const QString& description) cons
     return lines;
 }
 
-void frmConfig::saveProfileFromControls(const QString& fileName, const QString& description) const {
+void frmConfig::saveProfileFromControls(const QString& fileName, const QString& description,
+                                        platform::IfThere ifThere) const {
     const QStringList lines = profileLinesFromControls(description);
-    writeAgentProfileFile(fileName, lines);
+    writeAgentProfileFile(fileName, lines, ifThere);
     noteFileAsWritten(fileName, lines);
 }
 

@@ -27,6 +27,9 @@ const QString kDescriptionPrompt = QStringLiteral("(Please enter description of 
 // Enough tries to find one of the million names free in any folder a person fills by hand; a
 // folder (or a random source) that never yields one ends in a failed save instead of a hang.
 constexpr int kNameTries = 100000;
+// Names another console took between the look and the store before one is given up; each is
+// free when looked at, so more in a row means something else keeps filling the folder.
+constexpr int kNamesTakenMeanwhile = 10;
 
 } // namespace
 
@@ -111,17 +114,25 @@ void frmAgentProfileSave::butOk_Click() {
     if (!butOk->isEnabled())
         return;
     const QString description = txtSiteDescription->text();
-    const QString name = newAgentProfileFileName();
+    QString name;
     bool saved = false;
-    if (name.isEmpty()) {
-        WriteTrace(QStringLiteral("WARNING: No free agent profile file name was found"));
-    } else {
+    for (int taken = 0; !saved && taken < kNamesTakenMeanwhile; ++taken) {
+        name = newAgentProfileFileName();
+        if (name.isEmpty()) {
+            WriteTrace(QStringLiteral("WARNING: No free agent profile file name was found"));
+            break;
+        }
         try {
-            config_.saveProfileFromControls(name, description);
+            // Another console may save a profile of the same name after the look: it is kept,
+            // and this one takes another name.
+            config_.saveProfileFromControls(name, description, platform::IfThere::Keep);
             saved = true;
         } catch (const RunlineError& error) {
+            if (existingFileNoCase(AllUsersDataFolder, name) && taken + 1 < kNamesTakenMeanwhile)
+                continue;
             WriteTrace(QStringLiteral("WARNING: Agent profile '") + name + QStringLiteral("' could not be saved (") +
                        error.description() + QLatin1Char(')'));
+            break;
         }
     }
     if (saved) {

@@ -211,7 +211,8 @@ public:
     /// (an empty box an empty line).
     QStringList profileLinesFromControls(const QString& description) const;
     /// Writes those lines as the profile fileName; throws RunlineError when it cannot.
-    void saveProfileFromControls(const QString& fileName, const QString& description) const;
+    void saveProfileFromControls(const QString& fileName, const QString& description,
+                                 platform::IfThere ifThere = platform::IfThere::Replace) const;
     /// The agent tabs' headings: the active profile, and whether the built-in settings stand in
     /// for a profile that could not be read.
     void showProfileHeadings();

@@ -6,6 +6,7 @@
 #include "common/errors.h"
 #include "common/globals.h"
 #include "common/numbers.h"
+#include "common/scramble.h"
 #include "common/site.h"
 #include "common/textfile.h"
 #include "common/tracelog.h"
@@ -403,17 +404,22 @@ QByteArray settingsFileWithoutPasswords(const QByteArray& bytes) {
 
 QByteArray traceLogWithoutPasswords(const QByteArray& bytes) {
     static const QByteArray kReadLine = " Read '";
+    static const QByteArray kReadOfficeLine = " Read office: '";
     // The fields in which the console traced a Site's addresses, between their openings and
     // closings: older releases left passwords in them, in addresses without a scheme too.
     static const std::pair<QLatin1String, QLatin1String> kAddressFields[] = {
         {QLatin1String("MCF Path: '"), QLatin1String("', Upload Path: '")},
         {QLatin1String("', Upload Path: '"), QLatin1String("', Status: '")},
+        // A comma typed by hand into a Site's name put its scrambled password in the upload path
+        // or here.
+        {QLatin1String("', Agent Config: '"), QLatin1String("'")},
         {QLatin1String("s message file at '"), QLatin1String("' failed at stage")},
     };
     return editLines(bytes, [](const QByteArray& line) -> std::optional<QByteArray> {
-        // Only a settings line read can hold a password's value, and only an address with "@" one of
-        // its own; the key is compared once decoded, as the reading compares it.
-        if (!line.contains('@') && !line.contains(kReadLine))
+        // Only a settings line read can hold a password's value, a Site's line read a scrambled one
+        // in another field's place, and only an address with "@" one of its own; the key is
+        // compared once decoded, as the reading compares it.
+        if (!line.contains('@') && !line.contains(kReadLine) && !line.contains(kReadOfficeLine))
             return std::nullopt;
         const QString original = decodeLine(line);
         QString text = original;
@@ -432,8 +438,9 @@ QByteArray traceLogWithoutPasswords(const QByteArray& bytes) {
             const qsizetype close = open < 0 ? -1 : text.indexOf(closing, start);
             if (close < 0)
                 continue;
+            const QString field = text.mid(start, close - start);
             shown += textWithoutUrlPasswords(text.mid(done, start - done)) +
-                     withoutUrlPassword(text.mid(start, close - start));
+                     (looksScrambled(field) ? QString() : withoutUrlPassword(field));
             done = close;
         }
         text = shown + textWithoutUrlPasswords(text.mid(done));

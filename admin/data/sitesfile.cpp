@@ -5,6 +5,7 @@
 #include "common/agentprofile.h"
 #include "common/errors.h"
 #include "common/globals.h"
+#include "common/scramble.h"
 #include "common/textfile.h"
 #include "common/tracelog.h"
 
@@ -206,14 +207,20 @@ void fillTable(std::span<Site> table, qint16& lastIndex, const QList<Site>& site
     }
 }
 
+// A field after the password's place as it may be traced: a comma typed by hand into a field
+// before the password (a name "London, UK") pushes the scrambled password into it.
+QString pastPasswordField(const QString& field) {
+    return looksScrambled(field) ? QString() : field;
+}
+
 // The start-up's trace of one record: neither the password nor one that an address carries.
 QString readOfficeLine(const Site& site) {
     return QStringLiteral(" Read office: ") + quoted(site.Name) + QStringLiteral(", MCF Path: ") +
            quoted(withoutUrlPassword(site.DownloadLocation)) + QStringLiteral(", Upload Path: ") +
-           quoted(withoutUrlPassword(site.UploadLocation)) + QStringLiteral(", Status: ") +
+           quoted(withoutUrlPassword(pastPasswordField(site.UploadLocation))) + QStringLiteral(", Status: ") +
            quoted(site.Status) + QStringLiteral(", type: ") + quoted(site.DownloadType) +
            QStringLiteral(", UserID: ") + quoted(site.UserID) + QStringLiteral(", Agent Config: ") +
-           quoted(site.AgentProfile);
+           quoted(pastPasswordField(site.AgentProfile));
 }
 
 // The start-up converts a file of an older layout, whose head is read again once converted.
@@ -331,6 +338,19 @@ QByteArray sitesFileWithoutPasswords(const QByteArray& bytes) {
         for (const int i : kLocationFields)
             if (i < blanked.size())
                 blanked[i] = withoutUrlPassword(blanked[i]);
+        // A comma typed by hand into a field before the password (a name "London, UK") pushes the
+        // scrambled password on by a field, where the reading takes it for the upload location:
+        // in a line of more fields than a record holds, a scrambled value in any place it may have
+        // been pushed to goes too, and so does the password of an address that a comma divided.
+        const qsizetype extra = fields.size() - fieldCount(SitesLayout::Current);
+        if (extra > 0) {
+            for (qsizetype i = kPasswordField + 1; i <= kPasswordField + extra; ++i)
+                blanked[i] = pastPasswordField(blanked[i]);
+            const QString text = textWithoutUrlPasswords(listFileLine(blanked));
+            if (text == listFileLine(fields))
+                return std::nullopt;
+            return text.toUtf8();
+        }
         if (blanked == fields)
             return std::nullopt;
         return listFileLine(blanked).toUtf8();

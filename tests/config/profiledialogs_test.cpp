@@ -35,7 +35,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
 #include <utility>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/fanotify.h>
+#include <unistd.h>
 
 using namespace rl;
 using rltest::defaultProfile;
@@ -124,6 +131,69 @@ TEST_F(ProfileDialogsTest, SaveAsNewWritesAFreshFileWithTheTwentySevenLines) {
     // Only the list is rebuilt: the new profile is offered to the Sites, and the heading names it.
     EXPECT_EQ(comboRows(), (QStringList{"Default", "Taken", "Reception", "Warehouse", description}));
     EXPECT_TRUE(dialog->labAgentSettings[1]->text().endsWith("Active profile '" + description + "'"));
+}
+
+// Another console saves a profile under the very name this one found free, after its look and
+// before its store: theirs is kept, and this profile takes the next free name. The store's opening
+// of its new file is held (a fanotify permission event) until theirs is there.
+TEST_F(ProfileDialogsTest, SaveAsKeepsAProfileAnotherConsoleSavedUnderItsNameMeanwhile) {
+    QList<double> draws;
+    for (int d : {1, 1, 1, 1, 1, 1, 4, 0, 9, 2, 7, 5})
+        draws << d / 9.0;
+    seams().random = [&draws] { return draws.isEmpty() ? 0.5 : draws.takeFirst(); };
+    const QString taken = path(QStringLiteral("AC111111.def"));
+    const QByteArray theirs = joinLinesCrlf(agentProfileLines(QStringLiteral("Theirs"), defaultProfile()));
+    // Made aside first, then renamed into place: a rename opens nothing the watch would hold.
+    ASSERT_TRUE(QDir(AllUsersDataFolder).mkdir(QStringLiteral("aside")));
+    const QString aside = path(QStringLiteral("aside/AC111111.def"));
+    ASSERT_TRUE(rltest::putBytes(aside, theirs));
+
+    const int watch = ::fanotify_init(FAN_CLASS_CONTENT | FAN_CLOEXEC, O_RDONLY);
+    if (watch < 0)
+        GTEST_SKIP() << "no fanotify permission events here (root only)";
+    const auto closeWatch = qScopeGuard([watch] { ::close(watch); });
+    const QByteArray folder = QFile::encodeName(AllUsersDataFolder);
+    ASSERT_EQ(::fanotify_mark(watch, FAN_MARK_ADD, FAN_OPEN_PERM | FAN_EVENT_ON_CHILD, AT_FDCWD, folder.constData()),
+              0);
+    std::atomic<bool> done{false};
+    bool stored = false;
+    std::thread otherConsole([&] {
+        while (!done) {
+            pollfd ready{watch, POLLIN, 0};
+            if (::poll(&ready, 1, 50) != 1)
+                continue;
+            alignas(fanotify_event_metadata) char buffer[4096];
+            ssize_t got = ::read(watch, buffer, sizeof buffer);
+            for (auto* event = reinterpret_cast<fanotify_event_metadata*>(buffer); FAN_EVENT_OK(event, got);
+                 event = FAN_EVENT_NEXT(event, got)) {
+                const QString opened = QFileInfo(QStringLiteral("/proc/self/fd/%1").arg(event->fd)).symLinkTarget();
+                // The store of the first name drawn opens its new file beside it: theirs comes now.
+                if (!stored && opened.startsWith(taken + QLatin1Char('.'))) {
+                    stored = !QFile::exists(taken) &&
+                             ::rename(QFile::encodeName(aside).constData(), QFile::encodeName(taken).constData()) == 0;
+                }
+                const fanotify_response allow{event->fd, FAN_ALLOW};
+                (void)!::write(watch, &allow, sizeof allow);
+                ::close(event->fd);
+            }
+        }
+    });
+    withDialog<frmAgentProfileSave>(4, [&](frmAgentProfileSave& save) {
+        save.txtSiteDescription->setText("Lobby");
+        save.butOk->click();
+    });
+    done = true;
+    otherConsole.join();
+    ::fanotify_mark(watch, FAN_MARK_REMOVE, FAN_OPEN_PERM | FAN_EVENT_ON_CHILD, AT_FDCWD, folder.constData());
+    ASSERT_TRUE(stored) << "the save never opened its new file under the first name";
+
+    EXPECT_EQ(rltest::fileBytes(taken), theirs);
+    EXPECT_EQ(dialog->ActiveProfileFile, "AC409275.def");
+    EXPECT_EQ(readTextLines(path("AC409275.def")).value(0), "Lobby");
+    EXPECT_EQ(boxes.texts(), QStringList{"New Agent configuration profile, 'Lobby' has been successfully saved"});
+    // Nothing of the first store is left beside it.
+    EXPECT_EQ(QDir(AllUsersDataFolder).entryList({QStringLiteral("AC*")}, QDir::Files | QDir::Hidden),
+              (QStringList{"AC000000.def", "AC111111.def", "AC123456.def", "AC222222.def", "AC409275.def"}));
 }
 
 TEST_F(ProfileDialogsTest, AFailedSaveKeepsTheActiveProfile) {

@@ -192,6 +192,9 @@ TEST(SiteRecord, FreeTextLosesThePasswordOfEveryAddressInIt) {
         // before "://" with no ":" in its user part, glued to a further address.
         {"u%40:@Q00\";://@", "u%40@"},
         {" a.b-c://////bQ01@h/dirhttp://bob:;;;Q02////@h", " a.b-c@h"},
+        // A word with ":" before an address whose user name holds "@" would take that "@" for its
+        // own host's: the address's password, which runs on past it, goes too.
+        {"note: '//bob@corp:my pass:word@h/x'", "note@corp@h/x'"},
     };
     for (const auto& [in, out] : cases)
         EXPECT_EQ(textWithoutUrlPasswords(in), out) << in;
@@ -273,6 +276,12 @@ TEST_F(SitesFileTest, TheStartUpTracesNoPasswordNotEvenOneInAnAddress) {
         {"Q,http://a/x,Active,2,u,,http://a/x;ftp://bob:pa ss@h/post.php,AC000000.def\r\n",
          "Read office: 'Q', MCF Path: 'http://a/x', Upload Path: 'http://a/x;ftp://bob@h/post.php'",
          "http://a/x;ftp://bob:pa ss@h/post.php", {"pa ss", ":pa"}},
+        // A comma typed by hand into a name pushes the scrambled password where the reading takes
+        // the upload location; two commas, where it takes the profile.
+        {"London, UK,/mnt/l,Active,0,alice,0A1B2C,/mnt/l,AC000000.def\r\n",
+         "Read office: 'London', MCF Path: ' UK', Upload Path: '', Status: '/mnt/l'", "0A1B2C", {"0A1B2C"}},
+        {"A, B, C,/mnt/l,Active,0,alice,0A1B2C,/mnt/l,AC000000.def\r\n",
+         "UserID: 'Active', Agent Config: ''", "alice", {"0A1B2C"}},
     };
     const QString viewerCopy = QDir(PerUserDataFolder).filePath("viewer.log");
     for (const auto& c : cases) {
@@ -570,12 +579,15 @@ TEST_F(SitesFileTest, ReadersThatOnlyLookNeverWriteNorWarnNorTrace) {
     EXPECT_EQ(Sites[0].UploadLocation, "\\\\lonfs01\\runline\\london");
 }
 
-// Passwords drawn at random from an alphabet of blanks, tabs, quotes and the characters that
-// separate an address's parts, with a mark at their start, middle and end: no mark is left, in a
-// field or in a line, except in an address without "//" whose password holds a blank, which a text
-// cannot tell apart. A password after "u%40://" or "//" alone would make the user part another.
+// Passwords drawn at random from an alphabet of blanks, tabs, quotes, the characters that
+// separate an address's parts and words that look like a scheme, with marks at their start, middle
+// and end: no mark is left, in a field or in a line, except in an address without "//" whose
+// password holds a blank, which a text cannot tell apart. A password after "u%40://" or "//" alone
+// would make the user part another.
 TEST(SiteRecord, RandomPasswordsOfAWideAlphabetAreNeverLeft) {
-    const QString alphabet = QStringLiteral("ab:/@ \t'\";,=.x-_%?#");
+    QStringList alphabet = {"://", "http://", "ftp:", "https", "//"};
+    for (const QChar c : QStringLiteral("ab:/@ \t'\";,=.x-_%?#"))
+        alphabet << c;
     std::mt19937 random(52);
     const auto draw = [&](int most) {
         QString text;
@@ -588,19 +600,19 @@ TEST(SiteRecord, RandomPasswordsOfAWideAlphabetAreNeverLeft) {
     const QStringList users = {"bob", "u%40", "bob@corp", "b.o-b", ""};
     const QStringList hosts = {"h/x", "h:21", "h", ""};
     const QStringList lines = {"%1", "x %1 y", "Read '%1'", "-x\t%1\t-y", "Sites http://a/x;%1",
-                               "Using /etc/x\n%1", "\"%1\", then ftp://h/d"};
+                               "Using /etc/x\n%1", "\"%1\", then ftp://h/d", "Read office: '%1'"};
     int checked = 0;
     for (int round = 0; round < 20000; ++round) {
-        const QString password = draw(4) + "Q1" + draw(4) + "Q2" + draw(4);
+        const QString password = "Q0" + draw(4) + "Q1" + draw(4) + "Q2" + draw(4) + "Q3";
         const QString scheme = any(schemes);
         const QString user = any(users);
         if (scheme.isEmpty() && (user.isEmpty() || password.startsWith('/')))
             continue;
         const QString address = scheme + user + ':' + password + '@' + any(hosts);
-        const QString text = QString(any(lines)).replace("%1", address);
+        const QString text = QString(any(lines)).replace("%1", address) + (random() % 2 ? QString(" then ") + QString(any(lines)).replace("%1", "ftp://z:Q0z y@h") : QString());
         const bool told = !scheme.isEmpty() || !password.contains(QRegularExpression("[ \t]"));
         for (const QString& shown : {withoutUrlPassword(address), told ? textWithoutUrlPasswords(text) : QString()})
-            EXPECT_FALSE(shown.contains("Q1") || shown.contains("Q2")) << text.toStdString() << " -> " << shown.toStdString();
+            EXPECT_FALSE(shown.contains(QRegularExpression("Q[0-3]"))) << text.toStdString() << " -> " << shown.toStdString();
         ++checked;
     }
     EXPECT_GT(checked, 15000);

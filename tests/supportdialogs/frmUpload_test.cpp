@@ -185,6 +185,11 @@ TEST(UploadBundleTexts, PasswordsAreBlankedOnEveryLineTheReadersSee) {
         // Also that of a second address in a field, when it holds a blank.
         {"Q,http://a/x,ACTIVE,2,u,,http://a/x;ftp://bob:pa ss@h/post.php,AC000000.def\r\n",
          "Q,http://a/x,ACTIVE,2,u,,http://a/x;ftp://bob@h/post.php,AC000000.def\r\n"},
+        // A comma typed by hand into a name pushes the scrambled password a field on, and one in
+        // a location divides its address: neither password stays.
+        {"London, UK,/mnt/l,ACTIVE,0,alice,0A1B2C,/mnt/l,AC000000.def\r\n",
+         "London, UK,/mnt/l,ACTIVE,0,,,/mnt/l,AC000000.def\r\n"},
+        {"W,ftp://u:pa,ss@h/w,ACTIVE,1,u,,ftp://u@h/w,AC000000.def\r", "W,ftp://u@h/w,AC000000.def\r"},
     };
     for (const auto& [in, out] : sites)
         EXPECT_EQ(sitesFileWithoutPasswords(in), out) << in.toStdString();
@@ -211,6 +216,14 @@ TEST(UploadBundleTexts, TheTraceLogCopyLosesThePasswordsOlderReleasesTraced) {
          "Status: 'ACTIVE'\n",
          "01/02/2026 03:04:05    Read office: 'R', MCF Path: 'http://h:8080/r', Upload Path: 'ftp://u@h/r', "
          "Status: 'ACTIVE'\n"},
+        // A comma typed by hand into a Site's name put its scrambled password where the upload
+        // path or the profile was traced.
+        {"01/02/2026 03:04:05    Read office: 'London', MCF Path: ' UK', Upload Path: '0A1B2C', Status: '/mnt/l'\n",
+         "01/02/2026 03:04:05    Read office: 'London', MCF Path: ' UK', Upload Path: '', Status: '/mnt/l'\n"},
+        {"01/02/2026 03:04:05    Read office: 'A', MCF Path: ' B', Upload Path: 'alice', Status: ' C', type: '/mnt/l', "
+         "UserID: 'Active', Agent Config: '0a1b2c'\r\n",
+         "01/02/2026 03:04:05    Read office: 'A', MCF Path: ' B', Upload Path: 'alice', Status: ' C', type: '/mnt/l', "
+         "UserID: 'Active', Agent Config: ''\r\n"},
         {"01/02/2026 03:04:05    Command line parameters: ftp://bob:my pass/2024:x@ftp.example.com/london\r\n",
          "01/02/2026 03:04:05    Command line parameters: ftp://bob@ftp.example.com/london\r\n"},
         // Everything else stays byte for byte, a line end of any kind included.
