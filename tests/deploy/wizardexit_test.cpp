@@ -10,7 +10,6 @@
 #include "tests/console/consoletestwindow.h"
 #include "tests/support/servers.h"
 
-#include <QAccessible>
 #include <QAction>
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -213,18 +212,6 @@ TEST_F(WizardExit, ARefreshDueDuringAStepRunsBetweenTwoComputersNotInsideTheStep
     EXPECT_EQ(w->gridStatus->statusText(1), QStringLiteral("Connection failed - Connection refused"));
 }
 
-namespace {
-
-// An action sent as the accessibility bus sends it (a screen reader's "press"): no modal box stops
-// it, and the button takes it a moment later, from whatever event loop then runs.
-void pressThroughTheAccessibilityBus(QAbstractButton* button) {
-    QAccessibleInterface* access = QAccessible::queryAccessibleInterface(button);
-    ASSERT_TRUE(access && access->actionInterface());
-    access->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
-}
-
-} // namespace
-
 // The wizard's Close, and Yes to its question, sent through the accessibility bus while one of its
 // boxes stands: in the middle of Start (its question before the run, its "has finished" after it),
 // of the close question itself, or of a page's handler (a name typed twice); or the console's Exit
@@ -274,7 +261,7 @@ TEST_F(WizardExit, ACloseDuringABoxOfTheWizardWaitsForTheHandlerThatRaisedIt) {
                     if (c.act == Act::ConsoleExit)
                         exitConsole(console);
                     else if (w)
-                        pressThroughTheAccessibilityBus(w->ui->butCancel);
+                        rltest::pressThroughTheAccessibilityBus(w->ui->butCancel);
                 });
                 QTimer::singleShot(600, &box, &QEventLoop::quit);
                 box.exec();
@@ -286,7 +273,7 @@ TEST_F(WizardExit, ACloseDuringABoxOfTheWizardWaitsForTheHandlerThatRaisedIt) {
             w->butNext[frmDeploy::PageConfirm]->click();
             break;
         case Raise::CloseQuestion:
-            pressThroughTheAccessibilityBus(w->ui->butCancel);
+            rltest::pressThroughTheAccessibilityBus(w->ui->butCancel);
             QTest::qWait(800);
             break;
         case Raise::NameTwice:
