@@ -7,11 +7,13 @@
 #include "admin/console/formregistry.h"
 #include "admin/deploy/statusgrid.h"
 #include "common/blockingjobs.h"
+#include "common/tracelog.h"
 #include "tests/console/consoletestwindow.h"
 #include "tests/support/servers.h"
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QPointer>
@@ -159,6 +161,37 @@ TEST_F(WizardExit, CloseDuringARunStopsTheComputerAndClosesAtOnce) {
     w->setSshPort(rltest::closedPort());
     w->butNext[frmDeploy::PageConfirm]->click();
     EXPECT_EQ(w->gridStatus->statusText(0), QStringLiteral("Connection failed - Connection refused"));
+}
+
+// The wizard closed while a computer's name is looked up, by the echo test or by the logon: the
+// look-up is cut, which looks like a computer not found or not answering, but the trace says only
+// that the console stopped the step.
+TEST_F(WizardExit, ACloseDuringANameLookUpTracesOnlyThatTheConsoleStoppedIt) {
+    if (!nameServerProblem.empty())
+        GTEST_SKIP() << nameServerProblem;
+    const QString tracePath = QDir(AllUsersDataFolder).filePath(kTraceLogName);
+    for (const bool echoFirst : {true, false}) {
+        SCOPED_TRACE(echoFirst ? "the echo test's look-up" : "the logon's look-up");
+        acted = false;
+        auto w = openWizard();
+        w->show();
+        w->optionOperation[1]->setChecked(true);
+        confirmByHand(*w, {QStringLiteral("pc-nobody-knows")});
+        w->ui->chkPing->setChecked(echoFirst);
+        QFile::remove(tracePath);
+        OpenLogFile();
+        runAndActWhileWaiting(*w, echoFirst ? QStringLiteral("Checking availability...")
+                                            : QStringLiteral("Attempting Connection..."),
+                              [&] { w->close(); });
+        CloseLogFile();
+        ASSERT_TRUE(acted) << w->gridStatus->statusText(0).toStdString();
+        EXPECT_EQ(w->gridStatus->statusText(0), QStringLiteral("Stopped - the wizard was closed"));
+        const QString trace = QString::fromUtf8(rltest::fileBytes(tracePath));
+        EXPECT_TRUE(trace.contains(QStringLiteral("The console stopped the step on 'pc-nobody-knows'")))
+            << trace.toStdString();
+        for (const char* misleading : {"doesn't appear to be", "Connection failed", "not found", "failed with error"})
+            EXPECT_FALSE(trace.contains(QLatin1String(misleading))) << misleading << " in\n" << trace.toStdString();
+    }
 }
 
 } // namespace
