@@ -134,8 +134,8 @@ public:
 
     /// While one lives, a close of the wizard waits for it (see rl::KeptClose): each of the
     /// wizard's boxes holds one while it stands, and so does each handler that may stand in a box
-    /// before, during or after a run (Start, Resume, a retry, the close question), so that its
-    /// run's end never outlives the window.
+    /// before, during or after its work (Start, Resume, a retry, the close question, the import's
+    /// file dialog), so that the work's end never outlives the window.
     class CloseWaits : public CloseWait {
     public:
         explicit CloseWaits(frmDeploy& wizard) : CloseWait(wizard, wizard.closing_) {}

@@ -18,6 +18,7 @@
 #include <QEventLoop>
 #include <QPointer>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <functional>
@@ -192,6 +193,35 @@ TEST_F(WizardExit, ACloseDuringANameLookUpTracesOnlyThatTheConsoleStoppedIt) {
         for (const char* misleading : {"doesn't appear to be", "Connection failed", "not found", "failed with error"})
             EXPECT_FALSE(trace.contains(QLatin1String(misleading))) << misleading << " in\n" << trace.toStdString();
     }
+}
+
+// The wizard's Close, and Yes to its question, sent through the accessibility bus while the file
+// dialog of the import stands (a dialog of the wizard's own, with its own event loop, as a box):
+// the wizard goes, but is deleted only once the import's handler has ended.
+TEST_F(WizardExit, ACloseWhileTheImportsFileDialogStandsWaitsForItsHandler) {
+    // As the console's Tools menu opens it: deleted when closed.
+    QPointer<frmDeploy> w = openWizard().release();
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    w->show();
+    QTemporaryDir folder;
+    const QString list = folder.filePath(QStringLiteral("computers.txt"));
+    ASSERT_TRUE(rltest::putBytes(list, "pc-one\r\npc-two\r\n"));
+    bool aliveAfterTheClose = false;
+    seams().openFileName = [&](const FileDialogRequest&) {
+        QEventLoop dialog;
+        QTimer::singleShot(0, [&] { rltest::pressThroughTheAccessibilityBus(w->ui->butCancel); });
+        QTimer::singleShot(600, &dialog, &QEventLoop::quit);
+        dialog.exec();
+        aliveAfterTheClose = !w.isNull();
+        return list;
+    };
+    w->ui->butSelect->click();
+    EXPECT_TRUE(boxes.texts().join(QLatin1Char('|')).contains(QStringLiteral("Are you sure you wish to close")))
+        << boxes.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(aliveAfterTheClose) << "the wizard was deleted under the import's handler";
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(w.isNull()) << "the wizard stayed open";
+    delete w.data();
 }
 
 } // namespace
