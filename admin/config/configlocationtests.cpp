@@ -86,6 +86,8 @@ void frmConfig::runLocationTest(bool upload) {
     // directly), which would leave "Checking..." as the caption.
     if (locationTestRunning_)
         return;
+    // The outcome's box waits for the administrator: a close meanwhile waits for the test's end.
+    const CloseWait closing(*this, closing_);
     QPushButton* button = upload ? ui->butCheckUploadLocation : ui->butCheckDownloadLocation;
     QLabel* indicator = upload ? ui->labUploadLocationStatus : ui->labDownloadLocationStatus;
     const QString procedure = upload ? QStringLiteral("butCheckUploadLocation_Click")

@@ -36,11 +36,6 @@
 namespace rl {
 namespace {
 
-MsgAnswer configBox(const QString& text, int style) {
-    // The dialog's boxes are its own: they do not hold off the main window's Site refresh.
-    return showMessageBox(messageBoxRequest(text, AppTitle, style));
-}
-
 QByteArray bytesStamp(const QByteArray& bytes) {
     return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256);
 }
@@ -597,6 +592,8 @@ bool frmConfig::mayClose() {
 }
 
 bool frmConfig::mayLeave(const std::function<bool()>& andThen) {
+    // Its questions and the save go on with this dialog however it is closed meanwhile.
+    const CloseWait closing(*this, closing_);
     // An access key, Escape and the close box leave the focus where it is, so the box being typed
     // in has not yet run what it runs when it is left (the position boxes' checks, a location's
     // scheme, a password's scrambling): it is left now, before anything is asked or saved. A
@@ -645,6 +642,12 @@ bool frmConfig::settleOpenRecords() {
     return true;
 }
 
+MsgAnswer frmConfig::configBox(const QString& text, int style) {
+    // The dialog's boxes are its own: they do not hold off the main window's Site refresh.
+    const CloseWait closing(*this, closing_);
+    return showMessageBox(messageBoxRequest(text, AppTitle, style));
+}
+
 void frmConfig::unloadDialog() {
     ConfigDialogOpen = false;
     unloaded_ = true;
@@ -660,6 +663,17 @@ void frmConfig::Form_Unload() {
 }
 
 void frmConfig::closeEvent(QCloseEvent* event) {
+    // Code of the dialog's own stands in a box: its own Close, or the program's end, hides the
+    // dialog now and closes it once that code has ended (deleted meanwhile, the code would go on
+    // with the freed dialog); the close box, which would ask inside the box, waits for its answer.
+    if (closing_.waiting()) {
+        if (unloaded_ || !event->spontaneous()) {
+            closing_.keep();
+            hide();
+        }
+        event->ignore();
+        return;
+    }
     // The window's own close command (its close box, Alt+F4) is the Close button: the questions are
     // asked here, within the event, since a close started again from inside it would be dropped.
     // The program's end and the dialog's own buttons close it without a word.

@@ -3,7 +3,9 @@
 #include "admin/data/options.h"
 #include "common/agentprofile.h"
 #include "common/bannerplacement.h"
+#include "common/closewait.h"
 #include "common/predefinedmessage.h"
+#include "common/seams.h"
 #include "common/site.h"
 
 #include <QDialog>
@@ -399,11 +401,16 @@ private:
     void fitHeightToTexts();
     /// Unloads the dialog after OK or Close: nothing more is asked or saved.
     void unloadDialog();
+    /// One of the dialog's boxes: a close that comes while it stands waits for its answer.
+    MsgAnswer configBox(const QString& text, int style);
 
     // Whether each password box holds the plain text (it has had the focus and not lost it yet).
     bool sitePasswordPlain_ = false;
     bool proxyPasswordPlain_ = false;
     bool unloaded_ = false;
+    /// The dialog's own Close, or the program's end, that came while code of the dialog's stood in
+    /// a box (a location test's outcome, a question of Close or OK): made when that code has ended.
+    KeptClose closing_;
     bool locationTestRunning_ = false;
     QWidget* sampleFrame_ = nullptr;
     BannerArea* sampleBox_ = nullptr;

@@ -94,6 +94,9 @@ template <typename Work> auto frmDeploy::importOffThread(const QString& shownNam
 }
 
 void frmDeploy::butSelect_Click() {
+    // The file dialog stands with an event loop of its own, as a box does: a close meanwhile waits
+    // for the end of the import it chooses for.
+    const CloseWaits closing(*this);
     const QString name = seams().openFileName(
         FileDialogRequest{QStringLiteral("Please select file to import from"), QString(),
                           QStringLiteral("Text Files (*.txt, *.csv)|*.txt;*.csv|All Files|*.*"), 1});

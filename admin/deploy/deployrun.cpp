@@ -85,7 +85,7 @@ void frmDeploy::startRun() {
 
     ui->butCancel->setText(QStringLiteral("&Close"));
     RunInProgress = false;
-    if (!closeAfterRun_) {
+    if (!closing_.kept()) {
         static const QString reminders[] = {
             QStringLiteral(
                 "Please remember that any newly deployed Agents will only be active following a reboot "
@@ -122,7 +122,7 @@ void frmDeploy::resumeRun() {
 
     RunInProgress = false;
     ui->butCancel->setText(QStringLiteral("&Close"));
-    if (!closeAfterRun_)
+    if (!closing_.kept())
         wizardMessage(kFinished, MsgStyle::Information);
     endRun();
 }
@@ -130,7 +130,7 @@ void frmDeploy::resumeRun() {
 bool frmDeploy::runAllowed(const RunOptions& options) {
     // A wizard closed while a box stood (the removal's question, or a box of a handler this one
     // came in the middle of) starts nothing, whatever the box was answered.
-    if (closeAfterRun_)
+    if (closing_.kept())
         return false;
     if (options.useAlternateCredentials && (options.alternateUser == QLatin1String("Domain\\UserID") ||
                                             options.alternatePassword == QLatin1String("Enter A Password"))) {
@@ -256,7 +256,7 @@ void frmDeploy::DeployAgent() {
         seams().pumpEvents();
         if (!ResumeRequested || gridStatus->ball(i) == GridPicture::GreyBall) {
             if (CancelRequested.requested) {
-                if (!closeAfterRun_)
+                if (!closing_.kept())
                     wizardMessage(QStringLiteral("Cancelling Runline Agent operation as requested.."),
                                   MsgStyle::Information);
                 CancelRequested.requested = false;

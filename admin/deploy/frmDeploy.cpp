@@ -410,9 +410,9 @@ void frmDeploy::closeEvent(QCloseEvent* event) {
     // run (CloseWaits), the window goes the same way and closes once the last has ended: deleted
     // meanwhile, the code waiting in the box would go on with the freed window.
     const bool stepsRunning = RunInProgress || retryBusy_;
-    if (stepsRunning || closeWaits_ > 0) {
+    if (stepsRunning || closing_.waiting()) {
         CancelRequested.requested = true;
-        closeAfterRun_ = true;
+        closing_.keep();
         if (stepsRunning && !stopping_) {
             stopping_ = true;
             WriteTrace(QStringLiteral(
@@ -424,17 +424,6 @@ void frmDeploy::closeEvent(QCloseEvent* event) {
         return;
     }
     event->accept();
-}
-
-frmDeploy::CloseWaits::CloseWaits(frmDeploy& wizard) : wizard_(&wizard) {
-    ++wizard.closeWaits_;
-}
-
-frmDeploy::CloseWaits::~CloseWaits() {
-    if (wizard_ && --wizard_->closeWaits_ == 0 && wizard_->closeAfterRun_) {
-        wizard_->closeAfterRun_ = false;
-        wizard_->close();
-    }
 }
 
 void frmDeploy::butConfirmRemove_Click() {

@@ -3,9 +3,9 @@
 #include "admin/data/message.h"
 #include "admin/deploy/deploysites.h"
 #include "admin/deploy/remotesteps.h"
+#include "common/closewait.h"
 
 #include <QColor>
-#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -132,22 +132,13 @@ public:
     void setAgentInstallFolder(const QString& folder) { agentInstallFolder_ = folder; }
     void setSshPort(int port) { sshPort_ = port; }
 
-    /// While one lives, a close of the wizard waits for it: the window goes at once, and closes for
-    /// good (it is deleted when closed) only once the last one has ended, never under the code that
-    /// holds one. What the accessibility bus sends (a screen reader's press) is not stopped by a
-    /// modal box, so the wizard's Close and Yes, or the console's Exit, can come inside a box's event
-    /// loop: each of the wizard's boxes holds one while it stands, and so does each handler that
-    /// may stand in a box before, during or after a run (Start, Resume, a retry, the close
-    /// question), so that its run's end never outlives the window.
-    class CloseWaits {
+    /// While one lives, a close of the wizard waits for it (see rl::KeptClose): each of the
+    /// wizard's boxes holds one while it stands, and so does each handler that may stand in a box
+    /// before, during or after its work (Start, Resume, a retry, the close question, the import's
+    /// file dialog), so that the work's end never outlives the window.
+    class CloseWaits : public CloseWait {
     public:
-        explicit CloseWaits(frmDeploy& wizard);
-        ~CloseWaits();
-        CloseWaits(const CloseWaits&) = delete;
-        CloseWaits& operator=(const CloseWaits&) = delete;
-
-    private:
-        QPointer<frmDeploy> wizard_;
+        explicit CloseWaits(frmDeploy& wizard) : CloseWait(wizard, wizard.closing_) {}
     };
 
 protected:
@@ -202,10 +193,8 @@ private:
     RunOptions runOptions_;
     QVector<RowOutcome> outcomes_;
     bool retryBusy_ = false;
-    /// How many CloseWaits stand.
-    int closeWaits_ = 0;
-    /// The wizard was closed while a CloseWaits stood: it closes when the last one ends.
-    bool closeAfterRun_ = false;
+    /// The wizard was closed while a CloseWaits stood (kept()): it closes when the last one ends.
+    rl::KeptClose closing_;
     /// The wizard was closed during a run: the steps on the computers are being stopped.
     bool stopping_ = false;
     int shownPage_ = PageMode;

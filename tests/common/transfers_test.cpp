@@ -478,6 +478,8 @@ TEST(Deadline, ATricklingServerIsLeftAtTheDeadlineOfEveryTransfer) {
     web.putFile("/site/runlinemessage.rnl", QByteArray(60, 'x'));
     web.setAnswer("/site/runlinemessage.rnl", {.chunkBytes = 1, .chunkDelayMs = 200});
     web.setAnswer("/site/recv.php", {.length = 60, .chunkBytes = 1, .chunkDelayMs = 200});
+    web.putFile("/downloads/runline.version", "v9.9.9\r\n" + QByteArray(60, ' '));
+    web.setAnswer("/downloads/runline.version", {.chunkBytes = 1, .chunkDelayMs = 200});
     // A message file's FTP upload is held to the same deadline, the wait for the final reply
     // included (a large file's upload may wait longer for it).
     rltest::FtpServer ftp("runline", "s3cret", {"226=6"});
@@ -497,6 +499,13 @@ TEST(Deadline, ATricklingServerIsLeftAtTheDeadlineOfEveryTransfer) {
         {"FTP upload of a message file, the final reply held back",
          [&] { return UpdateFTPSite(file, ftp.hostPort(), "", "runlinemessage.rnl", "runline", "s3cret"); },
          "ERROR|PUT FILE FAILED", "FTPPutFile"},
+        // No update is offered when the maker's server trickles its version file.
+        {"the update check",
+         [&] {
+             rl::UpdateVersionFileUrl = web.url("/downloads/runline.version");
+             return rl::UpdateAvailable();
+         },
+         "", "InternetReadFile"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -13,6 +13,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QLabel>
 #include <QProcess>
 #include <QPushButton>
@@ -101,6 +102,57 @@ Expected shareUploaded() {
         "logged on user at least) for the Runline Administrator to update 'London's Message Control "
         "File.\n\nPlease also remember to ensure that the Runline Agents have permission to Read from this "
         "location."};
+}
+
+// The dialog's Close pressed as a screen reader presses it (no box stops that) while a box of the
+// dialog stands: a location test's outcome, or the question that Close itself asks about the Site
+// open for editing (answered "No", not saved). The dialog goes, but is deleted only once the code that
+// raised the box has ended: deleted inside the box, that code went on with the freed dialog.
+TEST_F(LocationTestsTest, ACloseWhileABoxOfTheDialogStandsWaitsForTheCodeThatRaisedIt) {
+    QTemporaryDir share;
+    const struct {
+        const char* box;
+        bool test;
+    } cases[] = {
+        {"Success!", true},
+        {"is open for editing and has not been saved!", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.box);
+        if (!dialog) {
+            open().ui->vScrollSites->setValue(0);
+            dialog->butSite_Click(2);
+        }
+        site(0, share.path(), share.path());
+        bool stood = false;
+        bool aliveAfterTheClose = false;
+        bool hiddenAfterTheClose = false;
+        seams().messageBox = [&](const MessageBoxRequest& request) {
+            shown.append(request);
+            if (stood || !request.text.contains(QLatin1String(c.box)))
+                return MsgAnswer::No;
+            stood = true;
+            // The box's own event loop, as a real box has: the press comes there.
+            QEventLoop box;
+            QTimer::singleShot(0, [&] { rltest::pressThroughTheAccessibilityBus(dialog->ui->butCancel); });
+            QTimer::singleShot(600, &box, &QEventLoop::quit);
+            box.exec();
+            aliveAfterTheClose = !dialog.isNull();
+            hiddenAfterTheClose = dialog && !dialog->isVisible();
+            return MsgAnswer::No;
+        };
+        shown.clear();
+        if (c.test)
+            dialog->ui->butCheckUploadLocation->click();
+        else
+            rltest::pressThroughTheAccessibilityBus(dialog->ui->butCancel);
+        QTest::qWait(800);
+        ASSERT_TRUE(stood) << (shown.isEmpty() ? QString() : shown[0].text).toStdString();
+        EXPECT_TRUE(aliveAfterTheClose) << "the dialog was deleted under the code that raised the box";
+        EXPECT_TRUE(hiddenAfterTheClose);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(dialog.isNull()) << "the dialog stayed open";
+    }
 }
 
 TEST_F(LocationTestsTest, ShareLocations) {

@@ -7,16 +7,18 @@
 #include "admin/console/formregistry.h"
 #include "admin/deploy/statusgrid.h"
 #include "common/blockingjobs.h"
+#include "common/tracelog.h"
 #include "tests/console/consoletestwindow.h"
 #include "tests/support/servers.h"
 
-#include <QAccessible>
 #include <QAction>
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QPointer>
 #include <QTableView>
+#include <QTemporaryDir>
 #include <QTimer>
 
 #include <functional>
@@ -162,6 +164,66 @@ TEST_F(WizardExit, CloseDuringARunStopsTheComputerAndClosesAtOnce) {
     EXPECT_EQ(w->gridStatus->statusText(0), QStringLiteral("Connection failed - Connection refused"));
 }
 
+// The wizard closed while a computer's name is looked up, by the echo test or by the logon: the
+// look-up is cut, which looks like a computer not found or not answering, but the trace says only
+// that the console stopped the step.
+TEST_F(WizardExit, ACloseDuringANameLookUpTracesOnlyThatTheConsoleStoppedIt) {
+    if (!nameServerProblem.empty())
+        GTEST_SKIP() << nameServerProblem;
+    const QString tracePath = QDir(AllUsersDataFolder).filePath(kTraceLogName);
+    for (const bool echoFirst : {true, false}) {
+        SCOPED_TRACE(echoFirst ? "the echo test's look-up" : "the logon's look-up");
+        acted = false;
+        auto w = openWizard();
+        w->show();
+        w->optionOperation[1]->setChecked(true);
+        confirmByHand(*w, {QStringLiteral("pc-nobody-knows")});
+        w->ui->chkPing->setChecked(echoFirst);
+        QFile::remove(tracePath);
+        OpenLogFile();
+        runAndActWhileWaiting(*w, echoFirst ? QStringLiteral("Checking availability...")
+                                            : QStringLiteral("Attempting Connection..."),
+                              [&] { w->close(); });
+        CloseLogFile();
+        ASSERT_TRUE(acted) << w->gridStatus->statusText(0).toStdString();
+        EXPECT_EQ(w->gridStatus->statusText(0), QStringLiteral("Stopped - the wizard was closed"));
+        const QString trace = QString::fromUtf8(rltest::fileBytes(tracePath));
+        EXPECT_TRUE(trace.contains(QStringLiteral("The console stopped the step on 'pc-nobody-knows'")))
+            << trace.toStdString();
+        for (const char* misleading : {"doesn't appear to be", "Connection failed", "not found", "failed with error"})
+            EXPECT_FALSE(trace.contains(QLatin1String(misleading))) << misleading << " in\n" << trace.toStdString();
+    }
+}
+
+// The wizard's Close, and Yes to its question, sent through the accessibility bus while the file
+// dialog of the import stands (a dialog of the wizard's own, with its own event loop, as a box):
+// the wizard goes, but is deleted only once the import's handler has ended.
+TEST_F(WizardExit, ACloseWhileTheImportsFileDialogStandsWaitsForItsHandler) {
+    // As the console's Tools menu opens it: deleted when closed.
+    QPointer<frmDeploy> w = openWizard().release();
+    w->setAttribute(Qt::WA_DeleteOnClose);
+    w->show();
+    QTemporaryDir folder;
+    const QString list = folder.filePath(QStringLiteral("computers.txt"));
+    ASSERT_TRUE(rltest::putBytes(list, "pc-one\r\npc-two\r\n"));
+    bool aliveAfterTheClose = false;
+    seams().openFileName = [&](const FileDialogRequest&) {
+        QEventLoop dialog;
+        QTimer::singleShot(0, [&] { rltest::pressThroughTheAccessibilityBus(w->ui->butCancel); });
+        QTimer::singleShot(600, &dialog, &QEventLoop::quit);
+        dialog.exec();
+        aliveAfterTheClose = !w.isNull();
+        return list;
+    };
+    w->ui->butSelect->click();
+    EXPECT_TRUE(boxes.texts().join(QLatin1Char('|')).contains(QStringLiteral("Are you sure you wish to close")))
+        << boxes.texts().join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(aliveAfterTheClose) << "the wizard was deleted under the import's handler";
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(w.isNull()) << "the wizard stayed open";
+    delete w.data();
+}
+
 } // namespace
 
 namespace {
@@ -213,18 +275,6 @@ TEST_F(WizardExit, ARefreshDueDuringAStepRunsBetweenTwoComputersNotInsideTheStep
     EXPECT_EQ(w->gridStatus->statusText(1), QStringLiteral("Connection failed - Connection refused"));
 }
 
-namespace {
-
-// An action sent as the accessibility bus sends it (a screen reader's "press"): no modal box stops
-// it, and the button takes it a moment later, from whatever event loop then runs.
-void pressThroughTheAccessibilityBus(QAbstractButton* button) {
-    QAccessibleInterface* access = QAccessible::queryAccessibleInterface(button);
-    ASSERT_TRUE(access && access->actionInterface());
-    access->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
-}
-
-} // namespace
-
 // The wizard's Close, and Yes to its question, sent through the accessibility bus while one of its
 // boxes stands: in the middle of Start (its question before the run, its "has finished" after it),
 // of the close question itself, or of a page's handler (a name typed twice); or the console's Exit
@@ -274,7 +324,7 @@ TEST_F(WizardExit, ACloseDuringABoxOfTheWizardWaitsForTheHandlerThatRaisedIt) {
                     if (c.act == Act::ConsoleExit)
                         exitConsole(console);
                     else if (w)
-                        pressThroughTheAccessibilityBus(w->ui->butCancel);
+                        rltest::pressThroughTheAccessibilityBus(w->ui->butCancel);
                 });
                 QTimer::singleShot(600, &box, &QEventLoop::quit);
                 box.exec();
@@ -286,7 +336,7 @@ TEST_F(WizardExit, ACloseDuringABoxOfTheWizardWaitsForTheHandlerThatRaisedIt) {
             w->butNext[frmDeploy::PageConfirm]->click();
             break;
         case Raise::CloseQuestion:
-            pressThroughTheAccessibilityBus(w->ui->butCancel);
+            rltest::pressThroughTheAccessibilityBus(w->ui->butCancel);
             QTest::qWait(800);
             break;
         case Raise::NameTwice:

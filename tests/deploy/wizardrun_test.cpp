@@ -624,29 +624,31 @@ TEST_F(FakeComputerRun, AnUnansweredPrivilegeCheckIsNoFailedConnection) {
     EXPECT_EQ(w->ui->labFailed->text(), QStringLiteral("1"));
 }
 
-// The wizard closed while the logon's check of the account's privilege, or the check's read-back,
-// waits on the computer: that wait is cut, which looks like a refusal or a lost connection, but the
-// trace says only that the console stopped the step.
+// The wizard closed while the logon's check of the account's privilege, the check's read-back or a
+// removal waits on the computer: that wait is cut, which looks like a refusal, a lost connection or
+// an unknown result, but the trace says only that the console stopped the step.
 TEST_F(FakeComputerRun, ACloseDuringAStepTracesOnlyThatTheConsoleStoppedIt) {
     const struct {
         const char* hangs;
+        int mode;
         const char* waitText;
     } cases[] = {
-        {"id-mode", "Attempting Connection..."},
-        {"query-mode", "Preparing to check Agent..."},
+        {"id-mode", 1, "Attempting Connection..."},
+        {"query-mode", 1, "Preparing to check Agent..."},
+        {"dpkg-mode", 2, "Removing existing Agent, if any..."},
     };
     const QString tracePath = QDir(AllUsersDataFolder).filePath(kTraceLogName);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.hangs);
         computer.write(QString::fromLatin1(c.hangs), "hang");
-        auto w = onTheComputer(1);
+        auto w = onTheComputer(c.mode);
         w->show();
         QFile::remove(tracePath);
         OpenLogFile();
         int looks = 0;
         QTimer whileWaiting;
         QObject::connect(&whileWaiting, &QTimer::timeout, [&] {
-            if (w->gridStatus->statusText(0) != QLatin1String(c.waitText) || ++looks < 5)
+            if (!w->gridStatus->statusText(0).startsWith(QLatin1String(c.waitText)) || ++looks < 5)
                 return;
             whileWaiting.stop();
             w->close();
@@ -660,7 +662,8 @@ TEST_F(FakeComputerRun, ACloseDuringAStepTracesOnlyThatTheConsoleStoppedIt) {
         EXPECT_EQ(w->gridStatus->statusText(0), QStringLiteral("Stopped - the wizard was closed"));
         const QString trace = QString::fromUtf8(rltest::fileBytes(tracePath));
         EXPECT_TRUE(trace.contains(QStringLiteral("The console stopped the step on '127.0.0.1'"))) << trace.toStdString();
-        for (const char* misleading : {"Access denied", "Connection failed", "failed with error", "timed out"})
+        for (const char* misleading :
+             {"Access denied", "Connection failed", "failed with error", "timed out", "result is unknown"})
             EXPECT_FALSE(trace.contains(QLatin1String(misleading))) << misleading << " in\n" << trace.toStdString();
     }
 }

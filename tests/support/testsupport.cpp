@@ -2,6 +2,8 @@
 
 #include "common/blockingjobs.h"
 
+#include <QAbstractButton>
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -11,6 +13,8 @@
 #include <QThread>
 #include <QTimeZone>
 #include <QTimer>
+
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
@@ -353,6 +357,12 @@ int connectionsLeftOnPort(quint16 port, int expected) {
         open = openConnectionsOnPort(port);
     }
     return open;
+}
+
+void pressThroughTheAccessibilityBus(QAbstractButton* button) {
+    QAccessibleInterface* access = QAccessible::queryAccessibleInterface(button);
+    ASSERT_TRUE(access && access->actionInterface());
+    access->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
 }
 
 } // namespace rltest

@@ -13,6 +13,7 @@
 
 #include <sys/resource.h>
 
+class QAbstractButton;
 class QWidget;
 
 namespace rltest {
@@ -115,6 +116,10 @@ QList<QWidget*> tabStopsFrom(QWidget* start);
 
 /// A file's bytes, empty when it cannot be read.
 QByteArray fileBytes(const QString& path);
+
+/// Presses button as a screen reader does through the accessibility bus: a modal box standing
+/// does not stop it, and the click comes from a timer a moment later (run the event loop).
+void pressThroughTheAccessibilityBus(QAbstractButton* button);
 
 /// Runs work on this (the window's) thread with a timer of tickMs beside it and returns the longest
 /// time between two of the timer's runs (or between the last run and the end): how long the work
