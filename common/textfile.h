@@ -94,6 +94,9 @@ struct TextFileHead {
 /// Reads no more than maxBytes of a text file and returns its whole lines, so a huge or endless
 /// file costs no more than a full one. Throws RunlineError as readFileBytes does.
 TextFileHead readTextHead(const QString& path, qint64 maxBytes);
+/// The head readTextHead gives, of bytes already read (at most maxBytes + 1 of them, so that a
+/// file that goes on shows itself): for a caller that needs the bytes as well as the lines.
+TextFileHead textHead(QByteArray bytes, qint64 maxBytes);
 
 /// The bytes of lines as the system writes them: UTF-8, each line followed by CR LF.
 QByteArray joinLinesCrlf(const QStringList& lines);

@@ -371,6 +371,7 @@ QString frmUpload::buildArchive(const QList<int>& ticked) {
     }
     if (ticked.contains(kItemSiteMessageFiles)) {
         int n = 0;
+        // Our own copies in the user's own folder, none larger than a message file read.
         for (const QString& path : siteCopies()) {
             const QString name = QFileInfo(path).fileName();
             steps.append({QStringLiteral("Compressing MCF file") + Str(++n), name, [name, path] {
