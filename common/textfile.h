@@ -70,7 +70,9 @@ QList<LineSpan> lineSpans(QByteArrayView bytes);
 QByteArray editLines(const QByteArray& bytes,
                      const std::function<std::optional<QByteArray>(const QByteArray& line)>& edit);
 
-/// Reads a whole text file as lines. Throws RunlineError (53 file not found, 75 access, ...).
+/// Reads a whole text file as lines, however large: only for a file whose size is already known to
+/// be small; a file from outside is read with readTextHead and its format's limit. Throws
+/// RunlineError (53 file not found, 75 access, ...).
 QStringList readTextLines(const QString& path);
 
 /// Reads a whole file's bytes, or its first maxBytes when maxBytes is 0 or more. Throws
