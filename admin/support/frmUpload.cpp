@@ -464,6 +464,8 @@ FtpFailureText ftpFailureText(const platform::inet::FtpReply& reply) {
 
 void frmUpload::sendByFtp(const QString& archivePath) {
     namespace inet = platform::inet;
+    // The archive this window has just built from the items it read into memory, so no larger than
+    // they were together; the items' own sizes are where any limit belongs.
     const QByteArray data = readFileBytes(archivePath);
     const QString name = QFileInfo(archivePath).fileName();
     const std::pair<QString, int> server = uploadServer();
