@@ -2,6 +2,7 @@
 
 #include "common/blockingjobs.h"
 #include "common/globals.h"
+#include "common/mcf.h"
 #include "common/textfile.h"
 #include "common/tracelog.h"
 #include "common/transferdetail.h"
@@ -96,10 +97,16 @@ QString UpdateFTPSite(const InternetContext& context, const QString& localFile, 
                       const QString& password) {
     QByteArray content;
     try {
-        content = readFileBytes(localPath(localFile));
+        content = readFileBytes(localPath(localFile), mcf::kMaxShareFileBytes + 1);
     } catch (const RunlineError&) {
         constexpr quint32 kFileNotFound = 2;
         warn(context, failedWarning(QStringLiteral("FTPPutFile"), kFileNotFound));
+        return QStringLiteral("ERROR|PUT FILE FAILED");
+    }
+    // Nothing larger than the agents read of a message file is worth sending, nor reading whole.
+    if (content.size() > mcf::kMaxShareFileBytes) {
+        constexpr quint32 kFileTooLarge = 223;
+        warn(context, failedWarning(QStringLiteral("FTPPutFile"), kFileTooLarge));
         return QStringLiteral("ERROR|PUT FILE FAILED");
     }
     return UpdateFTPSiteBytes(context, content, host, remoteDir, remoteFile, user, password);

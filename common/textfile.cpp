@@ -276,7 +276,10 @@ QByteArray readFileBytesNoLink(const QString& path, qint64 maxBytes) {
 
 TextFileHead readTextHead(const QString& path, qint64 maxBytes) {
     // One byte past the limit tells whether the file goes on.
-    QByteArray bytes = readFileBytes(path, maxBytes + 1);
+    return textHead(readFileBytes(path, maxBytes + 1), maxBytes);
+}
+
+TextFileHead textHead(QByteArray bytes, qint64 maxBytes) {
     TextFileHead head;
     if (bytes.size() > maxBytes) {
         head.cut = true;

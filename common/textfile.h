@@ -70,7 +70,9 @@ QList<LineSpan> lineSpans(QByteArrayView bytes);
 QByteArray editLines(const QByteArray& bytes,
                      const std::function<std::optional<QByteArray>(const QByteArray& line)>& edit);
 
-/// Reads a whole text file as lines. Throws RunlineError (53 file not found, 75 access, ...).
+/// Reads a whole text file as lines, however large: only for a file whose size is already known to
+/// be small; a file from outside is read with readTextHead and its format's limit. Throws
+/// RunlineError (53 file not found, 75 access, ...).
 QStringList readTextLines(const QString& path);
 
 /// Reads a whole file's bytes, or its first maxBytes when maxBytes is 0 or more. Throws
@@ -94,6 +96,9 @@ struct TextFileHead {
 /// Reads no more than maxBytes of a text file and returns its whole lines, so a huge or endless
 /// file costs no more than a full one. Throws RunlineError as readFileBytes does.
 TextFileHead readTextHead(const QString& path, qint64 maxBytes);
+/// The head readTextHead gives, of bytes already read (at most maxBytes + 1 of them, so that a
+/// file that goes on shows itself): for a caller that needs the bytes as well as the lines.
+TextFileHead textHead(QByteArray bytes, qint64 maxBytes);
 
 /// The bytes of lines as the system writes them: UTF-8, each line followed by CR LF.
 QByteArray joinLinesCrlf(const QStringList& lines);

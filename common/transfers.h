@@ -92,6 +92,8 @@ QString GetHTTPFile(const QString& url);
 /// in remoteDir (empty: the login folder), in passive binary mode. "OK"; "ERROR|DIR NOT FOUND"
 /// when the server refuses the folder; "ERROR|PUT FILE FAILED" when it refuses the file; a
 /// GetInternetErrorText text when connecting or logging in fails; "False" after an unexpected error.
+/// A localFile missing or larger than a message file may be (256 KB) is "ERROR|PUT FILE FAILED",
+/// and nothing is sent.
 QString UpdateFTPSite(const QString& localFile, const QString& host, const QString& remoteDir,
                       const QString& remoteFile, const QString& user, const QString& password);
 /// The same with a context made beforehand (for a worker thread: see keepingWarnings).

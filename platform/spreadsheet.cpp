@@ -138,6 +138,7 @@ std::optional<QByteArray> textWorkbook(qsizetype rowCount, const std::function<Q
         fail(error, file.errorString());
         return std::nullopt;
     }
+    // The workbook just written from the rows given, in a folder of its own: its size is theirs.
     return file.readAll();
 }
 

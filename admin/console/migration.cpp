@@ -61,7 +61,8 @@ bool MigrateFiles(const QString& fileList, const QString& programFolder,
             if (!source || !QFileInfo(*source).isFile())
                 continue;
             show(QStringLiteral("Migrating '") + name + QStringLiteral("' ..."));
-            writeFileBytes(findFileNoCase(AllUsersDataFolder, name), readFileBytes(*source));
+            // A piece at a time: a log among the files may be of any size.
+            copyFileWhole(*source, findFileNoCase(AllUsersDataFolder, name));
             show(QStringLiteral(" Copied '") + name + QStringLiteral("' successfully..."));
         }
     } catch (const RunlineError& error) {

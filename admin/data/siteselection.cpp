@@ -54,7 +54,7 @@ QList<SavedSelectionEntry> listSavedSelections(const QString& folder) {
         if (info.size() != kSelectionFileBytes)
             continue;
         try {
-            if (const auto selection = parseSiteSelection(readFileBytes(info.filePath())))
+            if (const auto selection = parseSiteSelection(readFileBytes(info.filePath(), kSelectionFileBytes + 1)))
                 entries.append({info.fileName(), selection->description});
         } catch (const RunlineError&) {
             // An unreadable file is not offered; the others still are.
@@ -81,7 +81,7 @@ QString saveSiteSelection(const QString& folder, const QString& description, con
 }
 
 SiteSelection loadSiteSelection(const QString& path) {
-    const auto selection = parseSiteSelection(readFileBytes(path));
+    const auto selection = parseSiteSelection(readFileBytes(path, kSelectionFileBytes + 1));
     if (!selection)
         throw RunlineError(ErrInputPastEnd);
     return *selection;

@@ -113,7 +113,10 @@ SitesLayout recordLayout(const TextFileHead& head) {
 bool reformatSites(const QString& procedure, SitesLayout layout) {
     try {
         const QString path = sitesFilePath();
-        const TextFileHead head = readTextHead(path, kMaxSitesFileBytes);
+        // One read for the lines and the backup, so the backup holds what was converted; a file
+        // past the limit is refused below and its bytes never kept.
+        const QByteArray original = readFileBytes(path, kMaxSitesFileBytes + 1);
+        const TextFileHead head = textHead(original, kMaxSitesFileBytes);
         if (const auto refusal = conversionRefusal(head, fieldCount(layout))) {
             const QString text = QStringLiteral("WARNING: The Sites file ") + quoted(QDir::toNativeSeparators(path)) +
                                  QStringLiteral(" was not converted to the current layout, as ") + *refusal +
@@ -121,7 +124,6 @@ bool reformatSites(const QString& procedure, SitesLayout layout) {
             Message(text, MsgStyle::Exclamation, true);
             return false;
         }
-        const QByteArray original = readFileBytes(path);
         QStringList converted;
         for (const QString& line : head.lines) {
             if (isBlank(line))

@@ -128,6 +128,17 @@ QList<Record> readRecords(FieldReader& reader, qint32 announced, qsizetype minim
     return records;
 }
 
+// The text of a cache file, read no further than a cache may go: a file of gigabytes (a damaged
+// one, or anything else in its place) costs no more than the largest cache.
+QString cacheText(const QString& path) {
+    const QByteArray bytes = readFileBytes(path, kMaxDirectoryCacheBytes + 1);
+    if (bytes.size() > kMaxDirectoryCacheBytes)
+        throw RunlineError(ErrDeviceIO, QStringLiteral("The cache file is larger than ") +
+                                            QString::number(kMaxDirectoryCacheBytes / (1024 * 1024)) +
+                                            QStringLiteral(" MB, too large to be a cache"));
+    return decodeText(bytes);
+}
+
 } // namespace
 
 QString treeCachePath(const QString& folder, const QString& netbiosName) {
@@ -186,7 +197,7 @@ QStringList computerCacheLines(const DirectoryModel& model, const QDate& today) 
 }
 
 TreeCache readTreeCache(const QString& path) {
-    FieldReader reader(decodeText(readFileBytes(path)));
+    FieldReader reader(cacheText(path));
     reader.skipLine();
     TreeCache cache;
     cache.date = cacheDate(reader.field());
@@ -210,7 +221,7 @@ TreeCache readTreeCache(const QString& path) {
 }
 
 ComputerCache readComputerCache(const QString& path) {
-    FieldReader reader(decodeText(readFileBytes(path)));
+    FieldReader reader(cacheText(path));
     reader.skipLine();
     ComputerCache cache;
     cache.date = cacheDate(reader.field());

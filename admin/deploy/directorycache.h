@@ -18,6 +18,9 @@ inline const QString kTreeCacheHeader = QStringLiteral("Runline Administrator Tr
 inline const QString kComputerCacheHeader = QStringLiteral("Runline Administrator Computer Cache - Do not modify!");
 /// Caches older than this many days are offered for a fresh read.
 inline constexpr int kCacheMaxAgeDays = 14;
+/// A cache file larger than this is refused unread, as a damaged one is, and the directory walked
+/// again. A computer's record takes some hundred bytes, so this holds half a million of them.
+inline constexpr qint64 kMaxDirectoryCacheBytes = 64 * 1024 * 1024;
 
 /// The files' paths for a domain; characters a file name cannot hold become "_".
 QString treeCachePath(const QString& folder, const QString& netbiosName);

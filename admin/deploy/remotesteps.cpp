@@ -178,8 +178,9 @@ qint32 sendFile(Session& session, const RunOptions& options, const QString& loca
     }
     if (source.size() > kMaxPackageBytes)
         return ErrDeviceIO;
-    const QByteArray bytes = source.readAll();
-    if (source.error() != QFileDevice::NoError || bytes.size() != source.size())
+    // A file that grows after its size was looked at is still read no further than a package may go.
+    const QByteArray bytes = source.read(kMaxPackageBytes + 1);
+    if (source.error() != QFileDevice::NoError || bytes.size() > kMaxPackageBytes || bytes.size() != source.size())
         return ErrDeviceIO;
     const QString body = QStringLiteral("umask %1\n%2: > %3 || exit %4\nset +C\ncat >> %3 || exit %5\n"
                                         "rl_mark size \"$(wc -c < %3)\"")

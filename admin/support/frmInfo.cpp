@@ -24,6 +24,7 @@ void frmInfo::Form_Load() {
     Proportions = CaptureThisFormProportions(*this);
     const QString path = localPath(InfoFileName, platform::programFolder());
     try {
+        // The document installed with the program, in a folder only the installer writes.
         showDocument(ui->RichTextBox1, readFileBytes(path));
     } catch (const RunlineError& e) {
         // The window still opens, empty, so the administrator can close it as usual.

@@ -371,6 +371,7 @@ QString frmUpload::buildArchive(const QList<int>& ticked) {
     }
     if (ticked.contains(kItemSiteMessageFiles)) {
         int n = 0;
+        // Our own copies in the user's own folder, none larger than a message file read.
         for (const QString& path : siteCopies()) {
             const QString name = QFileInfo(path).fileName();
             steps.append({QStringLiteral("Compressing MCF file") + Str(++n), name, [name, path] {
@@ -463,6 +464,8 @@ FtpFailureText ftpFailureText(const platform::inet::FtpReply& reply) {
 
 void frmUpload::sendByFtp(const QString& archivePath) {
     namespace inet = platform::inet;
+    // The archive this window has just built from the items it read into memory, so no larger than
+    // they were together; the items' own sizes are where any limit belongs.
     const QByteArray data = readFileBytes(archivePath);
     const QString name = QFileInfo(archivePath).fileName();
     const std::pair<QString, int> server = uploadServer();

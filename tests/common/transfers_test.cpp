@@ -420,6 +420,9 @@ TEST(UpdateFTPSite, FailuresGiveTheirTextAndTraceLine) {
          "WARNING: InternetConnect failed, LastDLLError =12029"},
         {"no file to send", ftp.hostPort(), "", ftp.password(), "ERROR|PUT FILE FAILED",
          "WARNING: FTPPutFile failed, LastDLLError =2", dir.filePath("missing.cache")},
+        {"a file larger than a message file may be", ftp.hostPort(), "", ftp.password(), "ERROR|PUT FILE FAILED",
+         "WARNING: FTPPutFile failed, LastDLLError =223",
+         writeTemp(dir, "Large.cache", QByteArray(256 * 1024 + 1, 'a'))},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -430,6 +433,7 @@ TEST(UpdateFTPSite, FailuresGiveTheirTextAndTraceLine) {
         EXPECT_TRUE(trace.text().contains(c.trace + "\r\n")) << trace.text().toStdString();
     }
     EXPECT_FALSE(QFile::exists(ftp.root() + "/" + rltest::FtpServer::readOnlyFolder() + "/runlinemessage.rnl"));
+    EXPECT_FALSE(QFile::exists(ftp.root() + "/runlinemessage.rnl"));
 }
 
 TEST(UpdateFTPSite, ServerRefusalIsQuotedInTheGeneralErrorText) {

@@ -4,8 +4,14 @@
 #include "common/textfile.h"
 #include "tests/support/testsupport.h"
 
+#include <QElapsedTimer>
+#include <QFile>
 #include <QLocale>
 #include <QTemporaryDir>
+
+#include <functional>
+
+#include <sys/resource.h>
 
 #include <gtest/gtest.h>
 
@@ -124,6 +130,52 @@ TEST_F(DirectoryCacheTest, DamagedFilesAreRefusedAndOddDatesCountAsUnknown) {
     // A domain name cannot lead the files out of the folder.
     EXPECT_EQ(treeCachePath(QStringLiteral("/data"), QStringLiteral("../x/y")), QStringLiteral("/data/.._x_y.TreeCache"));
     EXPECT_EQ(cacheDate(QStringLiteral("02/01/26")), QDate(2026, 1, 2)); // a two-digit year is this century's
+}
+
+// A cache file of gigabytes (sparse: no disk spent) under a good header is refused after reading no
+// more than a cache may hold: promptly, with a message that says why, and without the memory the
+// whole file would take.
+TEST_F(DirectoryCacheTest, OverLargeFilesAreRefusedWithoutBeingReadWhole) {
+    const std::function<void(const QString&)> readTree = [](const QString& p) { readTreeCache(p); };
+    const std::function<void(const QString&)> readComputers = [](const QString& p) { readComputerCache(p); };
+    const struct {
+        const char* what;
+        QString path;
+        QByteArray head;
+        std::function<void(const QString&)> read;
+        qint64 size;
+    } cases[] = {
+        {"tree cache a byte past the limit", treeCachePath(folder_.path(), QStringLiteral("A")),
+         "Runline Administrator Tree Cache - Do not modify!\r\n02/01/2026, 1\r\n 0 \r\n", readTree,
+         kMaxDirectoryCacheBytes + 1},
+        {"tree cache of 2 GB", treeCachePath(folder_.path(), QStringLiteral("B")),
+         "Runline Administrator Tree Cache - Do not modify!\r\n02/01/2026, 1\r\n 0 \r\n", readTree,
+         2LL * 1024 * 1024 * 1024},
+        {"computer cache of 2 GB", computerCachePath(folder_.path(), QStringLiteral("B")),
+         "Runline Administrator Computer Cache - Do not modify!\r\n02/01/2026, 1\r\n", readComputers,
+         2LL * 1024 * 1024 * 1024},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(rltest::putBytes(c.path, c.head));
+        {
+            QFile file(c.path);
+            ASSERT_TRUE(file.open(QIODevice::ReadWrite) && file.resize(c.size));
+        }
+        QElapsedTimer clock;
+        clock.start();
+        try {
+            c.read(c.path);
+            ADD_FAILURE() << "read as a cache";
+        } catch (const RunlineError& e) {
+            EXPECT_TRUE(e.description().contains(QStringLiteral("larger than 64 MB"))) << e.description().toStdString();
+        }
+        EXPECT_LT(clock.elapsed(), 5000);
+        rusage usage{};
+        ASSERT_EQ(getrusage(RUSAGE_SELF, &usage), 0);
+        EXPECT_LT(usage.ru_maxrss, 1024L * 1024) << "KB at the peak"; // the whole file would be several GB
+        QFile::remove(c.path);
+    }
 }
 
 } // namespace
