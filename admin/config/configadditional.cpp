@@ -23,10 +23,6 @@
 namespace rl {
 namespace {
 
-MsgAnswer additionalBox(const QString& text, int style) {
-    return showMessageBox(messageBoxRequest(text, AppTitle, style));
-}
-
 qint16 checkValue(const QCheckBox* box) {
     return box->isChecked() ? 1 : 0;
 }
@@ -118,7 +114,7 @@ void frmConfig::butRange_Click(int index) {
         const QString end = addressBoxText(mskIP[1]->text());
         const RangeCheck check = checkIPRange(start, end);
         if (check != RangeCheck::Valid) {
-            additionalBox(rangeRefusal(check), MsgStyle::Exclamation);
+            configBox(rangeRefusal(check), MsgStyle::Exclamation);
             return;
         }
         markSettingsChanged();
@@ -128,9 +124,9 @@ void frmConfig::butRange_Click(int index) {
         QListWidgetItem* item = ui->lstSuppressedIPRanges->currentItem();
         if (!item || !item->isSelected())
             return;
-        if (additionalBox(QStringLiteral("Are you sure you wish to remove the IP address range '") +
-                              item->text() + QStringLiteral("' ?"),
-                          MsgStyle::YesNo + MsgStyle::Question + MsgStyle::DefaultButton2) != MsgAnswer::Yes)
+        if (configBox(QStringLiteral("Are you sure you wish to remove the IP address range '") +
+                          item->text() + QStringLiteral("' ?"),
+                      MsgStyle::YesNo + MsgStyle::Question + MsgStyle::DefaultButton2) != MsgAnswer::Yes)
             return;
         markSettingsChanged();
         delete item;
@@ -157,8 +153,9 @@ bool frmConfig::discardRefusedRange(const TypedRange& typed, const QString& goin
     // What the add button would refuse is not dropped unseen either: the administrator sees why it
     // cannot be added, and chooses between leaving it behind and mending it.
     ui->SSTab1->setCurrentWidget(ui->tabAdditional);
-    const MsgAnswer answer = additionalBox(
-        typed.text + QStringLiteral("\n\nThe IP range entered cannot be added. Do you wish to discard it and ") +
+    const MsgAnswer answer = configBox(
+        typed.text +
+            QStringLiteral("\n\nThe IP range entered cannot be added. Do you wish to discard it and ") +
             goingOn + QStringLiteral("?"),
         MsgStyle::YesNo + MsgStyle::Exclamation + MsgStyle::DefaultButton2);
     if (answer == MsgAnswer::Yes)
@@ -176,9 +173,10 @@ bool frmConfig::settleTypedRange() {
     if (typed.kind == TypedRange::Refused)
         return discardRefusedRange(typed, QStringLiteral("close this dialog"));
     ui->SSTab1->setCurrentWidget(ui->tabAdditional);
-    const MsgAnswer answer = additionalBox(
+    const MsgAnswer answer = configBox(
         QStringLiteral("The IP range '") + typed.text +
-            QStringLiteral("' has been entered but not added to the Suppressed IP Ranges list of the profile '") +
+            QStringLiteral(
+                "' has been entered but not added to the Suppressed IP Ranges list of the profile '") +
             ActiveProfileDescription +
             QStringLiteral("'!\n\nDo you wish to add it before closing this dialog?"),
         MsgStyle::YesNoCancel + MsgStyle::Question);

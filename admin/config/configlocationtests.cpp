@@ -130,8 +130,7 @@ void frmConfig::runLocationTest(bool upload) {
     if (abandoned)
         return;
     if (!outcome->text.isEmpty())
-        showMessageBox(messageBoxRequest(outcome->text, AppTitle,
-                                         outcome->success ? MsgStyle::Information : MsgStyle::Exclamation));
+        configBox(outcome->text, outcome->success ? MsgStyle::Information : MsgStyle::Exclamation);
     indicator->setText(outcome->success ? kTick : kCross);
     QPalette palette = indicator->palette();
     palette.setColor(QPalette::WindowText, outcome->success ? QColor(0, 255, 0) : QColor(255, 0, 0));

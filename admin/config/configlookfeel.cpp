@@ -38,10 +38,6 @@
 namespace rl {
 namespace {
 
-MsgAnswer lookBox(const QString& text, int style) {
-    return showMessageBox(messageBoxRequest(text, AppTitle, style));
-}
-
 void setColours(QWidget* widget, const QColor& fore, const QColor& back) {
     QPalette palette = widget->palette();
     palette.setColor(QPalette::WindowText, fore);
@@ -198,7 +194,7 @@ void frmConfig::RefreshSettingsFields(bool fadeFirst) {
         // 16: the headings name the active profile.
         showProfileHeadings();
     } catch (const RunlineError& error) {
-        lookBox(unexpectedErrorText(error, QStringLiteral("RefreshSettingsFields")), MsgStyle::Exclamation);
+        configBox(unexpectedErrorText(error, QStringLiteral("RefreshSettingsFields")), MsgStyle::Exclamation);
     }
 }
 
@@ -207,7 +203,7 @@ void frmConfig::labColourChoose_Click(int index) {
     markSettingsChanged();
     QLabel* swatch = labColourChoose[index];
     const std::optional<QColor> chosen =
-        seams().chooseColour(colorFromColorRef(swatchColour(swatch), palette()));
+        standing([&] { return seams().chooseColour(colorFromColorRef(swatchColour(swatch), palette())); });
     if (!chosen)
         return;
     setSwatchColour(swatch, static_cast<qint32>(colorRefFromColor(*chosen)));
@@ -311,18 +307,18 @@ void frmConfig::butLogoSelect_Click() {
     request.folder =
         logoDialogFolder(ui->labLogoPath->text() == kNoLogoPathText ? QString() : ui->labLogoPath->text(),
                          platform::programFolder());
-    const QString file = seams().openFileName(request);
+    const QString file = standing([&] { return seams().openFileName(request); });
     if (file.isEmpty())
         return;
     // The picture is read before anything changes: a file that is no picture leaves the profile
     // as it was. A name that would break the profile's lines is refused the same way.
     const std::optional<QPixmap> picture = lineSafe(file) == file ? logoPicture(file) : std::nullopt;
     if (!picture) {
-        lookBox(QStringLiteral("The file '") + file +
-                    QStringLiteral(
-                        "' could not be read as a picture, so it cannot be used as the logo.\n\nPlease "
-                        "choose a GIF, BMP, JPEG or PNG picture file."),
-                MsgStyle::Exclamation);
+        configBox(QStringLiteral("The file '") + file +
+                      QStringLiteral(
+                          "' could not be read as a picture, so it cannot be used as the logo.\n\nPlease "
+                          "choose a GIF, BMP, JPEG or PNG picture file."),
+                  MsgStyle::Exclamation);
         return;
     }
     ui->labLogoPath->setText(file);
@@ -334,8 +330,8 @@ void frmConfig::butLogoSelect_Click() {
 }
 
 void frmConfig::butLogoClear_Click() {
-    if (lookBox(QStringLiteral("Clear selected logo?\n\nDo you wish to clear the currently selected logo?"),
-                MsgStyle::YesNo + MsgStyle::Question) != MsgAnswer::Yes)
+    if (configBox(QStringLiteral("Clear selected logo?\n\nDo you wish to clear the currently selected logo?"),
+                  MsgStyle::YesNo + MsgStyle::Question) != MsgAnswer::Yes)
         return;
     ui->labLogoPath->setText(kNoLogoPathText);
     ui->imgLogo->setPixmap(QPixmap());

@@ -19,10 +19,6 @@
 namespace rl {
 namespace {
 
-MsgAnswer messageBox(const QString& text, int style) {
-    return showMessageBox(messageBoxRequest(text, AppTitle, style));
-}
-
 const QString kNewMessageText = QStringLiteral("<Please enter message to display at Agents>");
 
 } // namespace
@@ -112,8 +108,8 @@ void frmConfig::butMessage_Click(int index) {
     switch (index) {
     case EditorNew: {
         if (MessageCount >= kConfigMessageSlots) {
-            messageBox(QStringLiteral("Sorry, only a maximum of 100 messages can be managed"),
-                       MsgStyle::Exclamation);
+            configBox(QStringLiteral("Sorry, only a maximum of 100 messages can be managed"),
+                      MsgStyle::Exclamation);
             return;
         }
         const int added = messageEditor_->beginNew();
@@ -129,9 +125,9 @@ void frmConfig::butMessage_Click(int index) {
     case EditorDelete:
         if (n < 0)
             return;
-        if (messageBox(QStringLiteral("Are you sure you wish to delete message number ") +
-                           QString::number(n + 1) + QLatin1Char('?'),
-                       MsgStyle::YesNo + MsgStyle::Question + MsgStyle::DefaultButton2) != MsgAnswer::Yes)
+        if (configBox(QStringLiteral("Are you sure you wish to delete message number ") +
+                          QString::number(n + 1) + QLatin1Char('?'),
+                      MsgStyle::YesNo + MsgStyle::Question + MsgStyle::DefaultButton2) != MsgAnswer::Yes)
             return;
         deleteMessage(n);
         return;
@@ -165,7 +161,7 @@ void frmConfig::saveMessage(int row) {
     const QString text = lineSafe(ui->txtMessage->text());
     const QString refusal = messageSaveRefusal(category, text);
     if (!refusal.isEmpty()) {
-        messageBox(refusal, MsgStyle::Exclamation);
+        configBox(refusal, MsgStyle::Exclamation);
         return;
     }
     messageEditor_->close();

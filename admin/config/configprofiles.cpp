@@ -23,14 +23,6 @@
 #include <QPushButton>
 
 namespace rl {
-namespace {
-
-MsgAnswer profileBox(const QString& text, int style) {
-    return showMessageBox(messageBoxRequest(text, AppTitle, style));
-}
-
-} // namespace
-
 void frmConfig::connectProfileMenu() {
     auto* menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("mnuAgentSettings"));
@@ -54,8 +46,9 @@ void frmConfig::connectProfileMenu() {
         button->setAutoDefault(false);
         headings[i]->addStretch();
         headings[i]->addWidget(button);
-        connect(button, &QPushButton::clicked, this, [menu, button] {
-            seams().popupMenu(*menu, button->mapToGlobal(QPoint(0, button->height())));
+        connect(button, &QPushButton::clicked, this, [this, menu, button] {
+            standing(
+                [&] { return seams().popupMenu(*menu, button->mapToGlobal(QPoint(0, button->height()))); });
         });
     }
 }
@@ -64,7 +57,7 @@ void frmConfig::mnuAgentSettings_Click(int index) {
     switch (index) {
     case 1: {
         frmAgentProfileLoad dialog(*this);
-        const bool loaded = dialog.exec() == QDialog::Accepted;
+        const bool loaded = standing([&] { return dialog.exec(); }) == QDialog::Accepted;
         // After the load dialog, loaded or cancelled, the agent settings count as changed, as they
         // always have.
         markSettingsChanged();
@@ -75,24 +68,24 @@ void frmConfig::mnuAgentSettings_Click(int index) {
         break;
     }
     case 3: {
-        if (profileBox(QStringLiteral("Update the Agent settings profile '") + ActiveProfileDescription +
-                           QStringLiteral("' with the current Agent-specific settings?"),
-                       MsgStyle::YesNo + MsgStyle::Question) != MsgAnswer::Yes)
+        if (configBox(QStringLiteral("Update the Agent settings profile '") + ActiveProfileDescription +
+                          QStringLiteral("' with the current Agent-specific settings?"),
+                      MsgStyle::YesNo + MsgStyle::Question) != MsgAnswer::Yes)
             return;
         const ProfileSave save = saveActiveProfile();
         if (save == ProfileSave::Declined)
             return;
         const bool saved = save == ProfileSave::Saved;
-        profileBox(QStringLiteral("Agent configuration profile, '") + ActiveProfileDescription +
-                       (saved ? QStringLiteral("' has been successfully updated")
-                              : QStringLiteral("' wasn't successfully saved")),
-                   saved ? MsgStyle::Information : MsgStyle::Exclamation);
+        configBox(QStringLiteral("Agent configuration profile, '") + ActiveProfileDescription +
+                      (saved ? QStringLiteral("' has been successfully updated")
+                             : QStringLiteral("' wasn't successfully saved")),
+                  saved ? MsgStyle::Information : MsgStyle::Exclamation);
         break;
     }
     case 4: {
         const QString before = ActiveProfileFile;
         frmAgentProfileSave dialog(*this);
-        dialog.exec();
+        standing([&] { return dialog.exec(); });
         refreshProfileList();
         RefreshSettingsFields(false);
         if (ActiveProfileFile != before)
@@ -141,7 +134,7 @@ bool frmConfig::settleAgentTabEdits() {
                     QStringLiteral("' has been entered but not added to its Suppressed IP Ranges list; saving "
                                    "adds it.");
     question += QStringLiteral("\n\nDo you wish to save the changes to that profile before loading another one?");
-    const MsgAnswer answer = profileBox(question, MsgStyle::YesNoCancel + MsgStyle::Question);
+    const MsgAnswer answer = configBox(question, MsgStyle::YesNoCancel + MsgStyle::Question);
     if (answer == MsgAnswer::No)
         return true;
     if (answer != MsgAnswer::Yes)
@@ -149,31 +142,30 @@ bool frmConfig::settleAgentTabEdits() {
     const ProfileSave save = saveActiveProfile(rangeTyped);
     if (save != ProfileSave::Failed)
         return save == ProfileSave::Saved;
-    profileBox(QStringLiteral("Agent configuration profile, '") + ActiveProfileDescription +
-                   QStringLiteral("' wasn't successfully saved"),
-               MsgStyle::Exclamation);
+    configBox(QStringLiteral("Agent configuration profile, '") + ActiveProfileDescription +
+                  QStringLiteral("' wasn't successfully saved"),
+              MsgStyle::Exclamation);
     return false;
 }
 
 namespace {
 
-// The whole profile fileName, or a message saying why it cannot be loaded (nothing touched).
-bool readProfileToLoad(const QString& fileName, QString& description, AgentSettingsRecord& settings) {
+// The whole profile fileName (an empty text), or why it cannot be loaded (nothing touched).
+QString readProfileToLoad(const QString& fileName, QString& description, AgentSettingsRecord& settings) {
     try {
         // More than a profile can hold: a larger file is not one of ours.
         const TextFileHead head = readAgentProfileHead(findFileNoCase(AllUsersDataFolder, fileName));
         if (head.cut)
             throw RunlineError(ErrDeviceIO, QStringLiteral("the file is too large for a profile"));
         readAgentProfileLines(head.lines, description, settings);
-        return true;
+        return {};
     } catch (const RunlineError& error) {
         const QString text = QStringLiteral("The Agent configuration profile '") + fileName +
                              QStringLiteral("' cannot be loaded: it is damaged or incomplete (") +
                              error.description() +
                              QStringLiteral(").\r\n\r\nThe current Agent settings have not been changed.");
         WriteTrace(QStringLiteral("WARNING: ") + text);
-        profileBox(text, MsgStyle::Exclamation);
-        return false;
+        return text;
     }
 }
 
@@ -186,11 +178,17 @@ bool frmConfig::loadAgentProfile(const QString& fileName) {
     // are settled, and only then is the profile read for good: settling may have just saved the
     // very file being loaded (the active profile loaded onto itself), and what is shown must be
     // the file as it stands after that save.
-    if (!readProfileToLoad(fileName, description, settings) || !settleAgentTabEdits())
+    const auto read = [&] {
+        const QString refusal = readProfileToLoad(fileName, description, settings);
+        if (!refusal.isEmpty())
+            configBox(refusal, MsgStyle::Exclamation);
+        return refusal.isEmpty();
+    };
+    if (!read() || !settleAgentTabEdits())
         return false;
     const auto stamps = fileStamps_;
     noteFileAsRead(fileName);
-    if (!readProfileToLoad(fileName, description, settings)) {
+    if (!read()) {
         fileStamps_ = stamps;
         return false;
     }
@@ -210,7 +208,7 @@ bool frmConfig::loadAgentProfile(const QString& fileName) {
                              QStringLiteral("' of the Agent configuration profile '") + description +
                              QStringLiteral("' cannot be found or read; the profile is loaded without its logo.");
         WriteTrace(QStringLiteral("WARNING: ") + text);
-        profileBox(text, MsgStyle::Exclamation);
+        configBox(text, MsgStyle::Exclamation);
     }
     return true;
 }

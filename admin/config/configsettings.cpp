@@ -206,8 +206,7 @@ void frmConfig::txtProxyPassword_LostFocus() {
         proxyPasswordPlain_ = false;
     } catch (const RunlineError& error) {
         // Too long to scramble: it stays plain in the box, and saving refuses it again.
-        showMessageBox(messageBoxRequest(unexpectedErrorText(error, QStringLiteral("ScrambleString")),
-                                         AppTitle, MsgStyle::Exclamation));
+        configBox(unexpectedErrorText(error, QStringLiteral("ScrambleString")), MsgStyle::Exclamation);
     }
 }
 

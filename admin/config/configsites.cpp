@@ -26,21 +26,6 @@
 namespace rl {
 namespace {
 
-MsgAnswer siteBox(const QString& text, int style) {
-    return showMessageBox(messageBoxRequest(text, AppTitle, style));
-}
-
-// A password box's text scrambled or unscrambled; a password too long to scramble is reported
-// and the box is left as it is.
-std::optional<QString> scrambled(const QString& plain, int keyOffset) {
-    try {
-        return ScrambleString(plain, keyOffset);
-    } catch (const RunlineError& error) {
-        siteBox(unexpectedErrorText(error, QStringLiteral("ScrambleString")), MsgStyle::Exclamation);
-        return std::nullopt;
-    }
-}
-
 const QString kInstallerDocs = QStringLiteral("https://manpages.debian.org/bookworm/dpkg/dpkg.1.en.html");
 
 QString locationTip(int type, bool download) {
@@ -105,6 +90,15 @@ QString locationTip(int type, bool download) {
 }
 
 } // namespace
+
+std::optional<QString> frmConfig::scrambled(const QString& plain, int keyOffset) {
+    try {
+        return ScrambleString(plain, keyOffset);
+    } catch (const RunlineError& error) {
+        configBox(unexpectedErrorText(error, QStringLiteral("ScrambleString")), MsgStyle::Exclamation);
+        return std::nullopt;
+    }
+}
 
 int frmConfig::siteRow() const {
     return siteEditor_->row();
@@ -261,8 +255,8 @@ void frmConfig::butSite_Click(int index) {
             if (SiteSlots[k].isFreeSlot())
                 freeSlot = k;
         if (freeSlot < 0 && SiteCount >= kMaxSites) {
-            siteBox(QStringLiteral("Sorry, only a maximum of 42 Sites can be managed"),
-                    MsgStyle::Exclamation);
+            configBox(QStringLiteral("Sorry, only a maximum of 42 Sites can be managed"),
+                      MsgStyle::Exclamation);
             return;
         }
         siteSlotBeforeNew_ = freeSlot >= 0 ? std::optional<Site>(SiteSlots[freeSlot]) : std::nullopt;
@@ -276,9 +270,10 @@ void frmConfig::butSite_Click(int index) {
     case EditorDelete:
         if (i < 0)
             return;
-        if (siteBox(QStringLiteral("Are you sure you wish to delete Site number ") + QString::number(i + 1) +
-                        QStringLiteral(", '") + SiteSlots[i].Name + QStringLiteral("' ?"),
-                    MsgStyle::YesNo + MsgStyle::Question + MsgStyle::DefaultButton2) != MsgAnswer::Yes)
+        if (configBox(QStringLiteral("Are you sure you wish to delete Site number ") +
+                          QString::number(i + 1) + QStringLiteral(", '") + SiteSlots[i].Name +
+                          QStringLiteral("' ?"),
+                      MsgStyle::YesNo + MsgStyle::Question + MsgStyle::DefaultButton2) != MsgAnswer::Yes)
             return;
         deleteSite(i);
         return;
@@ -326,7 +321,7 @@ void frmConfig::saveSite(int row) {
     const QString refusal = siteSaveRefusal(type, ui->txtSiteName->text(), ui->txtUploadLocation->text(),
                                             ui->txtDownloadLocation->text());
     if (!refusal.isEmpty()) {
-        siteBox(refusal, MsgStyle::Exclamation);
+        configBox(refusal, MsgStyle::Exclamation);
         return;
     }
     Site site = SiteSlots[row];
@@ -352,7 +347,7 @@ void frmConfig::saveSite(int row) {
     site.AgentProfile = shownSiteProfile(site.AgentProfile);
     const QString fieldRefusal = sitesFieldRefusal(site);
     if (!fieldRefusal.isEmpty()) {
-        siteBox(fieldRefusal, MsgStyle::Exclamation);
+        configBox(fieldRefusal, MsgStyle::Exclamation);
         return;
     }
 

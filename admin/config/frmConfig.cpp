@@ -644,8 +644,7 @@ bool frmConfig::settleOpenRecords() {
 
 MsgAnswer frmConfig::configBox(const QString& text, int style) {
     // The dialog's boxes are its own: they do not hold off the main window's Site refresh.
-    const CloseWait closing(*this, closing_);
-    return showMessageBox(messageBoxRequest(text, AppTitle, style));
+    return standing([&] { return showMessageBox(messageBoxRequest(text, AppTitle, style)); });
 }
 
 void frmConfig::unloadDialog() {

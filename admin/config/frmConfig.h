@@ -403,13 +403,24 @@ private:
     void unloadDialog();
     /// One of the dialog's boxes: a close that comes while it stands waits for its answer.
     MsgAnswer configBox(const QString& text, int style);
+    /// Runs raise, which stands in something modal the dialog raises (a box, the colour or file
+    /// dialog, the Profile... menu, a profile dialog): a close that comes meanwhile is made once raise
+    /// has ended. The dialog is deleted from the event loop, so the code that goes on with the answer
+    /// still has it.
+    template <typename Raise> auto standing(Raise&& raise) {
+        const CloseWait closing(*this, closing_);
+        return raise();
+    }
+    /// A password box's text scrambled or unscrambled; a password too long to scramble is reported
+    /// and the box is left as it is.
+    std::optional<QString> scrambled(const QString& plain, int keyOffset);
 
     // Whether each password box holds the plain text (it has had the focus and not lost it yet).
     bool sitePasswordPlain_ = false;
     bool proxyPasswordPlain_ = false;
     bool unloaded_ = false;
     /// The dialog's own Close, or the program's end, that came while code of the dialog's stood in
-    /// a box (a location test's outcome, a question of Close or OK): made when that code has ended.
+    /// something modal it raised (see standing()): made when that code has ended.
     KeptClose closing_;
     bool locationTestRunning_ = false;
     QWidget* sampleFrame_ = nullptr;

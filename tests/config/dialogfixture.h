@@ -20,7 +20,9 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QPointer>
+#include <QTimer>
 #include <QWindow>
 #include <QtTest/qtestspontaneevent.h>
 
@@ -105,6 +107,20 @@ protected:
     bool closed() {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         return dialog.isNull();
+    }
+    /// Stands as a modal window does, in an event loop of its own, while the dialog's Close is
+    /// pressed as a screen reader presses it (no modal window stops that); after the loop, whether
+    /// the dialog is still there, and hidden.
+    struct Outlived {
+        bool alive = false;
+        bool hidden = false;
+    };
+    Outlived pressCloseWhileStanding() {
+        QEventLoop modal;
+        QTimer::singleShot(0, [&] { pressThroughTheAccessibilityBus(dialog->ui->butCancel); });
+        QTimer::singleShot(600, &modal, &QEventLoop::quit);
+        modal.exec();
+        return {!dialog.isNull(), dialog && !dialog->isVisible()};
     }
 
     TempDataFolders folders;

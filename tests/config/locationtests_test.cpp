@@ -125,20 +125,13 @@ TEST_F(LocationTestsTest, ACloseWhileABoxOfTheDialogStandsWaitsForTheCodeThatRai
         }
         site(0, share.path(), share.path());
         bool stood = false;
-        bool aliveAfterTheClose = false;
-        bool hiddenAfterTheClose = false;
+        Outlived afterTheClose;
         seams().messageBox = [&](const MessageBoxRequest& request) {
             shown.append(request);
             if (stood || !request.text.contains(QLatin1String(c.box)))
                 return MsgAnswer::No;
             stood = true;
-            // The box's own event loop, as a real box has: the press comes there.
-            QEventLoop box;
-            QTimer::singleShot(0, [&] { rltest::pressThroughTheAccessibilityBus(dialog->ui->butCancel); });
-            QTimer::singleShot(600, &box, &QEventLoop::quit);
-            box.exec();
-            aliveAfterTheClose = !dialog.isNull();
-            hiddenAfterTheClose = dialog && !dialog->isVisible();
+            afterTheClose = pressCloseWhileStanding();
             return MsgAnswer::No;
         };
         shown.clear();
@@ -148,8 +141,8 @@ TEST_F(LocationTestsTest, ACloseWhileABoxOfTheDialogStandsWaitsForTheCodeThatRai
             rltest::pressThroughTheAccessibilityBus(dialog->ui->butCancel);
         QTest::qWait(800);
         ASSERT_TRUE(stood) << (shown.isEmpty() ? QString() : shown[0].text).toStdString();
-        EXPECT_TRUE(aliveAfterTheClose) << "the dialog was deleted under the code that raised the box";
-        EXPECT_TRUE(hiddenAfterTheClose);
+        EXPECT_TRUE(afterTheClose.alive) << "the dialog was deleted under the code that raised the box";
+        EXPECT_TRUE(afterTheClose.hidden);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_TRUE(dialog.isNull()) << "the dialog stayed open";
     }

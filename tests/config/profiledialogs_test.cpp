@@ -19,8 +19,11 @@
 #include "tests/support/testsupport.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
 #include <QDir>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -30,6 +33,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -92,6 +96,98 @@ TEST_F(ProfileDialogsTest, TheMenuOffersItsThreeCommands) {
     };
     dialog->butAgentSettings[1]->click();
     EXPECT_EQ(offered.size(), 4);
+}
+
+// The dialog's Close pressed as a screen reader presses it (no modal window stops that) while
+// something the dialog raised from the agent tabs stands: a box, the colour or logo dialog, the
+// Profile... menu or a profile dialog. Close asks about the edit as ever (answered "No"); the
+// dialog goes, but is deleted only once the code that raised the window has ended with its answer:
+// deleted inside, that code went on with the freed dialog.
+TEST_F(ProfileDialogsTest, ACloseWhileSomethingTheDialogRaisedStandsWaitsForTheCodeThatRaisedIt) {
+    QTemporaryDir folder;
+    const QString logo = folder.filePath("logo.png");
+    QImage picture(8, 8, QImage::Format_RGB32);
+    picture.fill(Qt::blue);
+    ASSERT_TRUE(picture.save(logo));
+    bool stood = false;
+    Outlived afterTheClose;
+    const auto stand = [&] {
+        stood = true;
+        afterTheClose = pressCloseWhileStanding();
+    };
+    const auto standInTheProfileDialog = [&] {
+        QTimer::singleShot(0, [&] {
+            stand();
+            if (auto* profileDialog = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+                profileDialog->reject();
+        });
+    };
+    const struct {
+        const char* raised;
+        const char* box; // the box that stands, answered "Yes"; none for the other windows
+        std::function<void(frmConfig&)> raise;
+    } cases[] = {
+        {"the logo's Clear question", "Clear selected logo?", [](frmConfig& d) { d.butLogoClear_Click(); }},
+        {"the profile's Save question", "Update the Agent settings profile",
+         [](frmConfig& d) { d.mnuAgentSettings[3]->trigger(); }},
+        {"the colour dialog", nullptr, [](frmConfig& d) { d.labColourChoose_Click(0); }},
+        {"the logo's file dialog", nullptr, [](frmConfig& d) { d.butLogoSelect_Click(); }},
+        {"the Profile... menu", nullptr, [](frmConfig& d) { d.butAgentSettings[0]->click(); }},
+        {"the profile Load dialog", nullptr,
+         [&](frmConfig& d) {
+             standInTheProfileDialog();
+             d.mnuAgentSettings[1]->trigger();
+         }},
+        {"the profile Save as dialog", nullptr,
+         [&](frmConfig& d) {
+             standInTheProfileDialog();
+             d.mnuAgentSettings[4]->trigger();
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.raised);
+        if (!dialog) {
+            dialog = new frmConfig;
+            dialog->show();
+        }
+        dialog->setAttribute(Qt::WA_DeleteOnClose);
+        stood = false;
+        afterTheClose = {};
+        QStringList asked;
+        seams().messageBox = [&](const MessageBoxRequest& request) {
+            asked << request.text;
+            if (stood || !c.box || !request.text.contains(QLatin1String(c.box)))
+                return MsgAnswer::No;
+            stand();
+            return MsgAnswer::Yes;
+        };
+        seams().chooseColour = [&](const QColor&) -> std::optional<QColor> {
+            stand();
+            return QColor(Qt::red);
+        };
+        seams().openFileName = [&](const FileDialogRequest&) {
+            stand();
+            return logo;
+        };
+        // As the real menu does, it reads its choice once its loop has ended.
+        seams().popupMenu = [&](QMenu& menu, const QPoint&) {
+            stand();
+            return menu.activeAction();
+        };
+        // An edit not yet saved: the Close asks about it as ever.
+        dialog->ui->chkRemoveSendToTrayFromAgent->click();
+        c.raise(*dialog);
+        QTest::qWait(800);
+        ASSERT_TRUE(stood) << asked.join(" | ").toStdString();
+        EXPECT_TRUE(
+            asked.contains("Changes to the Runline configuration have been made!\n\nDo you wish to save "
+                           "the changes before closing this dialog?"))
+            << asked.join(" | ").toStdString();
+        EXPECT_TRUE(afterTheClose.alive) << "the dialog was deleted under the code that raised the window";
+        EXPECT_TRUE(afterTheClose.hidden);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(dialog.isNull()) << "the dialog stayed open";
+    }
 }
 
 TEST_F(ProfileDialogsTest, SaveAsNewWritesAFreshFileWithTheTwentySevenLines) {
