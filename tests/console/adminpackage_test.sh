@@ -3,9 +3,9 @@
 # install rules, installs and purges with dpkg, and the installed console's first start on empty
 # folders finds the settings it ships and writes a default profile whose banners can be read. The
 # package makes the all-users folder for the group runline-admins alone, which README's recipe adds an
-# administrator to, and closes to other accounts the one an earlier package made open to them when
-# it is installed over that one, by dpkg or by README's apt command; the all-users data stay when the
-# package goes.
+# administrator to, and closes to other accounts the one an earlier package or the earlier recipe made
+# open to them, whenever it is installed, by dpkg or by README's apt command; the all-users data stay
+# when the package goes.
 #   adminpackage_test.sh <RunlineAdmin.deb> <build folder> <agent package>
 set -u
 PACKAGE=$1
@@ -158,41 +158,110 @@ if [ -z "$had_all_users" ]; then
     as "$MEMBER" nogroup sh -c 'echo appended >> "$1/Runline Administrator.log"' - "$ALL_USERS" ||
         fail "a member cannot append to the trace log the first start made"
 
-    # Upgraded over the folder an earlier package made (2775, open to every account), the package
-    # closes it to them; a folder an administrator set otherwise, or one there before the first
-    # install, stays as it was.
-    upgrade() { dpkg -i "$PACKAGE" > "$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log"; fail "dpkg -i over itself failed"; }; }
-    chmod 2775 "$ALL_USERS"
-    upgrade
-    [ "$(stat -c '%a %U %G' "$ALL_USERS")" = "2770 root $GROUP" ] || fail "the upgrade left the folder '$(stat -c '%a %U %G' "$ALL_USERS")'"
-    for set in "2775 root root" "2755 root $GROUP" "2775 $MEMBER $GROUP" "775 root $GROUP"; do
-        read -r mode owner group <<< "$set"
-        chown "$owner:$group" "$ALL_USERS" && chmod "00$mode" "$ALL_USERS"
-        upgrade
-        [ "$(stat -c '%a %U %G' "$ALL_USERS")" = "$set" ] || fail "the upgrade changed '$set' to '$(stat -c '%a %U %G' "$ALL_USERS")'"
-    done
-    # README's command for installing a build over an earlier one of the same version, the package
-    # the earlier folder came with: plain apt installs nothing then ("already the newest version"),
-    # and the folder would stay open.
-    chown "root:$GROUP" "$ALL_USERS" && chmod 2775 "$ALL_USERS"
+    # Every install closes the folder that an earlier package or the earlier sharing recipe made open
+    # to every account (2775 root:runline-admins), an upgrade, a reinstall and a first install after
+    # a removal or a purge alike, and says so; any other folder stays as its administrator set it.
+    # The files in it stay byte for byte, a member still reads and writes there, and once it is
+    # closed an account outside the group lists and reads nothing.
+    # Each row: how the package stood before the install, the folder it finds (mode, owner, group,
+    # or a link in that place to such a folder), what the install does with it.
+    #   upgrade  dpkg -i over the installed package
+    #   apt      README's apt command over the installed package, the same build
+    #   purge    the package purged, then dpkg -i: a first install (remove: the same, removed)
+    #   recipe   the package purged and its group gone, then the earlier sharing recipe, then dpkg -i
+    # The earlier package is stood in for by its folder: its postinst made it with
+    # "install -d -m 2775 -g runline-admins" and, like this package, it had no script run at its
+    # removal or purge, so purging this package leaves what purging that one left. The files are
+    # another administrator's, in the folder's group and 0664 as the umask 002 the earlier recipe
+    # asked for made them: readable by every account that could enter the folder, and by a member
+    # through the group alone.
+    earlier_recipe() {
+        getent group "$GROUP" >/dev/null || groupadd "$GROUP"
+        usermod -aG "$GROUP" "$MEMBER"
+        install -d -m 0755 /var/lib/Quillmere
+        install -d -m 2775 -g "$GROUP" "$ALL_USERS"
+    }
     readme="$(dirname "$0")/../../README.md"
     readme_install=$(grep -m1 -xE '    sudo apt install --reinstall \./build/RunlineAdmin\.deb' "$readme" ||
                      grep -m1 -xE '    sudo apt install \./build/RunlineAdmin\.deb' "$readme")
-    read -ra words <<< "${readme_install#    sudo }"
-    if [ "${words[0]:-}" != apt ]; then
-        fail "README gives no apt command to install the package"
-    else
+    install_package() {
+        local words
+        if [ "$1" != apt ]; then
+            dpkg -i "$PACKAGE" > "$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log"; fail "dpkg -i ($1) failed"; }
+            return
+        fi
+        read -ra words <<< "${readme_install#    sudo }"
+        [ "${words[0]:-}" = apt ] || { fail "README gives no apt command to install the package"; return; }
         words=("${words[@]/#.\/build\/RunlineAdmin.deb/$(realpath "$PACKAGE")}")
-        DEBIAN_FRONTEND=noninteractive apt-get "${words[@]:1}" -y > "$work/apt.log" 2>&1 ||
-            { cat "$work/apt.log"; fail "README's '${readme_install#    }' failed"; }
-        [ "$(stat -c '%a %U %G' "$ALL_USERS")" = "2770 root $GROUP" ] ||
-            fail "README's '${readme_install#    }' over the installed package left the folder '$(stat -c '%a %U %G' "$ALL_USERS")' (apt: $(grep -m1 -E 'newest version|reinstalled' "$work/apt.log"))"
-    fi
-    dpkg --purge "$NAME" > "$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log"; fail "dpkg --purge failed"; }
-    chown "root:$GROUP" "$ALL_USERS" && chmod 2775 "$ALL_USERS"
-    dpkg -i "$PACKAGE" > "$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log"; fail "dpkg -i failed"; exit 1; }
-    [ "$(stat -c '%a %U %G' "$ALL_USERS")" = "2775 root $GROUP" ] ||
-        fail "the first install changed a folder that was there to '$(stat -c '%a %U %G' "$ALL_USERS")'"
+        DEBIAN_FRONTEND=noninteractive apt-get "${words[@]:1}" -y > "$work/dpkg.log" 2>&1 ||
+            { cat "$work/dpkg.log"; fail "README's '${readme_install#    }' failed"; }
+    }
+    contents() {
+        (cd -P "$1" && find . -mindepth 1 -printf '%y %m %u %g %s %p\n' | sort && find . -type f -print0 | sort -z | xargs -0 sha256sum)
+    }
+    elsewhere="$work/elsewhere/Runline Administrator"
+    mkdir -p "$work/elsewhere"
+    while read -r before mode owner group expect <&3; do
+        row="$before over $mode $owner $group"
+        case $before in purge|recipe) gone=--purge ;; remove) gone=--remove ;; *) gone= ;; esac
+        if [ -n "$gone" ]; then
+            dpkg "$gone" "$NAME" > "$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log"; fail "$row: dpkg $gone failed"; }
+        fi
+        rm -rf "$ALL_USERS" "$elsewhere"
+        if [ "$before" = recipe ]; then
+            [ -n "$had_group" ] || groupdel "$GROUP"
+            earlier_recipe
+        elif [ "$mode" = link ]; then
+            install -d -m 2775 -o "$owner" -g "$group" "$elsewhere"
+            ln -s "$elsewhere" "$ALL_USERS"
+        else
+            install -d -m "0$mode" -o "$owner" -g "$group" "$ALL_USERS"
+        fi
+        printf 'Head Office,ftp://ftp.example.com/runline,ACTIVE,runline,s3cr\xe9t\r\n' > "$ALL_USERS/RunlineSites.ini"
+        printf 'InternetProxyUsername=proxy\r\nInternetProxyPassword=X9#q\r\n' > "$ALL_USERS/RunlineAdmin.ini"
+        printf '13/12/2026 09:00:00    Reading Sites File\r\n' > "$ALL_USERS/Runline Administrator.log"
+        chown "root:$(stat -L -c %G "$ALL_USERS")" "$ALL_USERS"/*
+        chmod 0664 "$ALL_USERS"/*
+        folder_before=$(stat -c '%F %a %U %G' "$ALL_USERS")
+        target_before=$(stat -L -c '%F %a %U %G' "$ALL_USERS")
+        contents_before=$(contents "$ALL_USERS")
+
+        install_package "$before"
+        folder=$(stat -c '%F %a %U %G' "$ALL_USERS")
+        said=$(grep -c "closed $ALL_USERS to accounts outside the group $GROUP" "$work/dpkg.log")
+        if [ "$expect" = closed ]; then
+            [ "$folder" = "directory 2770 root $GROUP" ] || fail "$row: the install left the folder '$folder'"
+            [ "$said" = 1 ] || fail "$row: the install's output does not say it closed the folder: $(cat "$work/dpkg.log")"
+        else
+            [ "$folder" = "$folder_before" ] || fail "$row: the install changed the folder to '$folder'"
+            [ "$(stat -L -c '%F %a %U %G' "$ALL_USERS")" = "$target_before" ] ||
+                fail "$row: the install changed the folder the link points to to '$(stat -L -c '%F %a %U %G' "$ALL_USERS")'"
+            [ "$said" = 0 ] || fail "$row: the install says it closed a folder it left as it was"
+        fi
+        [ "$(contents "$ALL_USERS")" = "$contents_before" ] || fail "$row: the install changed the files in the folder"
+        if [ "$expect" = closed ]; then
+            as "$MEMBER" nogroup cat "$ALL_USERS"/* >/dev/null || fail "$row: a member cannot read the files"
+            as "$MEMBER" nogroup sh -c 'echo appended >> "$1/Runline Administrator.log" && echo new > "$1/new.txt"' - "$ALL_USERS" ||
+                fail "$row: a member cannot write in the folder"
+            as nobody nogroup ls "$ALL_USERS" >/dev/null 2>&1 && fail "$row: an account outside the group lists the folder"
+            for file in "$ALL_USERS"/*; do
+                as nobody nogroup cat "$file" >/dev/null 2>&1 && fail "$row: an account outside the group reads $file"
+            done
+        fi
+    done 3<<ROWS
+upgrade 2775 root $GROUP closed
+upgrade 2775 root root kept
+upgrade 2755 root $GROUP kept
+upgrade 2775 $MEMBER $GROUP kept
+upgrade 775 root $GROUP kept
+apt 2775 root $GROUP closed
+purge 2775 root $GROUP closed
+remove 2775 root $GROUP closed
+recipe 2775 root $GROUP closed
+purge link root $GROUP kept
+purge 2750 root $GROUP kept
+purge 2775 $MEMBER $GROUP kept
+ROWS
     echo kept > "$ALL_USERS/survives.txt"
 
     # README's recipe on a machine without the group: it makes the group and the folder.
