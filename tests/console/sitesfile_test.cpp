@@ -623,7 +623,7 @@ TEST(SiteRecord, RandomPasswordsOfAWideAlphabetAreNeverLeft) {
 // user name, so neither the ":" in it nor its port begins a password that runs on to a later "@";
 // a Site's line as the start-up traces it keeps a user ID that is an e-mail address. A user before
 // such a host, or a "[" that begins no such host, still loses the password.
-TEST(SiteRecord, AHostInBracketsIsNoUserName) {
+TEST(SiteRecord, AHostInBracketsOrAnEmailUserIdHoldsNoPassword) {
     const char* const wholeTexts[] = {
         "Command line parameters: http://[::1]:1/x bob@corp.com",
         "WARNING: ... at http://[2001:db8::5]:8080/mcf for ann@corp",
