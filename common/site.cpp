@@ -79,7 +79,53 @@ qsizetype userStart(QStringView word) {
     return scheme.isEmpty() || isKnownScheme(scheme) || colonBeforeSlash(word, afterScheme) ? afterScheme : 0;
 }
 
-using Span = std::pair<qsizetype, qsizetype>;
+using Span = TextSpan;
+
+// Whether c may stand in a host in brackets before its zone: an IPv6 address ("2001:db8::5",
+// "::ffff:1.2.3.4").
+bool isBracketedAddressCharacter(QChar c) {
+    return QStringView(u"0123456789abcdefABCDEF:.").contains(c);
+}
+
+// Whether c may stand in the zone of a host in brackets ("fe80::1%25eth0").
+bool isZoneCharacter(QChar c) {
+    return (c.unicode() < 128 && c.isLetterOrNumber()) || QStringView(u"-._~%").contains(c);
+}
+
+// Where a host in brackets that begins at from in word ends (past its "]"), when one does: a user
+// name holds no "[", so after "//" a "[" begins the host ("http://[::1]:8080/x"), and the ":" in it
+// and after it are no password's. Stops at the first character no such host holds, so a search from
+// a "//" never runs past the next "/".
+std::optional<qsizetype> bracketedHostEnd(QStringView word, qsizetype from) {
+    if (from >= word.size() || word[from] != u'[')
+        return std::nullopt;
+    bool zone = false;
+    for (qsizetype i = from + 1; i < word.size(); ++i) {
+        const QChar c = word[i];
+        if (c == u']')
+            return i + 1;
+        if (c == u'%')
+            zone = true;
+        else if (!(zone ? isZoneCharacter(c) : isBracketedAddressCharacter(c)))
+            return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+// Where the user part after the "//" at slashes begins in word, in a run read as it stands: past a
+// host in brackets and its port, where nothing after the "//" is a user's.
+qsizetype pastBracketedHost(QStringView word, qsizetype slashes) {
+    const auto hostEnd = bracketedHostEnd(word, slashes + 2);
+    if (!hostEnd)
+        return slashes + 2;
+    qsizetype end = *hostEnd;
+    if (end + 1 < word.size() && word[end] == u':' && word[end + 1].isDigit()) {
+        end += 2;
+        while (end < word.size() && word[end].isDigit())
+            ++end;
+    }
+    return end;
+}
 
 // Where the password of an address begins in word, its first word (up to its last possible "@" at
 // most): the first ":" of its user part when no "/" comes before it, and whether a "//" stands
@@ -92,6 +138,8 @@ struct PasswordStart {
 
 std::optional<PasswordStart> passwordStart(QStringView word) {
     const qsizetype start = userStart(word);
+    if (start > 0 && bracketedHostEnd(word, start))
+        return std::nullopt;
     for (qsizetype i = start; i < word.size() && word[i] != u'/'; ++i)
         if (word[i] == u':')
             return PasswordStart{i, start > 0};
@@ -239,16 +287,16 @@ std::optional<Span> gluedPasswordSpan(QStringView word) {
             const bool beforeSlashes = word.sliced(i + 1).startsWith(u"//");
             if (beforeSlashes && (i == userBegin || isKnownScheme(word.sliced(userBegin, i - userBegin)) ||
                                   colonBeforeSlash(head, i + 3))) {
-                userBegin = i + 3;
+                userBegin = pastBracketedHost(head, i + 1);
                 clean = true;
-                i += 2;
+                i = userBegin - 1;
             } else if (clean) {
                 return Span{i, at};
             }
         } else if (slashes) {
-            userBegin = i + 2;
+            userBegin = pastBracketedHost(head, i);
             clean = true;
-            ++i;
+            i = userBegin - 1;
         } else if (c == u'/') {
             clean = false;
         } else if (!isUserNameCharacter(c)) {
@@ -282,28 +330,40 @@ QList<Span> gluedAddressSpans(QStringView text, bool wholeField) {
     return spans;
 }
 
-// The text without the passwords every pass found in it, each pass reading the text as it
-// stands: what one pass takes away never hides an address from another.
-QString withoutPasswordSpans(const QString& text, bool wholeField) {
+} // namespace
+
+QList<TextSpan> urlPasswordSpans(QStringView text, AddressText kind) {
+    // Each pass reads the text as it stands: what one pass takes away never hides an address from
+    // another.
+    const bool wholeField = kind == AddressText::Field;
     const AddressWords words(text, wholeField);
     QList<Span> spans = wordAddressSpans(text, words);
     spans += nestedAddressSpans(text, words);
     spans += gluedAddressSpans(text, wholeField);
-    if (spans.isEmpty())
-        return text;
-    std::sort(spans.begin(), spans.end());
-    QString shown;
-    qsizetype done = 0;
-    for (const auto& [from, to] : spans) {
-        if (from > done)
-            shown += QStringView(text).sliced(done, from - done);
-        done = std::max(done, to);
-    }
-    shown += QStringView(text).sliced(done);
-    return shown;
+    return spans;
 }
 
-} // namespace
+ShownText::ShownText(QStringView text, const QList<TextSpan>& hidden) : text_(text), depth_(text.size() + 1, 0) {
+    for (const auto& [from, to] : hidden) {
+        ++depth_[from];
+        --depth_[to];
+    }
+    for (qsizetype i = 1; i < depth_.size(); ++i)
+        depth_[i] += depth_[i - 1];
+}
+
+QString ShownText::part(TextSpan span) const {
+    QString shown;
+    qsizetype run = span.first;
+    for (qsizetype i = span.first; i < span.second; ++i) {
+        if (depth_[i] == 0)
+            continue;
+        shown += text_.sliced(run, i - run);
+        run = i + 1;
+    }
+    shown += text_.sliced(run, span.second - run);
+    return shown;
+}
 
 Site Site::vacant() {
     // Literals rather than file-scope constants: the Site table is built during static
@@ -356,11 +416,13 @@ QString fileInLocation(const QString& location, const QString& name) {
 }
 
 QString withoutUrlPassword(const QString& location) {
-    return withoutPasswordSpans(location, true);
+    const QList<TextSpan> spans = urlPasswordSpans(location, AddressText::Field);
+    return spans.isEmpty() ? location : ShownText(location, spans).whole();
 }
 
 QString textWithoutUrlPasswords(const QString& text) {
-    return withoutPasswordSpans(text, false);
+    const QList<TextSpan> spans = urlPasswordSpans(text, AddressText::FreeText);
+    return spans.isEmpty() ? text : ShownText(text, spans).whole();
 }
 
 } // namespace rl

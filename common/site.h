@@ -1,7 +1,11 @@
 #pragma once
 
+#include "common/textfile.h"
+
+#include <QList>
 #include <QString>
 #include <QStringList>
+#include <QStringView>
 
 namespace rl {
 
@@ -59,13 +63,37 @@ QString listFileLine(const QStringList& fields);
 /// with its last "/" (".../london/") names the same folder as one without it: the same file.
 QString fileInLocation(const QString& location, const QString& name);
 
+/// How a text that may hold addresses is read: as a field that holds one address (a Site's
+/// location, a setting's value), or as a free text (a trace line, a command line).
+enum class AddressText { Field, FreeText };
+
+/// Where the passwords of the addresses in a text lie, as withoutUrlPassword (a field) and
+/// textWithoutUrlPasswords (a free text) find them: spans in no order, which may overlap. For a
+/// copy that must also lose what other rules find in the same text.
+QList<TextSpan> urlPasswordSpans(QStringView text, AddressText kind);
+
+/// The characters of a text that spans hidden in it leave (in any order, overlapping or not): of
+/// the whole text, or of a part of it. Each character is looked at once, however much the spans
+/// overlap (every password of a free text may run to its last "@"). The text must outlive it.
+class ShownText {
+public:
+    ShownText(QStringView text, const QList<TextSpan>& hidden);
+    QString part(TextSpan span) const;
+    QString whole() const { return part({0, text_.size()}); }
+
+private:
+    QStringView text_;
+    QList<int> depth_; // how many spans cover each character
+};
+
 /// A field that holds an address (a Site's location, a setting's value) without the password it
 /// may carry, with a scheme or without ("ftp://user:secret@host/dir" becomes "ftp://user@host/dir",
 /// "user:secret@proxy:3128" becomes "user@proxy:3128"), also that of a further address inside it
 /// ("http://a/x;ftp://bob:pa ss@h"). The password is taken to run from the first ":" of the user
 /// part, when no "/" comes before it, to the last "@" of the field, whatever it holds between
 /// ("/", "@", blanks and quotes included): a little more than the password goes when the path
-/// holds "@", but no password is ever left. For every address that is traced or leaves this computer.
+/// holds "@", but no password is ever left. After "//" a "[" begins a host in brackets, never a user
+/// name ("http://[::1]:8080/x" has none). For every address that is traced or leaves this computer.
 QString withoutUrlPassword(const QString& location);
 
 /// A text (a trace line, a command line) without the passwords of the addresses in it, by the same

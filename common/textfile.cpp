@@ -306,26 +306,33 @@ QByteArray joinLinesCrlf(const QStringList& lines) {
     return bytes;
 }
 
-QStringList splitListFields(const QString& line) {
-    QStringList fields;
+QList<TextSpan> listFieldSpans(QStringView line) {
+    QList<TextSpan> fields;
     const qsizetype n = line.size();
     qsizetype i = 0;
     while (true) {
         if (i < n && line[i] == QLatin1Char('"')) {
             const qsizetype close = line.indexOf(QLatin1Char('"'), i + 1);
-            fields << line.mid(i + 1, close < 0 ? -1 : close - i - 1);
+            fields << TextSpan{i + 1, close < 0 ? n : close};
             const qsizetype comma = close < 0 ? -1 : line.indexOf(QLatin1Char(','), close + 1);
             if (comma < 0)
                 break;
             i = comma + 1;
         } else {
             const qsizetype comma = line.indexOf(QLatin1Char(','), i);
-            fields << line.mid(i, comma < 0 ? -1 : comma - i);
+            fields << TextSpan{i, comma < 0 ? n : comma};
             if (comma < 0)
                 break;
             i = comma + 1;
         }
     }
+    return fields;
+}
+
+QStringList splitListFields(const QString& line) {
+    QStringList fields;
+    for (const auto& [from, to] : listFieldSpans(line))
+        fields << line.sliced(from, to - from);
     return fields;
 }
 

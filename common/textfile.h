@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace platform {
 class SaveFile;
@@ -153,11 +154,16 @@ void writeTextFilesTogether(const QList<TextFileContent>& files);
 /// would give, a failure of the library itself as 75 with the library's words.
 void writeZipArchive(const QString& path, const QList<platform::zip::NewMember>& members);
 
+/// Characters [first, second) of a text.
+using TextSpan = std::pair<qsizetype, qsizetype>;
+
 /// The fields of one line of a comma-separated record file, by the list-input rules of the
 /// original's text files: a comma ends an unquoted field; a field that begins with a double quote
 /// runs to the closing quote (commas inside belong to it) and anything between that quote and the
 /// next comma is dropped. An empty line holds one empty field.
 QStringList splitListFields(const QString& line);
+/// Where in the line each of those fields lies, in the same order.
+QList<TextSpan> listFieldSpans(QStringView line);
 
 /// Appends lines (each with CR LF) to a growing file such as a log; a symbolic link, a folder or
 /// a named pipe in its place is refused (75). Throws RunlineError.

@@ -1,12 +1,12 @@
 #include "admin/data/options.h"
 
 #include "admin/data/filebox.h"
+#include "admin/data/sitesfile.h"
 #include "common/agentprofile.h"
 #include "common/colour.h"
 #include "common/errors.h"
 #include "common/globals.h"
 #include "common/numbers.h"
-#include "common/scramble.h"
 #include "common/site.h"
 #include "common/textfile.h"
 #include "common/tracelog.h"
@@ -428,8 +428,16 @@ QByteArray traceLogWithoutPasswords(const QByteArray& bytes) {
             const qsizetype start = read + kReadLine.size();
             text = text.left(start) + tracedLine(text.mid(start, text.size() - start - 1)) + QLatin1Char('\'');
         }
-        // Each field is masked as the one address it is, and the rest of the line as a free text:
-        // a port in one field is never taken for a password that runs on to the next field's "@".
+        // A Site's line as this console traces it is shown field by field, each field whatever its
+        // place: a user ID that is an e-mail address stays whole.
+        if (const auto shownSite = readOfficeTextWithoutPasswords(text)) {
+            if (*shownSite == original)
+                return std::nullopt;
+            return shownSite->toUtf8();
+        }
+        // In a line made otherwise (an older release's, or by hand), each field known to hold an
+        // address is masked as the one address it is, and the rest of the line as a free text: a
+        // port in one field is never taken for a password that runs on to the next field's "@".
         QString shown;
         qsizetype done = 0;
         for (const auto& [opening, closing] : kAddressFields) {
@@ -439,8 +447,7 @@ QByteArray traceLogWithoutPasswords(const QByteArray& bytes) {
             if (close < 0)
                 continue;
             const QString field = text.mid(start, close - start);
-            shown += textWithoutUrlPasswords(text.mid(done, start - done)) +
-                     (looksScrambled(field) ? QString() : withoutUrlPassword(field));
+            shown += textWithoutUrlPasswords(text.mid(done, start - done)) + shownSitesField(field);
             done = close;
         }
         text = shown + textWithoutUrlPasswords(text.mid(done));

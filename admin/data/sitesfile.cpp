@@ -146,6 +146,7 @@ bool reformatSites(const QString& procedure, SitesLayout layout) {
 // What one reading of the Sites file found.
 struct SitesRecords {
     QList<Site> sites;     // as the file holds them, in the current layout; no more than 42
+    QStringList lines;     // the line of each record, as the file holds it
     bool overflow = false; // a record past the 42nd Site ended the reading
     bool cut = false;      // the file goes on past what 42 records can fill; the rest is unread
 };
@@ -164,6 +165,7 @@ SitesRecords sitesRecords(const TextFileHead& head, SitesLayout layout) {
             break;
         }
         read.sites << currentRecord(layout, splitListFields(line));
+        read.lines << line;
     }
     return read;
 }
@@ -209,20 +211,89 @@ void fillTable(std::span<Site> table, qint16& lastIndex, const QList<Site>& site
     }
 }
 
-// A field after the password's place as it may be traced: a comma typed by hand into a field
-// before the password (a name "London, UK") pushes the scrambled password into it.
-QString pastPasswordField(const QString& field) {
-    return looksScrambled(field) ? QString() : field;
+// The record's field the reading takes for the password.
+constexpr int kPasswordField = 5;
+
+// Each piece of a text between commas and double quotes that reads as a scrambled value, blanks
+// around it left: where a comma or a quote typed by hand divides a record, the password may stand
+// in any piece of it.
+QList<TextSpan> scrambledPieceSpans(QStringView text) {
+    QList<TextSpan> spans;
+    for (qsizetype from = 0; from <= text.size();) {
+        qsizetype to = from;
+        while (to < text.size() && text[to] != QLatin1Char(',') && text[to] != QLatin1Char('"'))
+            ++to;
+        qsizetype first = from;
+        qsizetype last = to;
+        while (first < last && (text[first] == QLatin1Char(' ') || text[first] == QLatin1Char('\t')))
+            ++first;
+        while (last > first && (text[last - 1] == QLatin1Char(' ') || text[last - 1] == QLatin1Char('\t')))
+            --last;
+        if (looksScrambled(text.sliced(first, last - first).toString()))
+            spans << TextSpan{first, last};
+        from = to + 1;
+    }
+    return spans;
 }
 
-// The start-up's trace of one record: neither the password nor one that an address carries.
-QString readOfficeLine(const Site& site) {
-    return QStringLiteral(" Read office: ") + quoted(site.Name) + QStringLiteral(", MCF Path: ") +
-           quoted(withoutUrlPassword(site.DownloadLocation)) + QStringLiteral(", Upload Path: ") +
-           quoted(withoutUrlPassword(pastPasswordField(site.UploadLocation))) + QStringLiteral(", Status: ") +
-           quoted(site.Status) + QStringLiteral(", type: ") + quoted(site.DownloadType) +
-           QStringLiteral(", UserID: ") + quoted(site.UserID) + QStringLiteral(", Agent Config: ") +
-           quoted(pastPasswordField(site.AgentProfile));
+// What no trace and no copy shows of one field of a Sites record, whatever its place: the password
+// an address in it carries, and what reads as a scrambled value.
+QList<TextSpan> fieldHiddenSpans(QStringView field) {
+    return urlPasswordSpans(field, AddressText::Field) + scrambledPieceSpans(field);
+}
+
+// What no trace and no copy shows of a line of the Sites file: what the reading takes for the
+// password, and what any field hides. A comma typed by hand into a field, a quote never closed or a
+// field left out shifts the fields after it, the scrambled password into any place and an address
+// divided between two: in a line of another field count than a record's, every piece that reads as
+// a scrambled value goes too, and the whole line is read as a free text for the passwords of its
+// addresses, as it stands.
+QList<TextSpan> sitesLineHiddenSpans(QStringView line) {
+    const QList<TextSpan> fields = listFieldSpans(line);
+    QList<TextSpan> hidden;
+    for (qsizetype i = 0; i < fields.size(); ++i) {
+        const auto [from, to] = fields[i];
+        if (i == kPasswordField) {
+            hidden << fields[i];
+            continue;
+        }
+        for (const auto& [first, last] : fieldHiddenSpans(line.sliced(from, to - from)))
+            hidden << TextSpan{from + first, from + last};
+    }
+    if (fields.size() != kSiteFieldCount) {
+        hidden += scrambledPieceSpans(line);
+        hidden += urlPasswordSpans(line, AddressText::FreeText);
+    }
+    return hidden;
+}
+
+// The start-up's trace of a record: each field after its label, between single quotes, in this
+// order. The bundle's copy of the trace finds the fields again by these labels.
+const std::array<QLatin1StringView, 7> kReadOfficeLabels = {
+    QLatin1StringView(" Read office: '"), QLatin1StringView("', MCF Path: '"),
+    QLatin1StringView("', Upload Path: '"), QLatin1StringView("', Status: '"),
+    QLatin1StringView("', type: '"),      QLatin1StringView("', UserID: '"),
+    QLatin1StringView("', Agent Config: '")};
+// The record's fields those labels name, by their place in the record.
+constexpr std::array<int, 7> kReadOfficeFields = {0, 1, 6, 2, 3, 4, 7};
+
+QString readOfficeText(const std::array<QString, 7>& values) {
+    QString text;
+    for (std::size_t k = 0; k < kReadOfficeLabels.size(); ++k)
+        text += kReadOfficeLabels[k] + values[k];
+    return text + QLatin1Char('\'');
+}
+
+// The start-up's trace of one line of the Sites file as the current layout reads it: every field
+// as shown by what the line hides, neither the password nor one that an address carries.
+QString readOfficeLine(const QString& line) {
+    const ShownText shown(line, sitesLineHiddenSpans(line));
+    const QList<TextSpan> fields = listFieldSpans(line);
+    std::array<QString, 7> values;
+    for (std::size_t k = 0; k < values.size(); ++k)
+        if (kReadOfficeFields[k] < fields.size())
+            values[k] = shown.part(fields[kReadOfficeFields[k]]);
+    return readOfficeText(values);
 }
 
 // The start-up converts a file of an older layout, whose head is read again once converted.
@@ -288,8 +359,8 @@ void ReadSitesFile() {
     convertOlderLayout(path, head);
     // The file as it now stands: converted, or left as it was when the conversion failed.
     const SitesRecords read = sitesRecords(head, SitesLayout::Current);
-    for (const Site& site : read.sites)
-        WriteTrace(readOfficeLine(site));
+    for (const QString& line : read.lines)
+        WriteTrace(readOfficeLine(line));
     fillTable(Sites, SiteCount, read.sites, SitesReading::Console);
     if (read.overflow)
         WriteTrace(QStringLiteral("WARNING: More than 42 Sites in the Sites file, the rest are ignored"));
@@ -329,33 +400,44 @@ QString sitesFieldRefusal(const Site& site) {
     return {};
 }
 
+QString shownSitesField(const QString& field) {
+    return ShownText(field, fieldHiddenSpans(field)).whole();
+}
+
+std::optional<QString> readOfficeTextWithoutPasswords(const QString& text) {
+    const qsizetype open = text.indexOf(kReadOfficeLabels[0]);
+    if (open < 0 || !text.endsWith(QLatin1Char('\'')))
+        return std::nullopt;
+    const qsizetype valuesStart = open + kReadOfficeLabels[0].size();
+    std::array<TextSpan, 7> values;
+    qsizetype from = valuesStart;
+    for (std::size_t k = 1; k < kReadOfficeLabels.size(); ++k) {
+        // Each label once, in its place: a value that holds one could end its field there.
+        const qsizetype at = text.indexOf(kReadOfficeLabels[k], valuesStart);
+        if (at < from || text.indexOf(kReadOfficeLabels[k], at + 1) >= 0)
+            return std::nullopt;
+        values[k - 1] = {from, at};
+        from = at + kReadOfficeLabels[k].size();
+    }
+    if (from > text.size() - 1)
+        return std::nullopt;
+    values.back() = {from, text.size() - 1};
+    std::array<QString, 7> shown;
+    for (std::size_t k = 0; k < values.size(); ++k)
+        shown[k] = shownSitesField(text.sliced(values[k].first, values[k].second - values[k].first));
+    return textWithoutUrlPasswords(text.left(open)) + readOfficeText(shown);
+}
+
 QByteArray sitesFileWithoutPasswords(const QByteArray& bytes) {
     return editLines(bytes, [](const QByteArray& line) -> std::optional<QByteArray> {
-        constexpr int kPasswordField = 5;
-        constexpr int kLocationFields[] = {1, 6};
-        const QStringList fields = splitListFields(decodeLine(line));
-        QStringList blanked = fields;
-        if (blanked.size() > kPasswordField)
-            blanked[kPasswordField].clear();
-        for (const int i : kLocationFields)
-            if (i < blanked.size())
-                blanked[i] = withoutUrlPassword(blanked[i]);
-        // A comma typed by hand into a field before the password (a name "London, UK") pushes the
-        // scrambled password on by a field, where the reading takes it for the upload location:
-        // in a line of more fields than a record holds, a scrambled value in any place it may have
-        // been pushed to goes too, and so does the password of an address that a comma divided.
-        const qsizetype extra = fields.size() - fieldCount(SitesLayout::Current);
-        if (extra > 0) {
-            for (qsizetype i = kPasswordField + 1; i <= kPasswordField + extra; ++i)
-                blanked[i] = pastPasswordField(blanked[i]);
-            const QString text = textWithoutUrlPasswords(listFileLine(blanked));
-            if (text == listFileLine(fields))
-                return std::nullopt;
-            return text.toUtf8();
-        }
-        if (blanked == fields)
+        const QString text = decodeLine(line);
+        const QList<TextSpan> hidden = sitesLineHiddenSpans(text);
+        if (hidden.isEmpty())
             return std::nullopt;
-        return listFileLine(blanked).toUtf8();
+        const QString shown = ShownText(text, hidden).whole();
+        if (shown == text)
+            return std::nullopt;
+        return shown.toUtf8();
     });
 }
 

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
 #include <span>
 
 namespace rl {
@@ -62,10 +63,25 @@ QStringList sitesFileLines(std::span<const Site> sites);
 /// release, the deployment wizard's) split the record there, and every later field would shift.
 QString sitesFieldRefusal(const Site& site);
 
-/// The bytes of a Sites file with every record's password field emptied, and the password an
-/// address in a location field may carry taken out; every other line and field stays as it was. Lines are those the reading sees (a lone CR ends one too). For copies
-/// that leave this computer.
+/// The bytes of a Sites file with every record's password field emptied, and in every field the
+/// password an address may carry and what reads as a scrambled value taken out. A line of another
+/// field count than a record's (a comma typed by hand into a field, a quote never closed, a field
+/// left out) may hold the password anywhere: it also loses every piece between commas and quotes
+/// that reads as a scrambled value, and the passwords of the addresses it holds read as a free
+/// text. Everything else stays byte for byte. Lines are those the reading sees (a lone CR ends one
+/// too). For copies that leave this computer.
 QByteArray sitesFileWithoutPasswords(const QByteArray& bytes);
+
+/// A field of a Sites record as the start-up's trace and the copies that leave this computer show
+/// it, whatever its place in the record: without the password an address in it carries, and
+/// without each of its pieces between commas and quotes that reads as a scrambled value.
+QString shownSitesField(const QString& field);
+
+/// A trace line of a Site read at start-up (" Read office: 'name', MCF Path: '...', ...") with every
+/// field shown as shownSitesField shows it and the text before as a free text; nothing when the
+/// text is no such line as this console writes it (each field's label once, in its order, the line
+/// ended by the last field's quote). A field may hold quotes: it runs to the next label.
+std::optional<QString> readOfficeTextWithoutPasswords(const QString& text);
 
 /// Rewrite the Sites file from the 3-field or the 7-field layout into the current one, after
 /// saving the old file as "RunlineSites.backup" (or, when that exists, as the first free one of

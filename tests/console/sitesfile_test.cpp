@@ -1,3 +1,4 @@
+#include "admin/data/options.h"
 #include "admin/data/sitesfile.h"
 #include "common/datafolders.h"
 #include "common/globals.h"
@@ -616,4 +617,44 @@ TEST(SiteRecord, RandomPasswordsOfAWideAlphabetAreNeverLeft) {
         ++checked;
     }
     EXPECT_GT(checked, 15000);
+}
+
+// Lines that hold no password survive whole: after "//" a "[" begins a host in brackets, never a
+// user name, so neither the ":" in it nor its port begins a password that runs on to a later "@";
+// a Site's line as the start-up traces it keeps a user ID that is an e-mail address. A user before
+// such a host, or a "[" that begins no such host, still loses the password.
+TEST(SiteRecord, AHostInBracketsOrAnEmailUserIdHoldsNoPassword) {
+    const char* const wholeTexts[] = {
+        "Command line parameters: http://[::1]:1/x bob@corp.com",
+        "WARNING: ... at http://[2001:db8::5]:8080/mcf for ann@corp",
+        "WARNING: No answer from http://[2001:db8::5]/mcf for ann@corp",
+        "Fetched //[fe80::1%25eth0]:21/x;ann@corp",
+        "Fetched ftp://[::1]:21/in@box",
+        "Read 'InternetProxyAddress=http://[::ffff:10.0.0.1]:3128' for bob@corp",
+    };
+    for (const char* text : wholeTexts)
+        EXPECT_EQ(textWithoutUrlPasswords(text), QString(text));
+    const char* const wholeFields[] = {"http://[::1]:1/x", "http://[2001:db8::5]/mcf", "ftp://[2001:db8::5]:21/in@box",
+                                       "//[::1]/x@y"};
+    for (const char* field : wholeFields)
+        EXPECT_EQ(withoutUrlPassword(field), QString(field));
+    // In the bundle's copy of the trace log.
+    const QByteArray site = "01/02/2026 03:04:05    Read office: 'London', MCF Path: 'ftp://h/x', Upload Path: "
+                            "'ftp://h/y', Status: 'ACTIVE', type: '1', UserID: 'ftpuser@corp.com', Agent Config: "
+                            "'AC000000.def'\r\n";
+    EXPECT_EQ(traceLogWithoutPasswords(site), site);
+
+    const std::pair<const char*, const char*> fields[] = {
+        {"ftp://bob:pw@[::1]:21/x", "ftp://bob@[::1]:21/x"},
+        {"http://bob:pw@[2001:db8::5]/mcf", "http://bob@[2001:db8::5]/mcf"},
+        {"http://[::1]:1/x;ftp://bob:pw@h", "http://[::1]:1/x;ftp://bob@h"},
+        {"//[bob:pw@h/x", "//[bob@h/x"},
+        {"http://[bob:pw]@h/x", "http://[bob@h/x"},
+    };
+    for (const auto& [in, out] : fields) {
+        EXPECT_EQ(withoutUrlPassword(in), out) << in;
+        EXPECT_EQ(textWithoutUrlPasswords(QString("Sent to ") + in + " now"), QString("Sent to ") + out + " now") << in;
+    }
+    EXPECT_EQ(textWithoutUrlPasswords("Read //[::1]/x;bob:pw@proxy"), "Read //[::1]/x;bob@proxy");
+    EXPECT_EQ(textWithoutUrlPasswords("Read http://[::1]:8080/x,bob:pw@proxy"), "Read http://[::1]:8080/x,bob@proxy");
 }

@@ -231,6 +231,9 @@ TEST_F(StartupFilesTest, TheCommandLineIsTracedWithoutPasswords) {
         // Passwords that hold blanks, "/" and ":".
         {"ftp://bob:my pass/2024:x@ftp.example.com/london", "ftp://bob@ftp.example.com/london"},
         {"http://bob: /:/x@h/x", "http://bob@h/x"},
+        // A host in brackets is no user name: nothing goes, but the password of a user before one.
+        {"http://[::1]:1/x bob@corp.com", "http://[::1]:1/x bob@corp.com"},
+        {"ftp://bob:pw@[::1]:21/x", "ftp://bob@[::1]:21/x"},
     };
     OpenLogFile();
     for (const auto& c : cases) {

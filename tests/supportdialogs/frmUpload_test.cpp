@@ -344,6 +344,119 @@ TEST(UploadBundleTexts, PasswordsInEveryAddressAndKeyFormReachNoTraceLineNorBund
     }
 }
 
+// Lines of the Sites file as a hand edits them: a comma typed into a field shifts every later
+// field, a quote never closed joins them, a field left out pulls the next ones forward, and a
+// password may hold a comma or a quote. Through the console's start-up, then the bundle's copies
+// of its trace log (beside the same lines as older releases traced them, every field as read) and
+// of the Sites file: no password is left, scrambled or in an address, and a user ID that is an
+// e-mail address stays whole.
+TEST(UploadBundleTexts, HandEditedSitesLinesLeaveNoPasswordInTheTraceNorTheBundle) {
+    const struct {
+        QByteArray sites;
+        std::vector<const char*> secrets;
+        const char* traced; // the start-up's trace of the last record, which its copy keeps as it is
+        const char* copied; // the last record in the bundle's copy of the Sites file
+        // Whether an older release's trace still holds each password whole in one field; one that
+        // a comma divided it already showed in two.
+        bool olderTrace;
+    } cases[] = {
+        // The passwords of two addresses pushed into Status and Agent Config.
+        {"London, UK,ftp://bob:Secret42@h/x,Active,1,alice,0A1B2C3D,ftp://up:Upsecret9@h/y,AC000000.def\r\n",
+         {"Secret42", "Upsecret9", "0A1B2C3D"},
+         " Read office: 'London', MCF Path: ' UK', Upload Path: '', Status: 'ftp://bob', type: '', UserID: '', "
+         "Agent Config: '@h/y'",
+         "London, UK,ftp://bob@h/y,AC000000.def", true},
+        // A quote never closed keeps the scrambled password in the name.
+        {"\"London,/mnt/l,Active,0,alice,0A1B2C3D4E5F,/mnt/l,AC000000.def\r\n",
+         {"0A1B2C3D4E5F"},
+         " Read office: 'London,/mnt/l,Active,0,alice,,/mnt/l,AC000000.def', MCF Path: '', Upload Path: '', "
+         "Status: '', type: '', UserID: '', Agent Config: ''",
+         "\"London,/mnt/l,Active,0,alice,,/mnt/l,AC000000.def", true},
+        // Seven fields put it in the user ID: alone in the file, the start-up converts it as a record
+        // of the older layout; after a record of eight, it is read as it stands.
+        {"London,/mnt/l,Active,0,0A1B2C3D4E5F,/mnt/l,AC000000.def\r\n",
+         {"0A1B2C3D4E5F"},
+         " Read office: 'London', MCF Path: '/mnt/l', Upload Path: 'AC000000.def', Status: 'Active', type: '0', "
+         "UserID: '', Agent Config: 'AC000000.def'",
+         "London,/mnt/l,Active,0,,,AC000000.def,AC000000.def", true},
+        {"Paris,/mnt/p,Active,0,bob,0F1E2D3C,/mnt/p,AC000000.def\r\n"
+         "London,/mnt/l,Active,0,0A1B2C3D4E5F,/mnt/l,AC000000.def\r\n",
+         {"0A1B2C3D4E5F", "0F1E2D3C"},
+         " Read office: 'London', MCF Path: '/mnt/l', Upload Path: 'AC000000.def', Status: 'Active', type: '0', "
+         "UserID: '', Agent Config: ''",
+         "London,/mnt/l,Active,0,,,AC000000.def", true},
+        // A password that holds a comma: the address is divided between two fields.
+        {"London,ftp://bob:p@ss,word@h/x,Active,1,alice,0A1B2C3D,/mnt/l,AC000000.def\r\n",
+         {"p@ss", "ss,word", "word@", "0A1B2C3D"},
+         " Read office: 'London', MCF Path: 'ftp://bob', Upload Path: '', Status: '@h/x', type: 'Active', "
+         "UserID: '1', Agent Config: '/mnt/l'",
+         "London,ftp://bob@h/x,Active,1,,,/mnt/l,AC000000.def", false},
+        // A password that holds a quote, pushed into Agent Config.
+        {"London, UK,/mnt/l,Active,0,alice,0A1B2C3D,ftp://up:Up'secret9@h/y,AC000000.def\r\n",
+         {"Up'secret9", "secret9", "0A1B2C3D"},
+         " Read office: 'London', MCF Path: ' UK', Upload Path: '', Status: '/mnt/l', type: 'Active', UserID: '0', "
+         "Agent Config: 'ftp://up@h/y'",
+         "London, UK,/mnt/l,Active,0,,,ftp://up@h/y,AC000000.def", true},
+        // An FTP account named by an e-mail address.
+        {"London,ftp://h/x,Active,1,ftpuser@corp.com,0A1B2C3D,ftp://h/y,AC000000.def\r\n",
+         {"0A1B2C3D"},
+         " Read office: 'London', MCF Path: 'ftp://h/x', Upload Path: 'ftp://h/y', Status: 'Active', type: '1', "
+         "UserID: 'ftpuser@corp.com', Agent Config: 'AC000000.def'",
+         "London,ftp://h/x,Active,1,ftpuser@corp.com,,ftp://h/y,AC000000.def", true},
+    };
+    const auto olderTraceLine = [](const QString& line) {
+        const Site site = Site::fromFields(splitListFields(line));
+        return traceLine(QStringLiteral("01/02/2026 03:04:05"),
+                         QStringLiteral(" Read office: '") + site.Name + QStringLiteral("', MCF Path: '") +
+                             site.DownloadLocation + QStringLiteral("', Upload Path: '") + site.UploadLocation +
+                             QStringLiteral("', Status: '") + site.Status + QStringLiteral("', type: '") +
+                             site.DownloadType + QStringLiteral("', UserID: '") + site.UserID +
+                             QStringLiteral("', Agent Config: '") + site.AgentProfile + QLatin1Char('\''));
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sites.toStdString());
+        rltest::TempDataFolders folders;
+        rltest::FakeClock clock;
+        rltest::ScriptedMessageBoxes boxes;
+        seams().random = [] { return 0.5; }; // no survey prompt this start
+        QDir().mkpath(folders.adminAllUsers());
+        writeTextLines(folders.adminAllUsers() + QLatin1Char('/') + kAdminSettingsFileName,
+                       {QStringLiteral("UpdateCheckFrequency=0")});
+        ASSERT_TRUE(rltest::putBytes(folders.adminAllUsers() + QLatin1Char('/') + kSitesFileName, c.sites));
+        {
+            RecordingWindow console;
+            console.Form_Load();
+        }
+        CloseLogFile();
+        const QString sitesPath = QDir(AllUsersDataFolder).filePath(kSitesFileName);
+        const QByteArray trace = rltest::fileBytes(QDir(AllUsersDataFolder).filePath(kTraceLogName));
+        EXPECT_TRUE(trace.contains(c.traced)) << trace.toStdString();
+
+        QStringList olderTrace;
+        if (c.olderTrace)
+            for (const QString& line : readTextLines(sitesPath))
+                olderTrace << olderTraceLine(line);
+        ASSERT_TRUE(rltest::putBytes(QDir(PerUserDataFolder).filePath(kTraceLogCopyName),
+                                     joinLinesCrlf(olderTrace) + trace));
+        const QList<UploadItem> items = uploadItems();
+        const auto copy = [&items](int index) {
+            const auto member = archiveMember(index, items[index],
+                                              items[index].perUser ? PerUserDataFolder : AllUsersDataFolder);
+            return member && member->bytes ? *member->bytes : QByteArray();
+        };
+        const QByteArray traceCopy = copy(kItemTraceLog);
+        const QByteArray sitesCopy = copy(kItemSites);
+        EXPECT_TRUE(traceCopy.contains(c.traced)) << traceCopy.toStdString();
+        EXPECT_TRUE(sitesCopy.contains(c.copied)) << sitesCopy.toStdString();
+        for (const char* secret : c.secrets) {
+            EXPECT_FALSE(trace.contains(secret)) << secret << " in the trace log";
+            EXPECT_FALSE(traceCopy.contains(secret)) << secret << " in the bundle's trace log";
+            EXPECT_FALSE(sitesCopy.contains(secret)) << secret << " in the bundle's Sites file";
+        }
+        resetConsoleGlobals();
+    }
+}
+
 TEST_F(UploadTest, ListHoldsTheFixedItemsAndEveryCacheFileAllTicked) {
     for (int i = 0; i < 120; ++i)
         put(AllUsersDataFolder, QStringLiteral("D%1.TreeCache").arg(i, 3, 10, QLatin1Char('0')), "t");
