@@ -250,6 +250,12 @@ QList<TextSpan> fieldHiddenSpans(QStringView field) {
 // addresses, as it stands.
 QList<TextSpan> sitesLineHiddenSpans(QStringView line) {
     const QList<TextSpan> fields = listFieldSpans(line);
+    const auto field = [&](qsizetype i) { return line.sliced(fields[i].first, fields[i].second - fields[i].first); };
+    // A line of a record's fields whose password's place holds a scrambled value has its password
+    // where the reading takes it: the fields before that place hold what they should, and a user ID
+    // of digits alone ("1234") is shown as it is.
+    const bool passwordInPlace =
+        fields.size() == kSiteFieldCount && looksScrambled(field(kPasswordField).trimmed().toString());
     QList<TextSpan> hidden;
     for (qsizetype i = 0; i < fields.size(); ++i) {
         const auto [from, to] = fields[i];
@@ -257,7 +263,10 @@ QList<TextSpan> sitesLineHiddenSpans(QStringView line) {
             hidden << fields[i];
             continue;
         }
-        for (const auto& [first, last] : fieldHiddenSpans(line.sliced(from, to - from)))
+        const QList<TextSpan> fieldHidden = passwordInPlace && i < kPasswordField
+                                                ? urlPasswordSpans(field(i), AddressText::Field)
+                                                : fieldHiddenSpans(field(i));
+        for (const auto& [first, last] : fieldHidden)
             hidden << TextSpan{from + first, from + last};
     }
     if (fields.size() != kSiteFieldCount) {

@@ -359,6 +359,9 @@ TEST(UploadBundleTexts, HandEditedSitesLinesLeaveNoPasswordInTheTraceNorTheBundl
         // Whether an older release's trace still holds each password whole in one field; one that
         // a comma divided it already showed in two.
         bool olderTrace;
+        // The bundle's copy of that trace, where it differs: the copy cannot tell where the line's
+        // password stood, so a field of hex digits alone goes there.
+        const char* tracedCopy = nullptr;
     } cases[] = {
         // The passwords of two addresses pushed into Status and Agent Config.
         {"London, UK,ftp://bob:Secret42@h/x,Active,1,alice,0A1B2C3D,ftp://up:Upsecret9@h/y,AC000000.def\r\n",
@@ -403,6 +406,15 @@ TEST(UploadBundleTexts, HandEditedSitesLinesLeaveNoPasswordInTheTraceNorTheBundl
          " Read office: 'London', MCF Path: 'ftp://h/x', Upload Path: 'ftp://h/y', Status: 'Active', type: '1', "
          "UserID: 'ftpuser@corp.com', Agent Config: 'AC000000.def'",
          "London,ftp://h/x,Active,1,ftpuser@corp.com,,ftp://h/y,AC000000.def", true},
+        // A name and a user ID of hex digits alone, the password in its place: the start-up's
+        // trace and the copy of the Sites file keep them.
+        {"Cafe,ftp://h/x,Active,1,1234,0A1B2C3D,ftp://h/y,AC000000.def\r\n",
+         {"0A1B2C3D"},
+         " Read office: 'Cafe', MCF Path: 'ftp://h/x', Upload Path: 'ftp://h/y', Status: 'Active', type: '1', "
+         "UserID: '1234', Agent Config: 'AC000000.def'",
+         "Cafe,ftp://h/x,Active,1,1234,,ftp://h/y,AC000000.def", false,
+         " Read office: '', MCF Path: 'ftp://h/x', Upload Path: 'ftp://h/y', Status: 'Active', type: '1', "
+         "UserID: '', Agent Config: 'AC000000.def'"},
     };
     const auto olderTraceLine = [](const QString& line) {
         const Site site = Site::fromFields(splitListFields(line));
@@ -446,7 +458,7 @@ TEST(UploadBundleTexts, HandEditedSitesLinesLeaveNoPasswordInTheTraceNorTheBundl
         };
         const QByteArray traceCopy = copy(kItemTraceLog);
         const QByteArray sitesCopy = copy(kItemSites);
-        EXPECT_TRUE(traceCopy.contains(c.traced)) << traceCopy.toStdString();
+        EXPECT_TRUE(traceCopy.contains(c.tracedCopy ? c.tracedCopy : c.traced)) << traceCopy.toStdString();
         EXPECT_TRUE(sitesCopy.contains(c.copied)) << sitesCopy.toStdString();
         for (const char* secret : c.secrets) {
             EXPECT_FALSE(trace.contains(secret)) << secret << " in the trace log";
