@@ -49,6 +49,16 @@ QString decodeText(const QByteArray& bytes, TextEnd end = TextEnd::Whole);
 /// The same, split into lines as splitLines splits text.
 QStringList decodeLines(const QByteArray& bytes, TextEnd end = TextEnd::Whole);
 
+/// How a text's last line ends, told from its bytes: the decoded text cannot always show it, as a
+/// last line of a byte-order mark and a character cut short decodes to nothing and leaves the text
+/// ending with the line end before it.
+enum class LastLineEnd {
+    None, ///< inside a line (or no bytes at all)
+    Lf,   ///< with an LF, alone or after a CR
+    Cr,   ///< with a CR, which may be a CR LF cut between its two bytes
+};
+LastLineEnd lastLineEnd(QByteArrayView bytes);
+
 /// Splits text into lines at CR LF, LF or a lone CR. A final line end closes the last line
 /// rather than starting an empty one.
 QStringList splitLines(const QString& text);

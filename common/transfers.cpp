@@ -94,6 +94,12 @@ QString GetHTTPFile(const InternetContext& context, const QString& url, HttpFile
                 end->cutAtLimit = true;
             }
         }
+        if (end) {
+            QByteArrayView trimmed(body);
+            while (trimmed.endsWith(' '))
+                trimmed.chop(1);
+            end->lastLine = lastLineEnd(trimmed);
+        }
         return trimBlanks(decodeText(body, goesOn ? TextEnd::AtLimit : TextEnd::Whole));
     } catch (const std::exception& e) {
         int number = 0;

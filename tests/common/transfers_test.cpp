@@ -122,7 +122,7 @@ TEST(GetHTTPFile, AMessageFileAtTheLimitReadsWholeAndALongerOneIsAlwaysCutTheSam
             web.putFile("/m.rnl", file);
             rl::HttpFileEnd end;
             const QString text = GetHTTPFile(rl::InternetContext {}, web.url("/m.rnl"), &end);
-            const rl::mcf::Reading reading = rl::mcf::readText(text, rl::mcf::Source::Web, end.cutAtLimit);
+            const rl::mcf::Reading reading = rl::mcf::readText(text, end.lastLine, rl::mcf::Source::Web, end.cutAtLimit);
             EXPECT_FALSE(end.cutShort);
             if (length <= 2048) {
                 EXPECT_FALSE(end.cutAtLimit);
@@ -146,7 +146,7 @@ TEST(GetHTTPFile, AMessageFileAtTheLimitReadsWholeAndALongerOneIsAlwaysCutTheSam
     rl::HttpFileEnd end;
     const QString text = GetHTTPFile(rl::InternetContext {}, web.url("/info.rnl"), &end);
     EXPECT_TRUE(end.cutAtLimit);
-    EXPECT_FALSE(rl::mcf::readText(text, rl::mcf::Source::Web, end.cutAtLimit).whole);
+    EXPECT_FALSE(rl::mcf::readText(text, end.lastLine, rl::mcf::Source::Web, end.cutAtLimit).whole);
 }
 
 TEST(GetHTTPFile, StatusAnswers) {
