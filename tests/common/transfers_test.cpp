@@ -524,6 +524,42 @@ TEST(Deadline, ATricklingServerIsLeftAtTheDeadlineOfEveryTransfer) {
     }
 }
 
+// Over HTTP only the bytes of a body count as progress: a server that trickles the head of its
+// answer (the status line, then the headers) a byte at a time meets the time-out, long before the
+// deadline, whether its status line has come whole or not.
+TEST(Deadline, AnHttpServerThatTricklesTheHeadOfItsAnswerMeetsTheTimeOut) {
+    rl::InternetTimeoutMs = 1500;
+    rl::InternetDeadlineMs = 20000;
+    QTemporaryDir dir;
+    const QString file = writeTemp(dir, "RunlineUploadMessage.cache", kMessageBytes);
+    const struct {
+        const char* name;
+        int byteDelayMs; // the status line of 17 bytes takes 17 times this, the head about 90 times
+        bool upload;
+        QString trace;
+    } cases[] = {
+        {"GET, within the status line", 200, false, "WARNING: InternetOpenUrl failed, LastDLLError =12002\r\n"},
+        {"GET, within the headers", 50, false, "WARNING: InternetOpenUrl failed, LastDLLError =12002\r\n"},
+        {"HTTP upload, the script's answer", 50, true, "WARNING: HTTPSendRequest failed, LastDLLError =12002\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        HttpServer web;
+        web.putFile("/site/runlinemessage.rnl", kMessageBytes);
+        web.setAnswer("*", {.headByteDelayMs = c.byteDelayMs});
+        TraceCapture trace;
+        QElapsedTimer elapsed;
+        elapsed.start();
+        const QString result = c.upload ? UpdateHTTPSite(file, web.hostPort(), "/site/recv.php", "runlinemessage.rnl", "admin", "secret")
+                                        : GetHTTPFile(web.url("/site/runlinemessage.rnl"));
+        EXPECT_EQ(result, "ERROR|REQUEST TIMED OUT");
+        EXPECT_GE(elapsed.elapsed(), 1400);
+        EXPECT_LT(elapsed.elapsed(), 3500);
+        EXPECT_TRUE(trace.text().contains(c.trace)) << trace.text().toStdString();
+        EXPECT_FALSE(trace.text().contains("deadline")) << trace.text().toStdString();
+    }
+}
+
 // Over FTP only the file's bytes count as progress: a server that trickles its replies meets the
 // time-out, not the upload's deadline (which allows a large file its time).
 TEST(Deadline, AnFtpServerThatTricklesItsRepliesMeetsTheTimeOut) {
