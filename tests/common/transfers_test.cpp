@@ -93,14 +93,30 @@ TEST(GetHTTPFile, ReadsTheFirst2048BytesEvenWhenTheyArriveInSmallPieces) {
     EXPECT_EQ(GetHTTPFile(web.url("/big.txt")), QString::fromLatin1(big.left(2048)));
 }
 
+// A fetch without an end to report (the update check, the download location test) reads the first
+// 2048 bytes as they come: the 2048th byte the first half of a two-byte character, that half is no
+// letter, whatever the line it ends holds before it.
 TEST(GetHTTPFile, ACharacterCutInTwoAtTheLimitIsDroppedNotTheWholeTextMisread) {
-    HttpServer web;
-    // "a" and then two-byte characters: the 2048th byte is the first half of one of them.
     QByteArray accents = "a";
     for (int i = 0; i < 1100; ++i)
         accents += "\xc3\xa9";
-    web.putFile("/accents.txt", accents);
-    EXPECT_EQ(GetHTTPFile(web.url("/accents.txt")), "a" + QString(1023, QChar(0xE9)));
+    const struct {
+        const char* name;
+        QByteArray file;
+        QString text;
+    } cases[] = {
+        {"two-byte characters after an a", accents, "a" + QString(1023, QChar(0xE9))},
+        {"plain letters up to the divided character", QByteArray(2047, 'p') + "\xc3\xa9 and more", QString(2047, 'p')},
+        {"a last line of plain letters after a UTF-8 line", "caf\xc3\xa9\r\n" + QByteArray(2040, 'p') + "\xc3\xa9 and more",
+         QString::fromUtf8("caf\xc3\xa9\r\n") + QString(2040, 'p')},
+    };
+    HttpServer web;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(c.file[2047], '\xc3');
+        web.putFile("/accents.txt", c.file);
+        EXPECT_EQ(GetHTTPFile(web.url("/accents.txt")), c.text);
+    }
 }
 
 // A message file of every length around the limit, as the share holds it and as the web upload
