@@ -29,7 +29,8 @@ class RunlineError;
 RunlineError fileError(const QFileDevice& file, const QString& path);
 
 /// One line's bytes (without its line end) as text: UTF-8 when they are valid UTF-8, otherwise
-/// Windows-1252, so files made on Windows still load; a leading byte-order mark is dropped. Every
+/// Windows-1252, so files made on Windows still load; a leading byte-order mark is dropped (one: a
+/// second after it is a character of the value). Every
 /// reader of the system's text files decodes its lines with this, one line at a time, so no
 /// line's value depends on another line.
 QString decodeLine(QByteArrayView line);
@@ -259,7 +260,8 @@ private:
 
 /// A text file's lines a piece at a time, with the line rules of splitLines. Each line is decoded
 /// on its own by decodeLine, so a file that mixes Windows-1252 lines with UTF-8 ones reads
-/// every line right. Throws RunlineError as LinePieceReader does.
+/// every line right, and the file's last line, if it has no line end, as decodeText reads that of
+/// a whole text. Throws RunlineError as LinePieceReader does.
 class TextLinePieces {
 public:
     /// keptLineBytes as LinePieceReader takes it.
