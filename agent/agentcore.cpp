@@ -360,7 +360,7 @@ void AgentCore::httpFetched(const Fetched& fetched) {
     } else if (text.isEmpty() || text.startsWith(QStringLiteral("ERROR|"))) {
         WriteAgentLog(QStringLiteral("Warning: Unexpected content returned from GetHTTP file"));
     } else {
-        const mcf::Reading reading = mcf::readText(text, mcf::Source::Web, fetched.end.cutAtLimit);
+        const mcf::Reading reading = mcf::readText(text, fetched.end.lastLine, mcf::Source::Web, fetched.end.cutAtLimit);
         lines = reading.lines;
         // Only a file the console wrote counts: an error page or a portal's answer is no message.
         if (!mcf::isMessageFileText(text)) {
@@ -419,7 +419,7 @@ void AgentCore::changedPoll(const QString& mark, const QString& sharePath, const
                 failBeforeActing(before, tooLarge);
                 return;
             }
-            const mcf::Reading reading = mcf::readText(decodeText(bytes));
+            const mcf::Reading reading = mcf::readBytes(bytes);
             // A file caught half-written is read again at the next poll, once it is whole.
             if (!reading.whole && reading.lines.size() >= mcf::kMinimumLineCount) {
                 failBeforeActing(before, QStringLiteral("Warning: Message file '") + s.mcfLocation +

@@ -207,8 +207,9 @@ QString UpdateHTTPSiteBytes(const InternetContext& context, const QByteArray& co
         };
         const inet::HttpReply reply =
             inet::httpPost(*session, url, headers, multipartBody(remoteFileName, content), kMaxTransferBytes);
-        // An answer stopped at its deadline is no answer, whatever its status said.
-        if (reply.error != inet::ErrNone && (reply.statusLine.isEmpty() || reply.deadlineReachedMs > 0)) {
+        // An answer whose head did not come whole (the time-out met while it trickled), or one stopped
+        // at its deadline, is no answer, whatever its status line said.
+        if (reply.error != inet::ErrNone && (!reply.headWhole || reply.deadlineReachedMs > 0)) {
             warn(context, failedWarning(QStringLiteral("HTTPSendRequest"), reply.error));
             warnDeadline(context, QStringLiteral("HTTPSendRequest"), reply.deadlineReachedMs);
             return GetInternetErrorText(context, reply.error);

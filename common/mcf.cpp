@@ -85,17 +85,17 @@ bool isCompleteExpiry(const QString& value) {
            std::all_of(value.begin(), value.end(), [](QChar c) { return c.isDigit(); });
 }
 
-bool readsWhole(const QString& text, const QStringList& lines, Source source, bool cutAtLimit) {
+bool readsWhole(const QStringList& lines, LastLineEnd lastLine, Source source, bool cutAtLimit) {
     const auto count = lines.size();
     // The first lines of a longer file read as the older layout they fill, at least the oldest.
     if (source == Source::Web && cutAtLimit)
         return count >= kMinimumLineCount;
     // A cut inside the last line leaves a shorter value (a font size of 12 read as 1) that nothing
     // else tells from a real one: only its line end shows the line is whole.
-    if (!text.endsWith(QLatin1Char('\n'))) {
+    if (lastLine != LastLineEnd::Lf) {
         // The web copy of a posted file has lost its last CR LF; its expiry, always a FILETIME as
         // long as the never value, shows it whole.
-        if (source != Source::Web || count != kLineCount || text.endsWith(QLatin1Char('\r')) ||
+        if (source != Source::Web || count != kLineCount || lastLine == LastLineEnd::Cr ||
             !isCompleteExpiry(lines.last()))
             return false;
     }
@@ -108,11 +108,15 @@ bool readsWhole(const QString& text, const QStringList& lines, Source source, bo
 
 } // namespace
 
-Reading readText(const QString& text, Source source, bool cutAtLimit) {
+Reading readText(const QString& text, LastLineEnd lastLine, Source source, bool cutAtLimit) {
     Reading reading;
     reading.lines = splitLines(text);
-    reading.whole = readsWhole(text, reading.lines, source, cutAtLimit);
+    reading.whole = readsWhole(reading.lines, lastLine, source, cutAtLimit);
     return reading;
+}
+
+Reading readBytes(const QByteArray& bytes) {
+    return readText(decodeText(bytes), lastLineEnd(bytes), Source::Share);
 }
 
 QStringList toCurrentLayout(const QStringList& lines) {

@@ -6,6 +6,10 @@
 // The Message Control File: the one document the console hands to the agents, 29 values one a
 // line, each value's meaning its line number. Both programs take the layout from here.
 
+namespace rl {
+enum class LastLineEnd; // common/textfile.h
+}
+
 namespace rl::mcf {
 
 /// Lines of the current layout, numbered from 1 as the file is.
@@ -95,9 +99,14 @@ struct Reading {
     bool whole = false;
 };
 
-/// The one reader of a message file's text. cutAtLimit: a web answer that went on past the byte
-/// limit (its whole lines within it read as the older layout they fill, seven lines at least).
-Reading readText(const QString& text, Source source = Source::Share, bool cutAtLimit = false);
+/// The one reader of a message file's text. lastLine: how the bytes the text was decoded from end
+/// (lastLineEnd), as only they tell whether its last line ended. cutAtLimit: a web answer that
+/// went on past the byte limit (its whole lines within it read as the older layout they fill,
+/// seven lines at least).
+Reading readText(const QString& text, LastLineEnd lastLine, Source source, bool cutAtLimit = false);
+/// A message file's bytes as they stand (a share's file): their text as every text file is
+/// decoded, read by readText.
+Reading readBytes(const QByteArray& bytes);
 
 /// The lines of a file padded with empty values (or cut) to the 29 of the current layout; the
 /// value of line n is at index n - 1.

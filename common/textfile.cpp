@@ -111,11 +111,14 @@ qsizetype cutCharacterTail(QByteArrayView lastLine, TextEnd end) {
     return end == TextEnd::AtLimit || !isAscii(before) ? tail : 0;
 }
 
+// Every reader's lines: each decoded on its own, the last one without a line end by the rule for
+// a cut (cutCharacterTail). add(span, text, line end) for each line in order, its span as
+// lineSpans gives it.
 template <typename Add>
-void decodeEachLine(const QByteArray& bytes, TextEnd end, Add add) {
-    const QList<LineSpan> spans = lineSpans(QByteArrayView(bytes));
+void decodeEachLine(QByteArrayView bytes, TextEnd end, Add add) {
+    const QList<LineSpan> spans = lineSpans(bytes);
     for (qsizetype i = 0; i < spans.size(); ++i) {
-        QByteArrayView line = QByteArrayView(bytes).sliced(spans[i].start, spans[i].length);
+        QByteArrayView line = bytes.sliced(spans[i].start, spans[i].length);
         const bool unended = spans[i].start + spans[i].length == bytes.size();
         if (unended) {
             line.chop(cutCharacterTail(line, end));
@@ -124,8 +127,8 @@ void decodeEachLine(const QByteArray& bytes, TextEnd end, Add add) {
                 break;
         }
         const qsizetype next = i + 1 < spans.size() ? spans[i + 1].start : bytes.size();
-        add(decodeLine(line), QByteArrayView(bytes).sliced(spans[i].start + spans[i].length,
-                                                           next - spans[i].start - spans[i].length));
+        add(spans[i], decodeLine(line),
+            bytes.sliced(spans[i].start + spans[i].length, next - spans[i].start - spans[i].length));
     }
 }
 
@@ -136,17 +139,27 @@ QString decodeLine(QByteArrayView line) {
         line = line.sliced(3);
     if (isAscii(line))
         return QString::fromLatin1(line);
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    // The one mark is gone: a second one that follows it is a character of the value, which the
+    // decoder would otherwise drop as the start of its input.
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless | QStringDecoder::Flag::ConvertInitialBom);
     QString text = utf8.decode(line);
     if (!utf8.hasError())
         return text;
     return decodeCp1252(line);
 }
 
+LastLineEnd lastLineEnd(QByteArrayView bytes) {
+    if (bytes.endsWith('\n'))
+        return LastLineEnd::Lf;
+    if (bytes.endsWith('\r'))
+        return LastLineEnd::Cr;
+    return LastLineEnd::None;
+}
+
 QString decodeText(const QByteArray& bytes, TextEnd end) {
     QString text;
     text.reserve(bytes.size());
-    decodeEachLine(bytes, end, [&text](const QString& line, QByteArrayView lineEnd) {
+    decodeEachLine(bytes, end, [&text](const LineSpan&, const QString& line, QByteArrayView lineEnd) {
         text += line;
         text += QLatin1StringView(lineEnd);
     });
@@ -155,7 +168,7 @@ QString decodeText(const QByteArray& bytes, TextEnd end) {
 
 QStringList decodeLines(const QByteArray& bytes, TextEnd end) {
     QStringList lines;
-    decodeEachLine(bytes, end, [&lines](const QString& line, QByteArrayView) { lines << line; });
+    decodeEachLine(bytes, end, [&lines](const LineSpan&, const QString& line, QByteArrayView) { lines << line; });
     return lines;
 }
 
@@ -287,7 +300,7 @@ TextFileHead textHead(QByteArray bytes, qint64 maxBytes) {
         const qsizetype lastEnd = std::max(bytes.lastIndexOf('\n'), bytes.lastIndexOf('\r'));
         bytes.truncate(lastEnd + 1);
     }
-    head.lastLineUnended = !bytes.isEmpty() && !bytes.endsWith('\n') && !bytes.endsWith('\r');
+    head.lastLineUnended = !bytes.isEmpty() && lastLineEnd(bytes) == LastLineEnd::None;
     // What goes on past the limit never changes a line read: the line the limit divided is left out.
     head.lines = decodeLines(bytes);
     return head;
@@ -696,17 +709,17 @@ bool TextLinePieces::next(QStringList& lines) {
     QByteArray piece;
     if (!reader_.next(piece))
         return false;
-    const QList<LineSpan> spans = lineSpans(QByteArrayView(piece));
-    lines.reserve(spans.size());
     const QList<qsizetype>& cuts = reader_.cutLines();
     qsizetype nextCut = 0;
-    for (const LineSpan& span : spans) {
+    // A piece ends at a line end or where the file ends: a last line without one is the file's,
+    // read by the rule every reader has for it.
+    decodeEachLine(piece, TextEnd::Whole, [&](const LineSpan& span, const QString& line, QByteArrayView) {
         while (nextCut < cuts.size() && cuts[nextCut] < span.start)
             ++nextCut;
         if (nextCut < cuts.size() && cuts[nextCut] == span.start)
             cutLines_ << lines.size();
-        lines << decodeLine(QByteArrayView(piece).sliced(span.start, span.length));
-    }
+        lines << line;
+    });
     return true;
 }
 

@@ -30,7 +30,8 @@ class RunlineError;
 RunlineError fileError(const QFileDevice& file, const QString& path);
 
 /// One line's bytes (without its line end) as text: UTF-8 when they are valid UTF-8, otherwise
-/// Windows-1252, so files made on Windows still load; a leading byte-order mark is dropped. Every
+/// Windows-1252, so files made on Windows still load; a leading byte-order mark is dropped (one: a
+/// second after it is a character of the value). Every
 /// reader of the system's text files decodes its lines with this, one line at a time, so no
 /// line's value depends on another line.
 QString decodeLine(QByteArrayView line);
@@ -49,6 +50,16 @@ enum class TextEnd { Whole, AtLimit };
 QString decodeText(const QByteArray& bytes, TextEnd end = TextEnd::Whole);
 /// The same, split into lines as splitLines splits text.
 QStringList decodeLines(const QByteArray& bytes, TextEnd end = TextEnd::Whole);
+
+/// How a text's last line ends, told from its bytes: the decoded text cannot always show it, as a
+/// last line of a byte-order mark and a character cut short decodes to nothing and leaves the text
+/// ending with the line end before it.
+enum class LastLineEnd {
+    None, ///< inside a line (or no bytes at all)
+    Lf,   ///< with an LF, alone or after a CR
+    Cr,   ///< with a CR, which may be a CR LF cut between its two bytes
+};
+LastLineEnd lastLineEnd(QByteArrayView bytes);
 
 /// Splits text into lines at CR LF, LF or a lone CR. A final line end closes the last line
 /// rather than starting an empty one.
@@ -255,7 +266,8 @@ private:
 
 /// A text file's lines a piece at a time, with the line rules of splitLines. Each line is decoded
 /// on its own by decodeLine, so a file that mixes Windows-1252 lines with UTF-8 ones reads
-/// every line right. Throws RunlineError as LinePieceReader does.
+/// every line right, and the file's last line, if it has no line end, as decodeText reads that of
+/// a whole text. Throws RunlineError as LinePieceReader does.
 class TextLinePieces {
 public:
     /// keptLineBytes as LinePieceReader takes it.

@@ -63,7 +63,8 @@ QString GetHTTPFile(const InternetContext& context, const QString& url, HttpFile
             return GetInternetErrorText(context, inet::lastError());
         // One byte past the limit tells a file of exactly the limit from one that goes on.
         const inet::HttpReply reply = inet::httpGet(*session, url, kMaxTransferBytes + 1);
-        if (reply.error != inet::ErrNone && reply.statusLine.isEmpty()) {
+        // A head that did not come whole (a server silent, or trickling it past the time-out) is no answer.
+        if (reply.error != inet::ErrNone && !reply.headWhole) {
             warn(context, failedWarning(QStringLiteral("InternetOpenUrl"), reply.error));
             warnDeadline(context, QStringLiteral("InternetOpenUrl"), reply.deadlineReachedMs);
             return GetInternetErrorText(context, reply.error);
@@ -93,6 +94,12 @@ QString GetHTTPFile(const InternetContext& context, const QString& url, HttpFile
                     body.truncate(qMax(body.lastIndexOf('\n'), body.lastIndexOf('\r')) + 1);
                 end->cutAtLimit = true;
             }
+        }
+        if (end) {
+            QByteArrayView trimmed(body);
+            while (trimmed.endsWith(' '))
+                trimmed.chop(1);
+            end->lastLine = lastLineEnd(trimmed);
         }
         return trimBlanks(decodeText(body, goesOn ? TextEnd::AtLimit : TextEnd::Whole));
     } catch (const std::exception& e) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/textfile.h"
 #include "platform/inet.h"
 
 #include <QString>
@@ -81,6 +82,9 @@ struct HttpFileEnd {
     bool cutAtLimit = false;
     /// The answer stopped before its announced end (the text is then an error text).
     bool cutShort = false;
+    /// How the body read ends, the blanks the text loses at its end left out: whether its last
+    /// line ended, which the text cannot always show (see LastLineEnd).
+    LastLineEnd lastLine = LastLineEnd::None;
 };
 /// With end given, the body is taken as a message file's: a body cut at the limit loses its
 /// unfinished last line, and *end tells how the body ended. One byte more than the limit is

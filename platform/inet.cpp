@@ -138,8 +138,11 @@ size_t onHeader(char* data, size_t size, size_t count, void* userData) {
         r.rawHeaders = r.statusLine + "\r\n";
         const QList<QByteArray> parts = r.statusLine.split(' ');
         r.statusText = parts.size() > 2 ? r.statusLine.mid(parts[0].size() + parts[1].size() + 2).trimmed() : QByteArray();
+        r.headWhole = false;
     } else if (!line.trimmed().isEmpty()) {
         t->reply->rawHeaders += line.trimmed() + "\r\n";
+    } else {
+        t->reply->headWhole = true;
     }
     return size * count;
 }

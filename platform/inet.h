@@ -90,6 +90,9 @@ struct HttpReply {
     QByteArray statusText;    ///< the reason phrase of the status line ("OK", "Not Found", ...)
     QByteArray statusLine;
     QByteArray rawHeaders;    ///< the header lines of the final answer, each with CR LF
+    /// The final answer's head (its status line and headers, to the empty line after them) came
+    /// whole: the request was answered, though its body may still have failed.
+    bool headWhole = false;
     QByteArray body;          ///< at most the number of bytes asked for
     /// The answer stopped before the end its headers announced (its Content-Length, or the last
     /// chunk of a chunked answer): body holds only what came.

@@ -101,7 +101,7 @@ WebAnswer fetchSiteMessage(const InternetContext& context, const QString& url) {
         answer.incomplete = true;
     } else if (!mcf::isMessageFileText(answer.text)) {
         answer.text.clear();
-    } else if (!mcf::readText(answer.text, mcf::Source::Web, end.cutAtLimit).whole) {
+    } else if (!mcf::readText(answer.text, end.lastLine, mcf::Source::Web, end.cutAtLimit).whole) {
         // The first lines of a file cut short read like a message; the agents refuse it, and so does the pane.
         answer.text.clear();
         answer.incomplete = true;
@@ -204,7 +204,7 @@ SiteReadBack SiteMessageReader::readFile() {
                            QStringLiteral(" bytes: too large to be a message file, so it was not read further");
         return notFound();
     }
-    const mcf::Reading reading = mcf::readText(decodeText(bytes));
+    const mcf::Reading reading = mcf::readBytes(bytes);
     const QStringList& lines = reading.lines;
     // A file that is there but cut short (before the lines read here too) is what its agents leave
     // unread; a whole file of an older, shorter layout is no message the pane can show, nor is a

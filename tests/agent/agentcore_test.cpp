@@ -425,6 +425,10 @@ TEST_F(AgentTest, AFileThatDoesNotReadWholeLeavesTheBannerAsItIs) {
         {"cut inside the font size", rl::joinLinesCrlf(messageLines(QStringLiteral("Critical"), QStringLiteral("Second")).mid(0, 10)).chopped(3)},
         {"the first 25 lines without their last line end", rl::joinLinesCrlf(messageLines(QStringLiteral("Critical"), QStringLiteral("Second")).mid(0, 25)).chopped(2)},
         {"no line end after the expiry", whole.chopped(2)},
+        // 28 whole lines and a 29th of a byte-order mark and the first byte of a character: its text
+        // ends with the line end of an older layout's last line, its bytes inside a line.
+        {"the last line a byte-order mark and a cut character",
+         rl::joinLinesCrlf(messageLines(QStringLiteral("Critical"), QStringLiteral("Second")).mid(0, 28)) + "\xef\xbb\xbf\xc3"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -914,7 +918,10 @@ TEST_F(AgentHttpTest, AReplyOfTheFirstLinesOnlyLeavesTheBannerAsItIs) {
     ASSERT_TRUE(core->state().messageLive);
     const QByteArray whole = rl::joinLinesCrlf(messageLines(QStringLiteral("Critical"), QStringLiteral("Second")));
     for (const QByteArray& cut : {rl::joinLinesCrlf(messageLines(QStringLiteral("Critical"), QStringLiteral("Second")).mid(0, 12)),
-                                  whole.left(whole.size() - 8)}) {
+                                  whole.left(whole.size() - 8),
+                                  // 28 lines and a last of a byte-order mark and a cut character.
+                                  rl::joinLinesCrlf(messageLines(QStringLiteral("Critical"), QStringLiteral("Second")).mid(0, 28)) +
+                                      "\xef\xbb\xbf\xc3"}) {
         banner.calls.clear();
         web->putFile(QStringLiteral("/site/RunlineMessage.rnl"), cut);
         poll();

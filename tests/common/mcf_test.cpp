@@ -13,20 +13,28 @@ const QStringList kLines = {"Info", "Lunch is served in the canteen", "TIME OFF"
                             "http://intranet/help", "0", "0", "0", "0", "0", "50", "0", "1", "/srv/logo.png",
                             "157469363990000000"};
 
+// A message file's bytes as the readers of its source take them: a share's file as it stands, a
+// web answer as its text and how its bytes end.
+mcf::Reading readAs(mcf::Source source, const QByteArray& bytes, bool cutAtLimit = false) {
+    if (source == mcf::Source::Share)
+        return mcf::readBytes(bytes);
+    return mcf::readText(decodeText(bytes), lastLineEnd(bytes), source, cutAtLimit);
+}
+
 } // namespace
 
 // Every cut of a real file: a prefix that reads whole holds only whole values, and only the cuts
 // that fall right after the line end of an older layout's last line (or, on the web, the posted
 // copy that lacks its last CR LF) read whole.
 TEST(MessageFileReader, NoCutOfAFileReadsWholeWithACutValue) {
-    const QString file = QString::fromUtf8(joinLinesCrlf(kLines));
-    ASSERT_TRUE(mcf::readText(file).whole);
-    ASSERT_TRUE(mcf::readText(file, mcf::Source::Web).whole);
+    const QByteArray file = joinLinesCrlf(kLines);
+    ASSERT_TRUE(readAs(mcf::Source::Share, file).whole);
+    ASSERT_TRUE(readAs(mcf::Source::Web, file).whole);
     for (const mcf::Source source : {mcf::Source::Share, mcf::Source::Web}) {
         SCOPED_TRACE(source == mcf::Source::Share ? "share" : "web");
         QList<qsizetype> wholeCuts;
         for (qsizetype n = 0; n < file.size(); ++n) {
-            const mcf::Reading reading = mcf::readText(file.left(n), source);
+            const mcf::Reading reading = readAs(source, file.left(n));
             if (!reading.whole)
                 continue;
             wholeCuts << reading.lines.size();
@@ -40,15 +48,18 @@ TEST(MessageFileReader, NoCutOfAFileReadsWholeWithACutValue) {
 }
 
 TEST(MessageFileReader, LineEndsAndTheWebLimit) {
-    const QString crlf = QString::fromUtf8(joinLinesCrlf(kLines));
-    QString lf = crlf;
+    const QByteArray crlf = joinLinesCrlf(kLines);
+    QByteArray lf = crlf;
     lf.replace("\r\n", "\n");
-    const QString thirteen = QString::fromUtf8(joinLinesCrlf(kLines.mid(0, 13)));
+    const QByteArray thirteen = joinLinesCrlf(kLines.mid(0, 13));
     // Twenty lines, as a web answer cut at the byte limit leaves them once its unfinished line is out.
-    const QString twenty = QString::fromUtf8(joinLinesCrlf(kLines.mid(0, 20)));
+    const QByteArray twenty = joinLinesCrlf(kLines.mid(0, 20));
+    // 28 whole lines (an older layout's) and a 29th of a byte-order mark and the first byte of a
+    // character: its text ends with the 28th line's end, its bytes inside the 29th line.
+    const QByteArray markThenCut = joinLinesCrlf(kLines.mid(0, 28)) + "\xef\xbb\xbf\xc3";
     const struct {
         const char* name;
-        QString text;
+        QByteArray bytes;
         mcf::Source source;
         bool cutAtLimit;
         bool whole;
@@ -65,14 +76,16 @@ TEST(MessageFileReader, LineEndsAndTheWebLimit) {
         {"20 lines", twenty, mcf::Source::Web, false, false},
         {"20 lines left by the byte limit", twenty, mcf::Source::Web, true, true},
         // An answer whose first line alone stands within the limit is no layout's.
-        {"one line left by the byte limit", QStringLiteral("Info\r\n"), mcf::Source::Web, true, false},
-        {"six lines left by the byte limit", QString::fromUtf8(joinLinesCrlf(kLines.mid(0, 6))), mcf::Source::Web, true, false},
-        {"seven lines left by the byte limit", QString::fromUtf8(joinLinesCrlf(kLines.mid(0, 7))), mcf::Source::Web, true, true},
-        {"six lines", QString::fromUtf8(joinLinesCrlf(kLines.mid(0, 6))), mcf::Source::Share, false, false},
-        {"empty", QString(), mcf::Source::Share, false, false},
+        {"one line left by the byte limit", "Info\r\n", mcf::Source::Web, true, false},
+        {"six lines left by the byte limit", joinLinesCrlf(kLines.mid(0, 6)), mcf::Source::Web, true, false},
+        {"seven lines left by the byte limit", joinLinesCrlf(kLines.mid(0, 7)), mcf::Source::Web, true, true},
+        {"six lines", joinLinesCrlf(kLines.mid(0, 6)), mcf::Source::Share, false, false},
+        {"empty", QByteArray(), mcf::Source::Share, false, false},
+        {"a last line of a byte-order mark and a cut character", markThenCut, mcf::Source::Share, false, false},
+        {"the same on the web", markThenCut, mcf::Source::Web, false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(mcf::readText(c.text, c.source, c.cutAtLimit).whole, c.whole);
+        EXPECT_EQ(readAs(c.source, c.bytes, c.cutAtLimit).whole, c.whole);
     }
 }

@@ -60,10 +60,21 @@ bool isAscii(QByteArrayView bytes) {
     return QString::fromUtf8(bytes) == QString::fromLatin1(bytes);
 }
 
+// A file's lines as the piece readers hand them out, every piece's lines in turn.
+QStringList pieceLines(const QString& path, qint64 from = 0) {
+    TextLinePieces pieces(path, from);
+    QStringList lines, piece;
+    while (pieces.next(piece))
+        lines += piece;
+    return lines;
+}
+
 } // namespace
 
 // A last line that stops inside a UTF-8 character loses it only where the text was evidently UTF-8
 // and cut; a whole Windows-1252 text ending in a letter that could begin a UTF-8 character keeps it.
+// Every reader takes a text alike: decoded from bytes in memory, and a whole file read at once, by
+// its head or a piece at a time.
 TEST(TextFile, ATailIsDroppedOnlyWhereTheTextIsEvidentlyUtf8AndCut) {
     const struct {
         const char* name;
@@ -91,11 +102,24 @@ TEST(TextFile, ATailIsDroppedOnlyWhereTheTextIsEvidentlyUtf8AndCut) {
         {"a read stopped at a limit inside a character", "aaa caf\xc3", TextEnd::AtLimit, {"aaa caf"}},
         {"a read stopped at a limit in a Windows-1252 line", "cr\xe8me caf\xe9", TextEnd::AtLimit, {"crème café"}},
         {"a limit after a whole line", "caf\xe9\r\n", TextEnd::AtLimit, {"café"}},
+        {"a last line of plain letters after a UTF-8 one, cut", "\xc3\xa9 abc\xc3", TextEnd::Whole, {"é abc"}},
+        // Only the one mark at a line's start is dropped: a second is a character of the value.
+        {"a second byte-order mark", "\xef\xbb\xbf\xef\xbb\xbf" "A", TextEnd::Whole, {QStringLiteral("\uFEFFA")}},
+        {"a second byte-order mark on a later line", "x\r\n\xef\xbb\xbf\xef\xbb\xbf" "caf\xc3\xa9\r\n", TextEnd::Whole,
+         {"x", QStringLiteral("\uFEFFcafé")}},
     };
+    QTemporaryDir dir;
+    const QString path = dir.filePath("f.txt");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(decodeLines(c.bytes, c.end), c.lines);
         EXPECT_EQ(splitLines(decodeText(c.bytes, c.end)), c.lines);
+        if (c.end == TextEnd::Whole) {
+            ASSERT_TRUE(rltest::putBytes(path, c.bytes));
+            EXPECT_EQ(readTextLines(path), c.lines);
+            EXPECT_EQ(readTextHead(path, 1024).lines, c.lines);
+            EXPECT_EQ(pieceLines(path), c.lines);
+        }
     }
 }
 
@@ -449,11 +473,7 @@ TEST(TextFile, PiecesAreWholeLinesFromTheFirstLineThatBeginsAtTheStart) {
             }
         }
         EXPECT_EQ(joined, c.bytes.mid(c.start));
-        TextLinePieces lines(path, c.from);
-        QStringList all, some;
-        while (lines.next(some))
-            all += some;
-        EXPECT_EQ(all, splitLines(QString::fromLatin1(c.bytes.mid(c.start))));
+        EXPECT_EQ(pieceLines(path, c.from), splitLines(QString::fromLatin1(c.bytes.mid(c.start))));
     }
 }
 
@@ -539,11 +559,7 @@ TEST(TextFile, EachLineOfAPieceIsDecodedOnItsOwn) {
     ASSERT_TRUE(rltest::putBytes(path, "Caf\xe9 \x80"
                                        "5\r\nCaf\xc3\xa9\r\n\xef\xbb\xbf"
                                        "Caf\xc3\xa9"));
-    TextLinePieces pieces(path);
-    QStringList lines, piece;
-    while (pieces.next(piece))
-        lines += piece;
-    EXPECT_EQ(lines, (QStringList{QString::fromUtf8("Café €5"), QString::fromUtf8("Café"),
+    EXPECT_EQ(pieceLines(path), (QStringList{QString::fromUtf8("Café €5"), QString::fromUtf8("Café"),
                                   QString::fromUtf8("Café")}));
 }
 

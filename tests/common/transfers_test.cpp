@@ -93,14 +93,30 @@ TEST(GetHTTPFile, ReadsTheFirst2048BytesEvenWhenTheyArriveInSmallPieces) {
     EXPECT_EQ(GetHTTPFile(web.url("/big.txt")), QString::fromLatin1(big.left(2048)));
 }
 
+// A fetch without an end to report (the update check, the download location test) reads the first
+// 2048 bytes as they come: the 2048th byte the first half of a two-byte character, that half is no
+// letter, whatever the line it ends holds before it.
 TEST(GetHTTPFile, ACharacterCutInTwoAtTheLimitIsDroppedNotTheWholeTextMisread) {
-    HttpServer web;
-    // "a" and then two-byte characters: the 2048th byte is the first half of one of them.
     QByteArray accents = "a";
     for (int i = 0; i < 1100; ++i)
         accents += "\xc3\xa9";
-    web.putFile("/accents.txt", accents);
-    EXPECT_EQ(GetHTTPFile(web.url("/accents.txt")), "a" + QString(1023, QChar(0xE9)));
+    const struct {
+        const char* name;
+        QByteArray file;
+        QString text;
+    } cases[] = {
+        {"two-byte characters after an a", accents, "a" + QString(1023, QChar(0xE9))},
+        {"plain letters up to the divided character", QByteArray(2047, 'p') + "\xc3\xa9 and more", QString(2047, 'p')},
+        {"a last line of plain letters after a UTF-8 line", "caf\xc3\xa9\r\n" + QByteArray(2040, 'p') + "\xc3\xa9 and more",
+         QString::fromUtf8("caf\xc3\xa9\r\n") + QString(2040, 'p')},
+    };
+    HttpServer web;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(c.file[2047], '\xc3');
+        web.putFile("/accents.txt", c.file);
+        EXPECT_EQ(GetHTTPFile(web.url("/accents.txt")), c.text);
+    }
 }
 
 // A message file of every length around the limit, as the share holds it and as the web upload
@@ -122,7 +138,7 @@ TEST(GetHTTPFile, AMessageFileAtTheLimitReadsWholeAndALongerOneIsAlwaysCutTheSam
             web.putFile("/m.rnl", file);
             rl::HttpFileEnd end;
             const QString text = GetHTTPFile(rl::InternetContext {}, web.url("/m.rnl"), &end);
-            const rl::mcf::Reading reading = rl::mcf::readText(text, rl::mcf::Source::Web, end.cutAtLimit);
+            const rl::mcf::Reading reading = rl::mcf::readText(text, end.lastLine, rl::mcf::Source::Web, end.cutAtLimit);
             EXPECT_FALSE(end.cutShort);
             if (length <= 2048) {
                 EXPECT_FALSE(end.cutAtLimit);
@@ -146,7 +162,7 @@ TEST(GetHTTPFile, AMessageFileAtTheLimitReadsWholeAndALongerOneIsAlwaysCutTheSam
     rl::HttpFileEnd end;
     const QString text = GetHTTPFile(rl::InternetContext {}, web.url("/info.rnl"), &end);
     EXPECT_TRUE(end.cutAtLimit);
-    EXPECT_FALSE(rl::mcf::readText(text, rl::mcf::Source::Web, end.cutAtLimit).whole);
+    EXPECT_FALSE(rl::mcf::readText(text, end.lastLine, rl::mcf::Source::Web, end.cutAtLimit).whole);
 }
 
 TEST(GetHTTPFile, StatusAnswers) {
@@ -521,6 +537,42 @@ TEST(Deadline, ATricklingServerIsLeftAtTheDeadlineOfEveryTransfer) {
         EXPECT_LT(elapsed.elapsed(), 4000);
         EXPECT_TRUE(trace.text().contains("WARNING: " + c.call + " stopped: the transfer reached its deadline of 1.5 s\r\n"))
             << trace.text().toStdString();
+    }
+}
+
+// Over HTTP only the bytes of a body count as progress: a server that trickles the head of its
+// answer (the status line, then the headers) a byte at a time meets the time-out, long before the
+// deadline, whether its status line has come whole or not.
+TEST(Deadline, AnHttpServerThatTricklesTheHeadOfItsAnswerMeetsTheTimeOut) {
+    rl::InternetTimeoutMs = 1500;
+    rl::InternetDeadlineMs = 20000;
+    QTemporaryDir dir;
+    const QString file = writeTemp(dir, "RunlineUploadMessage.cache", kMessageBytes);
+    const struct {
+        const char* name;
+        int byteDelayMs; // the status line of 17 bytes takes 17 times this, the head about 90 times
+        bool upload;
+        QString trace;
+    } cases[] = {
+        {"GET, within the status line", 200, false, "WARNING: InternetOpenUrl failed, LastDLLError =12002\r\n"},
+        {"GET, within the headers", 50, false, "WARNING: InternetOpenUrl failed, LastDLLError =12002\r\n"},
+        {"HTTP upload, the script's answer", 50, true, "WARNING: HTTPSendRequest failed, LastDLLError =12002\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        HttpServer web;
+        web.putFile("/site/runlinemessage.rnl", kMessageBytes);
+        web.setAnswer("*", {.headByteDelayMs = c.byteDelayMs});
+        TraceCapture trace;
+        QElapsedTimer elapsed;
+        elapsed.start();
+        const QString result = c.upload ? UpdateHTTPSite(file, web.hostPort(), "/site/recv.php", "runlinemessage.rnl", "admin", "secret")
+                                        : GetHTTPFile(web.url("/site/runlinemessage.rnl"));
+        EXPECT_EQ(result, "ERROR|REQUEST TIMED OUT");
+        EXPECT_GE(elapsed.elapsed(), 1400);
+        EXPECT_LT(elapsed.elapsed(), 3500);
+        EXPECT_TRUE(trace.text().contains(c.trace)) << trace.text().toStdString();
+        EXPECT_FALSE(trace.text().contains("deadline")) << trace.text().toStdString();
     }
 }
 

@@ -337,23 +337,28 @@ TEST_F(ConfigDialogTest, OkWritesGoldenFilesThatTheConsoleStartUpReadsBack) {
 }
 
 // Files saved on Windows, each last line without a line end and ending in a letter whose
-// Windows-1252 byte could begin a UTF-8 character: every value reads to its last letter, in the
-// dialog and at the console's start-up, and the dialog's OK writes every value back whole.
+// Windows-1252 byte could begin a UTF-8 character, with a line written as UTF-8 before it (as a
+// console here adds it): every value reads to its last letter and in its own line's encoding, in
+// the dialog and at the console's start-up, and the dialog's OK writes every value back whole.
 TEST_F(ConfigDialogTest, FilesSavedOnWindowsKeepTheirLastLetterAndEachLineItsEncoding) {
-    const QByteArray windowsMessages = "Hello\r\nInfo\r\n60\r\nYes\r\nGlobal\r\nHello world\r\n"
+    const QByteArray windowsMessages = "Hello\r\nInfo\r\n60\r\nYes\r\nGlobal\r\nHello w\xc3\xb6rld\r\n"
                                         "Cafe\r\nWarning\r\n30\r\nNo\r\nRegional\r\nMeeting moved to the caf\xe9";
     ASSERT_TRUE(rltest::putBytes(path(kMessagesFileName),
                                  windowsMessages));
     QByteArray settings = joinLinesCrlf(adminLines);
     settings.replace("InternetProxyUsername=alice\r\n", "");
+    settings.replace("AppendMessage=- Service Desk: 4444", "AppendMessage=- B\xc3\xbcro: 4444");
     settings += "InternetProxyUsername=Ren\xe9";
     ASSERT_TRUE(rltest::putBytes(path(kAdminSettingsFileName), settings));
-    ASSERT_TRUE(rltest::putBytes(path(kSitesFileName),
-                                 joinLinesCrlf(sites) + "Lyon,/srv/sites/lyon,Active,0,,,/srv/sites/caf\xe9"));
-    const QString hello = QStringLiteral("Hello world");
+    const QByteArray windowsSites = joinLinesCrlf(sites) + "Z\xc3\xbcrich,/srv/sites/zurich,Active,0,,,/srv/sites/zurich,AC000000.def\r\n"
+                                    "Lyon,/srv/sites/lyon,Active,0,,,/srv/sites/caf\xe9";
+    ASSERT_TRUE(rltest::putBytes(path(kSitesFileName), windowsSites));
+    const QString hello = QString::fromUtf8("Hello w\xc3\xb6rld");
     const QString cafe = QStringLiteral("Cafe");
     const QString meeting = QString::fromUtf8("Meeting moved to the caf\xc3\xa9");
+    const QString append = QString::fromUtf8("- B\xc3\xbcro: 4444");
     const QString rene = QString::fromUtf8("Ren\xc3\xa9");
+    const QString zurich = QString::fromUtf8("Z\xc3\xbcrich");
     const QString upload = QString::fromUtf8("/srv/sites/caf\xc3\xa9");
 
     QPointer<frmConfig> d = open();
@@ -361,8 +366,10 @@ TEST_F(ConfigDialogTest, FilesSavedOnWindowsKeepTheirLastLetterAndEachLineItsEnc
     EXPECT_EQ(d->MessageTable[0][MsgPartText], hello);
     EXPECT_EQ(d->MessageTable[1][MsgPartCaption], cafe);
     EXPECT_EQ(d->MessageTable[1][MsgPartText], meeting);
+    EXPECT_EQ(d->ui->txtAppend->text(), append);
     EXPECT_EQ(d->ui->txtProxyUsername->text(), rene);
-    EXPECT_EQ(d->SiteSlots[3].UploadLocation, upload);
+    EXPECT_EQ(d->SiteSlots[3].Name, zurich);
+    EXPECT_EQ(d->SiteSlots[4].UploadLocation, upload);
     // A change in each file: the OK writes all three.
     renameFirstSite(*d, QStringLiteral("London Central"));
     d->ui->txtAppend->setText(QStringLiteral("- Call 5555"));
@@ -375,7 +382,7 @@ TEST_F(ConfigDialogTest, FilesSavedOnWindowsKeepTheirLastLetterAndEachLineItsEnc
     EXPECT_TRUE(closed(d));
     for (const auto& [name, value] : {std::pair{kMessagesFileName, hello}, std::pair{kMessagesFileName, meeting},
                                       std::pair{kMessagesFileName, cafe}, std::pair{kAdminSettingsFileName, rene},
-                                      std::pair{kSitesFileName, upload}})
+                                      std::pair{kSitesFileName, zurich}, std::pair{kSitesFileName, upload}})
         EXPECT_TRUE(readTextLines(path(name)).join('\n').contains(value)) << name.toStdString() << " " << value.toStdString();
 
     // The console's start-up reads the same, before the dialog's OK and after it.
@@ -385,8 +392,7 @@ TEST_F(ConfigDialogTest, FilesSavedOnWindowsKeepTheirLastLetterAndEachLineItsEnc
             ASSERT_TRUE(rltest::putBytes(path(kMessagesFileName),
                                          windowsMessages));
             ASSERT_TRUE(rltest::putBytes(path(kAdminSettingsFileName), settings));
-            ASSERT_TRUE(rltest::putBytes(path(kSitesFileName),
-                                         joinLinesCrlf(sites) + "Lyon,/srv/sites/lyon,Active,0,,,/srv/sites/caf\xe9"));
+            ASSERT_TRUE(rltest::putBytes(path(kSitesFileName), windowsSites));
         }
         ReadPredefinedMessages();
         const auto byCaption = [](const QString& caption) {
@@ -399,8 +405,12 @@ TEST_F(ConfigDialogTest, FilesSavedOnWindowsKeepTheirLastLetterAndEachLineItsEnc
         EXPECT_EQ(byCaption(cafe)[MsgPartText], meeting);
         ASSERT_TRUE(ReadOptions());
         EXPECT_EQ(INTERNETPROXYUSERNAME, rene);
+        if (!rewritten) { // the dialog's OK wrote another
+            EXPECT_EQ(APPENDMESSAGE, append);
+        }
         ReadSitesFile();
-        EXPECT_EQ(Sites[3].UploadLocation, upload);
+        EXPECT_EQ(Sites[3].Name, zurich);
+        EXPECT_EQ(Sites[4].UploadLocation, upload);
     }
 }
 

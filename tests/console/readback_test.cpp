@@ -73,6 +73,7 @@ TEST_F(ReadBackTest, EveryStateOfAShareSite) {
         QColor captionColour;
         QString letter;
         bool coloured;
+        QByteArray after = {}; // bytes after the last line end of lines
     } cases[] = {
         {"clear", "ACTIVE", mcfLines("CLEAR", "(none)", "TIME OFF", "TIMEOUT NEVER", "0", "0", "0"),
          "runlinemessage.rnl", SiteState::Cleared, "STATIC", false,
@@ -142,6 +143,12 @@ TEST_F(ReadBackTest, EveryStateOfAShareSite) {
         {"cut short", "ACTIVE", mcfLines("Info", "Hello", "TIME OFF", "TIMEOUT NEVER", "0", "255", "0").mid(0, 20),
          "runlinemessage.rnl", SiteState::NotFound, "STATICEMPTY", std::nullopt, incompleteTip, incompleteTip,
          "[ Agent file incomplete - not read by the Agents ]", kNoticeRed, "", false},
+        // A 29th line of a byte-order mark and the first byte of a character: cut inside its last
+        // line like any other, though its text ends with the line end of an older layout's last line.
+        {"the last line a byte-order mark and a cut character", "ACTIVE",
+         mcfLines("Info", "Hello", "TIME OFF", "TIMEOUT NEVER", "0", "255", "0").mid(0, 28), "runlinemessage.rnl",
+         SiteState::NotFound, "STATICEMPTY", std::nullopt, incompleteTip, incompleteTip,
+         "[ Agent file incomplete - not read by the Agents ]", kNoticeRed, "", false, "\xef\xbb\xbf\xc3"},
         {"colour not a number", "ACTIVE",
          mcfLines("Info", "Hello", "TIME OFF", "TIMEOUT NEVER", "blue", "255", "0"), "runlinemessage.rnl",
          SiteState::NotFound, "STATICEMPTY", std::nullopt, notFoundTip, notFoundTip,
@@ -169,7 +176,7 @@ TEST_F(ReadBackTest, EveryStateOfAShareSite) {
         QDir(siteFolder()).removeRecursively();
         ASSERT_TRUE(QDir().mkpath(siteFolder()));
         if (c.lines) {
-            ASSERT_TRUE(rltest::putBytes(QDir(siteFolder()).filePath(c.fileName), mcfBytes(*c.lines)));
+            ASSERT_TRUE(rltest::putBytes(QDir(siteFolder()).filePath(c.fileName), mcfBytes(*c.lines) + c.after));
         }
 
         SiteMessageReader reader(shareSite(c.status), 0);
@@ -294,6 +301,9 @@ TEST_F(ReadBackTest, WebAnswersAreAcceptedOnlyWhenTheyAreMessageFiles) {
         // An upload broken off leaves the first part of the new file; agents refuse it.
         {"cut short", good.left(good.size() * 5 / 6), std::nullopt, SiteState::NotFound, true},
         {"last line cut", good.chopped(5), std::nullopt, SiteState::NotFound, true},
+        {"the last line a byte-order mark and a cut character",
+         mcfBytes(mcfLines("Info", "Hello", "TIME OFF", "TIMEOUT NEVER", "0", "255", "0").mid(0, 28)) + "\xef\xbb\xbf\xc3",
+         std::nullopt, SiteState::NotFound, true},
         // The copy of a posted file: the form's delimiter took its last CR LF, its expiry is whole.
         {"no line end after the last line", good.chopped(2), std::nullopt, SiteState::LiveNoExpiry},
         // Thirteen lines whose last one is cut (an alert of "1" would be kept whole by its line end).

@@ -5,11 +5,8 @@
 #include "tests/support/testsupport.h"
 
 #include <QDir>
-#include <QFile>
 
 #include <gtest/gtest.h>
-
-#include <sys/resource.h>
 
 using namespace rl;
 
@@ -72,13 +69,10 @@ TEST(SiteSelectionFile, OnlyFilesOf198BytesAreListedOrRead) {
     EXPECT_THROW(loadSiteSelection(dir + "/SS999999.def"), RunlineError);
 
     // A file of 2 GB (sparse) is refused after the bytes a selection has, not read whole.
-    QFile huge(dir + "/SS000006.def");
-    ASSERT_TRUE(huge.open(QIODevice::WriteOnly) && huge.resize(2LL * 1024 * 1024 * 1024));
-    huge.close();
-    EXPECT_THROW(loadSiteSelection(huge.fileName()), RunlineError);
-    rusage usage{};
-    ASSERT_EQ(getrusage(RUSAGE_SELF, &usage), 0);
-    EXPECT_LT(usage.ru_maxrss, 512L * 1024) << "KB at the peak";
+    const QString huge = dir + "/SS000006.def";
+    ASSERT_TRUE(rltest::putSparseFile(huge, {}, 2LL * 1024 * 1024 * 1024));
+    EXPECT_THROW(loadSiteSelection(huge), RunlineError);
+    EXPECT_LT(rltest::peakMemoryKb(), 512L * 1024) << "KB at the peak";
 }
 
 TEST(SiteSelectionFile, SaveRoundTripsUnderAFreshName) {

@@ -162,7 +162,9 @@ TEST_F(SendTest, AWebSiteRunningTheShippedReceivingScriptGetsAMessageItsAgentsRe
     const QByteArray sent = fileBytes(QDir(PerUserDataFolder).filePath(kUploadStagingFileName));
     ASSERT_EQ(splitLines(QString::fromUtf8(sent)).size(), mcf::kLineCount);
     EXPECT_EQ(php.file("/berlin/runlinemessage.rnl"), sent.chopped(2));
-    const mcf::Reading fetched = mcf::readText(GetHTTPFile(php.url("/berlin/runlinemessage.rnl")), mcf::Source::Web);
+    HttpFileEnd end;
+    const QString text = GetHTTPFile(consoleInternetContext(), php.url("/berlin/runlinemessage.rnl"), &end);
+    const mcf::Reading fetched = mcf::readText(text, end.lastLine, mcf::Source::Web, end.cutAtLimit);
     EXPECT_TRUE(fetched.whole);
     EXPECT_EQ(fetched.lines, splitLines(QString::fromUtf8(sent)));
 }

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 #include <array>
@@ -527,6 +528,38 @@ TEST_F(SitesFileTest, AnOlderLayoutFileLargerThanTheReaderTakesIsNotConverted) {
     ASSERT_EQ(boxes.shown().size(), 1);
     EXPECT_TRUE(boxes.shown()[0].text.contains("as it is larger than 256 KB")) << boxes.shown()[0].text.toStdString();
     EXPECT_EQ(SiteCount, 41);
+}
+
+// A file of an older layout with a proper first line and gigabytes after it (sparse: no disk
+// spent): the conversion reads no more of it than the reader takes, refuses it with its box and
+// leaves it as it was.
+TEST_F(SitesFileTest, AnOlderLayoutFileOfGigabytesIsRefusedWithoutBeingReadWhole) {
+    constexpr qint64 kSize = 2LL * 1024 * 1024 * 1024;
+    const struct {
+        const char* name;
+        QByteArray firstLine;
+        bool (*reformat)();
+    } cases[] = {
+        {"3 fields", "London,\\\\lonfs01\\runline\\london,Active\r\n", ReformatPre150Sites},
+        {"7 fields", "Leeds,http://web.example/leeds,Active,2,upload,A1B2C3,http://web.example/recv.php\r\n",
+         Reformat150Sites},
+    };
+    OpenLogFile();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        boxes.clear();
+        ASSERT_TRUE(rltest::putSparseFile(sitesPath(), c.firstLine, kSize));
+        EXPECT_FALSE(c.reformat());
+        ASSERT_EQ(boxes.shown().size(), 1);
+        EXPECT_EQ(boxes.shown()[0].icon, MsgIcon::Exclamation);
+        EXPECT_TRUE(boxes.shown()[0].text.contains("as it is larger than 256 KB")) << boxes.shown()[0].text.toStdString();
+        EXPECT_EQ(QFileInfo(sitesPath()).size(), kSize);
+        QFile file(sitesPath());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.read(c.firstLine.size() + 4), c.firstLine + QByteArray(4, '\0'));
+        EXPECT_FALSE(QFile::exists(backupPath()));
+        EXPECT_LT(rltest::peakMemoryKb(), 512L * 1024) << "KB at the peak";
+    }
 }
 
 TEST_F(SitesFileTest, ReadersThatOnlyLookNeverWriteNorWarnNorTrace) {

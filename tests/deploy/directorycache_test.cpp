@@ -11,8 +11,6 @@
 
 #include <functional>
 
-#include <sys/resource.h>
-
 #include <gtest/gtest.h>
 
 namespace {
@@ -157,11 +155,7 @@ TEST_F(DirectoryCacheTest, OverLargeFilesAreRefusedWithoutBeingReadWhole) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        ASSERT_TRUE(rltest::putBytes(c.path, c.head));
-        {
-            QFile file(c.path);
-            ASSERT_TRUE(file.open(QIODevice::ReadWrite) && file.resize(c.size));
-        }
+        ASSERT_TRUE(rltest::putSparseFile(c.path, c.head, c.size));
         QElapsedTimer clock;
         clock.start();
         try {
@@ -171,9 +165,7 @@ TEST_F(DirectoryCacheTest, OverLargeFilesAreRefusedWithoutBeingReadWhole) {
             EXPECT_TRUE(e.description().contains(QStringLiteral("larger than 64 MB"))) << e.description().toStdString();
         }
         EXPECT_LT(clock.elapsed(), 5000);
-        rusage usage{};
-        ASSERT_EQ(getrusage(RUSAGE_SELF, &usage), 0);
-        EXPECT_LT(usage.ru_maxrss, 1024L * 1024) << "KB at the peak"; // the whole file would be several GB
+        EXPECT_LT(rltest::peakMemoryKb(), 1024L * 1024) << "KB at the peak"; // the whole file would be several GB
         QFile::remove(c.path);
     }
 }

@@ -153,6 +153,8 @@ void HttpServer::setAnswer(const QString& path, const Answer& answer) {
         one[QStringLiteral("chunk_bytes")] = answer.chunkBytes;
         one[QStringLiteral("chunk_delay_ms")] = answer.chunkDelayMs;
     }
+    if (answer.headByteDelayMs)
+        one[QStringLiteral("head_byte_delay_ms")] = answer.headByteDelayMs;
     if (answer.stopAfter)
         one[QStringLiteral("stop_after")] = answer.stopAfter;
     if (answer.chunked)

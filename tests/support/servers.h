@@ -72,6 +72,7 @@ public:
         int delayMs = 0;                      ///< wait before answering at all
         int chunkBytes = 0;                   ///< send the body in pieces of this size...
         int chunkDelayMs = 20;                ///< ...with this pause after each (1 byte: a trickle)
+        int headByteDelayMs = 0;              ///< the status line and headers a byte at a time, this pause after each
         std::optional<QByteArray> scriptAnswer = {}; ///< the receiving script's answer text
         int stopAfter = 0;                    ///< close the connection after this many body bytes
         bool chunked = false;                 ///< chunked encoding (with stopAfter: no last chunk)

@@ -236,6 +236,16 @@ bool putBytes(const QString& path, const QByteArray& bytes) {
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
 
+bool putSparseFile(const QString& path, const QByteArray& head, qint64 size) {
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(head) == head.size() && f.resize(size);
+}
+
+long peakMemoryKb() {
+    rusage usage {};
+    return getrusage(RUSAGE_SELF, &usage) == 0 ? usage.ru_maxrss : LONG_MAX;
+}
+
 QString fixturePath(const QString& relative) {
     return QDir(QStringLiteral(RUNLINE_FIXTURES_DIR)).filePath(relative);
 }

@@ -127,6 +127,12 @@ void pressThroughTheAccessibilityBus(QAbstractButton* button);
 qint64 longestEventGapWhile(const std::function<void()>& work, int tickMs = 5);
 /// Writes bytes to a file as they are (no line-end conversion); false when it cannot.
 bool putBytes(const QString& path, const QByteArray& bytes);
+/// Writes head to a file and makes it size bytes long, the rest a hole (sparse: no disk spent, made
+/// at once), for a file of gigabytes that a reader must not take whole; false when it cannot.
+bool putSparseFile(const QString& path, const QByteArray& head, qint64 size);
+/// The most memory this process has held at once so far (its peak resident size), in KB: a reader
+/// that took a sparse file of gigabytes whole shows there however soon it let the bytes go.
+long peakMemoryKb();
 
 /// Runs call while this process may write no file past bytes (a write beyond fails, with "disk
 /// full" rather than a signal), then lifts the limit.
