@@ -283,8 +283,9 @@ TEST_F(WizardExit, ARefreshDueDuringAStepRunsBetweenTwoComputersNotInsideTheStep
 // of the close question itself, or of a page's handler (a name typed twice); or the console's Exit
 // meanwhile. The wizard was deleted inside the box's event loop, and what raised the box then worked
 // on the freed window (the run's end). It now closes once the box is answered, and once the handler
-// of a run or of the close question has ended; a run it was asking about does not start, and the
-// Tools menu opens a new wizard.
+// of a run or of the close question has ended; a run it was asking about does not start (no
+// computer is contacted, not even hidden, and no row of the status grid is touched), and the Tools
+// menu opens a new wizard.
 TEST_F(WizardExit, ACloseDuringABoxOfTheWizardWaitsForTheHandlerThatRaisedIt) {
     registerForm(QStringLiteral("frmDeploy"), [] { return new frmDeploy; });
     enum class Raise { Start, CloseQuestion, NameTwice };
@@ -310,7 +311,9 @@ TEST_F(WizardExit, ACloseDuringABoxOfTheWizardWaitsForTheHandlerThatRaisedIt) {
         tools->trigger();
         QPointer<frmDeploy> w = static_cast<frmDeploy*>(console.openForm(QStringLiteral("frmDeploy")));
         ASSERT_TRUE(w);
-        w->setSshPort(rltest::closedPort());
+        // Where nothing is to run, the computer's SSH port listens and counts who comes.
+        rltest::SilentListener computer;
+        w->setSshPort(c.runs ? rltest::closedPort() : computer.port());
         w->optionOperation[c.operation]->setChecked(true);
         confirmByHand(*w, {QStringLiteral("127.0.0.1")});
         w->ui->chkPing->setChecked(false);
@@ -349,6 +352,16 @@ TEST_F(WizardExit, ACloseDuringABoxOfTheWizardWaitsForTheHandlerThatRaisedIt) {
         }
         seams().messageBox = scripted;
         ASSERT_TRUE(stood) << boxes.texts().join(QLatin1Char('|')).toStdString();
+        if (!c.runs) {
+            EXPECT_EQ(computer.hangUp(), 0) << "a computer was contacted";
+        }
+        if (!c.runs && c.raise == Raise::Start) {
+            ASSERT_TRUE(w) << "the wizard went before Start's handler ended";
+            for (int row = 0; row < w->gridStatus->rowCount(); ++row) {
+                EXPECT_EQ(w->gridStatus->ball(row), GridPicture::GreyBall) << row;
+                EXPECT_EQ(w->gridStatus->statusText(row), QString()) << row;
+            }
+        }
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_FALSE(w) << "the wizard stayed open";
         EXPECT_EQ(boxes.texts().filter(QStringLiteral("has finished")).size(), c.runs ? 1 : 0)
