@@ -1,16 +1,21 @@
 #include "common/blockingjobs.h"
 
+#include "common/tracelog.h"
 #include "common/userinputhold.h"
 #include "platform/inet.h"
 
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QRunnable>
+#include <QStringList>
+#include <QThread>
 #include <QThreadPool>
 #include <QWaitCondition>
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 namespace rl {
@@ -31,8 +36,81 @@ std::vector<void (*)(bool)>& enders() {
     return list;
 }
 
-// How often finishAll ends again what began since it last did, while it waits.
+// How often finishAll ends again what began since it last did, and how often it and cancelAndWait
+// answer the boxes that work asked for, while they wait.
 constexpr int kEndAgainMs = 50;
+
+// The batch whose work runs on this thread (its Link), while it runs.
+thread_local const void* t_batch = nullptr;
+
+// A box that work on a worker asked for, until it is answered.
+struct WorkerBox {
+    MessageBoxRequest request;
+    const void* batch = nullptr;
+    bool shown = false;
+    std::optional<MsgAnswer> answer;
+};
+
+// The boxes asked for and not yet answered. Never destroyed: a worker may still ask while the
+// program's static data goes.
+struct WorkerBoxes {
+    QMutex mutex;
+    QWaitCondition answered;
+    std::vector<std::shared_ptr<WorkerBox>> waiting;
+};
+WorkerBoxes& workerBoxes() {
+    static auto* const boxes = new WorkerBoxes;
+    return *boxes;
+}
+
+// On the window's thread, from its event loop.
+void showWorkerBox(const std::shared_ptr<WorkerBox>& box) {
+    WorkerBoxes& boxes = workerBoxes();
+    {
+        const QMutexLocker lock(&boxes.mutex);
+        if (box->answer)
+            return; // a wait of the window's thread answered it first
+        box->shown = true;
+    }
+    const MsgAnswer answer = showMessageBox(box->request);
+    const QMutexLocker lock(&boxes.mutex);
+    if (box->answer)
+        return;
+    box->answer = answer;
+    std::erase(boxes.waiting, box);
+    boxes.answered.wakeAll();
+}
+
+// On the window's thread while it waits without events: the boxes that the batch's work (every
+// work's, for nullptr) asked for are answered as closed without a choice. One already standing
+// stays on screen until the code under it goes on; its answer then counts for nothing.
+void answerWorkerBoxes(const void* batch) {
+    WorkerBoxes& boxes = workerBoxes();
+    QStringList unseen;
+    {
+        const QMutexLocker lock(&boxes.mutex);
+        const auto answered = std::remove_if(boxes.waiting.begin(), boxes.waiting.end(),
+                                             [batch, &unseen](const std::shared_ptr<WorkerBox>& box) {
+                                                 if (batch && box->batch != batch)
+                                                     return false;
+                                                 box->answer = closedBoxAnswer(box->request.buttons);
+                                                 if (!box->shown)
+                                                     unseen << box->request.text;
+                                                 return true;
+                                             });
+        if (answered == boxes.waiting.end())
+            return;
+        boxes.waiting.erase(answered, boxes.waiting.end());
+        boxes.answered.wakeAll();
+    }
+    for (QString text : unseen) {
+        text.replace(QLatin1String("\r\n"), QLatin1String(" "));
+        text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+        WriteTrace(QStringLiteral("A box was not shown, as the console no longer waited for the work that "
+                                  "raised it: '") +
+                   text + QLatin1Char('\''));
+    }
+}
 
 } // namespace
 
@@ -90,11 +168,13 @@ void BlockingJobs::startMore() {
         const int number = static_cast<int>(i);
         jobPool()->start(QRunnable::create([link = link_, number, work = std::move(job.work)]() mutable {
             std::exception_ptr error;
+            t_batch = link.get();
             try {
                 work();
             } catch (...) {
                 error = std::current_exception();
             }
+            t_batch = nullptr;
             // The work's own data goes here, on its thread, before the owner hears of the end.
             work = nullptr;
             QMutexLocker lock(&link->mutex);
@@ -186,9 +266,14 @@ void BlockingJobs::cancel() {
 
 void BlockingJobs::cancelAndWait() {
     cancel();
-    QMutexLocker lock(&link_->mutex);
-    while (link_->running > 0)
-        link_->idle.wait(&link_->mutex);
+    // Work that waits for a box would wait for this thread, which waits for the work.
+    while (true) {
+        answerWorkerBoxes(link_.get());
+        const QMutexLocker lock(&link_->mutex);
+        if (link_->running == 0)
+            return;
+        link_->idle.wait(&link_->mutex, kEndAgainMs);
+    }
 }
 
 void BlockingJobs::finishAll() {
@@ -196,10 +281,13 @@ void BlockingJobs::finishAll() {
     platform::inet::abandonTransfers(true);
     for (const auto end : enders())
         end(true);
+    answerWorkerBoxes(nullptr);
     if (jobPool.exists())
-        while (!jobPool()->waitForDone(kEndAgainMs))
+        while (!jobPool()->waitForDone(kEndAgainMs)) {
             for (const auto end : enders())
                 end(true);
+            answerWorkerBoxes(nullptr);
+        }
     for (const auto end : enders())
         end(false);
     platform::inet::abandonTransfers(false);
@@ -208,6 +296,22 @@ void BlockingJobs::finishAll() {
 void BlockingJobs::endOnFinish(void (*end)(bool on)) {
     if (std::find(enders().begin(), enders().end(), end) == enders().end())
         enders().push_back(end);
+}
+
+MsgAnswer showMessageBoxFromWorker(const MessageBoxRequest& request) {
+    QCoreApplication* application = QCoreApplication::instance();
+    if (!application || QThread::currentThread() == application->thread())
+        return showMessageBox(request);
+    auto box = std::make_shared<WorkerBox>();
+    box->request = request;
+    box->batch = t_batch;
+    WorkerBoxes& boxes = workerBoxes();
+    QMutexLocker lock(&boxes.mutex);
+    boxes.waiting.push_back(box);
+    QMetaObject::invokeMethod(application, [box] { showWorkerBox(box); }, Qt::QueuedConnection);
+    while (!box->answer)
+        boxes.answered.wait(&boxes.mutex);
+    return *box->answer;
 }
 
 } // namespace rl

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/seams.h"
+
 #include <QObject>
 
 #include <exception>
@@ -37,9 +39,10 @@
 //
 // The work runs on another thread: it takes copies of what it needs (no window, no console
 // globals, no trace log: an InternetContext made on the window's thread, with its warnings kept
-// for the window to trace afterwards; see keepingWarnings in transfers.h), and it may outlive the
-// batch that started it (a batch that is destroyed or cancelled drops what its running work brings
-// back; the work itself cannot be interrupted and runs to its end).
+// for the window to trace afterwards; see keepingWarnings in transfers.h; a box it must show goes
+// through showMessageBoxFromWorker, below), and it may outlive the batch that started it (a batch
+// that is destroyed or cancelled drops what its running work brings back; the work itself cannot
+// be interrupted and runs to its end).
 //
 // Waiting runs a local event loop. A wait ends early, returning false (waitOffThread throws
 // WaitAbandoned), when the batch is cancelled or the application is quitting. A done handler must
@@ -94,13 +97,15 @@ public:
     void cancel();
     bool isCancelled() const { return cancelled_; }
     /// Cancels, then blocks (without an event loop) until this batch's running work has returned.
-    /// For an owner whose work must not outlive it.
+    /// For an owner whose work must not outlive it. A box this batch's work asks for meanwhile, or
+    /// asked for and is still waiting for, is answered at once (see showMessageBoxFromWorker).
     void cancelAndWait();
 
     /// On the way out of the program: every transfer in progress is abandoned (it ends as a
     /// time-out within about a second) and all running work of every batch is waited for, so
-    /// that nothing runs while the program's static data is torn down. Then transfers work
-    /// again (tests go on after a replaced exit).
+    /// that nothing runs while the program's static data is torn down. Every box that work asks
+    /// for meanwhile, or asked for and is still waiting for, is answered at once: nobody is left
+    /// to answer it. Then transfers work again (tests go on after a replaced exit).
     static void finishAll();
     /// Adds a way to end one kind of blocking work at once (it makes a waiting call return, as
     /// abandonTransfers does for transfers): finishAll turns it on before it waits, again while it
@@ -135,6 +140,14 @@ private:
     std::vector<Waiter*> waiters_;
     std::shared_ptr<Link> link_;
 };
+
+/// A message box that work on a worker asks for (a helper that reports its error in a box): shown
+/// by the window's thread, while the worker waits for its answer; on the window's thread itself,
+/// showMessageBox. A wait of the window's thread that runs no events cannot show it, and the worker
+/// must not hold that wait up: finishAll and cancelAndWait answer it at once as a box closed
+/// without a choice (closedBoxAnswer), also when it already stands, and trace its text when it has
+/// not been shown.
+MsgAnswer showMessageBoxFromWorker(const MessageBoxRequest& request);
 
 /// Runs work on a worker thread and waits for it with the event loop running; returns what it
 /// returned, or throws what it threw. Throws WaitAbandoned when the application quits first.

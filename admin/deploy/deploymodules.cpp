@@ -1,5 +1,6 @@
 #include "admin/deploy/deploymodules.h"
 
+#include "common/blockingjobs.h"
 #include "common/errors.h"
 #include "common/globals.h"
 #include "common/numbers.h"
@@ -7,31 +8,20 @@
 #include "platform/identity.h"
 #include "platform/net.h"
 
-#include <QCoreApplication>
 #include <QStringList>
-#include <QThread>
 
 namespace rl {
 
 namespace {
 
-// The helpers run on a worker while the window waits; their boxes are shown by the window's thread.
-void showBox(const MessageBoxRequest& request) {
-    QCoreApplication* application = QCoreApplication::instance();
-    if (!application || QThread::currentThread() == application->thread()) {
-        showMessageBox(request);
-        return;
-    }
-    QMetaObject::invokeMethod(
-        application, [request] { showMessageBox(request); }, Qt::BlockingQueuedConnection);
-}
-
-// The two helpers report their own unexpected errors in a box of their own form.
+// The two helpers report their own unexpected errors in a box of their own form. They run on a
+// worker while the window waits: their boxes are shown by the window's thread.
 void reportModuleError(const RunlineError& error, const QString& procedure) {
-    showBox(messageBoxRequest(QStringLiteral("Unexpected Error #") + Str(error.number()) +
-                                  QStringLiteral(" (") + error.description() + QStringLiteral(") at Line") +
-                                  Str(error.line()) + QStringLiteral(" in Module2 : ") + procedure,
-                              AppTitle, int(MsgIcon::Exclamation)));
+    showMessageBoxFromWorker(messageBoxRequest(QStringLiteral("Unexpected Error #") + Str(error.number()) +
+                                                   QStringLiteral(" (") + error.description() +
+                                                   QStringLiteral(") at Line") + Str(error.line()) +
+                                                   QStringLiteral(" in Module2 : ") + procedure,
+                                               AppTitle, int(MsgIcon::Exclamation)));
 }
 
 const QByteArray kEchoPayload = QByteArrayLiteral("Runline: Boing!");
@@ -51,7 +41,7 @@ QString ResolveHostToIP(const QString& hostName) {
     if (!StartWinsock()) {
         // A console that could open no socket at all says so where it asked (lastLocalShortage).
         if (!platform::net::lastLocalShortage())
-            showBox(messageBoxRequest(QStringLiteral("Failed to open Socket."), AppTitle, 0));
+            showMessageBoxFromWorker(messageBoxRequest(QStringLiteral("Failed to open Socket."), AppTitle, 0));
         return {};
     }
     const std::optional<QByteArray> bytes = platform::net::resolveIPv4(hostName);

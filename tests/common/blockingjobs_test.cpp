@@ -1,14 +1,24 @@
 #include "common/blockingjobs.h"
 
+#include "common/datafolders.h"
 #include "common/errors.h"
+#include "common/globals.h"
+#include "common/tracelog.h"
 #include "common/transfers.h"
 #include "tests/support/servers.h"
+#include "tests/support/testsupport.h"
 
+#include <QDir>
 #include <QSemaphore>
 #include <QStringList>
+#include <QTest>
+#include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
+#include <memory>
+#include <optional>
 #include <stdexcept>
 
 #include <gtest/gtest.h>
@@ -150,4 +160,79 @@ TEST(BlockingJobs, FinishingAllAbandonsTransfersInProgress) {
     rltest::HttpServer web;
     web.putFile("/ok.txt", "fine");
     EXPECT_EQ(waitOffThread([context, url = web.url("/ok.txt")] { return GetHTTPFile(context, url); }), "fine");
+}
+
+// Work on a worker asks for a box (a helper that reports its error in one) while the window's
+// thread waits for that work without running events: at the program's end (finishAll), or for a
+// batch that must not outlive its owner (cancelAndWait). The worker waited for the window's thread,
+// which waited for the worker, for ever. The wait answers the box at once as closed without a
+// choice, whether it stands already or was not yet shown (its text then goes to the trace); a box
+// of another batch's work is left to be shown as ever. Each case runs in a second run of this
+// program, killed when it hangs.
+TEST(BlockingJobs, AWaitWithoutEventsAnswersTheBoxesItsWorkAsksFor) {
+    enum class Wait { FinishAll, CancelAndWait };
+    const struct {
+        const char* name;
+        Wait wait;
+        bool standing;        // the wait comes while the box stands, else before it is shown
+        bool anotherBatches;  // the box is asked for by work of another batch
+        MsgAnswer answer;     // what the work is given
+    } cases[] = {
+        {"the program's end before the box is shown", Wait::FinishAll, false, false, MsgAnswer::No},
+        {"the program's end while the box stands", Wait::FinishAll, true, false, MsgAnswer::No},
+        {"a cancel before the box is shown", Wait::CancelAndWait, false, false, MsgAnswer::No},
+        {"a cancel while the box stands", Wait::CancelAndWait, true, false, MsgAnswer::No},
+        {"a cancel of another batch", Wait::CancelAndWait, false, true, MsgAnswer::Yes},
+    };
+    const QString which = rltest::secondRunCase();
+    if (which.isEmpty()) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            const rltest::SecondRun run = rltest::runInASecondRun(QString::fromLatin1(c.name), 30000);
+            EXPECT_TRUE(run.ended) << "the program hung:\n" << run.output.toStdString();
+            EXPECT_TRUE(run.passed) << run.output.toStdString();
+        }
+        return;
+    }
+    const auto c = *std::find_if(std::begin(cases), std::end(cases),
+                                 [&which](const auto& c) { return which == QLatin1String(c.name); });
+    rltest::TempDataFolders folders;
+    SetDataFolders();
+    OpenLogFile();
+    const QString question = QStringLiteral("Carry on?");
+    auto answer = std::make_shared<std::optional<MsgAnswer>>();
+    const auto ask = [question, answer] {
+        *answer = showMessageBoxFromWorker(messageBoxRequest(question, QStringLiteral("Runline"), 4));
+    };
+    BlockingJobs jobs(1);
+    BlockingJobs others(1);
+    const auto wait = [&] {
+        if (c.wait == Wait::FinishAll)
+            BlockingJobs::finishAll();
+        else
+            jobs.cancelAndWait();
+    };
+    int shown = 0;
+    seams().messageBox = [&](const MessageBoxRequest&) {
+        ++shown;
+        if (c.standing)
+            wait();
+        return MsgAnswer::Yes;
+    };
+    if (c.anotherBatches) {
+        others.add(ask);
+        // This batch's work ends a moment after the other's box was asked for.
+        jobs.add([] { QThread::msleep(300); });
+    } else {
+        jobs.add(ask);
+    }
+    if (!c.standing)
+        wait();
+    // The box asked for meanwhile, if any, is shown now.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answer->has_value(); }, 10000)) << "the work got no answer";
+    CloseLogFile();
+    EXPECT_EQ(**answer, c.answer);
+    EXPECT_EQ(shown, c.standing || c.anotherBatches ? 1 : 0);
+    const QString trace = QString::fromUtf8(rltest::fileBytes(QDir(AllUsersDataFolder).filePath(kTraceLogName)));
+    EXPECT_EQ(trace.contains(question), !c.standing && !c.anotherBatches) << trace.toStdString();
 }

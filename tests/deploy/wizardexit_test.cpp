@@ -8,6 +8,7 @@
 #include "admin/deploy/statusgrid.h"
 #include "common/blockingjobs.h"
 #include "common/tracelog.h"
+#include "platform/net.h"
 #include "tests/console/consoletestwindow.h"
 #include "tests/support/servers.h"
 
@@ -23,6 +24,8 @@
 
 #include <functional>
 #include <string>
+
+#include <unistd.h>
 
 using namespace rl;
 
@@ -280,8 +283,9 @@ TEST_F(WizardExit, ARefreshDueDuringAStepRunsBetweenTwoComputersNotInsideTheStep
 // of the close question itself, or of a page's handler (a name typed twice); or the console's Exit
 // meanwhile. The wizard was deleted inside the box's event loop, and what raised the box then worked
 // on the freed window (the run's end). It now closes once the box is answered, and once the handler
-// of a run or of the close question has ended; a run it was asking about does not start, and the
-// Tools menu opens a new wizard.
+// of a run or of the close question has ended; a run it was asking about does not start (no
+// computer is contacted, not even hidden, and no row of the status grid is touched), and the Tools
+// menu opens a new wizard.
 TEST_F(WizardExit, ACloseDuringABoxOfTheWizardWaitsForTheHandlerThatRaisedIt) {
     registerForm(QStringLiteral("frmDeploy"), [] { return new frmDeploy; });
     enum class Raise { Start, CloseQuestion, NameTwice };
@@ -307,7 +311,9 @@ TEST_F(WizardExit, ACloseDuringABoxOfTheWizardWaitsForTheHandlerThatRaisedIt) {
         tools->trigger();
         QPointer<frmDeploy> w = static_cast<frmDeploy*>(console.openForm(QStringLiteral("frmDeploy")));
         ASSERT_TRUE(w);
-        w->setSshPort(rltest::closedPort());
+        // Where nothing is to run, the computer's SSH port listens and counts who comes.
+        rltest::SilentListener computer;
+        w->setSshPort(c.runs ? rltest::closedPort() : computer.port());
         w->optionOperation[c.operation]->setChecked(true);
         confirmByHand(*w, {QStringLiteral("127.0.0.1")});
         w->ui->chkPing->setChecked(false);
@@ -346,6 +352,16 @@ TEST_F(WizardExit, ACloseDuringABoxOfTheWizardWaitsForTheHandlerThatRaisedIt) {
         }
         seams().messageBox = scripted;
         ASSERT_TRUE(stood) << boxes.texts().join(QLatin1Char('|')).toStdString();
+        if (!c.runs) {
+            EXPECT_EQ(computer.hangUp(), 0) << "a computer was contacted";
+        }
+        if (!c.runs && c.raise == Raise::Start) {
+            ASSERT_TRUE(w) << "the wizard went before Start's handler ended";
+            for (int row = 0; row < w->gridStatus->rowCount(); ++row) {
+                EXPECT_EQ(w->gridStatus->ball(row), GridPicture::GreyBall) << row;
+                EXPECT_EQ(w->gridStatus->statusText(row), QString()) << row;
+            }
+        }
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_FALSE(w) << "the wizard stayed open";
         EXPECT_EQ(boxes.texts().filter(QStringLiteral("has finished")).size(), c.runs ? 1 : 0)
@@ -360,4 +376,68 @@ TEST_F(WizardExit, ACloseDuringABoxOfTheWizardWaitsForTheHandlerThatRaisedIt) {
         boxes.clear();
     }
     unregisterForm(QStringLiteral("frmDeploy"));
+}
+
+// A box that a step's worker asks for (the echo test on a console that may send no echoes says
+// "Failed to open Socket." from the worker that looks the computer up) stands, and inside it the
+// wizard's window is closed or the console's Exit answered Yes. The program's end waits for every
+// worker without turning the event loop: it waited for ever for that worker, which waited for its
+// box. Each case runs in a second run of this program that may send no echoes (no raw socket, no
+// ping group: a network namespace of its own), killed when it hangs.
+TEST_F(WizardExit, ABoxAStepsWorkerAskedForHoldsUpNeitherTheWizardsCloseNorTheProgramsEnd) {
+    const QString act = rltest::secondRunCase();
+    if (act.isEmpty()) {
+        QStringList prefix;
+        if (::geteuid() == 0)
+            prefix = {QStringLiteral("unshare"), QStringLiteral("--net"), QStringLiteral("setpriv"),
+                      QStringLiteral("--inh-caps=-net_raw"), QStringLiteral("--bounding-set=-net_raw"),
+                      QStringLiteral("--")};
+        for (const char* c : {"close", "exit"}) {
+            SCOPED_TRACE(c);
+            const rltest::SecondRun run = rltest::runInASecondRun(QString::fromLatin1(c), 30000, prefix);
+            if (run.skipped)
+                GTEST_SKIP() << run.output.toStdString();
+            EXPECT_TRUE(run.ended) << "the program hung:\n" << run.output.toStdString();
+            EXPECT_TRUE(run.passed) << run.output.toStdString();
+        }
+        return;
+    }
+    if (platform::net::icmpAvailable())
+        GTEST_SKIP() << "this run may send echoes: the step's worker would ask for no box";
+    registerForm(QStringLiteral("frmDeploy"), [] { return new frmDeploy; });
+    RecordingWindow console;
+    console.Form_Load();
+    console.menuItem(QStringLiteral("mnuToolsItem"), 1)->trigger();
+    QPointer<frmDeploy> w = static_cast<frmDeploy*>(console.openForm(QStringLiteral("frmDeploy")));
+    ASSERT_TRUE(w);
+    w->optionOperation[1]->setChecked(true);
+    confirmByHand(*w, {QStringLiteral("127.0.0.1")});
+    ASSERT_TRUE(w->ui->chkPing->isChecked());
+    bool stood = false;
+    const auto scripted = seams().messageBox;
+    seams().messageBox = [&, scripted](const MessageBoxRequest& request) {
+        if (!stood && request.text == QLatin1String("Failed to open Socket.")) {
+            stood = true;
+            QEventLoop box;
+            QTimer::singleShot(0, [&] {
+                if (act == QLatin1String("exit"))
+                    exitConsole(console);
+                else if (w)
+                    w->close();
+            });
+            QTimer::singleShot(600, &box, &QEventLoop::quit);
+            box.exec();
+        }
+        return scripted(request);
+    };
+    w->butNext[frmDeploy::PageConfirm]->click();
+    seams().messageBox = scripted;
+    unregisterForm(QStringLiteral("frmDeploy"));
+    ASSERT_TRUE(stood) << boxes.texts().join(QLatin1Char('|')).toStdString();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(w) << "the wizard stayed open";
+    if (act == QLatin1String("exit")) {
+        EXPECT_GE(endedAfterMs, 0) << "the program did not end";
+        EXPECT_LT(endedAfterMs, 5000);
+    }
 }

@@ -293,12 +293,14 @@ SilentListener::~SilentListener() {
         ::close(socket_);
 }
 
-void SilentListener::hangUp() {
+int SilentListener::hangUp() {
     const int flags = ::fcntl(socket_, F_GETFL);
     ::fcntl(socket_, F_SETFL, flags | O_NONBLOCK);
-    for (int taken; (taken = ::accept4(socket_, nullptr, nullptr, SOCK_CLOEXEC)) >= 0;)
+    int count = 0;
+    for (int taken; (taken = ::accept4(socket_, nullptr, nullptr, SOCK_CLOEXEC)) >= 0; ++count)
         ::close(taken);
     ::fcntl(socket_, F_SETFL, flags);
+    return count;
 }
 
 QString SilentListener::hostPort() const {

@@ -188,7 +188,8 @@ public:
     QString hostPort() const;
     QString url(const QString& path = QStringLiteral("/")) const;
     /// Takes the connections made so far and closes them: their clients see the server hang up.
-    void hangUp();
+    /// Returns how many it took.
+    int hangUp();
 
 private:
     int socket_ = -1;

@@ -1,6 +1,7 @@
 #include "tests/support/testsupport.h"
 
 #include "common/blockingjobs.h"
+#include "tests/support/process.h"
 
 #include <QAbstractButton>
 #include <QAccessible>
@@ -9,6 +10,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMessageBox>
+#include <QProcess>
 #include <QTest>
 #include <QThread>
 #include <QTimeZone>
@@ -269,6 +271,39 @@ bool returnsPromptlyOnPipe(const QString& path, const std::function<void()>& cal
         ::close(fd);
     done.wait();
     return false;
+}
+
+namespace {
+
+const char* const kSecondRunVariable = "RUNLINE_TEST_SECOND_RUN";
+
+} // namespace
+
+QString secondRunCase() {
+    return qEnvironmentVariable(kSecondRunVariable);
+}
+
+SecondRun runInASecondRun(const QString& caseName, int ms, const QStringList& prefix) {
+    const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+    QStringList arguments = prefix;
+    arguments << QCoreApplication::applicationFilePath()
+              << QStringLiteral("--gtest_filter=%1.%2")
+                     .arg(QString::fromUtf8(test->test_suite_name()), QString::fromUtf8(test->name()));
+    QProcess run;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(kSecondRunVariable), caseName);
+    run.setProcessEnvironment(env);
+    run.setProcessChannelMode(QProcess::MergedChannels);
+    run.start(arguments.takeFirst(), arguments);
+    SecondRun outcome;
+    outcome.ended = run.waitForFinished(ms);
+    if (!outcome.ended)
+        stopProcess(run);
+    outcome.output = QString::fromLocal8Bit(run.readAll());
+    outcome.passed = outcome.ended && run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0 &&
+                     outcome.output.contains(QLatin1String("[  PASSED  ] 1 test"));
+    outcome.skipped = outcome.output.contains(QLatin1String("[  SKIPPED ] 1 test"));
+    return outcome;
 }
 
 void restingWorkers(int count) {

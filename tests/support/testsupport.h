@@ -138,6 +138,25 @@ long peakMemoryKb();
 /// full" rather than a signal), then lifts the limit.
 void withFileSizeLimit(qint64 bytes, const std::function<void()>& call);
 
+/// A case that could hang the program (a wait that never ends) runs in a second run of the test
+/// program, which is killed when it has not ended in time: a hang fails the test instead of blocking
+/// the suite. The test asks secondRunCase() first: in the second run it is the case to run; in the
+/// first (empty) the test starts the second runs and judges them.
+QString secondRunCase();
+
+/// How a second run ended.
+struct SecondRun {
+    bool ended = false; ///< it ended in time (else it was killed: it hung)
+    bool passed = false;
+    bool skipped = false;
+    QString output; ///< its standard output and error, for the failure message
+};
+
+/// Runs the current test again in a second run of this program, for the case named caseName (what
+/// secondRunCase() returns there), and kills it when it has not ended within ms. prefix: a program
+/// and its arguments to start the second run under (setpriv, unshare).
+SecondRun runInASecondRun(const QString& caseName, int ms, const QStringList& prefix = {});
+
 /// A path under tests/fixtures.
 QString fixturePath(const QString& relative);
 
