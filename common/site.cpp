@@ -112,12 +112,12 @@ std::optional<qsizetype> bracketedHostEnd(QStringView word, qsizetype from) {
     return std::nullopt;
 }
 
-// Where the user part after the "//" at slashes begins in word, in a run read as it stands: past a
-// host in brackets and its port, where nothing after the "//" is a user's.
-qsizetype pastBracketedHost(QStringView word, qsizetype slashes) {
-    const auto hostEnd = bracketedHostEnd(word, slashes + 2);
+// Where a host in brackets that begins at from in word ends with its port, or from when none begins
+// there: after "//" or after a user name's "@", nothing of such a host is a user's or a password's.
+qsizetype pastBracketedHost(QStringView word, qsizetype from) {
+    const auto hostEnd = bracketedHostEnd(word, from);
     if (!hostEnd)
-        return slashes + 2;
+        return from;
     qsizetype end = *hostEnd;
     if (end + 1 < word.size() && word[end] == u':' && word[end + 1].isDigit()) {
         end += 2;
@@ -140,9 +140,12 @@ std::optional<PasswordStart> passwordStart(QStringView word) {
     const qsizetype start = userStart(word);
     if (start > 0 && bracketedHostEnd(word, start))
         return std::nullopt;
-    for (qsizetype i = start; i < word.size() && word[i] != u'/'; ++i)
-        if (word[i] == u':')
+    for (qsizetype i = start; i < word.size() && word[i] != u'/'; ++i) {
+        if (word[i] == u'@')
+            i = pastBracketedHost(word, i + 1) - 1;
+        else if (word[i] == u':')
             return PasswordStart{i, start > 0};
+    }
     return std::nullopt;
 }
 
@@ -287,18 +290,22 @@ std::optional<Span> gluedPasswordSpan(QStringView word) {
             const bool beforeSlashes = word.sliced(i + 1).startsWith(u"//");
             if (beforeSlashes && (i == userBegin || isKnownScheme(word.sliced(userBegin, i - userBegin)) ||
                                   colonBeforeSlash(head, i + 3))) {
-                userBegin = pastBracketedHost(head, i + 1);
+                userBegin = pastBracketedHost(head, i + 3);
                 clean = true;
                 i = userBegin - 1;
             } else if (clean) {
                 return Span{i, at};
             }
         } else if (slashes) {
-            userBegin = pastBracketedHost(head, i);
+            userBegin = pastBracketedHost(head, i + 2);
             clean = true;
             i = userBegin - 1;
         } else if (c == u'/') {
             clean = false;
+        } else if (c == u'@') {
+            userBegin = pastBracketedHost(head, i + 1);
+            clean = true;
+            i = userBegin - 1;
         } else if (!isUserNameCharacter(c)) {
             userBegin = i + 1;
             clean = true;

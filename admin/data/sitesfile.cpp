@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <utility>
 
 namespace rl {
 namespace {
@@ -108,6 +109,8 @@ SitesLayout recordLayout(const TextFileHead& head) {
     return layout;
 }
 
+QStringList shownFields(const QString& line);
+
 // The old records of the file made current ones; the old file is kept as a new backup and the
 // new one replaces it by a rename, so a failure never leaves it half converted.
 bool reformatSites(const QString& procedure, SitesLayout layout) {
@@ -129,7 +132,9 @@ bool reformatSites(const QString& procedure, SitesLayout layout) {
             if (isBlank(line))
                 continue;
             const Site site = currentRecord(layout, splitListFields(line));
-            WriteTrace(QStringLiteral(" Converting data for: ") + quoted(site.Name));
+            // The name as the trace shows it: a field left out or a quote typed by hand may have put
+            // an address or the scrambled password in its place.
+            WriteTrace(QStringLiteral(" Converting data for: ") + quoted(shownFields(line).value(0)));
             converted << siteFileLine(site);
         }
         const QString backup = freeBackupPath();
@@ -242,21 +247,88 @@ QList<TextSpan> fieldHiddenSpans(QStringView field) {
     return urlPasswordSpans(field, AddressText::Field) + scrambledPieceSpans(field);
 }
 
+// Whether the record's field at i holds a location.
+bool isLocationField(qsizetype i) {
+    return i == 1 || i == 6;
+}
+
+// Where the password of an address in a field begins when the field ends before the password's "@":
+// a comma typed into the password divided the address, or the reading dropped the rest of it after
+// a quote. A host's port ("http://h:8080/x", "proxy:3128"), a drive ("C:\\Sites") or a host in
+// brackets after the user's "@" holds none, and in a field that holds no location only an address
+// with "//" counts (a name "Site:London" is no address).
+std::optional<qsizetype> openPasswordStart(QStringView field, bool location) {
+    if (!location && !field.contains(u"//"))
+        return std::nullopt;
+    // What follows the field's last "@" is a host, unless a password that holds an "@" was divided.
+    const qsizetype hostStart = field.lastIndexOf(u'@') + 1;
+    qsizetype hostEnd = field.indexOf(u'/', hostStart);
+    if (hostEnd < 0)
+        hostEnd = field.size();
+    const qsizetype hostColon = field.first(hostEnd).indexOf(u':', hostStart);
+    const qsizetype bracket = hostStart > 0 ? field.indexOf(u'[', hostStart) : -1;
+    bool hostSeen = false;
+    const QString closed = field.toString() + QLatin1Char('@');
+    for (const auto& [from, to] : urlPasswordSpans(closed, AddressText::Field)) {
+        if (to != field.size() || (from < hostStart && std::exchange(hostSeen, true)))
+            continue;
+        const qsizetype colon = from >= hostStart ? from : hostColon;
+        if (colon < 0 || (bracket >= 0 && bracket < colon))
+            continue;
+        // A port, or a drive's or a host's path ("C:\\Sites", "file://C:/Sites").
+        qsizetype digits = colon + 1;
+        while (digits < to && closed[digits].isDigit())
+            ++digits;
+        const bool port = digits > colon + 1 && (digits == to || closed[digits] == u'/');
+        const bool path = colon + 1 < to && (closed[colon + 1] == u'/' || closed[colon + 1] == u'\\');
+        if (!port && !path)
+            return colon;
+    }
+    return std::nullopt;
+}
+
+// Whether a line of the Sites file holds a record as the console writes it, each field in its place:
+// a record's count of fields, none of them with anything between its closing quote and the comma
+// after it (the reading drops it), nothing but a scrambled value in the password's place, if
+// anything, and none in a place after it. A comma or a quote typed by hand into a password, and a
+// field left out elsewhere, may well leave a record's count of fields.
+bool holdsRecord(QStringView line, const QList<TextSpan>& fields) {
+    if (fields.size() != kSiteFieldCount)
+        return false;
+    for (const auto& [from, to] : fields)
+        if (from > 0 && line[from - 1] == u'"' && to + 1 < line.size() && line[to + 1] != u',')
+            return false;
+    const auto value = [&](qsizetype i) {
+        return line.sliced(fields[i].first, fields[i].second - fields[i].first).trimmed().toString();
+    };
+    const QString password = value(kPasswordField);
+    if (!password.isEmpty() && !looksScrambled(password))
+        return false;
+    for (qsizetype i = kPasswordField + 1; i < fields.size(); ++i)
+        if (looksScrambled(value(i)))
+            return false;
+    return true;
+}
+
 // What no trace and no copy shows of a line of the Sites file: what the reading takes for the
 // password, and what any field hides. A comma typed by hand into a field, a quote never closed or a
 // field left out shifts the fields after it, the scrambled password into any place and an address
-// divided between two: in a line of another field count than a record's, every piece that reads as
-// a scrambled value goes too, and the whole line is read as a free text for the passwords of its
-// addresses, as it stands.
+// divided between two: a password that its field ends before its "@" goes up to the field's end,
+// and in a line that holds no record as the console writes it, or holds such a password, every
+// piece that reads as a scrambled value goes too, and the whole line is read as a free text for the
+// passwords of its addresses, as it stands.
 QList<TextSpan> sitesLineHiddenSpans(QStringView line) {
     const QList<TextSpan> fields = listFieldSpans(line);
     const auto field = [&](qsizetype i) { return line.sliced(fields[i].first, fields[i].second - fields[i].first); };
+    QList<TextSpan> hidden;
+    for (qsizetype i = 0; i < fields.size(); ++i)
+        if (const auto colon = openPasswordStart(field(i), isLocationField(i)))
+            hidden << TextSpan{fields[i].first + *colon, fields[i].second};
+    const bool record = hidden.isEmpty() && holdsRecord(line, fields);
     // A line of a record's fields whose password's place holds a scrambled value has its password
     // where the reading takes it: the fields before that place hold what they should, and a user ID
     // of digits alone ("1234") is shown as it is.
-    const bool passwordInPlace =
-        fields.size() == kSiteFieldCount && looksScrambled(field(kPasswordField).trimmed().toString());
-    QList<TextSpan> hidden;
+    const bool passwordInPlace = record && looksScrambled(field(kPasswordField).trimmed().toString());
     for (qsizetype i = 0; i < fields.size(); ++i) {
         const auto [from, to] = fields[i];
         if (i == kPasswordField) {
@@ -269,7 +341,7 @@ QList<TextSpan> sitesLineHiddenSpans(QStringView line) {
         for (const auto& [first, last] : fieldHidden)
             hidden << TextSpan{from + first, from + last};
     }
-    if (fields.size() != kSiteFieldCount) {
+    if (!record) {
         hidden += scrambledPieceSpans(line);
         hidden += urlPasswordSpans(line, AddressText::FreeText);
     }
@@ -293,15 +365,22 @@ QString readOfficeText(const std::array<QString, 7>& values) {
     return text + QLatin1Char('\'');
 }
 
-// The start-up's trace of one line of the Sites file as the current layout reads it: every field
-// as shown by what the line hides, neither the password nor one that an address carries.
-QString readOfficeLine(const QString& line) {
+// The fields of a line of the Sites file as the trace shows them: each without what the line hides,
+// neither the password nor one that an address carries.
+QStringList shownFields(const QString& line) {
     const ShownText shown(line, sitesLineHiddenSpans(line));
-    const QList<TextSpan> fields = listFieldSpans(line);
+    QStringList fields;
+    for (const TextSpan& span : listFieldSpans(line))
+        fields << shown.part(span);
+    return fields;
+}
+
+// The start-up's trace of one line of the Sites file as the current layout reads it.
+QString readOfficeLine(const QString& line) {
+    const QStringList fields = shownFields(line);
     std::array<QString, 7> values;
     for (std::size_t k = 0; k < values.size(); ++k)
-        if (kReadOfficeFields[k] < fields.size())
-            values[k] = shown.part(fields[kReadOfficeFields[k]]);
+        values[k] = fields.value(kReadOfficeFields[k]);
     return readOfficeText(values);
 }
 
@@ -431,9 +510,31 @@ std::optional<QString> readOfficeTextWithoutPasswords(const QString& text) {
     if (from > text.size() - 1)
         return std::nullopt;
     values.back() = {from, text.size() - 1};
+    // The line of the Sites file the fields were read from, as far as they show it (the password's
+    // place empty, each field quoted as the console quotes it), is read as the start-up reads it: a
+    // password that a comma or a quote typed by hand divided between two fields, which an older
+    // release traced as it stood, is found again.
+    QString line;
+    std::array<TextSpan, 7> places;
+    for (int i = 0; i < kSiteFieldCount; ++i) {
+        if (i > 0)
+            line += QLatin1Char(',');
+        const auto k = std::find(kReadOfficeFields.begin(), kReadOfficeFields.end(), i) - kReadOfficeFields.begin();
+        if (k == std::ssize(kReadOfficeFields))
+            continue;
+        const QStringView value = QStringView(text).sliced(values[k].first, values[k].second - values[k].first);
+        const bool quote = value.contains(u',') || value.startsWith(u'"');
+        if (quote)
+            line += QLatin1Char('"');
+        places[k] = {line.size(), line.size() + value.size()};
+        line += value;
+        if (quote)
+            line += QLatin1Char('"');
+    }
+    const ShownText shownLine(line, sitesLineHiddenSpans(line));
     std::array<QString, 7> shown;
-    for (std::size_t k = 0; k < values.size(); ++k)
-        shown[k] = shownSitesField(text.sliced(values[k].first, values[k].second - values[k].first));
+    for (std::size_t k = 0; k < places.size(); ++k)
+        shown[k] = shownLine.part(places[k]);
     return textWithoutUrlPasswords(text.left(open)) + readOfficeText(shown);
 }
 

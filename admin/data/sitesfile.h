@@ -64,12 +64,13 @@ QStringList sitesFileLines(std::span<const Site> sites);
 QString sitesFieldRefusal(const Site& site);
 
 /// The bytes of a Sites file with every record's password field emptied, and in every field the
-/// password an address may carry and what reads as a scrambled value taken out. A line of another
-/// field count than a record's (a comma typed by hand into a field, a quote never closed, a field
-/// left out) may hold the password anywhere: it also loses every piece between commas and quotes
-/// that reads as a scrambled value, and the passwords of the addresses it holds read as a free
-/// text. Everything else stays byte for byte. Lines are those the reading sees (a lone CR ends one
-/// too). For copies that leave this computer.
+/// password an address may carry and what reads as a scrambled value taken out; a password that its
+/// field ends before its "@" goes to the field's end. A line that holds no record as the console
+/// writes it (a comma typed by hand into a field, a quote never closed or closed before the comma, a
+/// field left out) may hold the password anywhere: it also loses every piece between commas and
+/// quotes that reads as a scrambled value, and the passwords of the addresses it holds read as a
+/// free text. Everything else stays byte for byte. Lines are those the reading sees (a lone CR ends
+/// one too). For copies that leave this computer.
 QByteArray sitesFileWithoutPasswords(const QByteArray& bytes);
 
 /// A field of a Sites record as the start-up's trace and the copies that leave this computer show
@@ -77,8 +78,9 @@ QByteArray sitesFileWithoutPasswords(const QByteArray& bytes);
 /// without each of its pieces between commas and quotes that reads as a scrambled value.
 QString shownSitesField(const QString& field);
 
-/// A trace line of a Site read at start-up (" Read office: 'name', MCF Path: '...', ...") with every
-/// field shown as shownSitesField shows it and the text before as a free text; nothing when the
+/// A trace line of a Site read at start-up (" Read office: 'name', MCF Path: '...', ...") with its
+/// fields, put back in their places in a Sites line whose password's place is empty, shown as
+/// sitesFileWithoutPasswords shows that line, and the text before as a free text; nothing when the
 /// text is no such line as this console writes it (each field's label once, in its order, the line
 /// ended by the last field's quote). A field may hold quotes: it runs to the next label.
 std::optional<QString> readOfficeTextWithoutPasswords(const QString& text);

@@ -652,10 +652,10 @@ TEST(SiteRecord, RandomPasswordsOfAWideAlphabetAreNeverLeft) {
     EXPECT_GT(checked, 15000);
 }
 
-// Lines that hold no password survive whole: after "//" a "[" begins a host in brackets, never a
-// user name, so neither the ":" in it nor its port begins a password that runs on to a later "@";
-// a Site's line as the start-up traces it keeps a user ID that is an e-mail address. A user before
-// such a host, or a "[" that begins no such host, still loses the password.
+// Lines that hold no password survive whole: after "//" or a user name's "@" a "[" begins a host
+// in brackets, never a user name, so neither the ":" in it nor its port begins a password that runs
+// on to a later "@"; a Site's line as the start-up traces it keeps a user ID that is an e-mail
+// address. A user before such a host, or a "[" that begins no such host, still loses the password.
 TEST(SiteRecord, AHostInBracketsOrAnEmailUserIdHoldsNoPassword) {
     const char* const wholeTexts[] = {
         "Command line parameters: http://[::1]:1/x bob@corp.com",
@@ -664,11 +664,13 @@ TEST(SiteRecord, AHostInBracketsOrAnEmailUserIdHoldsNoPassword) {
         "Fetched //[fe80::1%25eth0]:21/x;ann@corp",
         "Fetched ftp://[::1]:21/in@box",
         "Read 'InternetProxyAddress=http://[::ffff:10.0.0.1]:3128' for bob@corp",
+        "WARNING: No answer from ftp://bob@[2001:db8::5]:21/mcf for ann@corp",
+        "Sites ftp://bob@[::1]:21/x,ann@corp",
     };
     for (const char* text : wholeTexts)
         EXPECT_EQ(textWithoutUrlPasswords(text), QString(text));
     const char* const wholeFields[] = {"http://[::1]:1/x", "http://[2001:db8::5]/mcf", "ftp://[2001:db8::5]:21/in@box",
-                                       "//[::1]/x@y"};
+                                       "//[::1]/x@y", "ftp://bob@[2001:db8::5]:21/in@box"};
     for (const char* field : wholeFields)
         EXPECT_EQ(withoutUrlPassword(field), QString(field));
     // In the bundle's copy of the trace log.
@@ -680,6 +682,7 @@ TEST(SiteRecord, AHostInBracketsOrAnEmailUserIdHoldsNoPassword) {
     const std::pair<const char*, const char*> fields[] = {
         {"ftp://bob:pw@[::1]:21/x", "ftp://bob@[::1]:21/x"},
         {"http://bob:pw@[2001:db8::5]/mcf", "http://bob@[2001:db8::5]/mcf"},
+        {"ftp://ann@corp:pw@[::1]:21/x", "ftp://ann@corp@[::1]:21/x"},
         {"http://[::1]:1/x;ftp://bob:pw@h", "http://[::1]:1/x;ftp://bob@h"},
         {"//[bob:pw@h/x", "//[bob@h/x"},
         {"http://[bob:pw]@h/x", "http://[bob@h/x"},

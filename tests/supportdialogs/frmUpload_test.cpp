@@ -356,8 +356,9 @@ TEST(UploadBundleTexts, HandEditedSitesLinesLeaveNoPasswordInTheTraceNorTheBundl
         std::vector<const char*> secrets;
         const char* traced; // the start-up's trace of the last record, which its copy keeps as it is
         const char* copied; // the last record in the bundle's copy of the Sites file
-        // Whether an older release's trace still holds each password whole in one field; one that
-        // a comma divided it already showed in two.
+        // Whether the bundle's copy also finds every password in the line as an older release
+        // traced it, every field as read: not where a piece of one stood in the password's place or
+        // was dropped by the reading after a quote, which that trace never showed beside the rest.
         bool olderTrace;
         // The bundle's copy of that trace, where it differs: the copy cannot tell where the line's
         // password stood, so a field of hex digits alone goes there.
@@ -393,7 +394,51 @@ TEST(UploadBundleTexts, HandEditedSitesLinesLeaveNoPasswordInTheTraceNorTheBundl
          {"p@ss", "ss,word", "word@", "0A1B2C3D"},
          " Read office: 'London', MCF Path: 'ftp://bob', Upload Path: '', Status: '@h/x', type: 'Active', "
          "UserID: '1', Agent Config: '/mnt/l'",
-         "London,ftp://bob@h/x,Active,1,,,/mnt/l,AC000000.def", false},
+         "London,ftp://bob@h/x,Active,1,,,/mnt/l,AC000000.def", true},
+        // A password that holds a comma, with a field left out: eight fields again, the scrambled
+        // password in its place, and the address still divided.
+        {"London,ftp://bob:Qx7,Zr9k@h/x,1,alice,0A1B2C3D,/mnt/l,AC000000.def\r\n",
+         {"Qx7", "Zr9k", "0A1B2C3D"},
+         " Read office: 'London', MCF Path: 'ftp://bob', Upload Path: '/mnt/l', Status: '@h/x', type: '1', "
+         "UserID: 'alice', Agent Config: 'AC000000.def'",
+         "London,ftp://bob@h/x,1,alice,,/mnt/l,AC000000.def", true},
+        // The same with an "@" in the password: the password's place holds the user ID.
+        {"London,ftp://bob:p@ss,word@h/x,Active,1,alice,0A1B2C3D,AC000000.def\r\n",
+         {"p@ss", "ss,word", "word@", "0A1B2C3D"},
+         " Read office: 'London', MCF Path: 'ftp://bob', Upload Path: '', Status: '@h/x', type: 'Active', "
+         "UserID: '1', Agent Config: 'AC000000.def'",
+         "London,ftp://bob@h/x,Active,1,,,AC000000.def", true},
+        // The user ID left out and the upload location's password divided: the password's place
+        // holds a piece of an address.
+        {"London,ftp://h/x,Active,1,0A1B2C3D,ftp://up:Q@xy,Zr9k@h/y,AC000000.def\r\n",
+         {"Q@xy", "Zr9k", "0A1B2C3D"},
+         " Read office: 'London', MCF Path: 'ftp://h/x', Upload Path: '@h/y', Status: 'Active', type: '1', "
+         "UserID: '', Agent Config: 'AC000000.def'",
+         "London,ftp://h/x,Active,1,,@h/y,AC000000.def", false},
+        // A password that holds a comma and a quote, in a field quoted for its comma: the reading
+        // ends the field at that quote and drops the rest of the address up to the next comma.
+        {"London,/mnt/l,Active,0,alice,0A1B2C3D,\"ftp://up:Qx7,Zr\"9k@h/y\",AC000000.def\r\n",
+         {"Qx7", "Zr\"9k", "9k@h", "0A1B2C3D"},
+         " Read office: 'London', MCF Path: '/mnt/l', Upload Path: 'ftp://up', Status: 'Active', type: '0', "
+         "UserID: 'alice', Agent Config: 'AC000000.def'",
+         "London,/mnt/l,Active,0,alice,,\"ftp://up@h/y\",AC000000.def", true},
+        {"London,/mnt/l,Active,0,alice,0A1B2C3D,\"ftp://up:Q,x7@Zr5\"9k@h/y\",AC000000.def\r\n",
+         {"x7@", "Zr5", "9k@h", "0A1B2C3D"},
+         " Read office: 'London', MCF Path: '/mnt/l', Upload Path: 'ftp://up', Status: 'Active', type: '0', "
+         "UserID: 'alice', Agent Config: 'AC000000.def'",
+         "London,/mnt/l,Active,0,alice,,\"ftp://up@h/y\",AC000000.def", false},
+        // The name left out: alone in the file, the line is converted as one of the older layout,
+        // and the conversion traces its download location as the name.
+        {"ftp://bob:Qx7Zr9k@h/x,Active,1,alice,0A1B2C3D,/mnt/l,AC000000.def\r\n",
+         {"Qx7Zr9k", "0A1B2C3D"},
+         " Converting data for: 'ftp://bob@h/x'",
+         "ftp://bob@h/x,Active,1,alice,,,AC000000.def,AC000000.def", true},
+        // A quote that joins six fields: three alone in the file, converted as the oldest layout,
+        // with the scrambled password in the name.
+        {"\"London,/mnt/l,Active,0,alice,0A1B2C3D\",/mnt/l,AC000000.def\r\n",
+         {"0A1B2C3D"},
+         " Converting data for: 'London,/mnt/l,Active,0,alice,'",
+         "\"London,/mnt/l,Active,0,alice,\",/mnt/l,AC000000.def,0,,,/mnt/l,AC000000.def", true},
         // A password that holds a quote, pushed into Agent Config.
         {"London, UK,/mnt/l,Active,0,alice,0A1B2C3D,ftp://up:Up'secret9@h/y,AC000000.def\r\n",
          {"Up'secret9", "secret9", "0A1B2C3D"},
