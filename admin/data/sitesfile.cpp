@@ -325,20 +325,16 @@ QList<TextSpan> sitesLineHiddenSpans(QStringView line) {
         if (const auto colon = openPasswordStart(field(i), isLocationField(i)))
             hidden << TextSpan{fields[i].first + *colon, fields[i].second};
     const bool record = hidden.isEmpty() && holdsRecord(line, fields);
-    // A line of a record's fields whose password's place holds a scrambled value has its password
-    // where the reading takes it: the fields before that place hold what they should, and a user ID
-    // of digits alone ("1234") is shown as it is.
-    const bool passwordInPlace = record && looksScrambled(field(kPasswordField).trimmed().toString());
     for (qsizetype i = 0; i < fields.size(); ++i) {
         const auto [from, to] = fields[i];
         if (i == kPasswordField) {
             hidden << fields[i];
             continue;
         }
-        const QList<TextSpan> fieldHidden = passwordInPlace && i < kPasswordField
-                                                ? urlPasswordSpans(field(i), AddressText::Field)
-                                                : fieldHiddenSpans(field(i));
-        for (const auto& [first, last] : fieldHidden)
+        // Even a line that holds a record may hold a piece of the password in another place (a
+        // comma typed into the scrambled value, a field left out before it): a name or user ID of
+        // hex digits alone goes with it.
+        for (const auto& [first, last] : fieldHiddenSpans(field(i)))
             hidden << TextSpan{from + first, from + last};
     }
     if (!record) {

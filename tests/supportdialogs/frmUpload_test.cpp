@@ -360,9 +360,6 @@ TEST(UploadBundleTexts, HandEditedSitesLinesLeaveNoPasswordInTheTraceNorTheBundl
         // traced it, every field as read: not where a piece of one stood in the password's place or
         // was dropped by the reading after a quote, which that trace never showed beside the rest.
         bool olderTrace;
-        // The bundle's copy of that trace, where it differs: the copy cannot tell where the line's
-        // password stood, so a field of hex digits alone goes there.
-        const char* tracedCopy = nullptr;
     } cases[] = {
         // The passwords of two addresses pushed into Status and Agent Config.
         {"London, UK,ftp://bob:Secret42@h/x,Active,1,alice,0A1B2C3D,ftp://up:Upsecret9@h/y,AC000000.def\r\n",
@@ -451,15 +448,13 @@ TEST(UploadBundleTexts, HandEditedSitesLinesLeaveNoPasswordInTheTraceNorTheBundl
          " Read office: 'London', MCF Path: 'ftp://h/x', Upload Path: 'ftp://h/y', Status: 'Active', type: '1', "
          "UserID: 'ftpuser@corp.com', Agent Config: 'AC000000.def'",
          "London,ftp://h/x,Active,1,ftpuser@corp.com,,ftp://h/y,AC000000.def", true},
-        // A name and a user ID of hex digits alone, the password in its place: the start-up's
-        // trace and the copy of the Sites file keep them.
-        {"Cafe,ftp://h/x,Active,1,1234,0A1B2C3D,ftp://h/y,AC000000.def\r\n",
-         {"0A1B2C3D"},
-         " Read office: 'Cafe', MCF Path: 'ftp://h/x', Upload Path: 'ftp://h/y', Status: 'Active', type: '1', "
-         "UserID: '1234', Agent Config: 'AC000000.def'",
-         "Cafe,ftp://h/x,Active,1,1234,,ftp://h/y,AC000000.def", false,
-         " Read office: '', MCF Path: 'ftp://h/x', Upload Path: 'ftp://h/y', Status: 'Active', type: '1', "
-         "UserID: '', Agent Config: 'AC000000.def'"},
+        // A comma typed into the scrambled value and the user ID left out: eight fields, a scrambled
+        // value in the password's place, and the value's first piece in the user ID's.
+        {"London,/mnt/l,Active,0,0A1B,2C3D4E5F,/mnt/l,AC000000.def\r\n",
+         {"0A1B", "2C3D4E5F"},
+         " Read office: 'London', MCF Path: '/mnt/l', Upload Path: '/mnt/l', Status: 'Active', type: '0', "
+         "UserID: '', Agent Config: 'AC000000.def'",
+         "London,/mnt/l,Active,0,,,/mnt/l,AC000000.def", true},
     };
     const auto olderTraceLine = [](const QString& line) {
         const Site site = Site::fromFields(splitListFields(line));
@@ -503,7 +498,7 @@ TEST(UploadBundleTexts, HandEditedSitesLinesLeaveNoPasswordInTheTraceNorTheBundl
         };
         const QByteArray traceCopy = copy(kItemTraceLog);
         const QByteArray sitesCopy = copy(kItemSites);
-        EXPECT_TRUE(traceCopy.contains(c.tracedCopy ? c.tracedCopy : c.traced)) << traceCopy.toStdString();
+        EXPECT_TRUE(traceCopy.contains(c.traced)) << traceCopy.toStdString();
         EXPECT_TRUE(sitesCopy.contains(c.copied)) << sitesCopy.toStdString();
         for (const char* secret : c.secrets) {
             EXPECT_FALSE(trace.contains(secret)) << secret << " in the trace log";
