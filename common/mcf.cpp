@@ -111,7 +111,11 @@ bool readsWhole(const QStringList& lines, LastLineEnd lastLine, Source source, b
 Reading readText(const QString& text, LastLineEnd lastLine, Source source, bool cutAtLimit) {
     Reading reading;
     reading.lines = splitLines(text);
-    reading.whole = readsWhole(reading.lines, lastLine, source, cutAtLimit);
+    // A last line without a line end that reads as nothing (a byte-order mark, a character cut
+    // short) is not among the lines: the line before it, a whole expiry perhaps, is not the last.
+    const bool lastLineLost = lastLine == LastLineEnd::None &&
+                              (text.endsWith(QLatin1Char('\n')) || text.endsWith(QLatin1Char('\r')));
+    reading.whole = !lastLineLost && readsWhole(reading.lines, lastLine, source, cutAtLimit);
     return reading;
 }
 

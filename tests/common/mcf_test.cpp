@@ -57,6 +57,8 @@ TEST(MessageFileReader, LineEndsAndTheWebLimit) {
     // 28 whole lines (an older layout's) and a 29th of a byte-order mark and the first byte of a
     // character: its text ends with the 28th line's end, its bytes inside the 29th line.
     const QByteArray markThenCut = joinLinesCrlf(kLines.mid(0, 28)) + "\xef\xbb\xbf\xc3";
+    // The same after all 29 lines: the line before the cut one is a whole expiry.
+    const QByteArray markThenCutAfterExpiry = crlf + "\xef\xbb\xbf\xc3";
     const struct {
         const char* name;
         QByteArray bytes;
@@ -83,6 +85,9 @@ TEST(MessageFileReader, LineEndsAndTheWebLimit) {
         {"empty", QByteArray(), mcf::Source::Share, false, false},
         {"a last line of a byte-order mark and a cut character", markThenCut, mcf::Source::Share, false, false},
         {"the same on the web", markThenCut, mcf::Source::Web, false, false},
+        {"the same after a whole expiry, on the web", markThenCutAfterExpiry, mcf::Source::Web, false, false},
+        {"a last line of only a byte-order mark after a whole expiry, on the web", crlf + "\xef\xbb\xbf",
+         mcf::Source::Web, false, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -304,6 +304,8 @@ TEST_F(ReadBackTest, WebAnswersAreAcceptedOnlyWhenTheyAreMessageFiles) {
         {"the last line a byte-order mark and a cut character",
          mcfBytes(mcfLines("Info", "Hello", "TIME OFF", "TIMEOUT NEVER", "0", "255", "0").mid(0, 28)) + "\xef\xbb\xbf\xc3",
          std::nullopt, SiteState::NotFound, true},
+        {"a byte-order mark and a cut character after a whole expiry", good + "\xef\xbb\xbf\xc3",
+         std::nullopt, SiteState::NotFound, true},
         // The copy of a posted file: the form's delimiter took its last CR LF, its expiry is whole.
         {"no line end after the last line", good.chopped(2), std::nullopt, SiteState::LiveNoExpiry},
         // Thirteen lines whose last one is cut (an alert of "1" would be kept whole by its line end).
