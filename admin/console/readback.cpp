@@ -145,6 +145,25 @@ SiteMessageReader::SiteMessageReader(const Site& site, int slot) : site_(site), 
                           : QDir(localPath(site.DownloadLocation)).filePath(mcf::kFileName);
 }
 
+namespace {
+
+// The accepted text as the cache stores it, to be read back as the agents read the answer: the
+// reading drops one byte-order mark at a line's start, so a line whose value begins with one (the
+// answer's line held two) gets it again.
+QString cacheText(const QString& text) {
+    static constexpr QChar kMark(0xFEFF);
+    QString cached;
+    cached.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == kMark && (i == 0 || text[i - 1] == QLatin1Char('\n')))
+            cached += kMark;
+        cached += text[i];
+    }
+    return cached;
+}
+
+} // namespace
+
 void SiteMessageReader::locate() {
     if (!web_) {
         // An empty location names no folder (not the console's working folder).
@@ -159,7 +178,7 @@ void SiteMessageReader::locate() {
     webTextIncomplete_ = fetched_->incomplete;
     // The cache holds what was accepted, so that the file read next is the answer just fetched.
     path_ = readBackCachePath(slot_);
-    writeFileBytes(path_, text.toUtf8() + "\r\n");
+    writeFileBytes(path_, cacheText(text).toUtf8() + "\r\n");
 }
 
 bool SiteMessageReader::fileExists() const {

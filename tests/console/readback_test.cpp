@@ -2,6 +2,7 @@
 #include "admin/console/statustext.h"
 #include "common/datafolders.h"
 #include "common/globals.h"
+#include "common/mcf.h"
 #include "common/textfile.h"
 #include "tests/support/servers.h"
 #include "tests/support/testsupport.h"
@@ -283,6 +284,11 @@ TEST_F(ReadBackTest, WebAnswersAreAcceptedOnlyWhenTheyAreMessageFiles) {
         std::optional<QByteArray> accepted = std::nullopt; // what is read when not the whole file
     } cases[] = {
         {"message", good, std::nullopt, SiteState::LiveNoExpiry},
+        // The agents drop one mark at a line's start and keep the second as the text's first character.
+        {"a text that begins with a byte-order mark of its own",
+         mcfBytes(mcfLines("Info", "Hello", "TIME OFF", "TIMEOUT NEVER", "0", "255", "0"))
+             .replace("\r\nHello", "\r\n\xef\xbb\xbf\xef\xbb\xbfHello"),
+         std::nullopt, SiteState::LiveNoExpiry},
         {"command", mcfBytes(mcfLines("CLEAR", "(none)", "TIME OFF", "TIMEOUT NEVER", "0", "0", "0")),
          std::nullopt, SiteState::Cleared},
         {"LF line ends", QByteArray(good).replace("\r\n", "\n"), std::nullopt, SiteState::LiveNoExpiry},
@@ -336,6 +342,11 @@ TEST_F(ReadBackTest, WebAnswersAreAcceptedOnlyWhenTheyAreMessageFiles) {
         EXPECT_EQ(r.location, web.url("/paris/runlinemessage.rnl"));
         EXPECT_EQ(r.caption == "[ Agent file incomplete - not read by the Agents ]", c.incomplete) << r.caption.toStdString();
         EXPECT_EQ(reader.takeTraceLines().join("\n").contains("is incomplete (cut short)"), c.incomplete);
+        // The pane shows the text the agents show.
+        if (r.isLive()) {
+            EXPECT_TRUE(r.output.value_or(QString()).contains(mcf::readBytes(c.accepted.value_or(*c.file)).lines.value(1)))
+                << r.output.value_or(QString()).toStdString();
+        }
         // The cache holds the accepted answer, or only a line end.
         const QByteArray cached = rltest::fileBytes(cache);
         EXPECT_EQ(cached, c.state == SiteState::NotFound ? QByteArray("\r\n") : c.accepted.value_or(*c.file) + "\r\n");
