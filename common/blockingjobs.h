@@ -146,7 +146,8 @@ private:
 /// showMessageBox. A wait of the window's thread that runs no events cannot show it, and the worker
 /// must not hold that wait up: finishAll and cancelAndWait answer it at once as a box closed
 /// without a choice (closedBoxAnswer), also when it already stands, and trace its text when it has
-/// not been shown.
+/// not been shown and the trace log is still open (the console's exit closes the log before
+/// finishAll, so a box asked for in those last moments leaves no line).
 MsgAnswer showMessageBoxFromWorker(const MessageBoxRequest& request);
 
 /// Runs work on a worker thread and waits for it with the event loop running; returns what it
